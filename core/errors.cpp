@@ -1,0 +1,2 @@
+#include "core/errors.h"
+static_assert(sizeof(EDravexUserError) > 0);

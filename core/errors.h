@@ -1,0 +1,24 @@
+#pragma once
+// The exception family of the whole system. Every failure meant to reach the user or the
+// crash layer derives from KorvelError, so a program's global filter needs one catch.
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class KorvelError : public std::exception {
+public:
+    explicit KorvelError(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}
+    const QString &message() const noexcept { return FMessage; }
+    const char *what() const noexcept override { return FWhat.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FWhat;
+};
+
+// Conditions the user caused or must fix; shown as a plain message box, never as a crash.
+class EDravexUserError : public KorvelError {
+public:
+    using KorvelError::KorvelError;
+};

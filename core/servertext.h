@@ -1,0 +1,9 @@
+#pragma once
+// The one place where server bytes become text and back. Server text is 8-bit; Latin-1 maps
+// every byte to one character and back, so nothing is lost on the way through the UI.
+
+#include <QByteArray>
+#include <QString>
+
+inline QString fromServer(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+inline QByteArray toServer(const QString &text) { return text.toLatin1(); }

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Korvel developer entry point.
+#   ./dev.sh run     install what is missing, build, start the test server with the sample namespace
+#   ./dev.sh test    install what is missing, build with ASan+UBSan, run every test
+#   ./dev.sh bench   build optimised and run the benchmarks
+# Safe to run again: installs only missing packages and builds incrementally.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+install_packages() {
+  local missing=()
+  while read -r pkg; do
+    [ -z "$pkg" ] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done < scripts/packages.txt
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+configure_and_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
+    shift
+    exec build/release/testserver/krvtestsrv/krvtestsrv --port "${KORVEL_PORT:-1972}" --sample "$@"
+    ;;
+  test)
+    install_packages
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir build/asan -j "$(jobs)" --output-on-failure
+    ;;
+  bench)
+    install_packages
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
+    for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    sed -n '2,6p' "$0"; exit 2 ;;
+esac
