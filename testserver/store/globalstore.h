@@ -1,0 +1,141 @@
+#pragma once
+// The globals shared by every job, the lock table and the data file.
+//
+// GlobalStore is thread-safe: each call takes the store's lock. GlobalData is the same store
+// without any locking; it is what withLock() hands out, so that a multi-step operation (read a
+// node, then set it; MERGE; $INCREMENT with the interpreter's own arithmetic) runs as one atomic
+// step. Global names are given without the "^".
+
+#include "testserver/store/locktable.h"
+#include "testserver/store/mtree.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+
+namespace ts {
+
+// A stored value keeps whether it is a number: numbers are kept as their canonical text with
+// number = true, strings with number = false.
+struct StoredValue {
+    QByteArray text;
+    bool number = false;
+    friend bool operator==(const StoredValue &, const StoredValue &) = default;
+};
+
+using GlobalTree = MTree<StoredValue>;
+
+// True for a name a global may have: "%" or a letter first, then letters, digits and dots.
+bool isValidGlobalName(const QByteArray &name);
+
+class GlobalData {
+public:
+    std::optional<StoredValue> get(const QByteArray &name, const Subscripts &subs) const;
+    // False (nothing stored) when a subscript is "" (M's <SUBSCRIPT>) or the name is not valid.
+    bool set(const QByteArray &name, const Subscripts &subs, StoredValue value);
+    void kill(const QByteArray &name, const Subscripts &subs);
+    int data(const QByteArray &name, const Subscripts &subs) const;
+    QByteArray order(const QByteArray &name, const Subscripts &subs, int direction = 1) const;
+    std::optional<Subscripts> query(const QByteArray &name, const Subscripts &subs,
+                                    int direction = 1) const;
+    // The next (previous) global name that has any data; "" starts from either end and is the
+    // answer when there is none.
+    QByteArray orderGlobalName(const QByteArray &name, int direction = 1) const;
+    // MERGE ^name(subs)=^fromName(fromSubs); false (nothing changed) when a target subscript is
+    // "" or the name is not valid.
+    bool merge(const QByteArray &name, const Subscripts &subs, const QByteArray &fromName,
+               const Subscripts &fromSubs);
+    // Read-only access to a whole global (nullptr when it has no data): for forEachUnder and
+    // for merging into locals.
+    const GlobalTree *tree(const QByteArray &name) const;
+    void clear();
+    bool empty() const { return FGlobals.empty(); }
+    // Incremented by every set, kill, merge and clear (whatever it changed).
+    quint64 changes() const { return FChanges.load(); }
+
+    // The data-file text (see globalfile.cpp for the format).
+    QByteArray exportText() const;
+    // Replaces the whole content with the parsed text; on a malformed text sets *error ("line N:
+    // ...") and leaves the content as it was.
+    bool importText(const QByteArray &text, QString *error);
+    // Exchanges the globals (not the change counts) with other.
+    void swapContent(GlobalData &other) { FGlobals.swap(other.FGlobals); }
+
+private:
+    std::map<QByteArray, GlobalTree> FGlobals;   // byte order, as $ORDER(^%) lists them
+    std::atomic<quint64> FChanges{0};
+};
+
+class GlobalStore {
+public:
+    std::optional<StoredValue> get(const QByteArray &name, const Subscripts &subs) const;
+    bool set(const QByteArray &name, const Subscripts &subs, StoredValue value);
+    void kill(const QByteArray &name, const Subscripts &subs);
+    int data(const QByteArray &name, const Subscripts &subs) const;
+    QByteArray order(const QByteArray &name, const Subscripts &subs, int direction = 1) const;
+    std::optional<Subscripts> query(const QByteArray &name, const Subscripts &subs,
+                                    int direction = 1) const;
+    QByteArray orderGlobalName(const QByteArray &name, int direction = 1) const;
+
+    // Atomic read-modify-write of one node: compute gets the current value (nullopt when the
+    // node has none) and returns the new one, which is stored and returned. $INCREMENT is this
+    // with the interpreter's arithmetic. Returns nullopt (nothing stored) when a subscript is "".
+    std::optional<StoredValue> update(
+        const QByteArray &name, const Subscripts &subs,
+        const std::function<StoredValue(const std::optional<StoredValue> &)> &compute);
+
+    // Runs fn(GlobalData &) under the store's exclusive lock and returns what fn returns.
+    // fn must not call back into this GlobalStore (it would deadlock); locks are separate.
+    template <class F> decltype(auto) withLock(F &&fn)
+    {
+        std::unique_lock guard(FMutex);
+        return std::forward<F>(fn)(FData);
+    }
+    // The same under a shared lock, for multi-step reads.
+    template <class F> decltype(auto) withReadLock(F &&fn) const
+    {
+        std::shared_lock guard(FMutex);
+        return std::forward<F>(fn)(std::as_const(FData));
+    }
+
+    // The lock table (M's LOCK). Lock names as LockTable wants them: "^X" for a global.
+    bool lock(quint64 job, const QByteArray &name, const Subscripts &subs, int timeoutMs)
+    {
+        return FLocks.lock(job, name, subs, timeoutMs);
+    }
+    bool lock(quint64 job, const QList<LockName> &names, int timeoutMs)
+    {
+        return FLocks.lock(job, names, timeoutMs);
+    }
+    void unlock(quint64 job, const QByteArray &name, const Subscripts &subs)
+    {
+        FLocks.unlock(job, name, subs);
+    }
+    void unlockAll(quint64 job) { FLocks.unlockAll(job); }
+    // When a job ends: every lock it holds goes.
+    void releaseAll(quint64 job) { FLocks.unlockAll(job); }
+    LockTable &locks() { return FLocks; }
+
+    // The data file. load replaces the whole store; on failure (unreadable, malformed: the error
+    // names the line) the store is unchanged. save writes a temporary file beside path and
+    // renames it over path, so path always holds either the old or the new complete store.
+    bool load(const QString &path, QString *error);
+    bool save(const QString &path, QString *error) const;
+    QByteArray exportText() const;
+    bool importText(const QByteArray &text, QString *error);
+
+    // Changes since the store was made (sets, kills, merges, clears; loads do not count), so
+    // that the server can save after every N of them.
+    quint64 changes() const { return FData.changes(); }
+    void clear();
+
+private:
+    mutable std::shared_mutex FMutex;
+    GlobalData FData;
+    LockTable FLocks;
+};
+
+} // namespace ts

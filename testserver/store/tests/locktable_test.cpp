@@ -1,0 +1,147 @@
+#include "testserver/store/globalstore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace ts;
+using namespace std::chrono_literals;
+
+namespace {
+
+Subscripts subs(std::initializer_list<const char *> list)
+{
+    Subscripts out;
+    for (const char *s : list)
+        out.append(QByteArray(s));
+    return out;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(LockTable, ConflictsWithAncestorsAndDescendantsOfOtherJobs)
+{
+    const struct {
+        const char *heldName;
+        Subscripts held;
+        const char *wantedName;
+        Subscripts wanted;
+        bool conflict;
+    } cases[] = {
+        {"^X", subs({"1"}), "^X", {}, true},
+        {"^X", subs({"1"}), "^X", subs({"1"}), true},
+        {"^X", subs({"1"}), "^X", subs({"1", "2"}), true},
+        {"^X", {}, "^X", subs({"5", "6"}), true},
+        {"^X", subs({"1", "2"}), "^X", subs({"1"}), true},
+        {"^X", subs({"1"}), "^X", subs({"2"}), false},
+        {"^X", subs({"1", "2"}), "^X", subs({"1", "3"}), false},
+        {"^X", subs({"1"}), "^X", subs({"10"}), false},
+        {"^X", subs({"1"}), "^Y", subs({"1"}), false},
+        {"^X", subs({"1"}), "^XY", subs({"1"}), false},
+        {"X", subs({"1"}), "^X", subs({"1"}), false},   // a local name is another resource
+        {"X", subs({"1"}), "X", {}, true},             // but locks other jobs out like a global
+    };
+    for (const auto &c : cases) {
+        LockTable table;
+        ASSERT_TRUE(table.lock(1, QByteArray(c.heldName), c.held, 0));
+        const bool got = table.lock(2, QByteArray(c.wantedName), c.wanted, 0);
+        EXPECT_EQ(got, !c.conflict) << c.heldName << '(' << c.held.join(',').constData() << ") vs "
+                                    << c.wantedName << '(' << c.wanted.join(',').constData() << ')';
+        // The holder itself is never blocked by its own locks, ancestors or descendants alike.
+        table.unlockAll(2);
+        EXPECT_TRUE(table.lock(1, QByteArray(c.wantedName), c.wanted, 0));
+    }
+}
+
+TEST(LockTable, TimesOutAndCountsIncrementalTakes)
+{
+    LockTable table;
+    ASSERT_TRUE(table.lock(1, "^X", subs({"1"}), 0));
+    ASSERT_TRUE(table.lock(1, "^X", subs({"1"}), 0));
+    EXPECT_EQ(table.count(1, "^X", subs({"1"})), 2);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(table.lock(2, "^X", {}, 40));
+    EXPECT_GE(msSince(start), 35);   // it did wait for its time-out
+
+    table.unlock(1, "^X", subs({"1"}));
+    EXPECT_EQ(table.count(1, "^X", subs({"1"})), 1);
+    EXPECT_FALSE(table.lock(2, "^X", {}, 0));   // one take still held
+
+    table.unlock(2, "^X", subs({"1"}));         // not its lock: nothing happens
+    EXPECT_EQ(table.count(1, "^X", subs({"1"})), 1);
+
+    table.unlock(1, "^X", subs({"1"}));
+    EXPECT_EQ(table.count(1, "^X", subs({"1"})), 0);
+    EXPECT_TRUE(table.lock(2, "^X", {}, 0));
+}
+
+TEST(LockTable, ManyNamesAreAllOrNothing)
+{
+    LockTable table;
+    ASSERT_TRUE(table.lock(1, "^B", {}, 0));
+    EXPECT_FALSE(table.lock(2, {LockName{"^A", {}}, LockName{"^B", subs({"1"})}}, 0));
+    EXPECT_EQ(table.count(2, "^A", {}), 0);
+    EXPECT_TRUE(table.lock(3, "^A", {}, 0));   // job 2 kept nothing of its failed attempt
+    table.unlockAll(3);
+    table.unlock(1, "^B", {});
+    EXPECT_TRUE(table.lock(2, {LockName{"^A", {}}, LockName{"^B", subs({"1"})}}, 0));
+    EXPECT_EQ(table.count(2, "^B", subs({"1"})), 1);
+}
+
+TEST(LockTable, ReleaseAllFreesEveryTakeOfOneJob)
+{
+    GlobalStore store;
+    ASSERT_TRUE(store.lock(1, "^A", subs({"1"}), 0));
+    ASSERT_TRUE(store.lock(1, "^A", subs({"1"}), 0));
+    ASSERT_TRUE(store.lock(1, "^B", {}, 0));
+    ASSERT_TRUE(store.lock(2, "^C", {}, 0));
+    store.releaseAll(1);
+    EXPECT_TRUE(store.lock(3, "^A", {}, 0));
+    EXPECT_TRUE(store.lock(3, "^B", subs({"9"}), 0));
+    EXPECT_FALSE(store.lock(3, "^C", subs({"1"}), 0));   // the other job's lock stays
+}
+
+TEST(LockTable, WaiterIsWokenByUnlockFromAnotherThread)
+{
+    for (const int timeout : {-1, 5000}) {
+        LockTable table;
+        ASSERT_TRUE(table.lock(1, "^X", subs({"1"}), 0));
+        std::atomic<bool> acquired{false};
+        bool result = false;
+        double waited = 0;
+        std::thread waiter([&] {
+            const auto start = std::chrono::steady_clock::now();
+            result = table.lock(2, "^X", {}, timeout);
+            waited = msSince(start);
+            acquired = true;
+        });
+        std::this_thread::sleep_for(30ms);
+        EXPECT_FALSE(acquired.load()) << "timeout " << timeout;
+        table.unlock(1, "^X", subs({"1"}));
+        waiter.join();
+        EXPECT_TRUE(result) << "timeout " << timeout;
+        EXPECT_LT(waited, 2500) << "timeout " << timeout;   // woken, not timed out
+        EXPECT_EQ(table.count(2, "^X", {}), 1);
+    }
+}
+
+TEST(LockTable, AbortWakesWaitersWithFailure)
+{
+    LockTable table;
+    ASSERT_TRUE(table.lock(1, "^X", {}, 0));
+    bool result = true;
+    std::thread waiter([&] { result = table.lock(2, "^X", {}, -1); });
+    std::this_thread::sleep_for(20ms);
+    table.abortWaits();
+    waiter.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(table.count(2, "^X", {}), 0);
+}
