@@ -22,3 +22,11 @@ class EDravexUserError : public KorvelError {
 public:
     using KorvelError::KorvelError;
 };
+
+// A text or value that cannot be converted to the type asked for (a number that is not one, a
+// setting stored in a form its entry's type cannot read). Callers that want to tell bad data
+// apart from other failures catch this one.
+class EConvertError : public KorvelError {
+public:
+    using KorvelError::KorvelError;
+};

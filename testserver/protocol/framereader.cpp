@@ -1,0 +1,121 @@
+#include "testserver/protocol/framereader.h"
+
+#include <QList>
+
+namespace ts {
+
+namespace {
+
+// A body length or an id: decimal digits only, no sign, no blanks. The client writes them with
+// IntToStr, so anything else is not a message of ours.
+bool readCount(const QByteArray &text, qsizetype limit, qsizetype &value)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    qint64 v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > limit)
+        return false;
+    value = qsizetype(v);
+    return true;
+}
+
+int readId(const QByteArray &text)
+{
+    qsizetype v = 0;
+    if (!readCount(text, 0x7fffffff, v))
+        return -1;
+    return int(v);
+}
+
+} // namespace
+
+FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
+{
+    auto fail = [&](const char *why) {
+        if (error)
+            *error = QByteArray(why);
+        return Status::Malformed;
+    };
+
+    if (FBuffer.isEmpty())
+        return Status::NeedMore;
+
+    // "qt" is the one message without a NUL; no other message starts with it.
+    if (FBuffer.startsWith("qt")) {
+        message = ClientMessage();
+        message.kind = ClientMessage::Kind::Quit;
+        message.raw = FBuffer.left(2);
+        FBuffer.remove(0, 2);
+        return Status::Message;
+    }
+    if (FBuffer.size() == 1 && FBuffer.at(0) == 'q')
+        return Status::NeedMore;
+
+    const qsizetype nul = FBuffer.indexOf('\0');
+    if (nul < 0) {
+        if (FBuffer.size() > kMaxClientHeader)
+            return fail("header without NUL");
+        return Status::NeedMore;
+    }
+    if (nul > kMaxClientHeader)
+        return fail("header too long");
+    if (nul == 0)
+        return fail("empty header");
+
+    const QByteArray header = FBuffer.left(nul);
+    ClientMessage m;
+    qsizetype bodyLength = 0;
+
+    if (header.startsWith("<CALLBACK>")) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon < 0)
+            return fail("callback answer without length");
+        m.kind = ClientMessage::Kind::CallbackAnswer;
+        m.text = header.mid(10, colon - 10);
+        m.id = readId(m.text);
+        if (!readCount(header.mid(colon + 1), FMaxBody, bodyLength))
+            return fail("callback answer with a bad length");
+        m.hasBody = true;
+    } else if (header.startsWith("QR:")) {
+        // "QR:" type ":" namespace, then ":" n when a log-on list follows.
+        const QList<QByteArray> parts = header.split(':');
+        if (parts.size() < 3 || parts.size() > 4)
+            return fail("malformed connect message");
+        m.kind = ClientMessage::Kind::Connect;
+        m.name = parts.at(1);
+        m.text = parts.at(2);
+        if (parts.size() == 4) {
+            if (!readCount(parts.at(3), FMaxBody, bodyLength))
+                return fail("connect message with a bad length");
+            m.hasBody = true;
+        }
+    } else if (header.startsWith("lg:")) {
+        m.kind = ClientMessage::Kind::Login;
+        m.text = header.mid(3);
+    } else {
+        const qsizetype colon = header.indexOf(':');
+        if (colon <= 0)
+            return fail("request without kind or length");
+        m.kind = ClientMessage::Kind::Request;
+        m.name = header.left(colon);
+        if (!readCount(header.mid(colon + 1), FMaxBody, bodyLength))
+            return fail("request with a bad length");
+        m.hasBody = true;
+    }
+
+    const qsizetype total = nul + 1 + bodyLength;
+    if (FBuffer.size() < total)
+        return Status::NeedMore;
+    m.body = FBuffer.mid(nul + 1, bodyLength);
+    m.raw = FBuffer.left(total);
+    FBuffer.remove(0, total);
+    message = std::move(m);
+    return Status::Message;
+}
+
+} // namespace ts

@@ -1,0 +1,303 @@
+#include "testserver/protocol/job.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace ts {
+
+namespace {
+
+bool knownKind(const QByteArray &kind)
+{
+    static const QByteArray kinds[] = {"r", "w", "x", "k", "t", "fl", "si"};
+    for (const QByteArray &k : kinds) {
+        if (k == kind)
+            return true;
+    }
+    return false;
+}
+
+QByteArray maxStringError(const char *what, qsizetype size)
+{
+    return QByteArray("<MAXSTRING>%ZQRVXD *") + what + " of " + QByteArray::number(size)
+           + " bytes does not fit in one message";
+}
+
+} // namespace
+
+QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByteArray &body)
+{
+    return tag + id + ':' + QByteArray::number(body.size()) + '\0' + body;
+}
+
+QByteArray errorReplyHeader(const QByteArray &text)
+{
+    // A NUL would end the header early and turn the rest into bytes the client frames as
+    // messages; an empty header is a lone NUL, which the client skips and then waits forever.
+    QByteArray header = text;
+    header.replace('\0', QByteArray());
+    if (header.isEmpty())
+        header = QByteArrayLiteral("<INTERNAL ERROR>empty error reply");
+    if (header.size() > kMaxServerMessage - 1)
+        header.truncate(kMaxServerMessage - 1);
+    return header;
+}
+
+Job::Job(Setup setup) : FSetup(std::move(setup)) {}
+
+Job::~Job() = default;
+
+void Job::setIdle(bool idle)
+{
+    if (FIdle.exchange(idle) != idle && FSetup.stateChanged)
+        FSetup.stateChanged();
+}
+
+void Job::checkAlive() const
+{
+    if (FSetup.connection->aborted())
+        throw JobAborted();
+}
+
+void Job::run()
+{
+    Connection &connection = *FSetup.connection;
+    try {
+        for (;;) {
+            deliverPushes();
+            ClientMessage message;
+            setIdle(true);
+            const bool got = connection.readMessage(message, [this] {
+                std::lock_guard<std::mutex> lock(FPushMutex);
+                return !FPushes.empty();
+            });
+            setIdle(false);
+            if (got)
+                dispatch(message);
+        }
+    } catch (const JobAborted &) {
+    }
+    setIdle(false);
+    connection.abort();
+    failPushes();
+    try {
+        if (FSetup.handler)
+            FSetup.handler->jobEnded();
+    } catch (...) {
+        connection.note("handler failed while ending the job");
+    }
+}
+
+void Job::dispatch(const ClientMessage &message)
+{
+    Connection &connection = *FSetup.connection;
+    switch (message.kind) {
+    case ClientMessage::Kind::Quit:
+        connection.note("job ended by the client");
+        connection.abort();
+        throw JobAborted();
+    case ClientMessage::Kind::Login:
+        connection.send(FSetup.loginReply(message.text) + '\0');
+        return;
+    case ClientMessage::Kind::Request:
+        runRequest(message);
+        return;
+    case ClientMessage::Kind::CallbackAnswer:
+        connection.note("callback answer " + message.text + " while none is awaited: ignored");
+        return;
+    case ClientMessage::Kind::Connect:
+        connection.note("connect message inside a job: ignored");
+        return;
+    }
+}
+
+void Job::runRequest(const ClientMessage &message)
+{
+    Connection &connection = *FSetup.connection;
+    bool silent = false;
+    bool drop = false;
+    bool forced = false;
+    QByteArray forcedReply;
+    {
+        const auto &faults = connection.faults();
+        std::lock_guard<std::mutex> lock(faults->mutex);
+        silent = faults->silent;
+        drop = std::exchange(faults->dropAfterRequest, false);
+        if (!silent && !drop && faults->hasAnswer) {
+            forced = true;
+            faults->hasAnswer = false;
+            forcedReply = std::exchange(faults->answer, QByteArray());
+        }
+    }
+    if (drop) {
+        connection.note("connection dropped after a request (fault injection)");
+        connection.abort();
+        throw JobAborted();
+    }
+    if (silent) {
+        connection.note("silent: request not run");
+        return;
+    }
+
+    // Pops the frame however the request ends, JobAborted included.
+    struct FrameGuard {
+        std::vector<Frame> &frames;
+        ~FrameGuard() { frames.pop_back(); }
+    };
+    FFrames.push_back({message.name, message.name == "t", false});
+    FrameGuard guard{FFrames};
+
+    QByteArray reply = QByteArrayLiteral("<OK>");
+    if (forced) {
+        reply = errorReplyHeader(forcedReply);
+    } else if (!knownKind(message.name)) {
+        reply = QByteArrayLiteral("<INVALID TYPE>");
+    } else if (int(FFrames.size()) > FSetup.maxNesting) {
+        reply = QByteArrayLiteral("<FRAMESTACK>%ZQRVXD *requests nested too deeply");
+    } else if (!FSetup.handler) {
+        reply = QByteArrayLiteral("<NO JOB>");
+    } else {
+        try {
+            FSetup.handler->handle(*this, message.name, message.body);
+        } catch (const ErrorReply &e) {
+            reply = errorReplyHeader(e.text);
+        } catch (const JobAborted &) {
+            throw;
+        } catch (const std::exception &e) {
+            reply = errorReplyHeader(QByteArray("<INTERNAL ERROR>") + e.what());
+        }
+        // A handler that swallowed JobAborted still has nobody to answer.
+        checkAlive();
+    }
+    endTerminal();
+    connection.send(reply + '\0');
+}
+
+void Job::endTerminal()
+{
+    if (!FFrames.empty() && FFrames.back().terminalOpen) {
+        FFrames.back().terminalOpen = false;
+        FSetup.connection->send(QByteArray(1, '\0'));
+    }
+}
+
+void Job::sendGroup(const QByteArray &value)
+{
+    checkAlive();
+    const QByteArray message = framedMessage("<GO ON>", {}, value);
+    if (message.size() > kMaxServerMessage)
+        throw ErrorReply(maxStringError("group", value.size()));
+    endTerminal();
+    FSetup.connection->send(message);
+}
+
+void Job::terminalWrite(const QByteArray &bytes)
+{
+    checkAlive();
+    if (FFrames.empty() || !FFrames.back().terminalOpen) {
+        // Raw bytes outside the terminal phase would be read as framed messages by the client.
+        if (!FFrames.empty() && !FFrames.back().discardNoted && !bytes.isEmpty()) {
+            FFrames.back().discardNoted = true;
+            FSetup.connection->note("terminal output outside the terminal phase discarded");
+        }
+        return;
+    }
+    // A NUL would end the terminal phase early; the rest of the output would then be framed.
+    QByteArray raw = bytes;
+    raw.replace('\0', QByteArray());
+    FSetup.connection->send(raw);
+}
+
+QByteArray Job::callback(int id, const QByteArray &body)
+{
+    checkAlive();
+    const QByteArray message = framedMessage("<CALLBACK>", QByteArray::number(id), body);
+    if (message.size() > kMaxServerMessage)
+        throw ErrorReply(maxStringError("callback", body.size()));
+    endTerminal();
+    FSetup.connection->send(message);
+    if (id < 1)
+        return {};
+    return awaitAnswer(id);
+}
+
+void Job::serverEvent(int id, const QByteArray &listBody)
+{
+    checkAlive();
+    const QByteArray message = framedMessage("<ONMSGCALLBACK>", QByteArray::number(id), listBody);
+    if (message.size() > kMaxServerMessage)
+        throw ErrorReply(maxStringError("event", listBody.size()));
+    endTerminal();
+    FSetup.connection->send(message);
+    if (id >= 1)
+        awaitAnswer(id);
+}
+
+QByteArray Job::awaitAnswer(int id)
+{
+    Connection &connection = *FSetup.connection;
+    for (;;) {
+        ClientMessage message;
+        connection.readMessage(message);
+        if (message.kind == ClientMessage::Kind::CallbackAnswer) {
+            if (message.id == id)
+                return message.body;
+            connection.note("callback answer " + message.text + " while " + QByteArray::number(id)
+                            + " is awaited: ignored");
+            continue;
+        }
+        // The client's callback handler may send requests of its own: they run here, nested.
+        dispatch(message);
+    }
+}
+
+bool Job::queuePush(Push &push)
+{
+    {
+        std::lock_guard<std::mutex> lock(FPushMutex);
+        if (FEnded)
+            return false;
+        FPushes.push_back(std::move(push));
+    }
+    FSetup.connection->wake();
+    return true;
+}
+
+void Job::deliverPushes()
+{
+    for (;;) {
+        Push push;
+        {
+            std::lock_guard<std::mutex> lock(FPushMutex);
+            if (FPushes.empty())
+                return;
+            push = std::move(FPushes.front());
+            FPushes.pop_front();
+        }
+        try {
+            const QByteArray tag = push.event ? QByteArrayLiteral("<ONMSGCALLBACK>") : QByteArrayLiteral("<CALLBACK>");
+            FSetup.connection->send(framedMessage(tag, QByteArray::number(push.id), push.body));
+            QByteArray answer;
+            if (push.id >= 1)
+                answer = awaitAnswer(push.id);
+            push.answer.set_value(push.event ? QByteArray() : answer);
+        } catch (const JobAborted &) {
+            push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the answer")));
+            throw;
+        }
+    }
+}
+
+void Job::failPushes()
+{
+    std::deque<Push> left;
+    {
+        std::lock_guard<std::mutex> lock(FPushMutex);
+        FEnded = true;
+        left.swap(FPushes);
+    }
+    for (Push &push : left)
+        push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
+}
+
+} // namespace ts

@@ -1,0 +1,91 @@
+#pragma once
+// One server job: the request loop of one logged-on connection, and the JobChannel its handler
+// talks back through. Runs on the connection's thread; pushes are queued from other threads and
+// delivered while no request runs.
+
+#include "testserver/protocol/connection.h"
+#include "testserver/protocol/requesthandler.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ts {
+
+// Every message the server sends, header and body together, stays within this many bytes: the
+// client's receive buffer is no larger.
+constexpr qsizetype kMaxServerMessage = 32768;
+
+struct Push {
+    bool event = false;
+    int id = 0;
+    QByteArray body;
+    std::promise<QByteArray> answer;
+};
+
+// The framed message with a length-counted body: tag + id + ":" + n + NUL + body.
+QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByteArray &body);
+// An error reply header as it can travel: no NUL inside, not empty, within one message.
+QByteArray errorReplyHeader(const QByteArray &text);
+
+class Job : public JobChannel {
+public:
+    struct Setup {
+        int number = 0;
+        JobInfo info;
+        std::unique_ptr<RequestHandler> handler;
+        std::shared_ptr<Connection> connection;
+        int maxNesting = 100;
+        // The answer to "lg:" job text on this connection.
+        std::function<QByteArray(const QByteArray &jobText)> loginReply;
+        // Called whenever idle() changes.
+        std::function<void()> stateChanged;
+    };
+
+    explicit Job(Setup setup);
+    ~Job() override;
+
+    // The request loop; returns when the job has ended. Calls the handler's jobEnded().
+    void run();
+
+    // False (and the promise untouched) when the job has already ended.
+    bool queuePush(Push &push);
+    bool idle() const { return FIdle.load(); }
+
+    // JobChannel
+    void sendGroup(const QByteArray &value) override;
+    void terminalWrite(const QByteArray &bytes) override;
+    QByteArray callback(int id, const QByteArray &body) override;
+    void serverEvent(int id, const QByteArray &listBody) override;
+    int jobNumber() const override { return FSetup.number; }
+
+private:
+    struct Frame {
+        QByteArray kind;
+        bool terminalOpen = false;
+        bool discardNoted = false;
+    };
+
+    void dispatch(const ClientMessage &message);
+    void runRequest(const ClientMessage &message);
+    QByteArray awaitAnswer(int id);
+    void deliverPushes();
+    void failPushes();
+    void endTerminal();
+    void checkAlive() const;
+    void setIdle(bool idle);
+
+    Setup FSetup;
+    std::vector<Frame> FFrames;
+    std::atomic<bool> FIdle{false};
+    std::mutex FPushMutex;
+    std::deque<Push> FPushes;
+    bool FEnded = false; // under FPushMutex
+};
+
+} // namespace ts

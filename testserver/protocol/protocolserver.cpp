@@ -1,0 +1,591 @@
+#include "testserver/protocol/protocolserver.h"
+
+#include "testserver/protocol/connection.h"
+#include "testserver/protocol/job.h"
+#include "testserver/protocol/logonlist.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ts {
+
+namespace {
+
+// A listening socket on address:port (IPv4 or IPv6 literal); returns the descriptor and the port.
+int openListener(const QByteArray &address, std::uint16_t port, std::uint16_t &bound)
+{
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    const std::string host = address.toStdString();
+    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+    } else if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+    } else {
+        throw std::runtime_error("not an IP address to listen on: " + host);
+    }
+    const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, 64) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": "
+                                 + std::strerror(error));
+    }
+    length = sizeof storage;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length);
+    bound = ntohs(storage.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+    return fd;
+}
+
+std::future<QByteArray> failedFuture(const std::string &why)
+{
+    std::promise<QByteArray> promise;
+    promise.set_exception(std::make_exception_ptr(std::runtime_error(why)));
+    return promise.get_future();
+}
+
+} // namespace
+
+struct ProtocolServer::Private {
+    struct Worker {
+        std::shared_ptr<Connection> connection;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    struct Slot {
+        std::shared_ptr<FaultState> faults = std::make_shared<FaultState>();
+        std::shared_ptr<Job> job;
+        std::shared_ptr<Connection> connection;
+        bool ended = false;
+    };
+
+    ProtocolServerOptions options;
+    Transcript transcript;
+    std::uint16_t port = 0;
+    std::uint16_t redirectPort = 0;
+    int listenFd = -1;
+    int redirectFd = -1;
+    int wake[2] = {-1, -1};
+    std::thread listener;
+    std::atomic<bool> stopping{false};
+    bool started = false;
+
+    // Slots, handshake settings, pending redirects and counters.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::map<int, Slot> slots;
+    std::map<int, JobInfo> pendingRedirects;
+    int nextJob = 1;
+    int nextSession = 1;
+
+    std::mutex workersMutex;
+    std::list<std::unique_ptr<Worker>> workers;
+
+    Slot &slot(int job) { return slots[job]; } // under mutex
+
+    void notifyChanged()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        changed.notify_all();
+    }
+
+    void listen();
+    void accept(int listenerFd, bool redirect);
+    void serveMain(const std::shared_ptr<Connection> &shared);
+    void serveRedirect(const std::shared_ptr<Connection> &shared);
+    void runJob(const std::shared_ptr<Connection> &connection, int job, JobInfo info,
+                std::unique_ptr<RequestHandler> handler, const QByteArray &firstReply);
+    void drainUntilClosed(Connection &connection);
+    QByteArray loginReply(int job, const QByteArray &jobText);
+    std::unique_ptr<RequestHandler> makeHandler(const JobInfo &info, Connection &connection);
+    std::future<QByteArray> push(int job, bool event, int id, const QByteArray &body);
+    template<typename F> void withFaults(int job, F change);
+};
+
+void ProtocolServer::Private::listen()
+{
+    for (;;) {
+        pollfd fds[3] = {{listenFd, POLLIN, 0}, {redirectFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+            break;
+        if (stopping.load())
+            break;
+        if (fds[0].revents & POLLIN)
+            accept(listenFd, false);
+        if (fds[1].revents & POLLIN)
+            accept(redirectFd, true);
+    }
+}
+
+void ProtocolServer::Private::accept(int listenerFd, bool redirect)
+{
+    const int fd = ::accept4(listenerFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Small messages go out at once; the fault injection relies on the pieces it writes leaving
+    // as written.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_shared<Connection>(fd, transcript, options.maxClientBody);
+
+    std::lock_guard<std::mutex> lock(workersMutex);
+    // Reap the threads of connections that have ended.
+    for (auto it = workers.begin(); it != workers.end();) {
+        if ((*it)->done.load()) {
+            (*it)->thread.join();
+            it = workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!redirect) {
+        std::lock_guard<std::mutex> slotsLock(mutex);
+        const int job = nextJob++;
+        connection->setJob(job, slot(job).faults);
+    }
+    auto worker = std::make_unique<Worker>();
+    Worker *w = worker.get();
+    w->connection = connection;
+    w->thread = std::thread([this, w, redirect] {
+        if (redirect)
+            serveRedirect(w->connection);
+        else
+            serveMain(w->connection);
+        w->connection->abort();
+        w->done = true;
+    });
+    workers.push_back(std::move(worker));
+}
+
+std::unique_ptr<RequestHandler> ProtocolServer::Private::makeHandler(const JobInfo &info, Connection &connection)
+{
+    if (!options.handlerFactory)
+        return {};
+    try {
+        return options.handlerFactory(info);
+    } catch (const std::exception &e) {
+        connection.note(QByteArray("handler could not be made: ") + e.what());
+        return {};
+    }
+}
+
+QByteArray ProtocolServer::Private::loginReply(int job, const QByteArray &jobText)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!options.loginRefusal.isEmpty())
+        return options.loginRefusal;
+    if (jobText != QByteArray::number(job))
+        return QByteArrayLiteral("<INVALID TYPE>");
+    return "<OK>:" + QByteArray::number(nextSession++);
+}
+
+void ProtocolServer::Private::drainUntilClosed(Connection &connection)
+{
+    ClientMessage message;
+    for (;;) {
+        connection.readMessage(message);
+        connection.note("message after the handshake ignored");
+    }
+}
+
+void ProtocolServer::Private::serveMain(const std::shared_ptr<Connection> &shared)
+{
+    Connection &connection = *shared;
+    const int job = connection.job();
+    try {
+        ClientMessage message;
+        connection.readMessage(message);
+        if (message.kind != ClientMessage::Kind::Connect || message.name != "cr") {
+            connection.send(QByteArrayLiteral("<INVALID TYPE>") + '\0');
+            return;
+        }
+        JobInfo info;
+        info.jobNumber = job;
+        info.nameSpace = message.text;
+        const QList<QByteArray> logon = message.hasBody ? logonValues(message.body) : QList<QByteArray>();
+        if (!logon.isEmpty()) {
+            info.userName = logon.value(0);
+            info.application = logon.value(2);
+        }
+
+        Handshake handshake;
+        QByteArray logonRefusal;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            handshake = options.handshake;
+            if (!options.userName.isEmpty()
+                && (logon.size() < 2 || logon.at(0) != options.userName || logon.at(1) != options.password))
+                logonRefusal = options.logonRefusal;
+        }
+        if (!logonRefusal.isEmpty()) {
+            connection.note("log-on refused");
+            connection.send(logonRefusal + '\0');
+            return;
+        }
+
+        switch (handshake.mode) {
+        case Handshake::Mode::Reply:
+            connection.send(handshake.reply + '\0');
+            return;
+        case Handshake::Mode::Silent:
+            connection.note("handshake not answered");
+            drainUntilClosed(connection);
+            return;
+        case Handshake::Mode::Redirect: {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                pendingRedirects[job] = info;
+            }
+            connection.send(handshake.prefix + "<CONNECT>:" + QByteArray::number(redirectPort) + ':'
+                            + QByteArray::number(job) + '\0');
+            drainUntilClosed(connection);
+            return;
+        }
+        case Handshake::Mode::Accept:
+            break;
+        }
+        std::unique_ptr<RequestHandler> handler = makeHandler(info, connection);
+        if (!handler) {
+            connection.send(QByteArrayLiteral("<NO JOB>") + '\0');
+            return;
+        }
+        runJob(shared, job, info, std::move(handler),
+               handshake.prefix + "<OK>:" + QByteArray::number(job) + '\0');
+    } catch (const JobAborted &) {
+    }
+}
+
+void ProtocolServer::Private::serveRedirect(const std::shared_ptr<Connection> &shared)
+{
+    Connection &connection = *shared;
+    try {
+        ClientMessage message;
+        connection.readMessage(message, {}, false);
+        const int job = message.kind == ClientMessage::Kind::Login ? message.text.toInt() : 0;
+        JobInfo info;
+        bool pending = false;
+        QByteArray refusal;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = pendingRedirects.find(job);
+            if (it != pendingRedirects.end()) {
+                pending = true;
+                info = it->second;
+                pendingRedirects.erase(it);
+                connection.setJob(job, slot(job).faults);
+            }
+            refusal = options.loginRefusal;
+        }
+        connection.recordReceived(message);
+        if (!pending) {
+            connection.send(QByteArrayLiteral("<INVALID TYPE>") + '\0');
+            return;
+        }
+        if (!refusal.isEmpty()) {
+            connection.send(refusal + '\0');
+            return;
+        }
+        std::unique_ptr<RequestHandler> handler = makeHandler(info, connection);
+        if (!handler) {
+            connection.send(QByteArrayLiteral("<NO JOB>") + '\0');
+            return;
+        }
+        runJob(shared, job, info, std::move(handler), loginReply(job, message.text) + '\0');
+    } catch (const JobAborted &) {
+    }
+}
+
+void ProtocolServer::Private::runJob(const std::shared_ptr<Connection> &connection, int job, JobInfo info,
+                                     std::unique_ptr<RequestHandler> handler, const QByteArray &firstReply)
+{
+    Job::Setup setup;
+    setup.number = job;
+    setup.info = std::move(info);
+    setup.handler = std::move(handler);
+    setup.connection = connection;
+    setup.maxNesting = options.maxNesting;
+    setup.loginReply = [this, job](const QByteArray &text) { return loginReply(job, text); };
+    setup.stateChanged = [this] { notifyChanged(); };
+    auto running = std::make_shared<Job>(std::move(setup));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Slot &s = slot(job);
+        s.job = running;
+        s.connection = connection;
+        s.ended = false;
+    }
+    struct EndGuard {
+        Private *d;
+        int job;
+        ~EndGuard()
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            Slot &s = d->slot(job);
+            s.ended = true;
+            s.job.reset();
+            s.connection.reset();
+            d->changed.notify_all();
+        }
+    } guard{this, job};
+    try {
+        connection->send(firstReply);
+    } catch (const JobAborted &) {
+    }
+    running->run();
+}
+
+template<typename F> void ProtocolServer::Private::withFaults(int job, F change)
+{
+    std::shared_ptr<FaultState> faults;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        faults = slot(job).faults;
+    }
+    std::lock_guard<std::mutex> lock(faults->mutex);
+    change(*faults);
+}
+
+std::future<QByteArray> ProtocolServer::Private::push(int job, bool event, int id, const QByteArray &body)
+{
+    const QByteArray tag = event ? QByteArrayLiteral("<ONMSGCALLBACK>") : QByteArrayLiteral("<CALLBACK>");
+    if (framedMessage(tag, QByteArray::number(id), body).size() > kMaxServerMessage)
+        return failedFuture("pushed message longer than 32768 bytes");
+    std::shared_ptr<Job> target;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = slots.find(job);
+        if (it != slots.end())
+            target = it->second.job;
+    }
+    if (!target)
+        return failedFuture("no job " + std::to_string(job) + " is running");
+    Push p;
+    p.event = event;
+    p.id = id;
+    p.body = body;
+    std::future<QByteArray> answer = p.answer.get_future();
+    if (!target->queuePush(p))
+        return failedFuture("job " + std::to_string(job) + " has ended");
+    return answer;
+}
+
+ProtocolServer::ProtocolServer(ProtocolServerOptions options) : d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+    d->nextJob = d->options.firstJobNumber;
+}
+
+ProtocolServer::~ProtocolServer()
+{
+    stop();
+}
+
+std::uint16_t ProtocolServer::start()
+{
+    if (d->started)
+        return d->port;
+    d->listenFd = openListener(d->options.listenAddress, d->options.port, d->port);
+    try {
+        d->redirectFd = openListener(d->options.listenAddress, d->options.redirectPort, d->redirectPort);
+    } catch (...) {
+        ::close(d->listenFd);
+        d->listenFd = -1;
+        throw;
+    }
+    if (::pipe2(d->wake, O_CLOEXEC) != 0) {
+        ::close(d->listenFd);
+        ::close(d->redirectFd);
+        d->listenFd = d->redirectFd = -1;
+        throw std::runtime_error("cannot create the wake-up pipe");
+    }
+    d->stopping = false;
+    d->started = true;
+    d->listener = std::thread([this] { d->listen(); });
+    return d->port;
+}
+
+void ProtocolServer::stop()
+{
+    if (!d->started)
+        return;
+    d->stopping = true;
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(d->wake[1], &c, 1);
+    d->listener.join();
+    ::close(d->listenFd);
+    ::close(d->redirectFd);
+    ::close(d->wake[0]);
+    ::close(d->wake[1]);
+    d->listenFd = d->redirectFd = -1;
+
+    std::list<std::unique_ptr<Private::Worker>> workers;
+    {
+        std::lock_guard<std::mutex> lock(d->workersMutex);
+        workers.swap(d->workers);
+    }
+    for (auto &w : workers)
+        w->connection->abort();
+    for (auto &w : workers)
+        w->thread.join();
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->pendingRedirects.clear();
+    }
+    d->started = false;
+}
+
+std::uint16_t ProtocolServer::port() const
+{
+    return d->port;
+}
+
+std::uint16_t ProtocolServer::redirectPort() const
+{
+    return d->redirectPort;
+}
+
+void ProtocolServer::setHandshake(const Handshake &handshake)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->options.handshake = handshake;
+}
+
+void ProtocolServer::setLoginRefusal(const QByteArray &reply)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->options.loginRefusal = reply;
+}
+
+Transcript &ProtocolServer::transcript()
+{
+    return d->transcript;
+}
+
+int ProtocolServer::nextJobNumber() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->nextJob;
+}
+
+std::vector<int> ProtocolServer::jobs() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    std::vector<int> out;
+    for (const auto &[number, s] : d->slots) {
+        if (s.job)
+            out.push_back(number);
+    }
+    return out;
+}
+
+bool ProtocolServer::waitForJobEnd(int job, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->changed.wait_for(lock, timeout, [&] {
+        auto it = d->slots.find(job);
+        return it != d->slots.end() && it->second.ended;
+    });
+}
+
+bool ProtocolServer::waitForIdle(int job, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->changed.wait_for(lock, timeout, [&] {
+        auto it = d->slots.find(job);
+        return it != d->slots.end() && it->second.job && it->second.job->idle();
+    });
+}
+
+std::future<QByteArray> ProtocolServer::pushCallback(int job, int id, const QByteArray &body)
+{
+    return d->push(job, false, id, body);
+}
+
+std::future<QByteArray> ProtocolServer::pushEvent(int job, int id, const QByteArray &listBody)
+{
+    return d->push(job, true, id, listBody);
+}
+
+void ProtocolServer::splitNextWrite(int job, std::vector<qsizetype> offsets, std::chrono::milliseconds gap)
+{
+    d->withFaults(job, [&](FaultState &f) {
+        f.splitOffsets = std::move(offsets);
+        f.splitGap = gap;
+    });
+}
+
+void ProtocolServer::setWriteChunkSize(int job, qsizetype bytes, std::chrono::milliseconds gap)
+{
+    d->withFaults(job, [&](FaultState &f) {
+        f.chunkSize = bytes > 0 ? bytes : 0;
+        f.chunkGap = gap;
+    });
+}
+
+void ProtocolServer::mergeNextMessages(int job, int count)
+{
+    d->withFaults(job, [&](FaultState &f) { f.mergeRemaining = count > 1 ? count : 0; });
+}
+
+void ProtocolServer::setWriteDelay(int job, std::chrono::milliseconds delay)
+{
+    d->withFaults(job, [&](FaultState &f) { f.delay = delay; });
+}
+
+void ProtocolServer::setSilent(int job, bool silent)
+{
+    d->withFaults(job, [&](FaultState &f) { f.silent = silent; });
+}
+
+void ProtocolServer::dropAfterNextRequest(int job)
+{
+    d->withFaults(job, [&](FaultState &f) { f.dropAfterRequest = true; });
+}
+
+void ProtocolServer::dropNow(int job)
+{
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        connection = d->slot(job).connection;
+    }
+    if (connection) {
+        connection->note("connection dropped (fault injection)");
+        connection->abort();
+        return;
+    }
+    d->withFaults(job, [&](FaultState &f) { f.dropNow = true; });
+}
+
+void ProtocolServer::answerNextRequestWith(int job, const QByteArray &reply)
+{
+    d->withFaults(job, [&](FaultState &f) {
+        f.hasAnswer = true;
+        f.answer = reply;
+    });
+}
+
+} // namespace ts

@@ -1,0 +1,131 @@
+#include "testserver/protocol/framereader.h"
+
+#include <gtest/gtest.h>
+
+using ts::ClientMessage;
+using ts::FrameReader;
+using Kind = ClientMessage::Kind;
+
+namespace {
+
+QByteArray bytes(const char *text, qsizetype size)
+{
+    return QByteArray(text, size);
+}
+
+struct Expected {
+    Kind kind;
+    QByteArray name;
+    QByteArray text;
+    int id;
+    QByteArray body;
+};
+
+struct FrameCase {
+    const char *what;
+    QByteArray input;
+    std::vector<Expected> messages;
+    bool malformedAtEnd;
+};
+
+std::vector<ClientMessage> readAll(FrameReader &reader, bool &malformed)
+{
+    std::vector<ClientMessage> out;
+    ClientMessage m;
+    FrameReader::Status status;
+    while ((status = reader.next(m)) == FrameReader::Status::Message)
+        out.push_back(m);
+    malformed = status == FrameReader::Status::Malformed;
+    return out;
+}
+
+void check(const FrameCase &c, const std::vector<ClientMessage> &got, bool malformed, const char *how)
+{
+    SCOPED_TRACE(std::string(c.what) + " (" + how + ")");
+    ASSERT_EQ(got.size(), c.messages.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(int(got[i].kind), int(c.messages[i].kind));
+        EXPECT_EQ(got[i].name, c.messages[i].name);
+        EXPECT_EQ(got[i].text, c.messages[i].text);
+        EXPECT_EQ(got[i].id, c.messages[i].id);
+        EXPECT_EQ(got[i].body, c.messages[i].body);
+    }
+    EXPECT_EQ(malformed, c.malformedAtEnd);
+}
+
+} // namespace
+
+TEST(FrameReader, CutsEveryClientMessageWholeOrInPieces)
+{
+    const QByteArray list = bytes("\x05\x01" "abc", 5);
+    const QByteArray logon = bytes("\x03\x01u\x03\x01p\x03\x01" "a", 9);
+    const std::vector<FrameCase> cases = {
+        {"connect without log-on", "QR:cr:USER" + bytes("\0", 1), {{Kind::Connect, "cr", "USER", -1, {}}}, false},
+        {"connect with log-on", "QR:cr:%SYS:9" + bytes("\0", 1) + logon,
+         {{Kind::Connect, "cr", "%SYS", -1, logon}}, false},
+        {"login", "lg:1001" + bytes("\0", 1), {{Kind::Login, {}, "1001", -1, {}}}, false},
+        {"request", "r:5" + bytes("\0", 1) + list, {{Kind::Request, "r", {}, -1, list}}, false},
+        {"two-letter request with NUL in its list", "fl:3" + bytes("\0\x03\x01\0", 4),
+         {{Kind::Request, "fl", {}, -1, bytes("\x03\x01\0", 3)}}, false},
+        {"empty request list", "x:0" + bytes("\0", 1), {{Kind::Request, "x", {}, -1, {}}}, false},
+        {"callback answer", "<CALLBACK>7:2" + bytes("\0", 1) + "ok", {{Kind::CallbackAnswer, {}, "7", 7, "ok"}}, false},
+        {"event answer", "<CALLBACK>12:0" + bytes("\0", 1), {{Kind::CallbackAnswer, {}, "12", 12, {}}}, false},
+        {"callback answer with an id that is no number", "<CALLBACK>x:0" + bytes("\0", 1),
+         {{Kind::CallbackAnswer, {}, "x", -1, {}}}, false},
+        {"quit", "qt", {{Kind::Quit, {}, {}, -1, {}}}, false},
+        {"request then quit", "k:0" + bytes("\0", 1) + "qt",
+         {{Kind::Request, "k", {}, -1, {}}, {Kind::Quit, {}, {}, -1, {}}}, false},
+        {"length that is no number", "x:abc" + bytes("\0", 1), {}, true},
+        {"signed length", "x:-1" + bytes("\0", 1), {}, true},
+        {"length beyond the limit", "x:99999999999" + bytes("\0", 1), {}, true},
+        {"request without length", "x" + bytes("\0", 1), {}, true},
+        {"lone NUL", bytes("\0", 1), {}, true},
+        {"callback answer without length", "<CALLBACK>7" + bytes("\0", 1), {}, true},
+        {"connect with too many parts", "QR:cr:A:1:2" + bytes("\0", 1), {}, true},
+        {"junk without NUL", QByteArray(ts::kMaxClientHeader + 1, 'a'), {}, true},
+        {"good message, then junk", "x:0" + bytes("\0", 1) + ":" + bytes("\0", 1),
+         {{Kind::Request, "x", {}, -1, {}}}, true},
+    };
+    for (const FrameCase &c : cases) {
+        FrameReader whole(1000);
+        whole.feed(c.input);
+        bool malformed = false;
+        const auto got = readAll(whole, malformed);
+        check(c, got, malformed, "at once");
+
+        // Byte by byte must give the same messages: the socket may deliver any split.
+        FrameReader trickle(1000);
+        std::vector<ClientMessage> pieces;
+        bool bad = false;
+        for (char ch : c.input) {
+            trickle.feed(&ch, 1);
+            const auto more = readAll(trickle, bad);
+            pieces.insert(pieces.end(), more.begin(), more.end());
+            if (bad)
+                break;
+        }
+        check(c, pieces, bad, "byte by byte");
+    }
+}
+
+TEST(FrameReader, WaitsForAnnouncedBodyAndHeaderEnd)
+{
+    FrameReader reader;
+    ClientMessage m;
+    reader.feed(QByteArray("r:3"));
+    EXPECT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+    reader.feed(bytes("\0ab", 3));
+    EXPECT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+    reader.feed(QByteArray("c"));
+    ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+    EXPECT_EQ(m.body, "abc");
+    EXPECT_EQ(m.raw, bytes("r:3\0abc", 7));
+    EXPECT_EQ(reader.buffered(), 0);
+
+    // A lone "q" may still become "qt".
+    reader.feed(QByteArray("q"));
+    EXPECT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+    reader.feed(QByteArray("t"));
+    ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+    EXPECT_EQ(m.kind, Kind::Quit);
+}

@@ -1,0 +1,504 @@
+// Calls: extrinsic functions and DO of routine labels (stored or native), frames and their
+// formal lists, objects (methods, properties, parameters, %New) and the class lookup.
+
+#include "testserver/script/parser.h"
+#include "testserver/script/process.h"
+#include "testserver/script/runtime.h"
+
+namespace ts {
+
+namespace {
+
+constexpr int MaxClassDepth = 64;
+
+QByteArray shortClassName(const QByteArray &name)
+{
+    const int dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return name;
+    QByteArray s = name.mid(dot + 1);
+    if (name.startsWith("%Library."))
+        s.prepend('%');
+    return s;
+}
+
+} // namespace
+
+static std::shared_ptr<ScriptObject> toScriptObject(const Value &v);
+
+// --- classes ---------------------------------------------------------------------------------
+
+std::shared_ptr<const ClassDef> Process::findClass(const QByteArray &name)
+{
+    auto it = FClassCache.constFind(name);
+    if (it != FClassCache.constEnd())
+        return it.value();
+    if (auto native = FRegistry.findClass(name)) {
+        FClassCache.insert(name, native);
+        return native;
+    }
+    // Resolvers keep their classes alive and decide themselves when a definition changed.
+    for (const auto &resolver : FRegistry.resolvers()) {
+        if (auto cls = resolver->resolve(*this, name))
+            return cls;
+    }
+    return nullptr;
+}
+
+namespace {
+
+template <class Find>
+auto searchChain(Process &p, const ClassDef &cls, Find &&find, int depth) -> decltype(find(cls))
+{
+    if (auto found = find(cls))
+        return found;
+    if (depth > MaxClassDepth || cls.superName().isEmpty())
+        return nullptr;
+    for (const QByteArray &super : cls.superName().split(',')) {
+        auto superClass = p.findClass(super.trimmed());
+        if (!superClass)
+            continue;
+        if (auto found = searchChain(p, *superClass, find, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const MethodDef *Process::findMethod(const ClassDef &cls, const QByteArray &name)
+{
+    return searchChain(*this, cls, [&](const ClassDef &c) { return c.ownMethod(name); }, 0);
+}
+
+const PropertyDef *Process::findProperty(const ClassDef &cls, const QByteArray &name)
+{
+    return searchChain(*this, cls, [&](const ClassDef &c) { return c.ownProperty(name); }, 0);
+}
+
+bool Process::openProperties(const ClassDef &cls)
+{
+    return searchChain(*this, cls, [&](const ClassDef &c) {
+               return c.ownOpenProperties() ? &c : nullptr;
+           }, 0) != nullptr;
+}
+
+bool Process::classExtends(const ClassDef &cls, const QByteArray &ancestor)
+{
+    auto target = findClass(ancestor);
+    const QByteArray wanted = target ? target->name() : ancestor;
+    return searchChain(*this, cls, [&](const ClassDef &c) {
+               return c.name() == wanted ? &c : nullptr;
+           }, 0) != nullptr;
+}
+
+// --- objects ---------------------------------------------------------------------------------
+
+Value Process::newObject(const QByteArray &clsName, CallArgs &args)
+{
+    auto cls = findClass(clsName);
+    if (!cls)
+        raise("<CLASS DOES NOT EXIST>", clsName);
+    if (findMethod(*cls, "%New"))
+        return callMethod(Value(), cls->name(), "%New", args, true);
+    auto maker = searchChain(*this, *cls, [](const ClassDef &c) {
+        return c.ownFactory() ? &c.ownFactory() : nullptr;
+    }, 0);
+    std::shared_ptr<ScriptObject> object = maker ? (*maker)() : std::make_shared<ScriptObject>();
+    if (!object)
+        raise("<CLASS DOES NOT EXIST>", clsName);
+    FOrefs->enter(*object, cls);
+    Value v(std::static_pointer_cast<Object>(object));
+    if (findMethod(*cls, "%OnNew")) {
+        const Value sc = callMethod(v, {}, "%OnNew", args, true);
+        if (!sc.isAbsent() && sc.toBytes().startsWith('0')) {
+            variable("%objlasterror", true)->set({}, sc);
+            return Value();
+        }
+    }
+    return v;
+}
+
+static std::shared_ptr<ScriptObject> toScriptObject(const Value &v)
+{
+    return std::dynamic_pointer_cast<ScriptObject>(v.object());
+}
+
+Value Process::getProperty(const Value &object, const QByteArray &name)
+{
+    auto so = toScriptObject(object);
+    if (!so)
+        raise("<INVALID OREF>");
+    const ClassDef *cls = so->classDef();
+    const PropertyDef *pd = findProperty(*cls, name);
+    if (pd && pd->get)
+        return pd->get(*this, *so);
+    if (findMethod(*cls, name + "Get")) {
+        CallArgs none;
+        return callMethod(object, {}, name + "Get", none, true);
+    }
+    if (pd || openProperties(*cls))
+        return so->property(name);
+    raise("<PROPERTY DOES NOT EXIST>", name + ',' + cls->name());
+}
+
+void Process::setProperty(const Value &object, const QByteArray &name, const Value &value)
+{
+    auto so = toScriptObject(object);
+    if (!so)
+        raise("<INVALID OREF>");
+    if (value.isAbsent())
+        raise("<UNDEFINED>");
+    const ClassDef *cls = so->classDef();
+    const PropertyDef *pd = findProperty(*cls, name);
+    if (pd && pd->set) {
+        pd->set(*this, *so, value);
+        return;
+    }
+    if (findMethod(*cls, name + "Set")) {
+        CallArgs a = CallArgs::fromValues({value});
+        callMethod(object, {}, name + "Set", a, false);
+        return;
+    }
+    if (pd || openProperties(*cls)) {
+        so->setProperty(name, value);
+        return;
+    }
+    raise("<PROPERTY DOES NOT EXIST>", name + ',' + cls->name());
+}
+
+Value Process::universalMethod(ScriptObject *self, const ClassDef &cls, const QByteArray &name,
+                               CallArgs &args, bool *handled)
+{
+    *handled = true;
+    if (name == "%ClassName")
+        return args.value(0).toBool() ? Value(cls.name()) : Value(shortClassName(cls.name()));
+    if (name == "%IsA" || name == "%Extends")
+        return Value::fromBool(classExtends(cls, args.value(0).toBytes()));
+    if (name == "%Close" || name == "%ValidateObject")
+        return Value(1);
+    if (name == "%IsModified")
+        return Value(0);
+    if (name == "%OriginalNamespace")
+        return Value(FNameSpace);
+    if (name == "%GetParameter") {
+        const QByteArray param = args.value(0).toBytes();
+        const Value *v = searchChain(*this, cls, [&](const ClassDef &c) { return c.ownParameter(param); }, 0);
+        return v ? *v : Value();
+    }
+    Q_UNUSED(self);
+    *handled = false;
+    return Value();
+}
+
+Value Process::callMethod(const Value &objectOrEmpty, const QByteArray &clsName,
+                          const QByteArray &methodName, CallArgs &args, bool wantValue)
+{
+    std::shared_ptr<ScriptObject> so = toScriptObject(objectOrEmpty);
+    std::shared_ptr<const ClassDef> cls;
+    if (so) {
+        cls = so->classPtr();
+    } else {
+        if (objectOrEmpty.isObject())
+            raise("<INVALID OREF>");
+        cls = findClass(clsName);
+        if (!cls)
+            raise("<CLASS DOES NOT EXIST>", clsName);
+    }
+    const MethodDef *m = findMethod(*cls, methodName);
+    if (!m) {
+        if (!so && methodName == "%New")
+            return newObject(cls->name(), args);
+        bool handled = false;
+        Value v = universalMethod(so.get(), *cls, methodName, args, &handled);
+        if (handled)
+            return v;
+        raise("<METHOD DOES NOT EXIST>", methodName + ',' + cls->name());
+    }
+    if (!so && !m->classMethod)
+        raise("<NO CURRENT OBJECT>", methodName + ',' + cls->name());
+    Frame f;
+    f.kind = FrameKind::Native;
+    f.routineName = cls->name();
+    f.self = so;
+    f.classContext = cls->name();
+    FrameGuard guard(*this, f);
+    MethodCall call{*this, so.get(), *cls, args, wantValue};
+    Value v = m->fn(call);
+    if (wantValue && v.isAbsent())
+        return Value();
+    return v;
+}
+
+Value Process::member(const Expr &e, bool wantValue)
+{
+    if (e.base && (e.base->kind == ExprKind::ClassRef || e.base->kind == ExprKind::SystemClass)) {
+        const QByteArray &clsName = e.base->name;
+        if (e.isParameter) {
+            auto cls = findClass(clsName);
+            if (!cls)
+                raise("<CLASS DOES NOT EXIST>", clsName);
+            const Value *v = searchChain(*this, *cls, [&](const ClassDef &c) { return c.ownParameter(e.name); }, 0);
+            return v ? *v : Value();
+        }
+        if (!e.hasArgs)
+            raise(merr::Syntax, "##class(" + clsName + ")." + e.name);
+        CallArgs args = evalArgs(e.args);
+        return callMethod(Value(), clsName, e.name, args, wantValue);
+    }
+    Value object;
+    if (e.base) {
+        object = eval(*e.base);
+    } else {
+        auto self = currentObject();
+        if (self) {
+            object = Value(std::static_pointer_cast<Object>(self));
+        } else {
+            const QByteArray context = FFrames.empty() ? QByteArray() : FFrames.back()->classContext;
+            if (context.isEmpty())
+                raise("<NO CURRENT OBJECT>");
+            if (e.isParameter) {
+                auto cls = findClass(context);
+                const Value *v = cls ? searchChain(*this, *cls, [&](const ClassDef &c) { return c.ownParameter(e.name); }, 0) : nullptr;
+                return v ? *v : Value();
+            }
+            if (!e.hasArgs)
+                raise("<NO CURRENT OBJECT>");
+            CallArgs args = evalArgs(e.args);
+            return callMethod(Value(), context, e.name, args, wantValue);
+        }
+    }
+    auto so = toScriptObject(object);
+    if (!so)
+        raise("<INVALID OREF>");
+    const ClassDef *cls = so->classDef();
+    if (e.isParameter) {
+        const Value *v = searchChain(*this, *cls, [&](const ClassDef &c) { return c.ownParameter(e.name); }, 0);
+        return v ? *v : Value();
+    }
+    if (e.hasArgs) {
+        const PropertyDef *pd = findMethod(*cls, e.name) ? nullptr : findProperty(*cls, e.name);
+        if (pd && pd->multidimensional && !e.args.empty()) {
+            Ref r;
+            r.kind = Ref::Property;
+            r.name = e.name;
+            r.object = so;
+            r.subs = evalSubscripts(e.args, false);
+            bool defined = false;
+            Value v = getRef(r, &defined);
+            if (!defined)
+                undefined(r);
+            return v;
+        }
+        CallArgs args = evalArgs(e.args);
+        return callMethod(object, {}, e.name, args, wantValue);
+    }
+    return getProperty(object, e.name);
+}
+
+// --- routine calls ---------------------------------------------------------------------------
+
+CallArgs Process::evalArgs(const std::vector<ExprPtr> &actuals)
+{
+    CallArgs args;
+    for (const ExprPtr &a : actuals) {
+        if (a->kind == ExprKind::Omitted) {
+            args.append(CallArg{Value::absent(), false, nullptr, {}});
+        } else if (a->kind == ExprKind::ByRef) {
+            Ref r = resolveRef(*a->base, true);
+            if (r.kind != Ref::Local)
+                raise(merr::Syntax, "." + refName(r));
+            const Value *current = r.var->get(r.subs);
+            args.append(CallArg{current ? *current : Value::absent(), true, r.var, r.subs});
+        } else {
+            args.append(CallArg{eval(*a), false, nullptr, {}});
+        }
+    }
+    return args;
+}
+
+void Process::resolveEntry(const EntryRef &entry, QByteArray *label, QByteArray *routine,
+                           bool *hasRoutine)
+{
+    *label = entry.label;
+    *routine = entry.routine;
+    *hasRoutine = entry.hasRoutine;
+    if (entry.labelIndirect) {
+        const QByteArray text = eval(*entry.labelIndirect).toBytes();
+        const int caret = text.indexOf('^');
+        if (caret >= 0 && !entry.hasRoutine) {
+            *label = text.left(caret);
+            *routine = text.mid(caret + 1);
+            *hasRoutine = true;
+        } else {
+            *label = text;
+        }
+    }
+    if (entry.routineIndirect) {
+        *routine = eval(*entry.routineIndirect).toBytes();
+        *hasRoutine = true;
+    }
+}
+
+Value Process::extrinsic(const EntryRef &entry, const std::vector<ExprPtr> &actuals, bool hasActuals,
+                         bool wantValue)
+{
+    QByteArray label, routineName;
+    bool hasRoutine = false;
+    resolveEntry(entry, &label, &routineName, &hasRoutine);
+    CallArgs args = evalArgs(actuals);
+    return callEntry(label, entry.offset, routineName, hasRoutine, args, hasActuals, wantValue);
+}
+
+Value Process::callRoutine(const QByteArray &label, const QByteArray &routineName, CallArgs &args,
+                           bool wantValue)
+{
+    return callEntry(label, 0, routineName, true, args, args.size() > 0, wantValue);
+}
+
+Value Process::callEntry(const QByteArray &label, int offset, const QByteArray &routineName,
+                         bool hasRoutine, CallArgs &args, bool hasActuals, bool wantValue)
+{
+    QByteArray name = routineName;
+    if (!hasRoutine) {
+        name.clear();
+        for (auto it = FFrames.rbegin(); it != FFrames.rend(); ++it) {
+            const Frame *f = *it;
+            if (f->kind == FrameKind::Direct) {
+                name = FDirectRoutine;
+                break;
+            }
+            if (f->kind == FrameKind::Routine || f->kind == FrameKind::DoBlock
+                || (f->kind == FrameKind::Native && !f->nativeLabel.isNull())) {
+                name = f->routineName;
+                break;
+            }
+        }
+        if (name.isEmpty())
+            raise("<NOLINE>", label);
+    }
+    if (const NativeRoutine *native = FRegistry.findRoutine(name)) {
+        const RoutineFn *fn = native->find(label);
+        if (!fn || offset)
+            raise("<NOLINE>", label + '^' + name);
+        Frame f;
+        f.kind = FrameKind::Native;
+        f.routineName = name;
+        f.nativeLabel = label.isEmpty() ? QByteArray("") : label;
+        FrameGuard guard(*this, f);
+        RoutineCall call{*this, args, wantValue};
+        Value v = (*fn)(call);
+        if (wantValue && v.isAbsent())
+            return Value();
+        return v;
+    }
+    auto parsed = routine(name);
+    if (!parsed)
+        raise("<NOROUTINE>", name);
+    if (parsed->lines.empty())
+        raise("<NOLINE>", label + '^' + name);
+    int index = label.isEmpty() ? 0 : parsed->labelIndex(label);
+    if (index < 0)
+        raise("<NOLINE>", label + '^' + name);
+    if (offset) {
+        const int wanted = parsed->lines[size_t(index)].lineNumber + offset;
+        index = -1;
+        for (size_t i = 0; i < parsed->lines.size(); ++i) {
+            if (parsed->lines[i].lineNumber == wanted) {
+                index = int(i);
+                break;
+            }
+        }
+        if (index < 0)
+            raise("<NOLINE>", label + '+' + QByteArray::number(offset) + '^' + name);
+    }
+    return callLine(parsed, index, args, hasActuals, wantValue, nullptr, {});
+}
+
+Value Process::callParsed(std::shared_ptr<const ParsedRoutine> parsed, const QByteArray &label,
+                          CallArgs &args, bool wantValue, std::shared_ptr<ScriptObject> self,
+                          QByteArray classContext)
+{
+    if (!parsed || parsed->lines.empty())
+        raise("<NOLINE>", label);
+    const int index = label.isEmpty() ? 0 : parsed->labelIndex(label);
+    if (index < 0)
+        raise("<NOLINE>", label + '^' + parsed->name);
+    return callLine(std::move(parsed), index, args, false, wantValue, std::move(self), classContext);
+}
+
+Value Process::callLine(std::shared_ptr<const ParsedRoutine> parsed, int index, CallArgs &args,
+                        bool hasActuals, bool wantValue, std::shared_ptr<ScriptObject> self,
+                        const QByteArray &classContext)
+{
+    const RoutineLine &rl = parsed->lines[size_t(index)];
+    if ((hasActuals || args.size() > 0) && !rl.hasFormals)
+        raise("<PARAMETER>", rl.label + '^' + parsed->name);
+    if (args.size() > int(rl.formals.size()))
+        raise("<PARAMETER>", rl.label + '^' + parsed->name);
+    Frame f;
+    f.kind = FrameKind::Routine;
+    f.routine = parsed;
+    f.routineName = parsed->name;
+    f.lineIndex = index;
+    f.lineNumber = rl.lineNumber;
+    f.self = std::move(self);
+    f.classContext = classContext;
+    f.restoreTest = wantValue;
+    if (rl.procedure) {
+        f.privateScope = std::make_unique<SymbolTable>();
+        f.scope = f.privateScope.get();
+        f.publicList = &rl.publicList;
+    }
+    FrameGuard guard(*this, f);
+    try {
+        for (size_t i = 0; i < rl.formals.size(); ++i) {
+            const Formal &formal = rl.formals[i];
+            newName(formal.name);
+            const int ai = int(i);
+            if (ai < args.size() && args.at(ai).byRef && args.at(ai).ref && args.at(ai).refSubs.isEmpty()) {
+                scopeFor(formal.name).insert(formal.name, args.at(ai).ref);
+                continue;
+            }
+            Value v = args.value(ai);
+            if (v.isAbsent() && formal.defaultValue)
+                v = eval(*formal.defaultValue);
+            if (!v.isAbsent())
+                variable(formal.name, true)->set({}, v);
+        }
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &e) {
+        ScriptError located(e, currentLocation());
+        noteError(located);
+        throw located;
+    }
+    return runFrame(f, wantValue, index, rl.procedure ? &rl.procBody : nullptr);
+}
+
+Value Process::runFrame(Frame &f, bool wantValue, int start, const Block *body)
+{
+    FQuitHasValue = false;
+    try {
+        const Flow flow = body ? runBlock(*body) : runRoutineLines(f, start, f.dotLevel);
+        if (flow == Flow::Goto)
+            raise("<NOLINE>");
+        if ((flow == Flow::Quit || flow == Flow::Return) && FQuitHasValue) {
+            Value v = std::move(FQuitValue);
+            FQuitValue = Value();
+            FQuitHasValue = false;
+            return v;
+        }
+        if (wantValue)
+            raise("<COMMAND>");
+        return Value::absent();
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &e) {
+        ScriptError located(e, currentLocation());
+        noteError(located);
+        throw located;
+    }
+}
+
+} // namespace ts

@@ -1,0 +1,66 @@
+#pragma once
+// Character-level scanning of ObjectScript text. M's grammar is context-sensitive (a single
+// blank ends a command word, two blanks mark an argumentless command, "." may start a number,
+// a by-reference argument or a dot block), so the parser pulls lexemes from this scanner one at
+// a time instead of reading a token stream prepared in advance.
+
+#include <QByteArray>
+
+namespace ts {
+
+class Scanner {
+public:
+    explicit Scanner(const QByteArray &text, int pos = 0) : FText(text), FPos(pos) {}
+
+    int pos() const { return FPos; }
+    void setPos(int pos) { FPos = pos; }
+    const QByteArray &text() const { return FText; }
+    bool atEnd() const { return FPos >= FText.size(); }
+    char peek(int ahead = 0) const
+    {
+        const int at = FPos + ahead;
+        return at < FText.size() ? FText.at(at) : '\0';
+    }
+    char get() { return atEnd() ? '\0' : FText.at(FPos++); }
+    bool accept(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++FPos;
+        return true;
+    }
+    bool accept(const char *word);          // exact bytes
+    bool acceptNoCase(const char *word);    // letters compared without case
+
+    // Blanks (space or tab) at the cursor; returns how many were skipped.
+    int skipBlanks();
+    // The rest of the text from the cursor.
+    QByteArray rest() const { return FText.mid(FPos); }
+
+    // A name: "%" or a letter first, then letters and digits. Empty when none is at the cursor.
+    QByteArray readName();
+    // A class or package name: letters, digits, "%" and ".". Used inside ##class( ).
+    QByteArray readDottedName();
+    // Digits only (labels may be all digits).
+    QByteArray readDigits();
+    // A numeric literal: digits with an optional fraction and an optional exponent ("E"
+    // followed by digits, optionally signed). Empty when none is at the cursor.
+    QByteArray readNumber();
+    // A string literal at the cursor (which must be a double quote); doubled quotes stand for
+    // one. Returns false when the literal is not closed.
+    bool readString(QByteArray *value);
+    // Raw text of a balanced argument (for macro arguments): stops at "," or ")" at depth 0,
+    // skipping over strings and nested parentheses.
+    QByteArray readBalancedArgument();
+
+    static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (uchar(c) >= 0x80); }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+    static bool isNameStart(char c) { return isAlpha(c) || c == '%'; }
+
+private:
+    QByteArray FText;
+    int FPos = 0;
+};
+
+} // namespace ts

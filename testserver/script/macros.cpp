@@ -1,0 +1,255 @@
+#include "testserver/script/macros.h"
+
+#include "testserver/script/lexer.h"
+#include "testserver/script/merror.h"
+
+namespace ts {
+
+namespace {
+
+constexpr int MaxExpansionDepth = 32;
+constexpr int MaxIncludeDepth = 16;
+
+bool isMacroNameChar(char c)
+{
+    return Scanner::isAlpha(c) || Scanner::isDigit(c) || c == '%';
+}
+
+// Replaces every whole-name occurrence of param outside string literals by value.
+QByteArray substitute(const QByteArray &body, const QByteArray &param, const QByteArray &value)
+{
+    QByteArray out;
+    out.reserve(body.size() + value.size());
+    bool inString = false;
+    for (int i = 0; i < body.size();) {
+        const char c = body.at(i);
+        if (c == '"') {
+            inString = !inString;
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (!inString && body.mid(i, param.size()) == param
+            && (i == 0 || !isMacroNameChar(body.at(i - 1)) || param.startsWith('%'))
+            && (i + param.size() >= body.size() || !isMacroNameChar(body.at(i + param.size())))) {
+            out.append(value);
+            i += param.size();
+            continue;
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+MacroTable &MacroTable::system()
+{
+    static MacroTable table = [] {
+        MacroTable t;
+        // Status values as the server's own include files define them.
+        t.defineFromText("OK 1", false);
+        t.defineFromText("YES 1", false);
+        t.defineFromText("NO 0", false);
+        t.defineFromText("NULLOREF \"\"", false);
+        t.defineFromText("ISOK(%sc) (+%sc)", false);
+        t.defineFromText("ISERR(%sc) ('%sc)", false);
+        t.defineFromText("ERROR(%args...) ##class(%SYSTEM.Status).Error(%args)", false);
+        t.defineFromText("ADDSC(%sc1,%sc2) ##class(%SYSTEM.Status).AppendStatus(%sc1,%sc2)", false);
+        t.defineFromText("GETERRORCODE(%sc) ##class(%SYSTEM.Status).GetErrorCodes(%sc)", false);
+        t.defineFromText("GeneralError 5001", false);
+        t.defineFromText("ObjectScriptError 5002", false);
+        t.defineFromText("ClassDoesNotExist 5351", false);
+        t.defineFromText("MethodDoesNotExist 5352", false);
+        t.defineFromText("LoadObjectNotFound 5809", false);
+        t.defineFromText("DeleteObjectNotFound 5810", false);
+        t.defineFromText("NotImplemented 5005", false);
+        return t;
+    }();
+    return table;
+}
+
+void MacroTable::registerSystemMacro(const QByteArray &definition)
+{
+    system().defineFromText(definition, false);
+}
+
+const MacroDef *MacroTable::find(const QByteArray &name) const
+{
+    auto it = FDefs.constFind(name);
+    if (it != FDefs.constEnd())
+        return &it.value();
+    if (this == &system())
+        return nullptr;
+    return system().find(name);
+}
+
+void MacroTable::defineFromText(const QByteArray &text, bool oneArg)
+{
+    Scanner s(text);
+    s.skipBlanks();
+    QByteArray name;
+    while (isMacroNameChar(s.peek()))
+        name.append(s.get());
+    if (name.isEmpty())
+        throw MError(merr::Syntax, "#define");
+    MacroDef def;
+    def.oneArg = oneArg;
+    if (s.accept('(')) {
+        def.hasParams = true;
+        for (;;) {
+            s.skipBlanks();
+            if (s.accept(')'))
+                break;
+            QByteArray param;
+            while (isMacroNameChar(s.peek()))
+                param.append(s.get());
+            if (s.accept("...")) {
+                def.variadic = true;
+            }
+            if (param.isEmpty())
+                throw MError(merr::Syntax, "#define " + name);
+            def.params.append(param);
+            s.skipBlanks();
+            if (s.accept(','))
+                continue;
+            if (s.accept(')'))
+                break;
+            throw MError(merr::Syntax, "#define " + name);
+        }
+    }
+    s.skipBlanks();
+    def.body = s.rest();
+    while (!def.body.isEmpty() && (def.body.endsWith(' ') || def.body.endsWith('\t')
+                                   || def.body.endsWith('\r')))
+        def.body.chop(1);
+    define(name, std::move(def));
+}
+
+bool MacroTable::directive(const QByteArray &line, const IncludeLoader &loader)
+{
+    Scanner s(line);
+    s.skipBlanks();
+    if (!s.accept('#'))
+        return false;
+    if (s.acceptNoCase("define") && Scanner::isBlank(s.peek())) {
+        defineFromText(s.rest(), false);
+        return true;
+    }
+    if (s.acceptNoCase("def1arg") && Scanner::isBlank(s.peek())) {
+        defineFromText(s.rest(), true);
+        return true;
+    }
+    if (s.acceptNoCase("undef") && Scanner::isBlank(s.peek())) {
+        s.skipBlanks();
+        undefine(s.rest().trimmed());
+        return true;
+    }
+    if (s.acceptNoCase("include") && Scanner::isBlank(s.peek())) {
+        s.skipBlanks();
+        const QByteArray name = s.rest().trimmed();
+        if (FIncludeDepth >= MaxIncludeDepth)
+            throw MError(merr::Syntax, "#include " + name);
+        QList<QByteArray> lines;
+        if (!loader || !loader(name, &lines))
+            throw MError(merr::Syntax, "#include " + name);
+        ++FIncludeDepth;
+        try {
+            for (const QByteArray &l : lines)
+                directive(l, loader);
+        } catch (...) {
+            --FIncludeDepth;
+            throw;
+        }
+        --FIncludeDepth;
+        return true;
+    }
+    return false;
+}
+
+QByteArray MacroTable::expand(const QByteArray &line) const
+{
+    if (!mayHaveMacros(line))
+        return line;
+    return expandDepth(line, 0);
+}
+
+QByteArray MacroTable::expandDepth(const QByteArray &line, int depth) const
+{
+    if (depth > MaxExpansionDepth)
+        throw MError(merr::Syntax, "macro nesting");
+    QByteArray out;
+    out.reserve(line.size());
+    Scanner s(line);
+    while (!s.atEnd()) {
+        const char c = s.peek();
+        if (c == '"') {
+            const int start = s.pos();
+            QByteArray ignored;
+            s.readString(&ignored);
+            out.append(line.mid(start, s.pos() - start));
+            continue;
+        }
+        if (c == ';' || (c == '/' && s.peek(1) == '/')) {
+            out.append(s.rest());
+            break;
+        }
+        if (c == '$' && s.peek(1) == '$' && s.peek(2) == '$') {
+            s.setPos(s.pos() + 3);
+            QByteArray name;
+            while (isMacroNameChar(s.peek()))
+                name.append(s.get());
+            const MacroDef *def = find(name);
+            if (!def)
+                throw MError(merr::Syntax, "$$$" + name);
+            QByteArray body = def->body;
+            if (def->hasParams) {
+                QList<QByteArray> args;
+                if (s.accept('(')) {
+                    if (def->oneArg) {
+                        int depthParens = 0;
+                        const int start = s.pos();
+                        while (!s.atEnd()) {
+                            if (s.peek() == '"') {
+                                QByteArray ignored;
+                                s.readString(&ignored);
+                                continue;
+                            }
+                            if (s.peek() == '(')
+                                ++depthParens;
+                            if (s.peek() == ')' && depthParens-- == 0)
+                                break;
+                            s.get();
+                        }
+                        args.append(line.mid(start, s.pos() - start));
+                    } else {
+                        for (;;) {
+                            args.append(s.readBalancedArgument());
+                            if (s.accept(','))
+                                continue;
+                            break;
+                        }
+                    }
+                    if (!s.accept(')'))
+                        throw MError(merr::Syntax, "$$$" + name);
+                }
+                for (int i = 0; i < def->params.size(); ++i) {
+                    QByteArray value;
+                    if (def->variadic && i == def->params.size() - 1) {
+                        value = args.mid(i).join(',');
+                    } else {
+                        value = i < args.size() ? args.at(i) : QByteArray();
+                    }
+                    body = substitute(body, def->params.at(i), value);
+                }
+            }
+            out.append(expandDepth(body, depth + 1));
+            continue;
+        }
+        out.append(s.get());
+    }
+    return out;
+}
+
+} // namespace ts

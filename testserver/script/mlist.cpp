@@ -1,0 +1,230 @@
+#include "testserver/script/mlist.h"
+
+#include <cstring>
+
+namespace ts {
+
+namespace {
+
+// Little-endian bytes of an integer with the high-order 00 (v >= 0) or FF (v < 0) bytes left off.
+QByteArray integerBytes(qint64 v)
+{
+    QByteArray out;
+    if (v >= 0) {
+        quint64 u = quint64(v);
+        while (u != 0) {
+            out += char(u & 0xFF);
+            u >>= 8;
+        }
+    } else {
+        quint64 w = quint64(-(v + 1)); // -v - 1 without overflow for the minimum
+        while (w != 0) {
+            out += char(0xFF - (w & 0xFF));
+            w >>= 8;
+        }
+    }
+    return out;
+}
+
+QByteArray withHeader(char type, const QByteArray &data)
+{
+    const qsizetype n = data.size() + 1; // type byte and data
+    QByteArray out;
+    if (n + 1 <= 255) {
+        out.reserve(n + 1);
+        out += char(n + 1);
+    } else if (n <= 0xFFFF) {
+        out.reserve(n + 3);
+        out += '\0';
+        out += char(n & 0xFF);
+        out += char((n >> 8) & 0xFF);
+    } else {
+        out.reserve(n + 7);
+        out += QByteArray(3, '\0');
+        for (int i = 0; i < 4; ++i)
+            out += char((quint64(n) >> (8 * i)) & 0xFF);
+    }
+    out += type;
+    out += data;
+    return out;
+}
+
+[[noreturn]] void badList() { throw MError(merr::List); }
+
+// Integer from little-endian bytes; missing high-order bytes are 00 for type 4, FF for type 5.
+quint64 readBits(const char *p, qsizetype n, bool negative)
+{
+    if (n > 8)
+        badList();
+    quint64 v = negative ? ~quint64(0) : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        v &= ~(quint64(0xFF) << (8 * i));
+        v |= quint64(uchar(p[i])) << (8 * i);
+    }
+    return v;
+}
+
+} // namespace
+
+QByteArray listEncodeElement(const Value &value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Absent:
+        return QByteArray(1, '\1');
+    case Value::Kind::Number: {
+        const MNumber n = value.toNumber();
+        if (n.fitsInt64()) {
+            const qint64 v = n.toInt64();
+            return withHeader(v >= 0 ? '\4' : '\5', integerBytes(v));
+        }
+        const int e = n.exponent();
+        const char scale = char(e < 0 ? 256 + e : e);
+        return withHeader(n.isNegative() ? '\7' : '\6', scale + integerBytes(n.mantissa()));
+    }
+    case Value::Kind::String:
+    case Value::Kind::Object:
+        break;
+    }
+    return withHeader('\1', value.toBytes());
+}
+
+QByteArray listBuild(const std::vector<Value> &values)
+{
+    QByteArray out;
+    for (const Value &v : values) {
+        out += listEncodeElement(v);
+        checkStringLength(out.size());
+    }
+    return out;
+}
+
+void ListReader::header(qsizetype *dataStart, qsizetype *dataSize, qsizetype *elementEnd) const
+{
+    const qsizetype n = FList.size();
+    const uchar *p = reinterpret_cast<const uchar *>(FList.constData());
+    const uchar h = p[FPos];
+    if (h == 1) {
+        *dataStart = FPos + 1;
+        *dataSize = -1;
+        *elementEnd = FPos + 1;
+        return;
+    }
+    qsizetype start, total;
+    if (h != 0) {
+        start = FPos + 1;
+        total = h - 1;
+    } else {
+        if (FPos + 3 > n)
+            badList();
+        const qsizetype n16 = p[FPos + 1] | (qsizetype(p[FPos + 2]) << 8);
+        if (n16 != 0) {
+            start = FPos + 3;
+            total = n16;
+        } else {
+            if (FPos + 7 > n)
+                badList();
+            quint64 n32 = 0;
+            for (int i = 0; i < 4; ++i)
+                n32 |= quint64(p[FPos + 3 + i]) << (8 * i);
+            start = FPos + 7;
+            total = qsizetype(n32);
+        }
+    }
+    if (total < 1 || start + total > n)
+        badList();
+    *dataStart = start + 1; // after the type byte
+    *dataSize = total - 1;
+    *elementEnd = start + total;
+}
+
+QByteArray ListReader::skip()
+{
+    if (atEnd())
+        badList();
+    qsizetype start, size, end;
+    header(&start, &size, &end);
+    const QByteArray element = FList.mid(FPos, end - FPos);
+    FPos = end;
+    return element;
+}
+
+Value ListReader::next()
+{
+    if (atEnd())
+        badList();
+    qsizetype start, size, end;
+    header(&start, &size, &end);
+    const qsizetype typePos = start - 1;
+    FPos = end;
+    if (size < 0)
+        return Value::absent();
+    const char *data = FList.constData() + start;
+    switch (uchar(FList.at(typePos))) {
+    case 1:
+        return Value(QByteArray(data, size));
+    case 2: { // 16-bit characters; this server's strings are 8-bit
+        if (size % 2 != 0)
+            badList();
+        QByteArray out;
+        out.reserve(size / 2);
+        for (qsizetype i = 0; i < size; i += 2) {
+            const int c = uchar(data[i]) | (uchar(data[i + 1]) << 8);
+            out += char(c <= 0xFF ? c : '?');
+        }
+        return Value(std::move(out));
+    }
+    case 4:
+        if (size == 8 && (uchar(data[7]) & 0x80))
+            return Value(MNumber::fromUInt64(readBits(data, size, false)));
+        return Value(MNumber::fromInt(qint64(readBits(data, size, false))));
+    case 5:
+        if (size == 8 && !(uchar(data[7]) & 0x80))
+            badList();
+        return Value(MNumber::fromInt(qint64(readBits(data, size, true))));
+    case 6:
+    case 7: {
+        if (size < 1)
+            badList();
+        const int s = uchar(data[0]);
+        const int exponent = s < 128 ? s : s - 256;
+        const bool negative = uchar(FList.at(typePos)) == 7;
+        const quint64 bits = readBits(data + 1, size - 1, negative);
+        if (!negative && (bits >> 63))
+            return Value(MNumber::fromUInt64(bits) * MNumber::fromParts(1, exponent));
+        return Value(MNumber::fromParts(qint64(bits), exponent));
+    }
+    case 8:
+    case 9: { // IEEE double
+        if (size != 8)
+            badList();
+        double d;
+        std::memcpy(&d, data, 8);
+        return Value(MNumber::fromLongDouble(d));
+    }
+    default:
+        badList();
+    }
+}
+
+std::vector<Value> listElements(const QByteArray &list)
+{
+    std::vector<Value> out;
+    ListReader reader(list);
+    while (!reader.atEnd())
+        out.push_back(reader.next());
+    return out;
+}
+
+bool listIsValid(const QByteArray &list)
+{
+    try {
+        ListReader reader(list);
+        while (!reader.atEnd())
+            reader.next();
+        return true;
+    } catch (const MError &) {
+        return false;
+    }
+}
+
+} // namespace ts

@@ -1,0 +1,443 @@
+#include "testserver/script/process.h"
+
+#include "testserver/script/parser.h"
+#include "testserver/script/routines.h"
+#include "testserver/script/runtime.h"
+
+namespace ts {
+
+namespace {
+
+constexpr int MaxParseCache = 512;
+
+template <class Map>
+void boundCache(Map &cache)
+{
+    if (cache.size() >= MaxParseCache)
+        cache.clear();
+}
+
+} // namespace
+
+QByteArray formatName(const QByteArray &name, const Subscripts &subs, bool global)
+{
+    QByteArray out = global ? "^" + name : name;
+    if (subs.isEmpty())
+        return out;
+    out += '(';
+    for (int i = 0; i < subs.size(); ++i) {
+        if (i)
+            out += ',';
+        const QByteArray &s = subs.at(i);
+        if (isCanonicalNumber(s)) {
+            out += s;
+        } else {
+            QByteArray quoted = s;
+            quoted.replace("\"", "\"\"");
+            out += '"' + quoted + '"';
+        }
+    }
+    out += ')';
+    return out;
+}
+
+FrameGuard::FrameGuard(Process &process, Frame &frame) : p(process), f(frame)
+{
+    if (int(p.FFrames.size()) >= p.FMaxFrames)
+        throw MError("<FRAMESTACK>");
+    if (!f.scope)
+        f.scope = &p.FGlobals;
+    f.savedTest = p.FTest;
+    p.FFrames.push_back(&f);
+}
+
+FrameGuard::~FrameGuard()
+{
+    for (auto it = f.undo.rbegin(); it != f.undo.rend(); ++it) {
+        UndoEntry &u = *it;
+        if (u.snapshot) {
+            Process::SymbolTable current = std::move(*u.table);
+            *u.table = std::move(u.saved);
+            for (const QByteArray &name : std::as_const(u.keep)) {
+                auto found = current.constFind(name);
+                if (found != current.constEnd())
+                    u.table->insert(name, found.value());
+                else
+                    u.table->remove(name);
+            }
+        } else if (u.old) {
+            u.table->insert(u.name, std::move(u.old));
+        } else {
+            u.table->remove(u.name);
+        }
+    }
+    f.undo.clear();
+    if (f.restoreTest)
+        p.FTest = f.savedTest;
+    p.FFrames.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QByteArray nameSpace,
+                 ProcessIO *io)
+    : FStore(store), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
+      FVersion("Cache for UNIX (Korvel test server) 5.0"),
+      FOrefs(std::make_shared<OrefTable>()), FRoutines(std::make_unique<RoutineCache>())
+{
+}
+
+Process::~Process()
+{
+    FGlobals.clear();
+    FStore.unlockAll(quint64(FJob));
+}
+
+void Process::releaseAll()
+{
+    FStore.unlockAll(quint64(FJob));
+    SymbolTable dying = std::move(FGlobals);
+    FGlobals.clear();
+    dying.clear();
+    flushOutput();
+}
+
+int Process::stackLevel() const
+{
+    return std::max(0, int(FFrames.size()) - 1);
+}
+
+std::shared_ptr<ScriptObject> Process::currentObject() const
+{
+    return FFrames.empty() ? nullptr : FFrames.back()->self;
+}
+
+std::shared_ptr<ScriptObject> Process::objectByOref(int oref) const
+{
+    return FOrefs->find(oref);
+}
+
+// --- locals ----------------------------------------------------------------------------------
+
+Process::SymbolTable &Process::scopeFor(const QByteArray &name)
+{
+    if (FFrames.empty())
+        return FGlobals;
+    const Frame *f = FFrames.back();
+    if (f->scope == &FGlobals || name.startsWith('%'))
+        return FGlobals;
+    if (f->publicList && f->publicList->contains(name))
+        return FGlobals;
+    return *f->scope;
+}
+
+std::shared_ptr<LocalVar> Process::variable(const QByteArray &name, bool create)
+{
+    SymbolTable &table = scopeFor(name);
+    auto it = table.find(name);
+    if (it != table.end())
+        return it.value();
+    if (!create)
+        return nullptr;
+    auto var = std::make_shared<LocalVar>();
+    table.insert(name, var);
+    return var;
+}
+
+void Process::newName(const QByteArray &name)
+{
+    Frame *f = FFrames.back();
+    SymbolTable &table = scopeFor(name);
+    UndoEntry u;
+    u.table = &table;
+    u.name = name;
+    auto it = table.find(name);
+    if (it != table.end())
+        u.old = it.value();
+    table.insert(name, std::make_shared<LocalVar>());
+    f->undo.push_back(std::move(u));
+}
+
+// --- errors ----------------------------------------------------------------------------------
+
+QByteArray Process::currentLocation() const
+{
+    for (auto it = FFrames.rbegin(); it != FFrames.rend(); ++it) {
+        const Frame *f = *it;
+        switch (f->kind) {
+        case FrameKind::Direct:
+            return FDirectLocation;
+        case FrameKind::Xecute:
+            continue;
+        case FrameKind::Native:
+            if (f->nativeLabel.isNull())
+                continue;
+            return f->nativeLabel + '^' + f->routineName;
+        case FrameKind::Routine:
+        case FrameKind::DoBlock: {
+            if (!f->routine)
+                return FDirectLocation;
+            const auto &lines = f->routine->lines;
+            int index = std::clamp(f->lineIndex, 0, int(lines.size()) - 1);
+            if (lines.empty())
+                return '^' + f->routineName;
+            int labelLine = -1;
+            for (int i = index; i >= 0; --i) {
+                if (!lines[size_t(i)].label.isEmpty()) {
+                    labelLine = i;
+                    break;
+                }
+            }
+            const int number = f->lineNumber > 0 ? f->lineNumber : lines[size_t(index)].lineNumber;
+            if (labelLine < 0)
+                return '+' + QByteArray::number(number) + '^' + f->routineName;
+            const RoutineLine &l = lines[size_t(labelLine)];
+            const int offset = number - l.lineNumber;
+            QByteArray where = l.label;
+            if (offset > 0)
+                where += '+' + QByteArray::number(offset);
+            return where + '^' + f->routineName;
+        }
+        }
+    }
+    return FDirectLocation;
+}
+
+void Process::raise(const QByteArray &name, const QByteArray &detail) const
+{
+    throw MError(name, detail);
+}
+
+void Process::noteError(const ScriptError &error)
+{
+    FLastError = error.replyText();
+    QByteArray bare = error.name;
+    bare.replace('<', "").replace('>', "");
+    FECode = ",Z" + bare + ',';
+}
+
+// --- parse caches ----------------------------------------------------------------------------
+
+// Both caches hand out shared pointers: code being run keeps its tree even when a nested call
+// fills the cache and it is cleared.
+std::shared_ptr<Block> Process::parsedCommands(const QByteArray &text)
+{
+    auto it = FCommandCache.constFind(text);
+    if (it != FCommandCache.constEnd())
+        return it.value();
+    boundCache(FCommandCache);
+    auto block = std::make_shared<Block>(Parser::parseCommandLines(text));
+    FCommandCache.insert(text, block);
+    return block;
+}
+
+std::shared_ptr<Expr> Process::parsedName(const QByteArray &text)
+{
+    auto it = FNameCache.constFind(text);
+    if (it != FNameCache.constEnd())
+        return it.value();
+    std::shared_ptr<Expr> e(Parser::parseExpression(text).release());
+    switch (e->kind) {
+    case ExprKind::Local: case ExprKind::Global: case ExprKind::Indirect: case ExprKind::Member:
+        break;
+    default:
+        raise(merr::Syntax, text);
+    }
+    boundCache(FNameCache);
+    FNameCache.insert(text, e);
+    return e;
+}
+
+std::shared_ptr<const ParsedRoutine> Process::routine(const QByteArray &name)
+{
+    return FRoutines->get(FStore, name);
+}
+
+// --- requests --------------------------------------------------------------------------------
+
+namespace {
+
+// Flushes terminal output when a request ends, whichever way it ends.
+struct OutputFlush {
+    Process &p;
+    ~OutputFlush() { p.flushOutput(); }
+};
+
+} // namespace
+
+void Process::runTopLevel(const Block &block)
+{
+    OutputFlush flush{*this};
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = FDirectRoutine;
+    FrameGuard guard(*this, f);
+    try {
+        const Flow flow = runBlock(block);
+        if (flow == Flow::Goto)
+            raise("<COMMAND>", "GOTO");
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &e) {
+        ScriptError located(e, currentLocation());
+        noteError(located);
+        throw located;
+    }
+}
+
+void Process::execute(const QByteArray &commandLine)
+{
+    std::shared_ptr<Block> block;
+    auto it = FCommandCache.constFind(commandLine);
+    if (it != FCommandCache.constEnd()) {
+        block = it.value();
+    } else {
+        try {
+            block = std::make_shared<Block>(Parser::parseCommandLines(commandLine));
+        } catch (const MError &e) {
+            ScriptError located(e, FDirectLocation);
+            noteError(located);
+            throw located;
+        }
+        boundCache(FCommandCache);
+        FCommandCache.insert(commandLine, block);
+    }
+    runTopLevel(*block); // the shared pointer keeps the tree alive even if the cache is cleared
+}
+
+Value Process::evaluate(const QByteArray &expression)
+{
+    OutputFlush flush{*this};
+    std::shared_ptr<Expr> e;
+    auto it = FExpressionCache.constFind(expression);
+    if (it != FExpressionCache.constEnd()) {
+        e = it.value();
+    } else {
+        try {
+            e.reset(Parser::parseExpression(expression).release());
+        } catch (const MError &err) {
+            ScriptError located(err, FDirectLocation);
+            noteError(located);
+            throw located;
+        }
+        boundCache(FExpressionCache);
+        FExpressionCache.insert(expression, e);
+    }
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = FDirectRoutine;
+    FrameGuard guard(*this, f);
+    try {
+        return eval(*e);
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &err) {
+        ScriptError located(err, currentLocation());
+        noteError(located);
+        throw located;
+    }
+}
+
+void Process::setLocal(const QByteArray &nameWithSubscripts, const Value &value)
+{
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = FDirectRoutine;
+    FrameGuard guard(*this, f);
+    try {
+        const auto e = parsedName(nameWithSubscripts);
+        setRef(resolveRef(*e, true), value);
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &err) {
+        ScriptError located(err, currentLocation());
+        noteError(located);
+        throw located;
+    }
+}
+
+void Process::killLocal(const QByteArray &nameWithSubscripts)
+{
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = FDirectRoutine;
+    FrameGuard guard(*this, f);
+    try {
+        const auto e = parsedName(nameWithSubscripts);
+        killRef(resolveRef(*e, false));
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &err) {
+        ScriptError located(err, currentLocation());
+        noteError(located);
+        throw located;
+    }
+}
+
+std::optional<Value> Process::local(const QByteArray &nameWithSubscripts)
+{
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = FDirectRoutine;
+    FrameGuard guard(*this, f);
+    const auto e = parsedName(nameWithSubscripts);
+    bool defined = false;
+    Value v = getRef(resolveRef(*e, false), &defined);
+    if (!defined)
+        return std::nullopt;
+    return v;
+}
+
+// --- output and the client -------------------------------------------------------------------
+
+void Process::write(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c == '\r')
+            FX = 0;
+        else if (c == '\n')
+            ++FY;
+        else if (c == '\f')
+            FX = FY = 0;
+        else
+            ++FX;
+    }
+    FOutput += bytes;
+    if (FOutput.size() >= 16384)
+        flushOutput();
+}
+
+void Process::flushOutput()
+{
+    if (FOutput.isEmpty())
+        return;
+    QByteArray out = std::move(FOutput);
+    FOutput.clear();
+    if (FIO)
+        FIO->terminalWrite(out);
+}
+
+QByteArray Process::callback(int id, const QByteArray &body)
+{
+    flushOutput();
+    if (!FIO)
+        raise("<COMMAND>", "no client connection");
+    return FIO->callback(id, body);
+}
+
+void Process::serverEvent(int id, const QByteArray &listBody)
+{
+    flushOutput();
+    if (!FIO)
+        raise("<COMMAND>", "no client connection");
+    FIO->serverEvent(id, listBody);
+}
+
+void Process::sendGroup(const QByteArray &value)
+{
+    flushOutput();
+    if (FIO)
+        FIO->sendGroup(value);
+}
+
+} // namespace ts

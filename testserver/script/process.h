@@ -1,0 +1,231 @@
+#pragma once
+// One job's interpreter: its locals, its stack of frames, $TEST, its namespace, its objects and
+// its terminal output. A Process is used by one thread; the GlobalStore and the NativeRegistry
+// are shared by every job.
+//
+//   ts::Process p(store, registry, 12, "USER", &io);
+//   p.execute("s x=1,^G(x)=2");
+//   ts::Value v = p.evaluate("$o(^G(\"\"))");
+//
+// Errors raise ScriptError (an MError with the location where it happened); replyText() gives
+// the server's error reply form "<UNDEFINED>zz+1^%ZQRVXD *x".
+
+#include "testserver/script/ast.h"
+#include "testserver/script/builtins.h"
+#include "testserver/script/objects.h"
+#include "testserver/script/scripterror.h"
+#include "testserver/script/value.h"
+#include "testserver/store/globalstore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ts {
+
+// What the interpreter needs from its connection (the server's glue maps it to the protocol).
+class ProcessIO {
+public:
+    virtual ~ProcessIO() = default;
+    // Terminal output of WRITE, in the order written.
+    virtual void terminalWrite(const QByteArray &bytes) = 0;
+    // A "<CALLBACK>" to the client; for id >= 1 the client's answer.
+    virtual QByteArray callback(int id, const QByteArray &body) = 0;
+    // A pushed "<ONMSGCALLBACK>" event.
+    virtual void serverEvent(int id, const QByteArray &listBody) = 0;
+    // One group of a grouped evaluation.
+    virtual void sendGroup(const QByteArray &value) { Q_UNUSED(value); }
+};
+
+struct Frame;
+struct Ref;
+class RoutineCache;
+enum class Flow : quint8;
+
+class Process {
+public:
+    Process(GlobalStore &store, const NativeRegistry &registry, int job, QByteArray nameSpace,
+            ProcessIO *io = nullptr);
+    ~Process();
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    // --- requests --------------------------------------------------------------------------
+    Value evaluate(const QByteArray &expression);
+    void execute(const QByteArray &commandLine);
+    // name may carry subscripts: MCode("CLQ"). A global name (^X) is accepted too.
+    void setLocal(const QByteArray &nameWithSubscripts, const Value &value);
+    void killLocal(const QByteArray &nameWithSubscripts);
+    std::optional<Value> local(const QByteArray &nameWithSubscripts);
+    // The job ends: every lock released, every local (and so every object) gone.
+    void releaseAll();
+
+    // --- calls from native code ------------------------------------------------------------
+    // Runs a label of a parsed routine (d label or $$label) with evaluated arguments, on this
+    // process, one frame deeper. self and classContext give %this and ".." for methods.
+    Value callParsed(std::shared_ptr<const ParsedRoutine> routine, const QByteArray &label,
+                     CallArgs &args, bool wantValue,
+                     std::shared_ptr<ScriptObject> self = nullptr, QByteArray classContext = {});
+    // Runs a routine label by name (stored or native), as $$label^routine(args) would.
+    Value callRoutine(const QByteArray &label, const QByteArray &routine, CallArgs &args,
+                      bool wantValue);
+    // Calls a method of an object or (self null) a class method of cls.
+    Value callMethod(const Value &objectOrEmpty, const QByteArray &cls, const QByteArray &method,
+                     CallArgs &args, bool wantValue = true);
+    // %New of a class: the object, or "" when %OnNew refused.
+    Value newObject(const QByteArray &cls, CallArgs &args);
+    // An object's property (hooks, stored, multidimensional root).
+    Value getProperty(const Value &object, const QByteArray &name);
+    void setProperty(const Value &object, const QByteArray &name, const Value &value);
+    std::shared_ptr<const ClassDef> findClass(const QByteArray &name);
+    // Methods, properties and parameters through the class and its supers.
+    const MethodDef *findMethod(const ClassDef &cls, const QByteArray &name);
+    const PropertyDef *findProperty(const ClassDef &cls, const QByteArray &name);
+    bool classExtends(const ClassDef &cls, const QByteArray &ancestor);
+    // True when the class or a super accepts any property name.
+    bool openProperties(const ClassDef &cls);
+    std::shared_ptr<ScriptObject> objectByOref(int oref) const;
+
+    // Terminal output and the client.
+    void write(const QByteArray &bytes);
+    void flushOutput();
+    ProcessIO *io() const { return FIO; }
+    QByteArray callback(int id, const QByteArray &body);
+    void serverEvent(int id, const QByteArray &listBody);
+    void sendGroup(const QByteArray &value);
+
+    // --- state -----------------------------------------------------------------------------
+    GlobalStore &store() { return FStore; }
+    const NativeRegistry &registry() const { return FRegistry; }
+    int job() const { return FJob; }
+    const QByteArray &nameSpace() const { return FNameSpace; }
+    void setNameSpace(const QByteArray &ns) { FNameSpace = ns; }
+    bool test() const { return FTest; }
+    void setTest(bool t) { FTest = t; }
+    int stackLevel() const;
+    const QByteArray &lastError() const { return FLastError; }
+    BuiltinEnv &builtinEnv() { return FEnv; }
+    int transactionLevel() const { return FTLevel; }
+
+    // The routine whose labels direct-mode code reaches without "^routine" ($$CreateBLOB ...),
+    // and the location reported for errors of direct-mode code ("zz+1^%ZQRVXD").
+    void setDirectRoutine(const QByteArray &routine) { FDirectRoutine = routine; }
+    void setDirectLocation(const QByteArray &location) { FDirectLocation = location; }
+    // The text of $ZVERSION (and of the version the programs ask for).
+    void setVersionText(const QByteArray &text) { FVersion = text; }
+    const QByteArray &versionText() const { return FVersion; }
+    // Limit on nested frames (<FRAMESTACK> beyond it).
+    void setMaxFrames(int n) { FMaxFrames = n; }
+
+    // The current frame's object (%this), null outside methods.
+    std::shared_ptr<ScriptObject> currentObject() const;
+
+    using SymbolTable = QHash<QByteArray, std::shared_ptr<LocalVar>>;
+
+private:
+    friend struct FrameGuard;
+
+    // locals
+    SymbolTable &scopeFor(const QByteArray &name);
+    std::shared_ptr<LocalVar> variable(const QByteArray &name, bool create);
+
+    // execution (interpreter.cpp, commands.cpp, functions.cpp)
+    Value eval(const Expr &e);
+    Flow runCommands(const std::vector<Command> &cmds, size_t from);
+    Flow runBlock(const Block &block);
+    Flow runCommand(const Command &c, const std::vector<Command> &cmds, size_t index);
+    Flow runRoutineLines(Frame &frame, int start, int level);
+    Flow runFor(const Command &c, const std::vector<Command> &cmds, size_t from);
+    Flow loopBody(const Command &c, const std::vector<Command> &cmds, size_t from);
+    void runTopLevel(const Block &block);
+    Value runFrame(Frame &frame, bool wantValue, int start, const Block *body);
+    Value callLine(std::shared_ptr<const ParsedRoutine> routine, int index, CallArgs &args,
+                   bool hasActuals, bool wantValue, std::shared_ptr<ScriptObject> self,
+                   const QByteArray &classContext);
+    Value universalMethod(ScriptObject *self, const ClassDef &cls, const QByteArray &name,
+                          CallArgs &args, bool *handled);
+
+    Ref resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast = false);
+    Value getRef(const Ref &r, bool *defined);
+    void setRef(const Ref &r, const Value &v);
+    void killRef(const Ref &r);
+    int dataRef(const Ref &r);
+    QByteArray refName(const Ref &r) const;
+    [[noreturn]] void undefined(const Ref &r) const;
+    Subscripts evalSubscripts(const std::vector<ExprPtr> &args, bool allowEmptyLast);
+    std::shared_ptr<Expr> parsedName(const QByteArray &text);
+
+    Value binary(const Expr &e);
+    Value function(const Expr &e);
+    Value specialVariable(const Expr &e);
+    Value member(const Expr &e, bool wantValue);
+    Value extrinsic(const EntryRef &entry, const std::vector<ExprPtr> &actuals, bool hasActuals,
+                    bool wantValue);
+    CallArgs evalArgs(const std::vector<ExprPtr> &actuals);
+    Value callEntry(const QByteArray &label, int offset, const QByteArray &routine, bool hasRoutine,
+                    CallArgs &args, bool hasActuals, bool wantValue);
+    void resolveEntry(const EntryRef &entry, QByteArray *label, QByteArray *routine, bool *hasRoutine);
+    Value assignTarget(const Expr &target, const Value &value);
+    Value functionStarAware(const Expr &e);
+    bool patternMatch(const Value &subject, const Expr &e);
+    void setSpecialVariable(const Expr &target, const Value &value);
+
+    // commands
+    void cmdSet(const Command &c);
+    void cmdKill(const Command &c);
+    void cmdNew(const Command &c);
+    Flow cmdDo(const Command &c);
+    void cmdWrite(const Command &c);
+    void cmdLock(const Command &c);
+    void cmdMerge(const Command &c);
+    Flow cmdXecute(const Command &c);
+    Flow cmdTry(const Command &c);
+    Flow cmdGoto(const Command &c);
+    void newName(const QByteArray &name);
+    Flow runIndirectCommand(const char *word, const Value &text);
+    Flow runDotBlock();
+    Value makeException(const MError &error);
+
+    // errors
+    QByteArray currentLocation() const;
+    [[noreturn]] void raise(const QByteArray &name, const QByteArray &detail = {}) const;
+    void noteError(const ScriptError &error);
+
+    std::shared_ptr<Block> parsedCommands(const QByteArray &text);
+    std::shared_ptr<const ParsedRoutine> routine(const QByteArray &name);
+
+    GlobalStore &FStore;
+    const NativeRegistry &FRegistry;
+    int FJob;
+    QByteArray FNameSpace;
+    ProcessIO *FIO;
+    BuiltinEnv FEnv;
+
+    SymbolTable FGlobals;                    // the process's (public) locals
+    std::vector<Frame *> FFrames;
+    bool FTest = false;
+    int FTLevel = 0;
+    Value FQuitValue;
+    bool FQuitHasValue = false;
+    int FGotoLine = -1;
+    QByteArray FLastError;
+    QByteArray FECode;
+    QByteArray FDirectRoutine;
+    QByteArray FDirectLocation;
+    QByteArray FVersion;
+    int FMaxFrames = 180;
+    int FX = 0;
+    int FY = 0;
+    QByteArray FOutput;
+
+    std::shared_ptr<OrefTable> FOrefs;
+    std::unique_ptr<RoutineCache> FRoutines;
+    QHash<QByteArray, std::shared_ptr<Block>> FCommandCache;
+    QHash<QByteArray, std::shared_ptr<Expr>> FExpressionCache;
+    QHash<QByteArray, std::shared_ptr<Expr>> FNameCache;
+    QHash<QByteArray, std::shared_ptr<const ClassDef>> FClassCache;
+};
+
+} // namespace ts

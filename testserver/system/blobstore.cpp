@@ -1,0 +1,177 @@
+#include "testserver/system/blobstore.h"
+
+#include <zlib.h>
+
+namespace ts::blob {
+
+namespace {
+
+const QByteArray kGlobal = QByteArrayLiteral("BLOB");
+
+QByteArray idText(qint64 id) { return QByteArray::number(id); }
+
+struct Header {
+    QByteArray kind;
+    qint64 blocks = 0;
+    bool compressed = false;
+};
+
+// A header that is not in our form (a BLOB imported from elsewhere) still reads: missing or
+// non-numeric pieces count as 0, as the clients read them.
+Header parseHeader(const QByteArray &text)
+{
+    const QList<QByteArray> pieces = text.split('~');
+    Header h;
+    h.kind = pieces.value(0);
+    bool ok = false;
+    const qint64 n = pieces.value(1).toLongLong(&ok);
+    h.blocks = ok && n > 0 ? n : 0;
+    h.compressed = pieces.value(2).toLongLong(&ok) != 0 && ok;
+    return h;
+}
+
+StoredValue headerValue(const Header &h)
+{
+    return StoredValue{h.kind + '~' + QByteArray::number(h.blocks) + '~' + (h.compressed ? "1" : "0"),
+                       false};
+}
+
+StoredValue numberValue(qint64 n) { return StoredValue{QByteArray::number(n), true}; }
+
+std::optional<Header> header(const GlobalData &data, qint64 id)
+{
+    const auto v = data.get(kGlobal, {idText(id)});
+    if (!v)
+        return std::nullopt;
+    return parseHeader(v->text);
+}
+
+qint64 nextId(const GlobalData &data)
+{
+    qint64 last = 0;
+    if (const auto root = data.get(kGlobal, {}))
+        last = root->text.toLongLong();
+    // Ids already in use (a store filled by other means) are never handed out again.
+    if (const GlobalTree *tree = data.tree(kGlobal)) {
+        const auto &children = tree->root().children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (isCanonicalNumber(it->first)) {
+                last = std::max(last, static_cast<qint64>(it->first.toDouble()));
+                break;
+            }
+        }
+    }
+    return last + 1;
+}
+
+qint64 createLocked(GlobalData &data, const QByteArray &kind)
+{
+    const qint64 id = nextId(data);
+    data.set(kGlobal, {}, numberValue(id));
+    data.set(kGlobal, {idText(id)}, headerValue(Header{kind, 0, false}));
+    // A kind name of "" cannot be a subscript; such a BLOB is simply not filed by kind.
+    if (!kind.isEmpty())
+        data.set(kGlobal, {kind, idText(id)}, StoredValue{});
+    return id;
+}
+
+std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArray &bytes)
+{
+    auto h = header(data, id);
+    if (!h)
+        return std::nullopt;
+    h->blocks += 1;
+    data.set(kGlobal, {idText(id), idText(h->blocks)}, StoredValue{bytes, false});
+    data.set(kGlobal, {idText(id)}, headerValue(*h));
+    return h->blocks;
+}
+
+bool clearLocked(GlobalData &data, qint64 id, bool compressed)
+{
+    auto h = header(data, id);
+    if (!h)
+        return false;
+    // Kill the whole node (blocks beyond the count too), then write the header back.
+    data.kill(kGlobal, {idText(id)});
+    h->blocks = 0;
+    h->compressed = compressed;
+    data.set(kGlobal, {idText(id)}, headerValue(*h));
+    return true;
+}
+
+QByteArray deflate(const QByteArray &bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uLong>(bytes.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+} // namespace
+
+qint64 create(GlobalStore &store, const QByteArray &kind)
+{
+    return store.withLock([&](GlobalData &data) { return createLocked(data, kind); });
+}
+
+bool clear(GlobalStore &store, qint64 id, bool compressed)
+{
+    return store.withLock([&](GlobalData &data) { return clearLocked(data, id, compressed); });
+}
+
+std::optional<qint64> addBlock(GlobalStore &store, qint64 id, const QByteArray &bytes)
+{
+    return store.withLock([&](GlobalData &data) { return addBlockLocked(data, id, bytes); });
+}
+
+void remove(GlobalStore &store, qint64 id)
+{
+    store.withLock([&](GlobalData &data) {
+        const auto h = header(data, id);
+        if (h && !h->kind.isEmpty())
+            data.kill(kGlobal, {h->kind, idText(id)});
+        data.kill(kGlobal, {idText(id)});
+    });
+}
+
+bool compressed(GlobalStore &store, qint64 id)
+{
+    return store.withReadLock([&](const GlobalData &data) {
+        const auto h = header(data, id);
+        return h && h->compressed;
+    });
+}
+
+std::optional<Content> read(const GlobalStore &store, qint64 id)
+{
+    return store.withReadLock([&](const GlobalData &data) -> std::optional<Content> {
+        const auto h = header(data, id);
+        if (!h)
+            return std::nullopt;
+        Content c{h->kind, {}, h->compressed};
+        for (qint64 n = 1; n <= h->blocks; ++n) {
+            if (const auto block = data.get(kGlobal, {idText(id), idText(n)}))
+                c.bytes += block->text;
+        }
+        return c;
+    });
+}
+
+qint64 createWith(GlobalStore &store, const QByteArray &kind, const QByteArray &bytes, bool compress,
+                  int blockSize)
+{
+    const QByteArray stored = compress ? deflate(bytes) : bytes;
+    return store.withLock([&](GlobalData &data) {
+        const qint64 id = createLocked(data, kind);
+        clearLocked(data, id, compress);
+        for (qsizetype at = 0; at < stored.size(); at += blockSize)
+            addBlockLocked(data, id, stored.mid(at, blockSize));
+        return id;
+    });
+}
+
+} // namespace ts::blob

@@ -1,0 +1,131 @@
+#include "testserver/system/commandline.h"
+
+#include <QFile>
+
+namespace ts {
+
+QString usageText()
+{
+    return QStringLiteral(
+        "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
+        "                  [--sample-dir DIR] [--listen ADDR] [--save-every N]\n"
+        "                  [--user U --password-file F|-]\n");
+}
+
+bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error)
+{
+    bool havePort = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        auto value = [&](QString *out) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("%1 needs a value").arg(arg);
+                return false;
+            }
+            *out = args.at(++i);
+            return true;
+        };
+        QString v;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            line->help = true;
+        } else if (arg == QLatin1String("--port")) {
+            if (!value(&v))
+                return false;
+            bool ok = false;
+            const uint port = v.toUInt(&ok);
+            if (!ok || port > 65535) {
+                *error = QStringLiteral("--port: not a port number: %1").arg(v);
+                return false;
+            }
+            line->server.port = static_cast<std::uint16_t>(port);
+            havePort = true;
+        } else if (arg == QLatin1String("--data")) {
+            if (!value(&v))
+                return false;
+            line->server.dataFile = v;
+        } else if (arg == QLatin1String("--profile")) {
+            if (!value(&v))
+                return false;
+            const auto profile = parseVersionProfile(v.toLatin1());
+            if (!profile) {
+                *error = QStringLiteral("--profile: unknown server version %1 (use 5.0, 4.2, 4.1 or 3)").arg(v);
+                return false;
+            }
+            line->server.profile = *profile;
+        } else if (arg == QLatin1String("--sample")) {
+            line->server.sample = true;
+        } else if (arg == QLatin1String("--sample-dir")) {
+            if (!value(&v))
+                return false;
+            line->server.sampleDir = v;
+            line->server.sample = true;
+        } else if (arg == QLatin1String("--listen")) {
+            if (!value(&v))
+                return false;
+            line->server.listenAddress = v.toLatin1();
+        } else if (arg == QLatin1String("--save-every")) {
+            if (!value(&v))
+                return false;
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < 0) {
+                *error = QStringLiteral("--save-every: not a count: %1").arg(v);
+                return false;
+            }
+            line->server.saveEvery = n;
+        } else if (arg == QLatin1String("--user")) {
+            if (!value(&v))
+                return false;
+            line->server.userName = v.toLatin1();
+        } else if (arg == QLatin1String("--password-file")) {
+            if (!value(&v))
+                return false;
+            line->passwordFile = v;
+        } else if (arg == QLatin1String("--password") || arg.startsWith(QLatin1String("--password="))) {
+            // A password on the command line is visible to every user of the machine.
+            *error = QStringLiteral("--password is not accepted; use --password-file FILE (or - for stdin)");
+            return false;
+        } else {
+            *error = QStringLiteral("unknown argument: %1").arg(arg);
+            return false;
+        }
+    }
+    if (line->help)
+        return true;
+    if (!havePort) {
+        *error = QStringLiteral("--port is required");
+        return false;
+    }
+    if (line->server.userName.isEmpty() != line->passwordFile.isEmpty()) {
+        *error = QStringLiteral("--user and --password-file go together");
+        return false;
+    }
+    return true;
+}
+
+bool readPassword(const QString &path, std::FILE *standardInput, QByteArray *password, QString *error)
+{
+    QFile file;
+    bool opened = false;
+    if (path == QLatin1String("-")) {
+        opened = file.open(standardInput, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray first = file.readLine();
+    while (first.endsWith('\n') || first.endsWith('\r'))
+        first.chop(1);
+    if (first.isEmpty()) {
+        *error = QStringLiteral("the password file %1 holds no password").arg(path);
+        return false;
+    }
+    *password = first;
+    return true;
+}
+
+} // namespace ts

@@ -1,0 +1,27 @@
+#pragma once
+// krvtestsrv's command line, kept in the library so the tests can check every refusal.
+
+#include "testserver/system/testserver.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace ts {
+
+struct CommandLine {
+    TestServerOptions server;
+    QString passwordFile;   // "-" reads standard input
+    bool help = false;
+};
+
+// Parses the arguments (without the program name). On a bad command line returns false with a
+// one-line reason in *error. Passwords are never taken from the command line itself.
+bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error);
+
+// Reads the password: the first line of the file (or of stdin for "-"), line end removed.
+bool readPassword(const QString &path, std::FILE *standardInput, QByteArray *password, QString *error);
+
+QString usageText();
+
+} // namespace ts

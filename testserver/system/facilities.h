@@ -1,0 +1,37 @@
+#pragma once
+// The native routines and classes of this folder, registered once per server by SystemContext.
+//
+//   %ZQRVXD  the dispatcher routine: the BLOB entry points CreateBLOB, ClearBLOB, AddBLOBBlock,
+//            DeleteBLOB and ReadBLOBCompression; CallFunc, which runs the code held in a local as
+//            a function and returns its quit value; SendGroup(value), with which such code sends
+//            one group of a grouped evaluation; ClientAddress(), what the client sent with "si".
+//            Request texts reach these labels without "^%ZQRVXD", as direct-mode code does.
+//   %apiOBJ  GetVersion(): the version text of the server profile.
+//   %ZQRTLK  RunQuery(class, query, args...): sends every row of the class query as one group,
+//            columns joined by "~"; quits with the number of rows.
+//   %Library.CompiledQuery, %Library.ParameterDefinition: %OpenId("class.member") with the
+//            properties the programs read ("" when there is no such member).
+//   Stream classes (%Library.GlobalCharacterStream, %Stream.TmpCharacter, ...): in-memory
+//            streams with Size, AtEnd, Read(.len), ReadLine, Write, WriteLine, Rewind, Clear,
+//            MoveToEnd, reachable through $zobjref like every object.
+
+#include "testserver/script/objects.h"
+
+#include <QByteArray>
+
+namespace ts {
+
+class SystemContext;
+
+inline const QByteArray kDispatcherRoutine = QByteArrayLiteral("%ZQRVXD");
+// Where errors of request texts are reported, as the dispatcher's own code line.
+inline const QByteArray kDirectLocation = QByteArrayLiteral("zz+1^%ZQRVXD");
+
+void registerDispatcherRoutine(NativeRegistry &registry, SystemContext &system);
+void registerQueryFacilities(NativeRegistry &registry, SystemContext &system);
+void registerStreamClasses(NativeRegistry &registry);
+
+// The longest piece a stream's Read hands out at once, so a read always fits one reply.
+inline constexpr qint64 kMaxStreamRead = 32000;
+
+} // namespace ts

@@ -1,0 +1,120 @@
+#include "testserver/system/sampleloader.h"
+
+#include "testserver/system/blobstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ts {
+
+namespace {
+
+bool readFile(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    *bytes = f.readAll();
+    return true;
+}
+
+bool loadGlobals(GlobalStore &store, const QString &path, QString *error)
+{
+    QByteArray text;
+    if (!readFile(path, &text, error))
+        return false;
+    // Parsed into a store of its own first, so that the sample adds to what is there instead of
+    // replacing it.
+    GlobalStore parsed;
+    QString why;
+    if (!parsed.importText(text, &why)) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    parsed.withReadLock([&](const GlobalData &from) {
+        store.withLock([&](GlobalData &to) {
+            for (QByteArray name = from.orderGlobalName({}); !name.isEmpty();
+                 name = from.orderGlobalName(name)) {
+                if (const GlobalTree *tree = from.tree(name))
+                    tree->forEach([&](const Subscripts &subs, const StoredValue &v) { to.set(name, subs, v); });
+            }
+        });
+    });
+    return true;
+}
+
+bool loadRoutines(GlobalStore &store, const QString &dir, QString *error)
+{
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.mac")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : files) {
+        QByteArray text;
+        if (!readFile(info.filePath(), &text, error))
+            return false;
+        const QByteArray name = info.completeBaseName().toLatin1();
+        QList<QByteArray> lines = text.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        store.withLock([&](GlobalData &data) {
+            data.kill("ROUTINE", {name});
+            qint64 n = 0;
+            for (QByteArray line : lines) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                data.set("ROUTINE", {name, "0", QByteArray::number(++n)}, StoredValue{line, false});
+            }
+            data.set("ROUTINE", {name, "0", "0"}, StoredValue{QByteArray::number(n), true});
+        });
+    }
+    return true;
+}
+
+bool loadBlobs(GlobalStore &store, const QString &dir, QString *error)
+{
+    const QString manifestPath = QDir(dir).filePath(QStringLiteral("manifest.txt"));
+    if (!QFileInfo::exists(manifestPath))
+        return true;
+    QByteArray manifest;
+    if (!readFile(manifestPath, &manifest, error))
+        return false;
+    int lineNumber = 0;
+    for (const QByteArray &raw : manifest.split('\n')) {
+        ++lineNumber;
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 3 || (words.at(1) != "0" && words.at(1) != "1")) {
+            *error = QStringLiteral("%1: line %2: expected KIND 0|1 FILE [NAME]").arg(manifestPath).arg(lineNumber);
+            return false;
+        }
+        QByteArray content;
+        if (!readFile(QDir(dir).filePath(QString::fromLatin1(words.at(2))), &content, error))
+            return false;
+        const qint64 id = blob::createWith(store, words.at(0), content, words.at(1) == "1");
+        if (words.size() > 3)
+            store.set("KRVSample", {"Picture", words.at(3)}, StoredValue{QByteArray::number(id), true});
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
+{
+    if (!QFileInfo(dir).isDir()) {
+        *error = QStringLiteral("sample folder not found: %1").arg(dir);
+        return false;
+    }
+    const QDir d(dir);
+    if (QFileInfo::exists(d.filePath(QStringLiteral("globals.txt")))
+        && !loadGlobals(store, d.filePath(QStringLiteral("globals.txt")), error))
+        return false;
+    if (!loadRoutines(store, d.filePath(QStringLiteral("routines")), error))
+        return false;
+    return loadBlobs(store, d.filePath(QStringLiteral("blobs")), error);
+}
+
+} // namespace ts

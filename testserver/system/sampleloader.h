@@ -1,0 +1,15 @@
+#pragma once
+// Seeds a store with the sample namespace kept as text fixtures (see testserver/sample/README.md).
+
+#include "testserver/store/globalstore.h"
+
+#include <QString>
+
+namespace ts {
+
+// Adds the fixtures in dir to the store (nodes of the same name are overwritten). On a missing
+// or malformed fixture returns false with the file and the reason in *error; the store may then
+// hold the fixtures read before it.
+bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error);
+
+} // namespace ts

@@ -1,0 +1,102 @@
+#include "testserver/system/systemcontext.h"
+
+#include "testserver/system/facilities.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace ts {
+
+SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile profile)
+    : FStore(std::move(store)), FProfile(profile)
+{
+    FDefaultProvider = std::make_shared<GlobalQueryProvider>(*FStore);
+    registerDispatcherRoutine(FRegistry, *this);
+    registerQueryFacilities(FRegistry, *this);
+    registerStreamClasses(FRegistry);
+}
+
+void SystemContext::setClientAddress(int job, const QByteArray &address)
+{
+    std::lock_guard guard(FJobsMutex);
+    FClientAddresses.insert(job, address);
+}
+
+QByteArray SystemContext::clientAddress(int job) const
+{
+    std::lock_guard guard(FJobsMutex);
+    return FClientAddresses.value(job);
+}
+
+void SystemContext::forgetJob(int job)
+{
+    std::lock_guard guard(FJobsMutex);
+    FClientAddresses.remove(job);
+}
+
+namespace {
+
+// "%Library.X" for "%X" and the other way round; "" when the name has neither form.
+QByteArray otherSpelling(const QByteArray &className)
+{
+    if (className.startsWith("%Library."))
+        return '%' + className.mid(9);
+    if (className.startsWith('%') && !className.contains('.'))
+        return "%Library." + className.mid(1);
+    return {};
+}
+
+} // namespace
+
+void SystemContext::addQueryProvider(std::shared_ptr<QueryProvider> provider)
+{
+    std::unique_lock guard(FProvidersMutex);
+    FProviders.push_back(std::move(provider));
+}
+
+void SystemContext::removeQueryProvider(const std::shared_ptr<QueryProvider> &provider)
+{
+    std::unique_lock guard(FProvidersMutex);
+    FProviders.erase(std::remove(FProviders.begin(), FProviders.end(), provider), FProviders.end());
+}
+
+std::vector<std::shared_ptr<QueryProvider>> SystemContext::providers() const
+{
+    std::shared_lock guard(FProvidersMutex);
+    // The global-backed provider comes last, so a test's own provider can shadow it.
+    std::vector<std::shared_ptr<QueryProvider>> all = FProviders;
+    all.push_back(FDefaultProvider);
+    return all;
+}
+
+std::optional<SystemContext::FoundQuery> SystemContext::findQuery(const QByteArray &className,
+                                                                  const QByteArray &queryName) const
+{
+    const auto all = providers();
+    for (const QByteArray &name : {className, otherSpelling(className)}) {
+        if (name.isEmpty())
+            continue;
+        for (const auto &p : all) {
+            if (auto info = p->findQuery(name, queryName))
+                return FoundQuery{*info, p};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ParameterInfo> SystemContext::findParameter(const QByteArray &className,
+                                                          const QByteArray &parameterName) const
+{
+    const auto all = providers();
+    for (const QByteArray &name : {className, otherSpelling(className)}) {
+        if (name.isEmpty())
+            continue;
+        for (const auto &p : all) {
+            if (auto info = p->findParameter(name, parameterName))
+                return info;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace ts

@@ -1,0 +1,68 @@
+#pragma once
+// What the system facilities of one test server share across its jobs: the store, the native
+// registry with every facility, the version profile, the query providers and what each job's
+// client told about itself. One per server; every job's dispatcher handler holds it.
+
+#include "testserver/script/objects.h"
+#include "testserver/store/globalstore.h"
+#include "testserver/system/queryprovider.h"
+#include "testserver/system/versionprofile.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <mutex>
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
+
+namespace ts {
+
+class SystemContext {
+public:
+    // Registers every facility of this folder in the registry.
+    SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile profile);
+    SystemContext(const SystemContext &) = delete;
+    SystemContext &operator=(const SystemContext &) = delete;
+
+    // Add facilities before the first job starts; jobs only read it.
+    NativeRegistry &registry() { return FRegistry; }
+
+    GlobalStore &store() { return *FStore; }
+    const std::shared_ptr<GlobalStore> &sharedStore() const { return FStore; }
+
+    VersionProfile profile() const { return FProfile.load(); }
+    void setProfile(VersionProfile profile) { FProfile.store(profile); }
+
+    // Providers are asked in the order added, the global-backed one last.
+    void addQueryProvider(std::shared_ptr<QueryProvider> provider);
+    void removeQueryProvider(const std::shared_ptr<QueryProvider> &provider);
+    struct FoundQuery {
+        CompiledQueryInfo info;
+        std::shared_ptr<QueryProvider> provider;
+    };
+    // Class names are tried as given, then in the other spelling (%X and %Library.X), since the
+    // programs adjust them to the server version.
+    std::optional<FoundQuery> findQuery(const QByteArray &className, const QByteArray &queryName) const;
+    std::optional<ParameterInfo> findParameter(const QByteArray &className,
+                                               const QByteArray &parameterName) const;
+
+    // The address the job's client sent with "si" ("" before it did).
+    void setClientAddress(int job, const QByteArray &address);
+    QByteArray clientAddress(int job) const;
+    void forgetJob(int job);
+
+private:
+    std::vector<std::shared_ptr<QueryProvider>> providers() const;
+
+    std::shared_ptr<GlobalStore> FStore;
+    std::atomic<VersionProfile> FProfile;
+    mutable std::shared_mutex FProvidersMutex;
+    std::vector<std::shared_ptr<QueryProvider>> FProviders;
+    std::shared_ptr<QueryProvider> FDefaultProvider;
+    NativeRegistry FRegistry;
+    mutable std::mutex FJobsMutex;
+    QHash<int, QByteArray> FClientAddresses;
+};
+
+} // namespace ts

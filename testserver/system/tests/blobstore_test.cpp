@@ -1,0 +1,113 @@
+// The BLOB layout the clients read directly (^BLOB(id) header, blocks, filing by kind), without
+// a server in between.
+
+#include "testserver/system/blobstore.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <zlib.h>
+
+using namespace ts;
+
+namespace {
+
+QByteArray header(GlobalStore &store, qint64 id)
+{
+    const auto v = store.get("BLOB", {QByteArray::number(id)});
+    return v ? v->text : QByteArray("<none>");
+}
+
+QByteArray inflateAll(const QByteArray &z)
+{
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    uLongf size = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(z.constData()),
+                   uLong(z.size())) != Z_OK)
+        return "<bad zlib>";
+    out.resize(qsizetype(size));
+    return out;
+}
+
+} // namespace
+
+TEST(BlobStore, LayoutOfCreateAddClearDelete)
+{
+    GlobalStore store;
+    const qint64 a = blob::create(store, "Bitmap");
+    const qint64 b = blob::create(store, "Memo");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(header(store, a).split('~').value(1), "0");
+    EXPECT_EQ(store.data("BLOB", {"Bitmap", QByteArray::number(a)}), 1);
+    EXPECT_EQ(store.data("BLOB", {"Memo", QByteArray::number(b)}), 1);
+
+    const QByteArray binary("a\0\"b\r\n", 6);
+    EXPECT_EQ(blob::addBlock(store, a, binary), 1);
+    EXPECT_EQ(blob::addBlock(store, a, "tail"), 2);
+    EXPECT_EQ(header(store, a).split('~').value(1), "2");
+    EXPECT_EQ(store.get("BLOB", {QByteArray::number(a), "1"})->text, binary);
+    EXPECT_EQ(blob::read(store, a)->bytes, binary + "tail");
+
+    ASSERT_TRUE(blob::clear(store, a, false));
+    EXPECT_EQ(header(store, a).split('~').value(1), "0");
+    EXPECT_EQ(store.data("BLOB", {QByteArray::number(a), "2"}), 0);
+    EXPECT_EQ(blob::read(store, a)->bytes, "");
+    EXPECT_EQ(blob::read(store, a)->kind, "Bitmap");
+
+    blob::remove(store, a);
+    EXPECT_EQ(store.data("BLOB", {QByteArray::number(a)}), 0);
+    EXPECT_EQ(store.data("BLOB", {"Bitmap", QByteArray::number(a)}), 0);
+    EXPECT_EQ(store.data("BLOB", {QByteArray::number(b)}), 1) << "another BLOB was touched";
+    blob::remove(store, a); // absent: nothing happens
+
+    // Operations on an id that was never created change nothing.
+    EXPECT_FALSE(blob::clear(store, 999, false));
+    EXPECT_FALSE(blob::addBlock(store, 999, "x"));
+    EXPECT_EQ(store.data("BLOB", {"999"}), 0);
+    EXPECT_FALSE(blob::read(store, 999));
+}
+
+TEST(BlobStore, IdsNeverReusedAfterDeleteOrForeignData)
+{
+    GlobalStore store;
+    const qint64 a = blob::create(store, "Blob");
+    blob::remove(store, a);
+    EXPECT_GT(blob::create(store, "Blob"), a);
+    // A store filled elsewhere without the counter: new ids go past the highest in use.
+    store.set("BLOB", {"500"}, StoredValue{"Blob~0~0", false});
+    EXPECT_EQ(blob::create(store, "Blob"), 501);
+}
+
+TEST(BlobStore, ConcurrentCreatesGetDistinctIds)
+{
+    GlobalStore store;
+    std::vector<qint64> ids(400);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i)
+                ids[size_t(t * 100 + i)] = blob::create(store, "Blob");
+        });
+    for (auto &t : threads)
+        t.join();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+TEST(BlobStore, CreateWithCompressesAndCutsBlocks)
+{
+    GlobalStore store;
+    QByteArray content;
+    for (int i = 0; i < 500; ++i)
+        content += QByteArray::number(i * 7919 % 1000) + ',';
+    const qint64 plain = blob::createWith(store, "Memo", content, false, 1000);
+    EXPECT_EQ(header(store, plain).split('~').value(1), QByteArray::number((content.size() + 999) / 1000));
+    EXPECT_FALSE(blob::compressed(store, plain));
+    EXPECT_EQ(blob::read(store, plain)->bytes, content);
+
+    const qint64 packed = blob::createWith(store, "FRC", content, true, 64);
+    EXPECT_TRUE(blob::compressed(store, packed));
+    EXPECT_EQ(inflateAll(blob::read(store, packed)->bytes), content);
+    // Clearing for an uncompressed write drops the flag.
+    blob::clear(store, packed, false);
+    EXPECT_FALSE(blob::compressed(store, packed));
+}
