@@ -25,25 +25,31 @@ install_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# configure_and_build DIR "TARGETS" CMAKE-ARGS...   (empty TARGETS: everything)
 configure_and_build() {
-  local dir=$1; shift
+  local dir=$1 targets=$2; shift 2
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" -j "$(jobs)"
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$(jobs)" --target $targets
+  else
+    cmake --build "$dir" -j "$(jobs)"
+  fi
 }
 
 cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
+    configure_and_build build/release "krvtestsrv" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
     shift
     exec build/release/testserver/krvtestsrv/krvtestsrv --port "${KORVEL_PORT:-1972}" --sample "$@"
     ;;
   test)
     install_packages
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
+    configure_and_build build/asan "" -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -52,7 +58,7 @@ case "$cmd" in
     ;;
   bench)
     install_packages
-    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
+    configure_and_build build/bench "" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)

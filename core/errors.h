@@ -30,3 +30,15 @@ class EConvertError : public KorvelError {
 public:
     using KorvelError::KorvelError;
 };
+
+// Errors about server class definitions: a class the server does not have, a member or storage
+// item asked for by a position it does not have. Shown to the user like EDravexUserError.
+class ECacheObjectError : public KorvelError {
+public:
+    using KorvelError::KorvelError;
+    // What the class load reports for a class the server does not know.
+    static ECacheObjectError cantLoadClass(const QString &className)
+    {
+        return ECacheObjectError(QStringLiteral("Can't load information about '%1' class").arg(className));
+    }
+};

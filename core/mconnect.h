@@ -18,6 +18,9 @@
 #include <functional>
 #include <optional>
 
+class QBuffer;
+class QIODevice;
+
 enum TConnectError {
     ceNoJob,
     ceBadFormat,
@@ -48,6 +51,12 @@ public:
 
 private:
     std::optional<TConnectError> FErrorCode;
+};
+
+// Compressed BLOB content that does not inflate as a zlib stream.
+class EZDecompressionError : public KorvelError {
+public:
+    using KorvelError::KorvelError;
 };
 
 // The log-on values sent with the connect request; only while Active.
@@ -238,4 +247,53 @@ private:
     QByteArray FLastSent;
     int FBusy = 0;
     bool FServeQueued = false;
+
+    // ---- BLOBs and object streams (blobs.cpp) ----------------------------------------------
+public:
+    // Sender and the stream, positioned at 0; a handler may replace the stream (it keeps
+    // ownership of its replacement, which must live until the operation returns). The operation
+    // goes on with whatever stream the handler leaves.
+    using TBlobReadWriteEvent = std::function<void(TMConnect *sender, QIODevice *&stream)>;
+    TBlobReadWriteEvent OnBlobRead;
+    TBlobReadWriteEvent OnBlobWrite;
+
+    // The block operations return the id, or -1 when the BLOB's lock could not be had within
+    // blobLockTimeout() seconds (nothing is then read or changed). Each runs with the busy
+    // counter up and always sends the unlock, also when a request fails.
+    //
+    // A new BLOB of the kind (filed under ^BLOB(kind, id) by the server); 0 when the reply is
+    // not a number.
+    int CreateBlob(const QByteArray &kindName);
+    // The BLOB's content into the memory stream, inflated when the server marks it compressed.
+    // The stream's old content is replaced once the lock is had; it ends at position 0. A
+    // compression flag that is not a number raises EMConnectError; corrupt compressed data
+    // raise EZDecompressionError.
+    int ReadBlob(int id, QBuffer *stream);
+    // The stored blocks as they are, without inflating (a memory stream is truncated to them).
+    int ReadBlobPlain(int id, QIODevice *stream);
+    int ReadBlobCompressed(int id, QBuffer *stream);
+    // Replaces the BLOB's content with the whole stream, in 2048-byte blocks, never compressed.
+    // The new blocks are built in a scratch BLOB first and only then put in place by one
+    // server-side command, so a failure on the way leaves the old content whole.
+    int WriteBlob(int id, QIODevice *stream);
+    int WriteBlobBlocks(int id, QIODevice *stream);
+    int DeleteBlob(int id);
+    // The whole content of the server stream object with that reference (digits, optionally
+    // "@" and the class name) into the stream, which ends at position 0. Stops early when the
+    // server hands out no more bytes. A reference of another form raises EMConnectError.
+    void ReadObjectStream(const QByteArray &objectReference, QIODevice *stream);
+
+    // The lock time-out of the block operations in seconds (10 unless set; tests shorten it).
+    int blobLockTimeout() const { return FBlobLockTimeout; }
+    void setBlobLockTimeout(int seconds) { FBlobLockTimeout = seconds >= 0 ? seconds : FBlobLockTimeout; }
+    // The size of one written block.
+    static constexpr int BlobBlockSize = 2048;
+    // The kind under which a write files its scratch BLOB while the new blocks are sent.
+    static QByteArray blobScratchKind() { return QByteArrayLiteral("KorvelScratch"); }
+
+private:
+    int blobLockFrame(int id, bool setByCommand, const std::function<void()> &step);
+    void readBlobBlocks(int id, QIODevice *stream);
+    void writeBlobBlocksStep(int id, QIODevice *stream);
+    int FBlobLockTimeout = 10;
 };

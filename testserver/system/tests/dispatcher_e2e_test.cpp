@@ -158,9 +158,7 @@ TEST_F(DispatcherTest, BlobLifecycleWithTheClientsCommandTexts)
 }
 
 // The client sends block bytes as they are inside the string literal, line feeds included.
-// Disabled until the interpreter accepts a line feed inside a string literal of a request text
-// (today it splits the request into lines first and reports an unclosed string).
-TEST_F(DispatcherTest, DISABLED_BlobBlockWithLineFeeds)
+TEST_F(DispatcherTest, BlobBlockWithLineFeeds)
 {
     const QByteArray id = client.eval("$$CreateBLOB(\"Memo\")");
     const QByteArray text("line 1\nline \"2\"\r\n\n");

@@ -1,0 +1,301 @@
+// BLOB transfer between client streams and the server's ^BLOB store, and the reading of server
+// stream objects. Everything goes through the connection's ordinary requests; the block
+// operations hold the server lock on ^BLOB(id) while they work.
+
+#include "core/helpers.h"
+#include "core/mconnect.h"
+#include "core/servertext.h"
+
+#include <QBuffer>
+#include <QIODevice>
+#include <QRegularExpression>
+
+#include <limits>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray num(qint64 n)
+{
+    return QByteArray::number(n);
+}
+
+// The body of an ObjectScript string literal holding these bytes.
+QByteArray literalBody(const QByteArray &bytes)
+{
+    return toServer(DoubleQuotes(fromServer(bytes)));
+}
+
+// A reply read as an integer; false when it is not one.
+bool replyInteger(const QByteArray &reply, qint64 *value)
+{
+    bool ok = false;
+    const qint64 v = reply.trimmed().toLongLong(&ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+qint64 replyIntegerOr(const QByteArray &reply, qint64 fallback)
+{
+    qint64 v = fallback;
+    return replyInteger(reply, &v) ? v : fallback;
+}
+
+void rewind(QIODevice *stream)
+{
+    if (stream && !stream->isSequential())
+        stream->seek(0);
+}
+
+// A memory stream about to be filled loses its old content, so a shorter BLOB leaves no stale
+// tail behind it; other devices are written from their start.
+void startFilling(QIODevice *stream)
+{
+    if (auto *buffer = qobject_cast<QBuffer *>(stream)) {
+        buffer->seek(0);
+        buffer->buffer().clear();
+        buffer->seek(0);
+        return;
+    }
+    rewind(stream);
+}
+
+void writeAll(QIODevice *stream, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (stream->write(bytes) != bytes.size())
+        throw KorvelError(QStringLiteral("Cannot write BLOB data to the stream: %1").arg(stream->errorString()));
+}
+
+// Up to one block of the stream; short only at its end.
+QByteArray readBlock(QIODevice *stream)
+{
+    QByteArray block(TMConnect::BlobBlockSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < block.size()) {
+        const qint64 n = stream->read(block.data() + filled, block.size() - filled);
+        // A failing stream must not pass for a shorter one: that would store a cut BLOB.
+        if (n < 0)
+            throw KorvelError(QStringLiteral("Cannot read the data for the BLOB: %1").arg(stream->errorString()));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    block.resize(filled);
+    return block;
+}
+
+QByteArray inflateAll(QIODevice *source, int id)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw EZDecompressionError(QStringLiteral("Cannot start decompressing BLOB %1.").arg(id));
+    QByteArray out;
+    QByteArray chunk(4096, Qt::Uninitialized);
+    int status = Z_OK;
+    for (;;) {
+        const QByteArray in = source->read(4096);
+        if (in.isEmpty())
+            break;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            z.avail_out = static_cast<uInt>(chunk.size());
+            status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                const QString reason = z.msg ? QString::fromLatin1(z.msg) : QStringLiteral("error %1").arg(status);
+                inflateEnd(&z);
+                throw EZDecompressionError(
+                    QStringLiteral("Compressed BLOB %1 is corrupt: %2.").arg(id).arg(reason));
+            }
+            out.append(chunk.constData(), chunk.size() - static_cast<qsizetype>(z.avail_out));
+        } while (status != Z_STREAM_END && z.avail_out == 0);
+        if (status == Z_STREAM_END)
+            break;
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw EZDecompressionError(QStringLiteral("Compressed BLOB %1 is truncated.").arg(id));
+    return out;
+}
+
+} // namespace
+
+int TMConnect::CreateBlob(const QByteArray &kindName)
+{
+    const QByteArray reply = Eval("$$CreateBLOB(\"" + literalBody(kindName) + "\")");
+    const qint64 id = replyIntegerOr(reply, 0);
+    return id > 0 && id <= std::numeric_limits<int>::max() ? static_cast<int>(id) : 0;
+}
+
+int TMConnect::blobLockFrame(int id, bool setByCommand, const std::function<void()> &step)
+{
+    BusyGuard busy(*this);
+    const QByteArray node = "^BLOB(" + num(id) + ")";
+    const QByteArray result = "LockResult(\"" + literalBody(FSession) + "\")";
+    int outcome = -1;
+    try {
+        if (setByCommand)
+            Execute("s " + result + "=0");
+        else
+            SetLocal(result, QByteArrayLiteral("0"));
+        Execute("l +" + node + ":" + num(FBlobLockTimeout) + " e  s " + result + "=-1");
+        qint64 locked = 0;
+        if (!(replyInteger(Eval(result), &locked) && locked == -1)) {
+            step();
+            outcome = id;
+        }
+        KillLocal(result);
+    } catch (...) {
+        // Neither the lock nor the result variable may outlive a failed operation; a second
+        // failure here would only hide the first.
+        try {
+            KillLocal(result);
+        } catch (...) {
+        }
+        try {
+            Execute("l -" + node);
+        } catch (...) {
+        }
+        throw;
+    }
+    Execute("l -" + node);
+    return outcome;
+}
+
+void TMConnect::readBlobBlocks(int id, QIODevice *stream)
+{
+    const QByteArray header = Eval("^BLOB(" + num(id) + ")");
+    const qint64 blocks = qMax<qint64>(0, replyIntegerOr(header.split('~').value(1), 0));
+    startFilling(stream);
+    for (qint64 i = 1; i <= blocks; ++i)
+        writeAll(stream, Eval("^BLOB(" + num(id) + "," + num(i) + ")"));
+    rewind(stream);
+}
+
+int TMConnect::ReadBlob(int id, QBuffer *stream)
+{
+    const QByteArray flag = Eval("$$ReadBLOBCompression(" + num(id) + ")");
+    qint64 compressed = 0;
+    // Guessing "compressed" for a reply that is no number would hand a plain BLOB to the
+    // decompressor (or a compressed one to the caller); say what the server answered instead.
+    if (!replyInteger(flag, &compressed))
+        throw EMConnectError(QStringLiteral("Invalid compression flag '%1' of BLOB %2.").arg(fromServer(flag)).arg(id));
+    return compressed == 1 ? ReadBlobCompressed(id, stream) : ReadBlobPlain(id, stream);
+}
+
+int TMConnect::ReadBlobPlain(int id, QIODevice *stream)
+{
+    return blobLockFrame(id, false, [&] {
+        readBlobBlocks(id, stream);
+        QIODevice *s = stream;
+        if (OnBlobRead)
+            OnBlobRead(this, s);
+        rewind(s);
+    });
+}
+
+int TMConnect::ReadBlobCompressed(int id, QBuffer *stream)
+{
+    return blobLockFrame(id, false, [&] {
+        readBlobBlocks(id, stream);
+        QIODevice *s = stream;
+        if (OnBlobRead)
+            OnBlobRead(this, s);
+        rewind(s);
+        const QByteArray inflated = inflateAll(s, id);
+        stream->seek(0);
+        stream->buffer() = inflated;
+        stream->seek(0);
+    });
+}
+
+void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
+{
+    rewind(stream);
+    QIODevice *s = stream;
+    if (OnBlobWrite)
+        OnBlobWrite(this, s);
+    if (s != stream)
+        rewind(s);
+
+    QByteArray block = readBlock(s);
+    if (block.isEmpty()) {
+        Execute("d ClearBLOB(" + num(id) + ",0)");
+        return;
+    }
+    // The new content goes into a scratch BLOB first. Only when every block has arrived is it
+    // copied into place, by one command that runs on the server, so a connection lost or a
+    // stream failing half-way leaves the old content whole.
+    const int scratch = CreateBlob(blobScratchKind());
+    if (scratch <= 0)
+        throw EMConnectError(QStringLiteral("Cannot create a BLOB on the server to write BLOB %1.").arg(id));
+    qint64 blocks = 0;
+    try {
+        while (!block.isEmpty()) {
+            Execute("d AddBLOBBlock(" + num(scratch) + ",\"" + literalBody(block) + "\")");
+            ++blocks;
+            block = readBlock(s);
+        }
+    } catch (...) {
+        try {
+            Execute("d DeleteBLOB(" + num(scratch) + ")");
+        } catch (...) {
+        }
+        throw;
+    }
+    // Should the copy itself fail on the server, the scratch BLOB is kept: it then holds the
+    // only whole copy of the new content.
+    Execute("d ClearBLOB(" + num(id) + ",0) f KRVBlk=1:1:" + num(blocks) + " d AddBLOBBlock(" + num(id)
+            + ",^BLOB(" + num(scratch) + ",KRVBlk))");
+    Execute("k KRVBlk d DeleteBLOB(" + num(scratch) + ")");
+}
+
+int TMConnect::WriteBlob(int id, QIODevice *stream)
+{
+    return WriteBlobBlocks(id, stream);
+}
+
+int TMConnect::WriteBlobBlocks(int id, QIODevice *stream)
+{
+    struct Rewind {
+        QIODevice *stream;
+        ~Rewind() { rewind(stream); }
+    } atEnd{stream};
+    return blobLockFrame(id, false, [&] { writeBlobBlocksStep(id, stream); });
+}
+
+int TMConnect::DeleteBlob(int id)
+{
+    return blobLockFrame(id, true, [&] { Execute("d DeleteBLOB(" + num(id) + ")"); });
+}
+
+void TMConnect::ReadObjectStream(const QByteArray &objectReference, QIODevice *stream)
+{
+    // The reference goes into a command: only an oref's own form may get there.
+    static const QRegularExpression orefForm(QStringLiteral("^[0-9]+(@[%A-Za-z][A-Za-z0-9.]*)?$"));
+    if (!orefForm.match(fromServer(objectReference)).hasMatch())
+        throw EMConnectError(QStringLiteral("Invalid object reference '%1'.").arg(fromServer(objectReference)));
+    const QByteArray object = "$zobjref(\"" + literalBody(objectReference) + "\")";
+    const QByteArray temp = QByteArrayLiteral("TempStream");
+
+    startFilling(stream);
+    Execute("s " + temp + "=" + object + ".Size");
+    const qint64 size = replyIntegerOr(Eval(temp), 0);
+    qint64 total = 0;
+    while (total < size) {
+        const QByteArray bytes = Eval(object + ".Read(." + temp + ")");
+        const qint64 count = replyIntegerOr(Eval(temp), 0);
+        // A stream that hands out nothing more (shorter than it said, or at its end) would
+        // otherwise be asked again for ever.
+        if (bytes.isEmpty() || count <= 0)
+            break;
+        writeAll(stream, bytes);
+        total += count;
+    }
+    rewind(stream);
+}

@@ -1,0 +1,384 @@
+// BLOB transfer against the in-process test server: block layout, bytes that need care inside
+// a string literal, compressed reading, the lock frame, and writes that fail half-way.
+
+#include "fixture.h"
+
+#include "core/servertext.h"
+#include "testserver/system/blobstore.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+using namespace servertest;
+
+namespace {
+
+QByteArray pattern(int size, int seed = 0)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + (i * 7 + seed) % 26);
+    return bytes;
+}
+
+QByteArray readBack(TMConnect &c, int id, int *result = nullptr)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    const int r = c.ReadBlob(id, &buffer);
+    if (result)
+        *result = r;
+    return buffer.data();
+}
+
+int writeBytes(TMConnect &c, int id, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return c.WriteBlob(id, &buffer);
+}
+
+// A stream that runs an action when its reader asks for the given block (1-based), and can
+// fail that read instead of answering it.
+class TrapStream : public QIODevice {
+public:
+    TrapStream(QByteArray bytes, int trapBlock, std::function<void()> trap, bool failRead)
+        : FBytes(std::move(bytes)), FTrapBlock(trapBlock), FTrap(std::move(trap)), FFailRead(failRead)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return FBytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int block = int(pos() / TMConnect::BlobBlockSize) + 1;
+        if (block == FTrapBlock && pos() % TMConnect::BlobBlockSize == 0 && pos() < FBytes.size()) {
+            if (FTrap)
+                FTrap();
+            if (FFailRead) {
+                setErrorString(QStringLiteral("disk gone"));
+                return -1;
+            }
+        }
+        const qint64 n = qMin<qint64>(maxSize, FBytes.size() - pos());
+        memcpy(data, FBytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FBytes;
+    int FTrapBlock;
+    std::function<void()> FTrap;
+    bool FFailRead;
+};
+
+class BlobTest : public ServerTest {};
+
+} // namespace
+
+TEST_F(BlobTest, BlockCountFollowsTheSizeAndContentReadsBack)
+{
+    const struct {
+        int size;
+        int blocks;
+        int lastBlock;
+    } cases[] = {{0, 0, 0}, {1, 1, 1}, {2048, 1, 2048}, {2049, 2, 1}, {4096, 2, 2048}, {4097, 3, 1}};
+    for (const auto &c : cases) {
+        const int id = connection->CreateBlob("Memo");
+        ASSERT_GT(id, 0);
+        // A previous, longer content must go entirely.
+        ASSERT_EQ(writeBytes(*connection, id, pattern(9000, 3)), id);
+        transcript().clear();
+        const QByteArray content = pattern(c.size);
+        ASSERT_EQ(writeBytes(*connection, id, content), id) << c.size;
+        EXPECT_EQ(countSent("d AddBLOBBlock("), c.blocks) << c.size;
+        const QByteArray idText = QByteArray::number(id);
+        EXPECT_EQ(global("BLOB", {idText}).split('~').value(1), QByteArray::number(c.blocks)) << c.size;
+        EXPECT_FALSE(hasNode("BLOB", {idText, QByteArray::number(c.blocks + 1)})) << c.size;
+        if (c.blocks > 0)
+            EXPECT_EQ(global("BLOB", {idText, QByteArray::number(c.blocks)}).size(), c.lastBlock) << c.size;
+        int result = 0;
+        EXPECT_EQ(readBack(*connection, id, &result), content) << c.size;
+        EXPECT_EQ(result, id);
+        // The filing under the kind stays; the scratch BLOB of the write is gone.
+        EXPECT_TRUE(hasNode("BLOB", {"Memo", idText}));
+        EXPECT_EQ(server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}), QByteArray()) << c.size;
+    }
+}
+
+TEST_F(BlobTest, BytesThatNeedCareInsideALiteralSurvive)
+{
+    QByteArray everyByteButLineFeed;
+    for (int i = 0; i < 256; ++i)
+        everyByteButLineFeed += char(i == '\n' ? '"' : i);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a block full of double quotes", QByteArray(2048, '"')},
+        {"quotes across block ends", QByteArray(4097, '"')},
+        {"quote pairs and a trailing quote", QByteArray("\"\"x\"\"\"")},
+        {"every byte value but line feed", everyByteButLineFeed.repeated(9)},
+        {"CR and NUL", QByteArray("a\r\0b\r\0\0\"c\r", 11)},
+    };
+    for (const auto &c : cases) {
+        const int id = connection->CreateBlob("Blob");
+        ASSERT_EQ(writeBytes(*connection, id, c.bytes), id) << c.name;
+        EXPECT_EQ(readBack(*connection, id), c.bytes) << c.name;
+    }
+}
+
+// Known fault of the test server's interpreter: a line feed inside a string literal of a
+// request line is taken as the end of the line. The client sends the bytes as they are, as the
+// real server expects them.
+TEST_F(BlobTest, DISABLED_BlockWithLineFeedsSurvives)
+{
+    const QByteArray text("line 1\nline \"2\"\r\n\0end\n", 23);
+    const int id = connection->CreateBlob("Memo");
+    ASSERT_EQ(writeBytes(*connection, id, text), id);
+    EXPECT_EQ(readBack(*connection, id), text);
+}
+
+TEST_F(BlobTest, CompressedBlobIsInflatedAndTheEventSeesTheStoredBytes)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "row " + QByteArray::number(i) + " \"quoted\"\n";
+    const int id = int(ts::blob::createWith(server->store(), "FRC", text, true));
+    QByteArray seen;
+    connection->OnBlobRead = [&](TMConnect *, QIODevice *&stream) {
+        EXPECT_EQ(stream->pos(), 0);
+        seen = stream->readAll();
+    };
+    int result = 0;
+    EXPECT_EQ(readBack(*connection, id, &result), text);
+    EXPECT_EQ(result, id);
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(uchar(seen.at(0)), 0x78) << "the handler sees the zlib stream as stored";
+    EXPECT_LT(seen.size(), text.size());
+
+    // A handler may hand over another stream: its bytes are what gets inflated.
+    QBuffer replacement;
+    replacement.setData(ts::blob::read(server->store(), id)->bytes);
+    replacement.open(QIODevice::ReadOnly);
+    const int plain = connection->CreateBlob("Memo");
+    writeBytes(*connection, plain, "not zlib at all");
+    server->store().set("BLOB", {QByteArray::number(plain)}, ts::StoredValue{"Memo~1~1", false});
+    connection->OnBlobRead = [&](TMConnect *, QIODevice *&stream) { stream = &replacement; };
+    EXPECT_EQ(readBack(*connection, plain), text);
+}
+
+TEST_F(BlobTest, CorruptCompressedBlobRaisesAndReleasesTheLock)
+{
+    const int id = connection->CreateBlob("FRC");
+    writeBytes(*connection, id, QByteArray(300, 'z'));
+    server->store().set("BLOB", {QByteArray::number(id)}, ts::StoredValue{"FRC~1~1", false});
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_THROW(connection->ReadBlob(id, &buffer), EZDecompressionError);
+    // Cut zlib data is corrupt as well.
+    const int cut = int(ts::blob::createWith(server->store(), "FRC", pattern(5000), true));
+    const QByteArray packed = global("BLOB", {QByteArray::number(cut), "1"});
+    server->store().set("BLOB", {QByteArray::number(cut), "1"}, ts::StoredValue{packed.left(packed.size() / 2), false});
+    EXPECT_THROW(connection->ReadBlob(cut, &buffer), EZDecompressionError);
+
+    EXPECT_FALSE(connection->IsBusy());
+    auto other = connect();
+    other->Execute("l +^BLOB(" + QByteArray::number(id) + "):0");
+    EXPECT_EQ(other->Eval("$t"), "1") << "the lock was released";
+    EXPECT_EQ(connection->Eval("$d(LockResult)"), "0");
+}
+
+namespace {
+
+class FlagTest : public BlobTest {
+protected:
+    // A server whose compression flag is the header's third piece as stored, whatever it is.
+    void prepareServer(ts::TestServer &s) override
+    {
+        ts::NativeRegistry &registry = s.system().registry();
+        ts::NativeRoutine dispatcher = *registry.findRoutine("%ZQRVXD");
+        dispatcher.label("ReadBLOBCompression", [](ts::RoutineCall &call) {
+            const auto header = call.process.store().get("BLOB", {call.args.value(0).toBytes()});
+            return ts::Value(header ? header->text.split('~').value(2) : QByteArray());
+        });
+        registry.addRoutine(dispatcher);
+    }
+};
+
+} // namespace
+
+TEST_F(FlagTest, CompressionFlagThatIsNoNumberIsAnError)
+{
+    const int id = connection->CreateBlob("Memo");
+    writeBytes(*connection, id, "plain text");
+    const struct {
+        QByteArray flag;
+        bool raises;
+        QByteArray content;
+    } cases[] = {{"0", false, "plain text"}, {"", true, {}}, {"yes", true, {}}, {"x1", true, {}}};
+    for (const auto &c : cases) {
+        server->store().set("BLOB", {QByteArray::number(id)}, ts::StoredValue{"Memo~1~" + c.flag, false});
+        QBuffer buffer;
+        buffer.setData("untouched");
+        buffer.open(QIODevice::ReadWrite);
+        transcript().clear();
+        if (c.raises) {
+            EXPECT_THROW(connection->ReadBlob(id, &buffer), EMConnectError) << c.flag.constData();
+            EXPECT_EQ(buffer.data(), "untouched");
+            EXPECT_FALSE(anySent("l +")) << "nothing locked for a refused flag";
+        } else {
+            EXPECT_EQ(connection->ReadBlob(id, &buffer), id);
+            EXPECT_EQ(buffer.data(), c.content);
+        }
+    }
+}
+
+TEST_F(BlobTest, LockHeldByAnotherJobGivesMinusOneAndStillUnlocks)
+{
+    const int id = connection->CreateBlob("Memo");
+    writeBytes(*connection, id, "old content");
+    const QByteArray idText = QByteArray::number(id);
+    auto other = connect();
+    other->Execute("l +^BLOB(" + idText + ")");
+    connection->setBlobLockTimeout(1);
+
+    const struct {
+        const char *name;
+        std::function<int()> run;
+    } cases[] = {
+        {"read",
+         [&] {
+             QBuffer buffer;
+             buffer.setData("untouched");
+             buffer.open(QIODevice::ReadWrite);
+             const int r = connection->ReadBlob(id, &buffer);
+             EXPECT_EQ(buffer.data(), "untouched");
+             return r;
+         }},
+        {"write", [&] { return writeBytes(*connection, id, pattern(5000)); }},
+        {"delete", [&] { return connection->DeleteBlob(id); }},
+    };
+    for (const auto &c : cases) {
+        transcript().clear();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(c.run(), -1) << c.name;
+        EXPECT_GE(timer.elapsed(), 900) << c.name;
+        EXPECT_TRUE(anySent("l +^BLOB(" + idText + "):1 e  s LockResult(\"")) << c.name;
+        EXPECT_TRUE(anySent("l -^BLOB(" + idText + ")")) << c.name;
+        EXPECT_EQ(connection->Eval("$d(LockResult)"), "0") << c.name;
+        EXPECT_FALSE(anySent("AddBLOBBlock") || anySent("ClearBLOB") || anySent("DeleteBLOB")) << c.name;
+        EXPECT_EQ(ts::blob::read(server->store(), id)->bytes, "old content") << c.name;
+    }
+    // Once the other job lets go, the same operations go through.
+    other->Execute("l -^BLOB(" + idText + ")");
+    EXPECT_EQ(writeBytes(*connection, id, "new"), id);
+    EXPECT_EQ(readBack(*connection, id), "new");
+    transcript().clear();
+    EXPECT_EQ(connection->DeleteBlob(id), id);
+    EXPECT_TRUE(anySent("s LockResult(\"")) << "delete sets the result by a command";
+    EXPECT_FALSE(hasNode("BLOB", {idText}));
+    EXPECT_FALSE(hasNode("BLOB", {"Memo", idText}));
+}
+
+TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
+{
+    const QByteArray old = pattern(5000, 1);
+    const QByteArray fresh = pattern(3 * 2048, 2);
+    const struct {
+        const char *name;
+        bool failRead;
+        bool errorReply;
+        bool drop;
+    } cases[] = {
+        {"the stream fails", true, false, false},
+        {"the server answers an error", false, true, false},
+        {"the connection drops", false, false, true},
+    };
+    for (const auto &c : cases) {
+        if (!connection->Active())
+            connection = connect();
+        const int id = connection->CreateBlob("Memo");
+        ASSERT_EQ(writeBytes(*connection, id, old), id);
+        const int currentJob = job();
+        TrapStream stream(fresh, 2, [&] {
+            if (c.errorReply)
+                server->protocol().answerNextRequestWith(currentJob, "<STORE>zz+1^%ZQRVXD");
+            if (c.drop)
+                server->protocol().dropAfterNextRequest(currentJob);
+        }, c.failRead);
+        EXPECT_ANY_THROW(connection->WriteBlob(id, &stream)) << c.name;
+        EXPECT_EQ(ts::blob::read(server->store(), id)->bytes, old) << c.name;
+        EXPECT_FALSE(connection->IsBusy()) << c.name;
+        if (!c.drop) {
+            // Nothing is left behind: no lock, no scratch BLOB.
+            auto other = connect();
+            other->Execute("l +^BLOB(" + QByteArray::number(id) + "):0");
+            EXPECT_EQ(other->Eval("$t"), "1") << c.name;
+            EXPECT_EQ(server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}), QByteArray()) << c.name;
+        }
+    }
+}
+
+TEST_F(BlobTest, WriteEventMayReplaceTheStream)
+{
+    const int id = connection->CreateBlob("Memo");
+    QBuffer replacement;
+    replacement.setData("from the handler");
+    replacement.open(QIODevice::ReadOnly);
+    int fired = 0;
+    connection->OnBlobWrite = [&](TMConnect *, QIODevice *&stream) {
+        ++fired;
+        EXPECT_EQ(stream->pos(), 0);
+        stream = &replacement;
+    };
+    QBuffer original;
+    original.setData("from the caller");
+    original.open(QIODevice::ReadOnly);
+    original.seek(5);
+    EXPECT_EQ(connection->WriteBlob(id, &original), id);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(original.pos(), 0);
+    connection->OnBlobWrite = nullptr;
+    EXPECT_EQ(readBack(*connection, id), "from the handler");
+}
+
+TEST_F(BlobTest, ObjectStreamIsReadWholeAndAnExhaustedOneEnds)
+{
+    connection->Execute("s S=##class(%GlobalCharacterStream).%New() f i=1:1:70 d S.Write($j(i,1000))");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    connection->ReadObjectStream(connection->Eval("S"), &buffer);
+    ASSERT_EQ(buffer.size(), 70000);
+    EXPECT_EQ(buffer.pos(), 0);
+    EXPECT_EQ(buffer.data().mid(999, 1), "1");
+    EXPECT_EQ(buffer.data().right(2), "70");
+
+    // A stream already read to its end still says its size, but hands out nothing more.
+    connection->Execute("s T=##class(%GlobalCharacterStream).%New() d T.Write(\"abc\") s x=T.Read()");
+    QBuffer rest;
+    rest.open(QIODevice::ReadWrite);
+    transcript().clear();
+    connection->ReadObjectStream(connection->Eval("T"), &rest);
+    EXPECT_EQ(rest.size(), 0);
+    EXPECT_LE(countSent(".Read(.TempStream)"), 1);
+
+    // Only an oref's own form reaches a command.
+    for (const QByteArray &bad : {QByteArray("1\")_$$Evil()_(\""), QByteArray("abc"), QByteArray(""), QByteArray("1@x\"y")}) {
+        transcript().clear();
+        EXPECT_THROW(connection->ReadObjectStream(bad, &rest), EMConnectError) << bad.constData();
+        EXPECT_TRUE(sent().empty()) << bad.constData();
+    }
+}
+
+TEST_F(BlobTest, CreateBlobQuotesTheKindAndFilesIt)
+{
+    const int id = connection->CreateBlob("Odd\"Kind");
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(hasNode("BLOB", {"Odd\"Kind", QByteArray::number(id)}));
+    EXPECT_EQ(connection->CreateBlob(""), 0) << "a kind the server refuses gives no BLOB";
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Handles: the numbers by which the server names wrappers. A handle is above 1000, is given to a
+// wrapper when it is constructed, is taken back when it is destroyed, and is never given out
+// again while the program runs; so a stale number (in a platform object's tag, in a server
+// variable, in a late callback) can only ever name no wrapper, never the wrong one. Addresses
+// are never used as names.
+//
+// A platform object finds its wrapper through its tag: the wrapper's handle stored on the object.
+// GUI thread only, like everything that touches wrappers.
+
+#include <QList>
+
+class QObject;
+class TMComponent;
+
+class HandleRegistry {
+public:
+    // Numbers up to this one never name a wrapper.
+    static constexpr int LastReservedNumber = 1000;
+
+    // A fresh handle for the wrapper. Raises EVentilException once the numbers are used up.
+    static int acquire(TMComponent *wrapper);
+    // The handle names no wrapper from now on.
+    static void release(int handle);
+    // The live wrapper of that number; null for 0, for numbers up to 1000 and for numbers that
+    // name no live wrapper.
+    static TMComponent *find(int handle);
+    static int liveCount();
+    // Every live wrapper, in handle order (oldest first).
+    static QList<TMComponent *> liveWrappers();
+};
+
+// The tag of a platform object: the handle of the wrapper that stands for it, 0 when none.
+void setTag(QObject *object, int handle);
+int tagOf(const QObject *object);
+// The live wrapper whose handle the object's tag holds; null when there is none.
+TMComponent *wrapperOfObject(const QObject *object);

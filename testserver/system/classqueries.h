@@ -1,0 +1,72 @@
+#pragma once
+// The class-dictionary queries the programs run through RunQuery^%ZQRTLK, served from a
+// catalogue of classes: %Library.ClassDefinition:ClassInfo and %Dictionary.ClassDefinition:Summary
+// (one row per class), %Library.CompiledClass:IndexInfo (the indices of the class named by the
+// argument) and Extent of every persistent class of the catalogue (its objects, the ID first),
+// with the class parameter EXTENTQUERYSPEC naming the Extent columns. Tests register a catalogue
+// of their own; sampleClassCatalog() is a small one for demos. The class dictionary proper will
+// feed the same provider.
+
+#include "testserver/system/queryprovider.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace ts {
+
+struct CatalogIndex {
+    QByteArray name;
+    QByteArray properties; // "Name,Age"
+    QByteArray type;       // "index", "bitmap", "key", "idkey"
+    bool unique = false;
+    bool primaryKey = false;
+};
+
+struct CatalogObject {
+    QByteArray id;
+    QList<QByteArray> values; // in the order of the class's extent spec
+};
+
+struct CatalogClass {
+    QByteArray name;
+    QByteArray super; // comma-separated
+    bool hidden = false;
+    bool datatype = false;
+    int system = 0;
+    bool final = false;
+    bool persistent = false;
+    bool serial = false;
+    bool abstract = false;
+    QByteArray timeChanged; // horolog "day,second"
+    QByteArray sqlTableName;
+    QList<CatalogIndex> indices;
+    QByteArray extentSpec;  // the EXTENTQUERYSPEC default, "Name,Age"
+    QList<CatalogObject> objects;
+};
+
+class ClassCatalogQueryProvider : public QueryProvider {
+public:
+    explicit ClassCatalogQueryProvider(QList<CatalogClass> classes);
+
+    // The row specifications, as the compiled queries report them.
+    static const QByteArray &classInfoSpec();
+    static const QByteArray &summarySpec();
+    static const QByteArray &indexInfoSpec();
+
+    std::optional<CompiledQueryInfo> findQuery(const QByteArray &className,
+                                               const QByteArray &queryName) const override;
+    std::optional<ParameterInfo> findParameter(const QByteArray &className,
+                                               const QByteArray &parameterName) const override;
+    void run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+             const std::function<void(const QList<QByteArray> &row)> &row) const override;
+
+private:
+    const CatalogClass *findClass(const QByteArray &name) const;
+    QList<CatalogClass> FClasses; // sorted by name
+};
+
+// A few classes: two system data types, %Library.Persistent, a hidden class and the persistent
+// Sample.Person with indices and three objects.
+QList<CatalogClass> sampleClassCatalog();
+
+} // namespace ts
