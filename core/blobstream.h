@@ -3,7 +3,8 @@
 // field's piece keeps only the BLOB's number; the content lives in the server's BLOB store. A
 // stream opened for reading is filled from the server when it is made; a stream that was
 // written to goes back to the server when it is committed (a new BLOB of the field's kind is
-// created first when the record had none, and its number stored in the record).
+// created first when the record had none, and its number stored in the record). A stream refers
+// to its field: release it before its data set closes.
 
 #include "core/cachedataset.h"
 

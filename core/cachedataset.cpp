@@ -419,7 +419,7 @@ QByteArray TMCacheDataSet::GetFieldText(const TField *field) const
             return QByteArray();
         return buffer->values.at(slot).toByteArray();
     }
-    return pieceTextOfValue(field->DataType(), field->Value(), field->FieldName());
+    return pieceTextOfValue(field->DataType(), field->nativeValue(), field->FieldName());
 }
 
 QByteArray TMCacheDataSet::BuildQueryCode(int kind) const

@@ -4,6 +4,8 @@
 #include "core/prompts.h"
 #include "core/servertext.h"
 
+#include <charconv>
+
 namespace {
 
 const QString kComponentCaption = QStringLiteral("Cache Connect component");
@@ -91,7 +93,6 @@ EMConnectError::EMConnectError(const QString &message, std::optional<TConnectErr
 
 TMConnect::TMConnect(QObject *parent) : QObject(parent), FSocket(new TTcpClient(this))
 {
-    FBuffer = QByteArray(ReceiveBufferSize, '\0');
     FSocket->OnError = [this](TBaseSocket *sender, int code) { SocketError(sender, code); };
     FSocket->OnAsyncRead = [this](TBaseSocket *) { SocketRead(); };
     // Bytes of a closed connection must never be read as part of the next one.
@@ -361,7 +362,14 @@ void TMConnect::Disconnect()
 
 QByteArray TMConnect::RequestMessage(const QByteArray &kind, const QByteArray &list)
 {
-    return kind + ':' + QByteArray::number(list.size()) + '\0' + list;
+    // Built in one allocation: every request goes through here.
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, list.size());
+    const qsizetype digitCount = counted.ptr - digits;
+    QByteArray message;
+    message.reserve(kind.size() + 1 + digitCount + 1 + list.size());
+    message.append(kind).append(':').append(digits, digitCount).append('\0').append(list);
+    return message;
 }
 
 bool TMConnect::CheckActive()

@@ -10,6 +10,7 @@
 // thread: it polls the socket with time-outs and never spins a nested event loop.
 
 #include "core/errors.h"
+#include "core/replyframer.h"
 #include "core/socketclient.h"
 
 #include <QByteArray>
@@ -187,7 +188,7 @@ public:
     // Serves the whole pushed messages in the receive buffer (callbacks and events).
     void DispatchPushed();
     // Bytes received but not yet served.
-    int bufferedBytes() const { return FFill; }
+    int bufferedBytes() const { return FFramer.fill(); }
 
     TTcpClient *Socket() const { return FSocket; }
 
@@ -214,7 +215,7 @@ private:
     [[noreturn]] void RaiseSocketError(int code);
     bool refuseChange(const char *property);
     void closeConnection();
-    void clearBuffer() { FFill = 0; }
+    void clearBuffer() { FFramer.clear(); }
     QByteArray takeTerminalOutput();
     [[noreturn]] void raiseOversizedReply();
     void answerCallback(const QByteArray &id, const QByteArray &answer);
@@ -240,8 +241,7 @@ private:
     QByteArray FJob;
     QByteArray FSession;
 
-    QByteArray FBuffer; // ReceiveBufferSize bytes, allocated once
-    int FFill = 0;
+    ReplyFramer FFramer{ReceiveBufferSize}; // the receive buffer, allocated once
     ReaderState FState = ReaderState::Normal;
     QByteArray FReply;
     QByteArray FLastSent;

@@ -10,6 +10,7 @@
 // object afterwards.
 
 #include "core/memberrecords.h"
+#include "core/mconnect.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class TMConnect;
 class TMObjectHolder;
 
 // What the holder needs of its list query. The list query implements it; the holder neither

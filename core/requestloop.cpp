@@ -20,54 +20,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+using namespace replyframe;
+
 namespace {
-
-struct Frame {
-    QByteArray header; // up to the first NUL
-    QByteArray tag;    // "<" ... ">" of the header
-    QByteArray body;   // after the first NUL
-};
-
-QByteArray tagOf(QByteArrayView header)
-{
-    const qsizetype lt = header.indexOf('<');
-    if (lt < 0)
-        return QByteArray();
-    const qsizetype gt = header.indexOf('>', lt);
-    return gt < 0 ? QByteArray() : header.sliced(lt, gt - lt + 1).toByteArray();
-}
-
-Frame frameOf(const QByteArray &reply)
-{
-    Frame f;
-    const qsizetype nul = reply.indexOf('\0');
-    f.header = nul < 0 ? reply : reply.left(nul);
-    f.body = nul < 0 ? QByteArray() : reply.mid(nul + 1);
-    f.tag = tagOf(f.header);
-    return f;
-}
-
-// The callback id: the text between the first ">" and the first ":" after it.
-QByteArray idOf(const QByteArray &header)
-{
-    const qsizetype gt = header.indexOf('>');
-    if (gt < 0)
-        return QByteArray();
-    const qsizetype colon = header.indexOf(':', gt + 1);
-    return colon < 0 ? header.mid(gt + 1) : header.mid(gt + 1, colon - gt - 1);
-}
-
-int idNumber(const QByteArray &id)
-{
-    bool ok = false;
-    const int n = id.toInt(&ok);
-    return ok ? n : 0;
-}
-
-bool hasBody(QByteArrayView tag)
-{
-    return tag == "<GO ON>" || tag == "<CALLBACK>" || tag == "<ONMSGCALLBACK>";
-}
 
 // Control bytes of the error context written as ObjectScript $C() pieces, so that the message
 // stays one readable line.
@@ -91,56 +46,27 @@ QByteArray escapeControls(const QByteArray &bytes)
 
 bool TMConnect::TakeMessage()
 {
-    if (FState == ReaderState::Terminal || FFill == 0)
+    if (FState == ReaderState::Terminal)
         return false;
-    const char *b = FBuffer.constData();
-    const auto *nul = static_cast<const char *>(std::memchr(b, 0, size_t(FFill)));
-    if (!nul) {
-        if (FFill >= ReceiveBufferSize)
-            raiseOversizedReply();
-        return false;
-    }
-    const int headerLength = int(nul - b);
-    const QByteArrayView header(b, headerLength);
-    qint64 bodyLength = 0;
-    if (hasBody(tagOf(header))) {
-        const qsizetype gt = header.indexOf('>');
-        const qsizetype colon = header.indexOf(':', gt + 1);
-        if (colon >= 0) {
-            bool ok = false;
-            bodyLength = header.sliced(colon + 1).toByteArray().toLongLong(&ok);
-            if (!ok || bodyLength < 0)
-                bodyLength = 0;
-        }
-    }
-    // A message that cannot fit would wait for ever: the server promised never to send one, so
-    // it is a protocol fault, reported at once.
-    if (bodyLength > ReceiveBufferSize - headerLength - 1)
+    switch (FFramer.take(FReply)) {
+    case ReplyFramer::Status::Message:
+        return true;
+    case ReplyFramer::Status::Oversized:
+        // The server promised never to send such a message: a protocol fault, reported at once.
         raiseOversizedReply();
-    const int total = headerLength + 1 + int(bodyLength);
-    if (total > FFill)
-        return false;
-    FReply = QByteArray(b, total);
-    std::memmove(FBuffer.data(), FBuffer.constData() + total, size_t(FFill - total));
-    FFill -= total;
-    return true;
+    case ReplyFramer::Status::NeedMore:
+        break;
+    }
+    return false;
 }
 
 QByteArray TMConnect::takeTerminalOutput()
 {
-    const char *b = FBuffer.constData();
-    const auto *nul = static_cast<const char *>(std::memchr(b, 0, size_t(FFill)));
-    const int length = nul ? int(nul - b) : FFill;
-    const QByteArray text(b, length);
-    if (nul) {
-        // The output is finished; what follows the NUL is framed again.
+    bool ended = false;
+    const QByteArray text = FFramer.takeRaw(ended);
+    // After the NUL that ends the output, what follows is framed again.
+    if (ended)
         FState = ReaderState::Normal;
-        const int used = length + 1;
-        std::memmove(FBuffer.data(), FBuffer.constData() + used, size_t(FFill - used));
-        FFill -= used;
-    } else {
-        FFill = 0;
-    }
     FReply = QByteArrayLiteral("<TERMINAL>") + '\0' + text;
     return FReply;
 }
@@ -159,7 +85,7 @@ QByteArray TMConnect::ReadMessage()
     FReply.clear();
     // Bytes already buffered are served first, terminal output included.
     if (FState == ReaderState::Terminal) {
-        if (FFill > 0)
+        if (FFramer.fill() > 0)
             return takeTerminalOutput();
     } else if (TakeMessage()) {
         return FReply;
@@ -168,30 +94,15 @@ QByteArray TMConnect::ReadMessage()
         RaiseSocketError(10057);
 
     // A silent server ends the read after TimeOut milliseconds without data; a connection that
-    // closes or fails ends it at once with the socket error, so nothing spins or hangs.
+    // closes or fails ends it at once with the socket error, so nothing spins or hangs. Each
+    // receive waits itself (no separate readiness call): a reply costs one system call.
     QElapsedTimer sinceData;
     sinceData.start();
-    // The first receive is tried before waiting: replies often are there already, and a wait
-    // that is not needed costs a system call per message.
-    bool wait = false;
     for (;;) {
         const qint64 left = qint64(FTimeOut) - sinceData.elapsed();
         if (left <= 0)
             break;
-        if (wait) {
-            pollfd p{FSocket->Handle(), POLLIN, 0};
-            const int ready = ::poll(&p, 1, int(left));
-            if (ready == 0)
-                continue;
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
-                RaiseSocketError(winSockErrorFromErrno(errno));
-            }
-        }
-        wait = true;
-        const ssize_t got = ::recv(FSocket->Handle(), FBuffer.data() + FFill, size_t(ReceiveBufferSize - FFill),
-                                   MSG_DONTWAIT);
+        const int got = FSocket->receiveWithin(FFramer.freeSpace(), FFramer.freeSize(), int(left));
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
@@ -199,7 +110,7 @@ QByteArray TMConnect::ReadMessage()
         }
         if (got == 0)
             RaiseSocketError(10054); // the server closed the connection
-        FFill += int(got);
+        FFramer.commit(got);
         sinceData.restart();
         if (FState == ReaderState::Terminal)
             return takeTerminalOutput();
@@ -260,18 +171,20 @@ QByteArray TMConnect::Transact(const QByteArray &message)
         const QByteArray reply = ReadMessage();
         if (reply.size() == 1 && reply.at(0) == '\0')
             continue;
-        const Frame f = frameOf(reply);
+        // Views into reply, which holds its bytes whatever nested requests do to FReply.
+        const QByteArrayView header = replyframe::header(reply);
+        const QByteArrayView tag = replyframe::tag(header);
 
-        if (f.tag == "<TERMINAL>") {
+        if (tag == "<TERMINAL>") {
             if (OnTerminalOutput)
-                OnTerminalOutput(this, f.body);
+                OnTerminalOutput(this, body(reply).toByteArray());
             continue;
         }
-        if (f.tag == "<OK>") {
+        if (tag == "<OK>") {
             FReply = draining ? stoppedReply : held;
             return FReply;
         }
-        if (f.tag == "<GO ON>") {
+        if (tag == "<GO ON>") {
             if (draining)
                 continue;
             if (groups > 0 && OnGroupRead) {
@@ -282,34 +195,34 @@ QByteArray TMConnect::Transact(const QByteArray &message)
                     continue;
                 }
             }
-            held = f.body;
+            held = body(reply).toByteArray();
             ++groups;
             continue;
         }
-        if (f.tag == "<CALLBACK>") {
-            const QByteArray id = idOf(f.header);
+        if (tag == "<CALLBACK>") {
+            const QByteArrayView id = callbackId(header);
             QByteArray answer;
             if (OnCallback) {
-                lastCallback = f.body;
+                lastCallback = body(reply).toByteArray();
                 haveCallback = true;
-                OnCallback(this, f.body, answer);
+                OnCallback(this, lastCallback, answer);
             }
             if (idNumber(id) >= 1) {
-                answerCallback(id, answer);
+                answerCallback(id.toByteArray(), answer);
                 if (!FActive)
                     return QByteArray(); // the answer could not be sent (reported)
             }
             continue;
         }
-        if (f.tag == "<ONMSGCALLBACK>") {
-            const QByteArray id = idOf(f.header);
-            lastCallback = f.body;
+        if (tag == "<ONMSGCALLBACK>") {
+            const QByteArrayView id = callbackId(header);
+            lastCallback = body(reply).toByteArray();
             haveCallback = true;
-            const TCacheList list(f.body);
+            const TCacheList list(lastCallback);
             if (OnServerEvent)
                 OnServerEvent(this, list.GetPiece(1), list.GetPiece(2));
             if (idNumber(id) >= 1) {
-                answerCallback(id, QByteArray());
+                answerCallback(id.toByteArray(), QByteArray());
                 if (!FActive)
                     return QByteArray();
             }
@@ -360,10 +273,13 @@ bool TMConnect::socketReadable() const
 
 // What arrived while a request ran but belongs to no request (bytes behind its "<OK>", a push
 // that came in the same read) is served from the event loop as soon as the connection is idle,
-// as a fresh notification would.
+// as a fresh notification would. Bytes still in the socket need no look here while the read
+// notification is on: it reports them by itself, and the look would cost every request a system
+// call.
 void TMConnect::schedulePendingServe()
 {
-    if (FServeQueued || (FFill == 0 && !socketReadable()))
+    if (FServeQueued
+        || (FFramer.fill() == 0 && (FSocket->readNotificationOn() || !socketReadable())))
         return;
     FServeQueued = true;
     QMetaObject::invokeMethod(this, [this] { servePending(); }, Qt::QueuedConnection);
@@ -383,10 +299,10 @@ void TMConnect::SocketRead()
 {
     if (FBusy > 0 || !FSocket->Active())
         return;
-    if (FFill < ReceiveBufferSize) {
+    if (FFramer.freeSize() > 0) {
         ssize_t got;
         do {
-            got = ::recv(FSocket->Handle(), FBuffer.data() + FFill, size_t(ReceiveBufferSize - FFill), MSG_DONTWAIT);
+            got = ::recv(FSocket->Handle(), FFramer.freeSpace(), size_t(FFramer.freeSize()), MSG_DONTWAIT);
         } while (got < 0 && errno == EINTR);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
@@ -396,7 +312,7 @@ void TMConnect::SocketRead()
             closeConnection();
             return;
         }
-        FFill += int(got);
+        FFramer.commit(int(got));
     }
     DispatchPushed();
 }
@@ -404,21 +320,24 @@ void TMConnect::SocketRead()
 void TMConnect::DispatchPushed()
 {
     while (FBusy == 0 && FState == ReaderState::Normal && TakeMessage()) {
-        const Frame f = frameOf(FReply);
-        if (f.tag == "<CALLBACK>") {
-            const QByteArray id = idOf(f.header);
+        // A handler may send requests of its own, which replace FReply.
+        const QByteArray reply = FReply;
+        const QByteArrayView header = replyframe::header(reply);
+        const QByteArrayView tag = replyframe::tag(header);
+        if (tag == "<CALLBACK>") {
+            const QByteArrayView id = callbackId(header);
             QByteArray answer;
             if (OnCallback)
-                OnCallback(this, f.body, answer);
+                OnCallback(this, body(reply).toByteArray(), answer);
             if (idNumber(id) >= 1)
-                answerCallback(id, answer);
-        } else if (f.tag == "<ONMSGCALLBACK>") {
-            const QByteArray id = idOf(f.header);
-            const TCacheList list(f.body);
+                answerCallback(id.toByteArray(), answer);
+        } else if (tag == "<ONMSGCALLBACK>") {
+            const QByteArrayView id = callbackId(header);
+            const TCacheList list(body(reply).toByteArray());
             if (OnServerEvent)
                 OnServerEvent(this, list.GetPiece(1), list.GetPiece(2));
             if (idNumber(id) >= 1)
-                answerCallback(id, QByteArray());
+                answerCallback(id.toByteArray(), QByteArray());
         }
         // Anything else has no request to belong to and is dropped.
     }

@@ -197,13 +197,49 @@ void TBaseSocket::updateNotifier()
         // Without an event loop on this thread nothing could deliver the notification.
         if (!wanted || !QAbstractEventDispatcher::instance(thread()))
             return;
-        FNotifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
-        connect(FNotifier, &QSocketNotifier::activated, this, [this] {
+        QSocketNotifier *notifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
+        FNotifier = notifier;
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+            if (notifier != FNotifier)
+                return;
+            if (FBlockMode != bmNonBlocking) {
+                // An event loop runs while the socket is blocking (a handler inside a request
+                // opened a dialog): the notification goes off until the socket is idle again.
+                notifier->setEnabled(false);
+                return;
+            }
             if (OnAsyncRead)
                 OnAsyncRead(this);
         });
     }
-    FNotifier->setEnabled(wanted);
+    // Turning the notifier off and on registers it anew with the event dispatcher each time, two
+    // system calls per request. While blocking nothing normally runs the event loop, so it is only
+    // turned off when it actually fires then (above); nothing is ever delivered in blocking mode.
+    if (wanted && !FNotifier->isEnabled())
+        FNotifier->setEnabled(true);
+}
+
+bool TBaseSocket::readNotificationOn() const
+{
+    return FSocket != -1 && FBlockMode == bmNonBlocking && FNotifier && FNotifier->isEnabled();
+}
+
+int TBaseSocket::modeFlags() const
+{
+    return FBlockMode == bmNonBlocking ? MSG_DONTWAIT : 0;
+}
+
+bool TBaseSocket::setReceiveTimeOut(int ms)
+{
+    if (ms == FReceiveTimeOut)
+        return true;
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    if (::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        return false;
+    FReceiveTimeOut = ms;
+    return true;
 }
 
 void TBaseSocket::Open()
@@ -217,8 +253,7 @@ void TBaseSocket::Open()
     // Requests are small and answered at once; Nagle would hold each one back for an ACK.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (FBlockMode == bmNonBlocking)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    FReceiveTimeOut = 0;
     FBytesReceived = 0;
     FBytesSent = 0;
     updateNotifier();
@@ -248,7 +283,7 @@ int TBaseSocket::SendBuf(const char *buffer, int length)
     }
     ssize_t rc;
     do {
-        rc = ::send(FSocket, buffer, size_t(length), MSG_NOSIGNAL);
+        rc = ::send(FSocket, buffer, size_t(length), MSG_NOSIGNAL | modeFlags());
     } while (rc == -1 && errno == EINTR);
     const int result = ErrorCheck(rc == -1 ? failWithErrno() : int(rc));
     if (result != -1)
@@ -307,14 +342,32 @@ int TBaseSocket::ReceiveBuf(char *buffer, int size, int flags)
         FLastError = 10038;
         return ErrorCheck(-1);
     }
+    // A blocking receive waits as long as it takes, whatever time-out a request reader left.
+    if (FBlockMode != bmNonBlocking && !setReceiveTimeOut(0))
+        return ErrorCheck(failWithErrno());
     ssize_t rc;
     do {
-        rc = ::recv(FSocket, buffer, size_t(size), flags);
+        rc = ::recv(FSocket, buffer, size_t(size), flags | modeFlags());
     } while (rc == -1 && errno == EINTR);
     const int result = ErrorCheck(rc == -1 ? failWithErrno() : int(rc));
     if (result > 0 && !(flags & MSG_PEEK))
         FBytesReceived += quint32(result);
     return result;
+}
+
+int TBaseSocket::receiveWithin(char *buffer, int size, int timeOutMs)
+{
+    if (!Active()) {
+        errno = EBADF;
+        return -1;
+    }
+    // The time-out stays set between calls, so a reader that keeps its time-out pays for it once.
+    if (!setReceiveTimeOut(qMax(timeOutMs, 1)))
+        return -1;
+    const ssize_t rc = ::recv(FSocket, buffer, size_t(size), 0);
+    if (rc > 0)
+        FBytesReceived += quint32(rc);
+    return rc < 0 ? -1 : int(rc);
 }
 
 int TBaseSocket::PeekBuf(char *buffer, int size)
@@ -539,10 +592,7 @@ void TTcpClient::SetBlockMode(TSocketBlockMode value)
     if (value == FBlockMode)
         return;
     FBlockMode = value;
-    if (!Active())
-        return;
-    updateNotifier();
-    const int flags = ::fcntl(FSocket, F_GETFL);
-    const int wanted = value == bmNonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    ErrorCheck(flags == -1 || ::fcntl(FSocket, F_SETFL, wanted) == -1 ? failWithErrno() : 0);
+    // Every call passes its mode itself; only the read notification depends on it.
+    if (Active())
+        updateNotifier();
 }

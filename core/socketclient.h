@@ -5,6 +5,11 @@
 // requests it is non-blocking and a QSocketNotifier reports arriving data from the event loop, so that
 // messages the server pushes are served there. Failures never raise here: every failing call reports
 // the WinSock-style error code through OnError and returns -1; the owner decides what to do.
+//
+// The mode is a property of each call, not of the descriptor: the descriptor stays blocking, and a
+// call in non-blocking mode passes MSG_DONTWAIT. Switching modes is therefore free (the connection
+// switches twice per request), and a blocking wait for data is one receive with a receive time-out
+// instead of a readiness call followed by a receive.
 
 #include <QByteArray>
 #include <QObject>
@@ -50,6 +55,10 @@ public:
     bool SendAll(const QByteArray &data, int timeOutMs, bool *timedOut = nullptr);
     // One receive call; the count, 0 when the peer closed, or -1.
     int ReceiveBuf(char *buffer, int size, int flags = 0);
+    // One receive that waits at most timeOutMs for data, whatever the mode. Returns the count,
+    // 0 when the peer closed, or -1 with errno set (EAGAIN when the time ran out, EINTR after a
+    // signal). Nothing is reported: the caller decides what a failure means.
+    int receiveWithin(char *buffer, int size, int timeOutMs);
     int PeekBuf(char *buffer, int size);
     // Everything waiting right now (may be empty).
     QByteArray ReceivePending();
@@ -66,6 +75,8 @@ public:
     TSocketNotifyEvent OnDestroyHandle;
     TSocketErrorEvent OnError;
     TSocketNotifyEvent OnAsyncRead;
+    // Whether arriving data will be reported through OnAsyncRead by the event loop.
+    bool readNotificationOn() const;
 
 protected:
     virtual void DoError(int socketError);
@@ -75,12 +86,17 @@ protected:
     int failWithErrno();
     void setLastError(int code) { FLastError = code; }
     void updateNotifier();
+    // MSG_DONTWAIT in non-blocking mode.
+    int modeFlags() const;
+    // Sets the receive time-out of blocking receives (0: none) unless it is set already.
+    bool setReceiveTimeOut(int ms);
 
     int FSocket = -1;
     TSocketBlockMode FBlockMode = bmBlocking;
     quint32 FBytesReceived = 0;
     quint32 FBytesSent = 0;
     int FLastError = 0;
+    int FReceiveTimeOut = 0;
     QSocketNotifier *FNotifier = nullptr;
 };
 

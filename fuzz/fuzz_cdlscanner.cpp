@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -77,6 +78,8 @@ struct Places {
 Places placesOf(const QByteArray &bytes)
 {
     Places places;
+    places.line.reserve(size_t(bytes.size()) + 1);
+    places.column.reserve(size_t(bytes.size()) + 1);
     int line = 1;
     int column = 1;
     for (qsizetype i = 0; i <= bytes.size(); ++i) {
@@ -101,14 +104,13 @@ Places placesOf(const QByteArray &bytes)
     return places;
 }
 
-void checkRun(const TScanner &scanner, const QByteArray &bytes, bool plain)
+void checkRun(const TScanner &scanner, const QByteArray &bytes, const Places *places)
 {
     const std::vector<TToken> &tokens = scanner.Tokens();
     require(!tokens.empty());
     require(tokens.back().Kind == tkEnd);
     require(tokens.back().Position == bytes.size());
     require(qsizetype(tokens.size()) <= bytes.size() + 1);
-    const Places places = placesOf(bytes);
     qint64 lastPosition = 0;
     int lastLine = 1;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -120,7 +122,7 @@ void checkRun(const TScanner &scanner, const QByteArray &bytes, bool plain)
         require(token.Text.size() <= bytes.size());
         lastPosition = token.Position;
         lastLine = token.Line;
-        if (!plain)
+        if (!places)
             continue;
 
         const qsizetype at = qsizetype(token.Position);
@@ -149,8 +151,8 @@ void checkRun(const TScanner &scanner, const QByteArray &bytes, bool plain)
         }
         if (textAt >= 0) {
             require(bytes.mid(textAt, token.Text.size()) == token.Text.toLatin1());
-            require(token.Line == places.line[size_t(at)]);
-            require(token.Column == places.column[size_t(at)]);
+            require(token.Line == places->line[size_t(at)]);
+            require(token.Column == places->column[size_t(at)]);
         }
     }
 }
@@ -181,47 +183,64 @@ void sameApartFromOffsets(const TScanner &a, const TScanner &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Scanners live across inputs, as a parser's does across files; each run must start afresh.
+    struct Pair {
+        void (*configure)(TScanner &);
+        TScanner lf;
+        TScanner crlf;
+    };
+    static Pair pairs[] = {{configureClassFiles, {}, {}}, {configureParameterLists, {}, {}},
+                           {configureDefault, {}, {}}};
+    static TScanner hostile;
+    static const bool configured = [] {
+        for (Pair &pair : pairs) {
+            pair.configure(pair.lf);
+            pair.configure(pair.crlf);
+        }
+        configureHostile(hostile);
+        return true;
+    }();
+    (void)configured;
+
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray crlf = withCrLf(bytes);
+    const Places placesLf = placesOf(bytes);
+    const Places placesCrLf = placesOf(crlf);
 
-    void (*const plainConfigurations[])(TScanner &) = {configureClassFiles, configureParameterLists,
-                                                       configureDefault};
-    for (const auto configure : plainConfigurations) {
-        TScanner scanner;
-        configure(scanner);
-        scanner.Tokenize(bytes);
-        checkRun(scanner, bytes, true);
-
-        TScanner other;
-        configure(other);
-        other.Tokenize(crlf);
-        checkRun(other, crlf, true);
-        sameApartFromOffsets(scanner, other);
-
-        // The same scanner again gives the same tokens: nothing of the last run lingers.
-        const std::vector<TToken> first = scanner.Tokens();
-        scanner.Tokenize(bytes);
-        require(scanner.Tokens() == first);
-
-        // Drop every second token and stop after a few: the kept ones are those seen.
-        const int stopAfter = int(size % 11);
-        int seen = 0;
-        std::vector<TToken> kept;
-        scanner.OnTokenRead = [&](TScanner *, TToken &token, bool &addToList, bool &stop) {
-            require(token == first[size_t(seen)]);
-            addToList = seen % 2 == 0;
-            if (addToList)
-                kept.push_back(token);
-            stop = seen == stopAfter;
-            ++seen;
-        };
-        scanner.Tokenize(bytes);
-        require(scanner.Tokens() == kept);
+    for (Pair &pair : pairs) {
+        pair.lf.Tokenize(bytes);
+        checkRun(pair.lf, bytes, &placesLf);
+        pair.crlf.Tokenize(crlf);
+        checkRun(pair.crlf, crlf, &placesCrLf);
+        sameApartFromOffsets(pair.lf, pair.crlf);
     }
 
-    TScanner hostile;
-    configureHostile(hostile);
+    // The rest is about the run, not the configuration: one configuration per input does.
+    Pair &pair = pairs[size % std::size(pairs)];
+    TScanner &scanner = pair.lf;
+    const std::vector<TToken> first = scanner.Tokens();
+    TScanner fresh;
+    pair.configure(fresh);
+    fresh.Tokenize(bytes);
+    require(fresh.Tokens() == first);
+
+    // Drop every second token and stop after a few: the kept ones are those seen.
+    const int stopAfter = int(size % 11);
+    int seen = 0;
+    std::vector<TToken> kept;
+    scanner.OnTokenRead = [&](TScanner *, TToken &token, bool &addToList, bool &stop) {
+        require(token == first[size_t(seen)]);
+        addToList = seen % 2 == 0;
+        if (addToList)
+            kept.push_back(token);
+        stop = seen == stopAfter;
+        ++seen;
+    };
+    scanner.Tokenize(bytes);
+    scanner.OnTokenRead = nullptr;
+    require(scanner.Tokens() == kept);
+
     hostile.Tokenize(bytes);
-    checkRun(hostile, bytes, false);
+    checkRun(hostile, bytes, nullptr);
     return 0;
 }

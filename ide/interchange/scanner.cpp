@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -81,6 +82,19 @@ TTokenKind kindOfFinalState(int state)
     case sOtherDone: return tkOther;
     default: return tkEnd;
     }
+}
+
+// One-character texts (special characters, most tkOther tokens) are shared rather than built
+// for every token: a class file is mostly punctuation.
+const QString &oneCharText(uchar c)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> all;
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = QString(QChar(char16_t(i)));
+        return all;
+    }();
+    return texts[c];
 }
 
 bool isFinalState(int state)
@@ -289,9 +303,12 @@ void TScanner::TakeChar()
         FTokenText.append(char(ReadChar()));
 }
 
+// Skips N bytes (a marker's length). Counting bytes rather than reads matters for a marker with
+// CR LF in it: one read consumes both.
 void TScanner::SkipChars(int N)
 {
-    for (int i = 0; i < N; ++i)
+    const qsizetype target = FPos + qMax(N, 0);
+    while (FPos < target && !FAtEnd)
         ReadChar();
 }
 
@@ -345,7 +362,7 @@ void TScanner::trimComment(bool adjustColumn)
 
 TTokenKind TScanner::NextToken()
 {
-    FTokenText.clear();
+    FTokenText.truncate(0); // keeps the buffer for the next token
     if (FInBlockComment) {
         FState = sBlockComment;
         recordStart();
@@ -479,7 +496,7 @@ TTokenKind TScanner::NextToken()
                 FState = sInteger;
             } else if (c == 'X' || c == 'x') {
                 TakeChar();
-                FTokenText.clear();
+                FTokenText.truncate(0);
                 FState = sHexDigits;
             } else {
                 FState = sIntegerDone;
@@ -497,7 +514,7 @@ TTokenKind TScanner::NextToken()
             if (FSpecialChars['$']) {
                 FState = sSpecialDone;
             } else if (isHexDigit(c)) {
-                FTokenText.clear();
+                FTokenText.truncate(0);
                 TakeChar();
                 FState = sHexDigits;
             } else {
@@ -535,11 +552,13 @@ TTokenKind TScanner::NextToken()
 void TScanner::ReadTokens()
 {
     FAtEnd = false;
+    // Class files run to about one token in six bytes; a guess saves most regrowing.
+    FTokens.reserve(FTokens.size() + size_t(qMin<qsizetype>(FSource.size() / 6, 1 << 16)) + 1);
     TToken scratch;
     for (;;) {
         const TTokenKind kind = NextToken();
         scratch.Kind = kind;
-        scratch.Text = fromServer(FTokenText);
+        scratch.Text = FTokenText.size() == 1 ? oneCharText(uchar(FTokenText.at(0))) : fromServer(FTokenText);
         scratch.Position = FTokenPosition;
         scratch.Line = FTokenLine;
         scratch.Column = FTokenColumn;

@@ -3,6 +3,7 @@
 #include "core/cachelist.h"
 #include "core/delphifloat.h"
 
+#include <algorithm>
 #include <limits>
 
 // ---- Numbers and references ---------------------------------------------------------------------
@@ -135,7 +136,7 @@ TItemStates TextToItemStates(QByteArrayView list) { return SetFromNameList<TItem
 // Rectangle edges are formed in 64 bits and clamped, so hostile corner values cannot overflow.
 static int clampToInt(qint64 value)
 {
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QByteArray RectToList(const QRect &rect)

@@ -190,6 +190,8 @@ QByteArray TMComponent::runMethod(const TMMethodInfo &method, const QString &nam
 
 void TMComponent::Assign(TMComponent *source)
 {
+    if (!source)
+        return;
     throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(source->ClassName(), ClassName()));
 }
 

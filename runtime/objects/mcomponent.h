@@ -21,6 +21,8 @@
 #include "runtime/objects/eventargs.h"
 #include "runtime/objects/handles.h"
 
+#include "core/mconnect.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -29,14 +31,14 @@
 #include <functional>
 #include <initializer_list>
 
-class TMConnect;
 template <typename T>
 class TMClassBuilder;
 
-// Declares a wrapper class: put it first in the class body.
-#define KORVEL_WRAPPER(Class, Base)                                                                \
+// Declares a wrapper class: put it first in the class body. The base may be a template with
+// commas in its arguments (TMElementWrapper<TestColumn, ColumnTraits>).
+#define KORVEL_WRAPPER(Class, ...)                                                                 \
 public:                                                                                            \
-    using inherited = Base;                                                                        \
+    using inherited = __VA_ARGS__;                                                                 \
     static const TMClassInfo &staticClassInfo();                                                   \
     const TMClassInfo &classInfo() const override { return staticClassInfo(); }                    \
     static void declare(TMClassBuilder<Class> &c);                                                 \

@@ -233,7 +233,10 @@ void Connection::send(const QByteArray &bytes)
         return;
     }
     flushMerged();
-    writePieces(bytes, std::move(cuts), gap);
+    if (cuts.empty())
+        writeAll(bytes.constData(), bytes.size());
+    else
+        writePieces(bytes, std::move(cuts), gap);
 }
 
 } // namespace ts

@@ -8,7 +8,7 @@ namespace {
 
 // A body length or an id: decimal digits only, no sign, no blanks. The client writes them with
 // IntToStr, so anything else is not a message of ours.
-bool readCount(const QByteArray &text, qsizetype limit, qsizetype &value)
+bool readCount(QByteArrayView text, qsizetype limit, qsizetype &value)
 {
     if (text.isEmpty() || text.size() > 10)
         return false;
@@ -67,7 +67,8 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     if (nul == 0)
         return fail("empty header");
 
-    const QByteArray header = FBuffer.left(nul);
+    // A view: only the parts a message keeps are copied out of the buffer.
+    const QByteArrayView header(FBuffer.constData(), nul);
     ClientMessage m;
     qsizetype bodyLength = 0;
 
@@ -76,14 +77,14 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
         if (colon < 0)
             return fail("callback answer without length");
         m.kind = ClientMessage::Kind::CallbackAnswer;
-        m.text = header.mid(10, colon - 10);
+        m.text = header.sliced(10, colon - 10).toByteArray();
         m.id = readId(m.text);
-        if (!readCount(header.mid(colon + 1), FMaxBody, bodyLength))
+        if (!readCount(header.sliced(colon + 1), FMaxBody, bodyLength))
             return fail("callback answer with a bad length");
         m.hasBody = true;
     } else if (header.startsWith("QR:")) {
         // "QR:" type ":" namespace, then ":" n when a log-on list follows.
-        const QList<QByteArray> parts = header.split(':');
+        const QList<QByteArray> parts = header.toByteArray().split(':');
         if (parts.size() < 3 || parts.size() > 4)
             return fail("malformed connect message");
         m.kind = ClientMessage::Kind::Connect;
@@ -96,14 +97,14 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
         }
     } else if (header.startsWith("lg:")) {
         m.kind = ClientMessage::Kind::Login;
-        m.text = header.mid(3);
+        m.text = header.sliced(3).toByteArray();
     } else {
         const qsizetype colon = header.indexOf(':');
         if (colon <= 0)
             return fail("request without kind or length");
         m.kind = ClientMessage::Kind::Request;
-        m.name = header.left(colon);
-        if (!readCount(header.mid(colon + 1), FMaxBody, bodyLength))
+        m.name = header.first(colon).toByteArray();
+        if (!readCount(header.sliced(colon + 1), FMaxBody, bodyLength))
             return fail("request with a bad length");
         m.hasBody = true;
     }

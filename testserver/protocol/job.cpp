@@ -1,5 +1,6 @@
 #include "testserver/protocol/job.h"
 
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 
@@ -27,7 +28,14 @@ QByteArray maxStringError(const char *what, qsizetype size)
 
 QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByteArray &body)
 {
-    return tag + id + ':' + QByteArray::number(body.size()) + '\0' + body;
+    // One allocation: every group and callback goes through here.
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, body.size());
+    const qsizetype digitCount = counted.ptr - digits;
+    QByteArray message;
+    message.reserve(tag.size() + id.size() + 1 + digitCount + 1 + body.size());
+    message.append(tag).append(id).append(':').append(digits, digitCount).append('\0').append(body);
+    return message;
 }
 
 QByteArray errorReplyHeader(const QByteArray &text)
@@ -67,10 +75,7 @@ void Job::run()
             deliverPushes();
             ClientMessage message;
             setIdle(true);
-            const bool got = connection.readMessage(message, [this] {
-                std::lock_guard<std::mutex> lock(FPushMutex);
-                return !FPushes.empty();
-            });
+            const bool got = connection.readMessage(message, [this] { return FPushWaiting.load(); });
             setIdle(false);
             if (got)
                 dispatch(message);
@@ -147,7 +152,7 @@ void Job::runRequest(const ClientMessage &message)
     FFrames.push_back({message.name, message.name == "t", false});
     FrameGuard guard{FFrames};
 
-    QByteArray reply = QByteArrayLiteral("<OK>");
+    QByteArray reply; // empty: "<OK>"
     if (forced) {
         reply = errorReplyHeader(forcedReply);
     } else if (!knownKind(message.name)) {
@@ -170,7 +175,7 @@ void Job::runRequest(const ClientMessage &message)
         checkAlive();
     }
     endTerminal();
-    connection.send(reply + '\0');
+    connection.send(reply.isEmpty() ? QByteArrayLiteral("<OK>\0") : reply + '\0');
 }
 
 void Job::endTerminal()
@@ -184,7 +189,7 @@ void Job::endTerminal()
 void Job::sendGroup(const QByteArray &value)
 {
     checkAlive();
-    const QByteArray message = framedMessage("<GO ON>", {}, value);
+    const QByteArray message = framedMessage(QByteArrayLiteral("<GO ON>"), {}, value);
     if (message.size() > kMaxServerMessage)
         throw ErrorReply(maxStringError("group", value.size()));
     endTerminal();
@@ -211,7 +216,7 @@ void Job::terminalWrite(const QByteArray &bytes)
 QByteArray Job::callback(int id, const QByteArray &body)
 {
     checkAlive();
-    const QByteArray message = framedMessage("<CALLBACK>", QByteArray::number(id), body);
+    const QByteArray message = framedMessage(QByteArrayLiteral("<CALLBACK>"), QByteArray::number(id), body);
     if (message.size() > kMaxServerMessage)
         throw ErrorReply(maxStringError("callback", body.size()));
     endTerminal();
@@ -224,7 +229,7 @@ QByteArray Job::callback(int id, const QByteArray &body)
 void Job::serverEvent(int id, const QByteArray &listBody)
 {
     checkAlive();
-    const QByteArray message = framedMessage("<ONMSGCALLBACK>", QByteArray::number(id), listBody);
+    const QByteArray message = framedMessage(QByteArrayLiteral("<ONMSGCALLBACK>"), QByteArray::number(id), listBody);
     if (message.size() > kMaxServerMessage)
         throw ErrorReply(maxStringError("event", listBody.size()));
     endTerminal();
@@ -258,6 +263,7 @@ bool Job::queuePush(Push &push)
         if (FEnded)
             return false;
         FPushes.push_back(std::move(push));
+        FPushWaiting = true;
     }
     FSetup.connection->wake();
     return true;
@@ -265,12 +271,17 @@ bool Job::queuePush(Push &push)
 
 void Job::deliverPushes()
 {
+    // Looked at before every request: without a push waiting it costs no lock.
+    if (!FPushWaiting.load())
+        return;
     for (;;) {
         Push push;
         {
             std::lock_guard<std::mutex> lock(FPushMutex);
-            if (FPushes.empty())
+            if (FPushes.empty()) {
+                FPushWaiting = false;
                 return;
+            }
             push = std::move(FPushes.front());
             FPushes.pop_front();
         }

@@ -85,6 +85,9 @@ private:
     std::atomic<bool> FIdle{false};
     std::mutex FPushMutex;
     std::deque<Push> FPushes;
+    // Set with the first queued push, cleared once the queue is found empty (both under
+    // FPushMutex); read without it, so that the loop looks for pushes without locking.
+    std::atomic<bool> FPushWaiting{false};
     bool FEnded = false; // under FPushMutex
 };
 

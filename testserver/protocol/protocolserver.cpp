@@ -396,6 +396,7 @@ ProtocolServer::ProtocolServer(ProtocolServerOptions options) : d(std::make_uniq
 {
     d->options = std::move(options);
     d->nextJob = d->options.firstJobNumber;
+    d->transcript.setRecording(d->options.keepTranscript);
 }
 
 ProtocolServer::~ProtocolServer()

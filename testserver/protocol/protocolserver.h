@@ -54,6 +54,8 @@ struct ProtocolServerOptions {
     int firstJobNumber = 1001;
     qsizetype maxClientBody = 1 << 20; // larger client messages end the connection
     int maxNesting = 100;              // deeper nested requests get an error reply
+    // Every message exchanged is kept in transcript(); benchmarks that run for long switch it off.
+    bool keepTranscript = true;
 };
 
 class ProtocolServer {

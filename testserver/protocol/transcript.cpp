@@ -4,6 +4,8 @@ namespace ts {
 
 void Transcript::append(int job, TranscriptEntry::Direction direction, const QByteArray &bytes)
 {
+    if (!FRecording.load())
+        return;
     {
         std::lock_guard<std::mutex> lock(FMutex);
         FEntries.push_back({job, direction, bytes, std::chrono::steady_clock::now()});

@@ -4,6 +4,7 @@
 // recorded with "***" in place of the password.
 
 #include <QByteArray>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -30,6 +31,11 @@ public:
 
     void append(int job, TranscriptEntry::Direction direction, const QByteArray &bytes);
 
+    // On unless switched off; while off, append() keeps nothing. For long runs (benchmarks) that
+    // would otherwise keep every message for ever.
+    void setRecording(bool on) { FRecording = on; }
+    bool recording() const { return FRecording.load(); }
+
     Entries entries() const;
     // The entries of one job in one direction (every direction when direction is null).
     std::vector<QByteArray> messages(int job, const TranscriptEntry::Direction *direction = nullptr) const;
@@ -45,6 +51,7 @@ private:
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     Entries FEntries;
+    std::atomic<bool> FRecording{true};
 };
 
 } // namespace ts

@@ -451,7 +451,7 @@ Value Process::callLine(std::shared_ptr<const ParsedRoutine> parsed, int index, 
         f.publicList = &rl.publicList;
     }
     FrameGuard guard(*this, f);
-    try {
+    runLocated([&] {
         for (size_t i = 0; i < rl.formals.size(); ++i) {
             const Formal &formal = rl.formals[i];
             newName(formal.name);
@@ -466,20 +466,14 @@ Value Process::callLine(std::shared_ptr<const ParsedRoutine> parsed, int index, 
             if (!v.isAbsent())
                 variable(formal.name, true)->set({}, v);
         }
-    } catch (const ScriptError &) {
-        throw;
-    } catch (const MError &e) {
-        ScriptError located(e, currentLocation());
-        noteError(located);
-        throw located;
-    }
+    });
     return runFrame(f, wantValue, index, rl.procedure ? &rl.procBody : nullptr);
 }
 
 Value Process::runFrame(Frame &f, bool wantValue, int start, const Block *body)
 {
     FQuitHasValue = false;
-    try {
+    return runLocated([&]() -> Value {
         const Flow flow = body ? runBlock(*body) : runRoutineLines(f, start, f.dotLevel);
         if (flow == Flow::Goto)
             raise("<NOLINE>");
@@ -492,13 +486,7 @@ Value Process::runFrame(Frame &f, bool wantValue, int start, const Block *body)
         if (wantValue)
             raise("<COMMAND>");
         return Value::absent();
-    } catch (const ScriptError &) {
-        throw;
-    } catch (const MError &e) {
-        ScriptError located(e, currentLocation());
-        noteError(located);
-        throw located;
-    }
+    });
 }
 
 } // namespace ts

@@ -558,17 +558,7 @@ Flow Process::cmdXecute(const Command &c)
     for (const CmdArg &a : c.args) {
         if (a.postcond && !eval(*a.postcond).toBool())
             continue;
-        const QByteArray text = eval(*a.expr).toBytes();
-        auto it = FCommandCache.constFind(text);
-        std::shared_ptr<Block> block;
-        if (it != FCommandCache.constEnd()) {
-            block = it.value();
-        } else {
-            block = std::make_shared<Block>(Parser::parseCommandLines(text));
-            if (FCommandCache.size() > 512)
-                FCommandCache.clear();
-            FCommandCache.insert(text, block);
-        }
+        const std::shared_ptr<Block> block = parsedCommands(eval(*a.expr).toBytes());
         Frame *parent = FFrames.empty() ? nullptr : FFrames.back();
         Frame f;
         f.kind = FrameKind::Xecute;
@@ -614,9 +604,7 @@ Flow Process::cmdTry(const Command &c)
         if (dynamic_cast<const ScriptError *>(&e)) {
             exception = makeException(e);
         } else {
-            ScriptError located(e, currentLocation());
-            noteError(located);
-            exception = makeException(located);
+            exception = makeException(locate(e, currentLocation()));
         }
         if (c.catchVar)
             setRef(resolveRef(*c.catchVar, true), exception);

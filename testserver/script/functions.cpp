@@ -4,6 +4,7 @@
 
 #include "testserver/script/functions.h"
 
+#include "testserver/script/lexer.h"
 #include "testserver/script/mlist.h"
 #include "testserver/script/parser.h"
 #include "testserver/script/process.h"
@@ -13,13 +14,7 @@ namespace ts {
 
 namespace {
 
-struct NameId {
-    const char *full;
-    const char *abbrev;
-    int id;
-};
-
-const NameId FunctionNames[] = {
+const Keyword<int> FunctionNames[] = {
     {"DATA", "D", int(Fn::Data)},          {"GET", "G", int(Fn::Get)},
     {"ORDER", "O", int(Fn::Order)},        {"QUERY", "Q", int(Fn::Query)},
     {"NAME", "NA", int(Fn::Name)},         {"SELECT", "S", int(Fn::Select)},
@@ -38,7 +33,7 @@ const NameId FunctionNames[] = {
     {"LIST", "LI", int(Fn::List)},
 };
 
-const NameId VariableNames[] = {
+const Keyword<int> VariableNames[] = {
     {"TEST", "T", int(SVar::Test)},          {"JOB", "J", int(SVar::Job)},
     {"STACK", "ST", int(SVar::Stack)},       {"ZNSPACE", "ZNSPACE", int(SVar::Namespace)},
     {"NAMESPACE", "NAMESPACE", int(SVar::Namespace)},
@@ -54,13 +49,10 @@ const NameId VariableNames[] = {
 };
 
 template <size_t N>
-int lookup(const NameId (&table)[N], const QByteArray &upper)
+int lookup(const Keyword<int> (&table)[N], const QByteArray &upper)
 {
-    for (const NameId &n : table) {
-        if (upper == n.full || upper == n.abbrev)
-            return n.id;
-    }
-    return -1;
+    const Keyword<int> *k = findKeyword(table, upper);
+    return k ? k->id : -1;
 }
 
 int direction(const Value &v)

@@ -130,17 +130,7 @@ Value Process::eval(const Expr &e)
     case ExprKind::Indirect: {
         if (e.kind == ExprKind::Indirect && !e.hasArgs) {
             // @x in an expression: the text is evaluated as an expression (a name, usually).
-            const QByteArray text = eval(*e.base).toBytes();
-            auto it = FExpressionCache.constFind(text);
-            std::shared_ptr<Expr> parsed;
-            if (it != FExpressionCache.constEnd()) {
-                parsed = it.value();
-            } else {
-                parsed.reset(Parser::parseExpression(text).release());
-                if (FExpressionCache.size() > 512)
-                    FExpressionCache.clear();
-                FExpressionCache.insert(text, parsed);
-            }
+            const auto parsed = parsedExpression(eval(*e.base).toBytes());
             return eval(*parsed);
         }
         const Ref r = resolveRef(e, false);

@@ -6,7 +6,29 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+
 namespace ts {
+
+// A word of the language (command, $ function, special variable) with its abbreviation and
+// what it stands for.
+template <class Id>
+struct Keyword {
+    const char *full;
+    const char *abbrev;
+    Id id;
+};
+
+// The entry whose full or abbreviated form is upper (already upper case), or null.
+template <class Id, std::size_t N>
+const Keyword<Id> *findKeyword(const Keyword<Id> (&table)[N], const QByteArray &upper)
+{
+    for (const Keyword<Id> &k : table) {
+        if (upper == k.full || upper == k.abbrev)
+            return &k;
+    }
+    return nullptr;
+}
 
 class Scanner {
 public:
@@ -36,6 +58,14 @@ public:
     int skipBlanks();
     // The rest of the text from the cursor.
     QByteArray rest() const { return FText.mid(FPos); }
+    // The letters at the cursor, upper-cased; the cursor does not move.
+    QByteArray upperWordAhead() const
+    {
+        QByteArray w;
+        for (int i = 0; isAlpha(peek(i)); ++i)
+            w.append(peek(i));
+        return w.toUpper();
+    }
 
     // A name: "%" or a letter first, then letters and digits. Empty when none is at the cursor.
     QByteArray readName();

@@ -151,32 +151,30 @@ MNumber MNumber::parse(const QByteArray &text, int *consumed)
     int kept = 0;
     qint64 exponent = 0;
     bool anyDigit = false;
+    // Takes one digit into the kept ones (leading zeros count for nothing); false once
+    // KeepDigits are kept and the digit is dropped.
+    auto keep = [&](int d) {
+        if (kept >= KeepDigits)
+            return false;
+        if (kept > 0 || d != 0) {
+            digits = digits * 10 + d;
+            ++kept;
+        }
+        return true;
+    };
     qsizetype end = pos;
     while (end < n && text[end] >= '0' && text[end] <= '9') {
         anyDigit = true;
-        const int d = text[end] - '0';
-        if (kept < KeepDigits) {
-            if (kept > 0 || d != 0) {
-                digits = digits * 10 + d;
-                ++kept;
-            }
-        } else {
-            ++exponent;
-        }
+        if (!keep(text[end] - '0'))
+            ++exponent; // a dropped integer digit still counts for the magnitude
         ++end;
     }
     if (end < n && text[end] == '.' && end + 1 < n && text[end + 1] >= '0' && text[end + 1] <= '9') {
         ++end;
         while (end < n && text[end] >= '0' && text[end] <= '9') {
             anyDigit = true;
-            const int d = text[end] - '0';
-            if (kept < KeepDigits) {
-                if (kept > 0 || d != 0) {
-                    digits = digits * 10 + d;
-                    ++kept;
-                }
+            if (keep(text[end] - '0'))
                 --exponent;
-            }
             ++end;
         }
     } else if (anyDigit && end < n && text[end] == '.') {
@@ -425,11 +423,22 @@ MNumber operator*(const MNumber &a, const MNumber &b)
     return MNumber::fromWide(i128(a.FMantissa) * i128(b.FMantissa), a.FExponent + b.FExponent);
 }
 
+namespace {
+
+// The checks every division starts with: <DIVIDE> for a zero divisor; true when the dividend
+// is zero, so that quotient and remainder are zero too.
+bool zeroDividend(const MNumber &a, const MNumber &b)
+{
+    if (b.isZero())
+        throw MError(merr::Divide);
+    return a.isZero();
+}
+
+} // namespace
+
 MNumber MNumber::divide(const MNumber &a, const MNumber &b)
 {
-    if (b.FMantissa == 0)
-        throw MError(merr::Divide);
-    if (a.FMantissa == 0)
+    if (zeroDividend(a, b))
         return MNumber();
     // Widen the dividend so that the quotient carries at least nineteen digits.
     i128 num = a.FMantissa;
@@ -470,9 +479,7 @@ bool align(const MNumber &a, const MNumber &b, i128 *ia, i128 *ib, int *exponent
 
 MNumber MNumber::intDivide(const MNumber &a, const MNumber &b)
 {
-    if (b.FMantissa == 0)
-        throw MError(merr::Divide);
-    if (a.FMantissa == 0)
+    if (zeroDividend(a, b))
         return MNumber();
     i128 ia, ib;
     int e;
@@ -486,9 +493,7 @@ MNumber MNumber::intDivide(const MNumber &a, const MNumber &b)
 
 MNumber MNumber::modulo(const MNumber &a, const MNumber &b)
 {
-    if (b.FMantissa == 0)
-        throw MError(merr::Divide);
-    if (a.FMantissa == 0)
+    if (zeroDividend(a, b))
         return MNumber();
     i128 ia, ib;
     int e;

@@ -8,14 +8,8 @@ namespace ts {
 
 namespace {
 
-struct CommandName {
-    const char *full;
-    const char *abbrev;
-    Cmd kind;
-};
-
 // The commands this server runs. Unknown words are refused as the server does, with <SYNTAX>.
-const CommandName Commands[] = {
+const Keyword<Cmd> Commands[] = {
     {"SET", "S", Cmd::Set},           {"KILL", "K", Cmd::Kill},
     {"NEW", "N", Cmd::New},           {"QUIT", "Q", Cmd::Quit},
     {"DO", "D", Cmd::Do},             {"IF", "I", Cmd::If},
@@ -34,14 +28,10 @@ const CommandName Commands[] = {
 
 bool lookupCommand(const QByteArray &word, Cmd *kind)
 {
-    const QByteArray upper = word.toUpper();
-    for (const CommandName &c : Commands) {
-        if (upper == c.full || upper == c.abbrev) {
-            *kind = c.kind;
-            return true;
-        }
-    }
-    return false;
+    const Keyword<Cmd> *k = findKeyword(Commands, word.toUpper());
+    if (k)
+        *kind = k->id;
+    return k != nullptr;
 }
 
 ExprPtr makeExpr(ExprKind kind)
@@ -63,14 +53,6 @@ bool isTargetFunction(const Expr &e)
         && (e.func == int(Fn::Extract) || e.func == int(Fn::Piece) || e.func == int(Fn::List));
 }
 
-QByteArray upperWordAt(const Scanner &s)
-{
-    QByteArray w;
-    for (int i = 0; Scanner::isAlpha(s.peek(i)); ++i)
-        w.append(s.peek(i));
-    return w.toUpper();
-}
-
 } // namespace
 
 Parser::Parser(QList<QByteArray> lines) : FLines(std::move(lines)), FS(FLines.value(0))
@@ -80,6 +62,19 @@ Parser::Parser(QList<QByteArray> lines) : FLines(std::move(lines)), FS(FLines.va
 void Parser::syntax(const QByteArray &detail) const
 {
     throw MError(merr::Syntax, detail);
+}
+
+template <class Item>
+void Parser::listUntilClose(Item &&item, const char *what)
+{
+    for (;;) {
+        item();
+        if (FS.accept(','))
+            continue;
+        if (FS.accept(')'))
+            return;
+        syntax(what);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,14 +439,7 @@ void Parser::subscripts(Expr *e)
 {
     FS.get(); // '('
     e->hasArgs = true;
-    for (;;) {
-        e->args.push_back(expression());
-        if (FS.accept(','))
-            continue;
-        if (FS.accept(')'))
-            return;
-        syntax("subscript");
-    }
+    listUntilClose([&] { e->args.push_back(expression()); }, "subscript");
 }
 
 void Parser::actualArguments(std::vector<ExprPtr> *args)
@@ -459,14 +447,7 @@ void Parser::actualArguments(std::vector<ExprPtr> *args)
     FS.get(); // '('
     if (FS.accept(')'))
         return;
-    for (;;) {
-        args->push_back(actualArgument());
-        if (FS.accept(','))
-            continue;
-        if (FS.accept(')'))
-            return;
-        syntax("argument");
-    }
+    listUntilClose([&] { args->push_back(actualArgument()); }, "argument");
 }
 
 ExprPtr Parser::actualArgument()
@@ -513,16 +494,11 @@ PatternSeq Parser::patternSequence(bool inAlternative)
                 syntax("?");
         } else if (c == '(') {
             FS.get();
-            for (;;) {
+            listUntilClose([&] {
                 atom.alternatives.push_back(patternSequence(true));
                 if (atom.alternatives.back().empty())
                     syntax("?");
-                if (FS.accept(','))
-                    continue;
-                if (FS.accept(')'))
-                    break;
-                syntax("?");
-            }
+            }, "?");
         } else {
             for (;;) {
                 const char u = char(FS.peek() & ~0x20);
@@ -744,7 +720,7 @@ Command Parser::command(bool inBraces)
         if (c.kind == Cmd::If) {
             afterIfBlock(c);
         } else if (c.kind == Cmd::Try) {
-            if (!skipToNextToken() || upperWordAt(FS) != "CATCH")
+            if (!skipToNextToken() || FS.upperWordAhead() != "CATCH")
                 syntax("TRY without CATCH");
             FS.setPos(FS.pos() + 5);
             FS.skipBlanks();
@@ -761,7 +737,7 @@ Command Parser::command(bool inBraces)
             c.catchBody = braceBlock();
         } else if (c.kind == Cmd::Do) {
             c.kind = Cmd::DoWhile;
-            if (!skipToNextToken() || upperWordAt(FS) != "WHILE")
+            if (!skipToNextToken() || FS.upperWordAhead() != "WHILE")
                 syntax("DO without WHILE");
             FS.setPos(FS.pos() + 5);
             if (!Scanner::isBlank(FS.peek()))
@@ -790,7 +766,7 @@ void Parser::afterIfBlock(Command &c)
             restore();
             return;
         }
-        const QByteArray word = upperWordAt(FS);
+        const QByteArray word = FS.upperWordAhead();
         if (word == "ELSEIF") {
             FS.setPos(FS.pos() + 6);
             if (!Scanner::isBlank(FS.peek()))
@@ -936,14 +912,7 @@ void Parser::setArgument(Command &c)
 {
     CmdArg a;
     if (FS.accept('(')) {
-        for (;;) {
-            a.targets.push_back(setTarget());
-            if (FS.accept(','))
-                continue;
-            if (FS.accept(')'))
-                break;
-            syntax("SET");
-        }
+        listUntilClose([&] { a.targets.push_back(setTarget()); }, "SET");
     } else {
         ExprPtr t = setTarget();
         if (t->kind == ExprKind::Indirect && !t->hasArgs && FS.peek() != '=') {
@@ -964,19 +933,14 @@ void Parser::nameListArgument(Command &c, bool localsOnly)
     CmdArg a;
     if (FS.accept('(')) {
         a.mode = NamesExclusive;
-        for (;;) {
+        listUntilClose([&] {
             const QByteArray name = FS.readName();
             if (name.isEmpty())
                 syntax("name list");
             auto e = makeExpr(ExprKind::Local);
             e->name = name;
             a.targets.push_back(std::move(e));
-            if (FS.accept(','))
-                continue;
-            if (FS.accept(')'))
-                break;
-            syntax("name list");
-        }
+        }, "name list");
         c.args.push_back(std::move(a));
         return;
     }
@@ -1119,14 +1083,7 @@ void Parser::lockArgument(Command &c)
     else if (FS.accept('-'))
         a.mode = LockRemove;
     if (FS.accept('(')) {
-        for (;;) {
-            a.targets.push_back(variable());
-            if (FS.accept(','))
-                continue;
-            if (FS.accept(')'))
-                break;
-            syntax("LOCK");
-        }
+        listUntilClose([&] { a.targets.push_back(variable()); }, "LOCK");
     } else {
         a.targets.push_back(variable());
     }

@@ -71,6 +71,9 @@ private:
     bool nextLine();
     bool skipToNextToken();      // across blank and comment lines; false at the end of text
     void expectEnd(const char *what);
+    // Calls item for each entry of a list separated by "," up to the closing ")", which is
+    // consumed (the opening one already is); anything else after an entry is <SYNTAX> what.
+    template <class Item> void listUntilClose(Item &&item, const char *what);
     [[noreturn]] void syntax(const QByteArray &detail = {}) const;
 
     QList<QByteArray> FLines;

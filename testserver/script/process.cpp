@@ -77,6 +77,23 @@ FrameGuard::~FrameGuard()
     p.FFrames.pop_back();
 }
 
+namespace {
+
+Frame directFrameFor(const QByteArray &routine)
+{
+    Frame f;
+    f.kind = FrameKind::Direct;
+    f.routineName = routine;
+    return f;
+}
+
+} // namespace
+
+DirectFrame::DirectFrame(Process &process)
+    : frame(directFrameFor(process.FDirectRoutine)), guard(process, frame)
+{
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QByteArray nameSpace,
@@ -216,36 +233,61 @@ void Process::noteError(const ScriptError &error)
     FECode = ",Z" + bare + ',';
 }
 
+ScriptError Process::locate(const MError &error, QByteArray where)
+{
+    ScriptError located(error, std::move(where));
+    noteError(located);
+    return located;
+}
+
 // --- parse caches ----------------------------------------------------------------------------
 
-// Both caches hand out shared pointers: code being run keeps its tree even when a nested call
-// fills the cache and it is cleared.
+namespace {
+
+// The tree cached for text, parsed and kept on a miss. The caches hand out shared pointers:
+// code being run keeps its tree even when a nested call fills the cache and it is cleared.
+// A text that does not parse leaves the cache as it was.
+template <class Tree, class Parse>
+std::shared_ptr<Tree> cachedParse(QHash<QByteArray, std::shared_ptr<Tree>> &cache,
+                                  const QByteArray &text, Parse &&parse)
+{
+    auto it = cache.constFind(text);
+    if (it != cache.constEnd())
+        return it.value();
+    std::shared_ptr<Tree> tree = parse();
+    boundCache(cache);
+    cache.insert(text, tree);
+    return tree;
+}
+
+} // namespace
+
 std::shared_ptr<Block> Process::parsedCommands(const QByteArray &text)
 {
-    auto it = FCommandCache.constFind(text);
-    if (it != FCommandCache.constEnd())
-        return it.value();
-    boundCache(FCommandCache);
-    auto block = std::make_shared<Block>(Parser::parseCommandLines(text));
-    FCommandCache.insert(text, block);
-    return block;
+    return cachedParse(FCommandCache, text, [&] {
+        return std::make_shared<Block>(Parser::parseCommandLines(text));
+    });
+}
+
+std::shared_ptr<Expr> Process::parsedExpression(const QByteArray &text)
+{
+    return cachedParse(FExpressionCache, text, [&] {
+        return std::shared_ptr<Expr>(Parser::parseExpression(text).release());
+    });
 }
 
 std::shared_ptr<Expr> Process::parsedName(const QByteArray &text)
 {
-    auto it = FNameCache.constFind(text);
-    if (it != FNameCache.constEnd())
-        return it.value();
-    std::shared_ptr<Expr> e(Parser::parseExpression(text).release());
-    switch (e->kind) {
-    case ExprKind::Local: case ExprKind::Global: case ExprKind::Indirect: case ExprKind::Member:
-        break;
-    default:
-        raise(merr::Syntax, text);
-    }
-    boundCache(FNameCache);
-    FNameCache.insert(text, e);
-    return e;
+    return cachedParse(FNameCache, text, [&] {
+        std::shared_ptr<Expr> e(Parser::parseExpression(text).release());
+        switch (e->kind) {
+        case ExprKind::Local: case ExprKind::Global: case ExprKind::Indirect: case ExprKind::Member:
+            break;
+        default:
+            raise(merr::Syntax, text);
+        }
+        return e;
+    });
 }
 
 std::shared_ptr<const ParsedRoutine> Process::routine(const QByteArray &name)
@@ -268,39 +310,20 @@ struct OutputFlush {
 void Process::runTopLevel(const Block &block)
 {
     OutputFlush flush{*this};
-    Frame f;
-    f.kind = FrameKind::Direct;
-    f.routineName = FDirectRoutine;
-    FrameGuard guard(*this, f);
-    try {
-        const Flow flow = runBlock(block);
-        if (flow == Flow::Goto)
+    DirectFrame direct(*this);
+    runLocated([&] {
+        if (runBlock(block) == Flow::Goto)
             raise("<COMMAND>", "GOTO");
-    } catch (const ScriptError &) {
-        throw;
-    } catch (const MError &e) {
-        ScriptError located(e, currentLocation());
-        noteError(located);
-        throw located;
-    }
+    });
 }
 
 void Process::execute(const QByteArray &commandLine)
 {
     std::shared_ptr<Block> block;
-    auto it = FCommandCache.constFind(commandLine);
-    if (it != FCommandCache.constEnd()) {
-        block = it.value();
-    } else {
-        try {
-            block = std::make_shared<Block>(Parser::parseCommandLines(commandLine));
-        } catch (const MError &e) {
-            ScriptError located(e, FDirectLocation);
-            noteError(located);
-            throw located;
-        }
-        boundCache(FCommandCache);
-        FCommandCache.insert(commandLine, block);
+    try {
+        block = parsedCommands(commandLine);
+    } catch (const MError &e) {
+        throw locate(e, FDirectLocation);
     }
     runTopLevel(*block); // the shared pointer keeps the tree alive even if the cache is cleared
 }
@@ -309,77 +332,36 @@ Value Process::evaluate(const QByteArray &expression)
 {
     OutputFlush flush{*this};
     std::shared_ptr<Expr> e;
-    auto it = FExpressionCache.constFind(expression);
-    if (it != FExpressionCache.constEnd()) {
-        e = it.value();
-    } else {
-        try {
-            e.reset(Parser::parseExpression(expression).release());
-        } catch (const MError &err) {
-            ScriptError located(err, FDirectLocation);
-            noteError(located);
-            throw located;
-        }
-        boundCache(FExpressionCache);
-        FExpressionCache.insert(expression, e);
-    }
-    Frame f;
-    f.kind = FrameKind::Direct;
-    f.routineName = FDirectRoutine;
-    FrameGuard guard(*this, f);
     try {
-        return eval(*e);
-    } catch (const ScriptError &) {
-        throw;
+        e = parsedExpression(expression);
     } catch (const MError &err) {
-        ScriptError located(err, currentLocation());
-        noteError(located);
-        throw located;
+        throw locate(err, FDirectLocation);
     }
+    DirectFrame direct(*this);
+    return runLocated([&] { return eval(*e); });
 }
 
 void Process::setLocal(const QByteArray &nameWithSubscripts, const Value &value)
 {
-    Frame f;
-    f.kind = FrameKind::Direct;
-    f.routineName = FDirectRoutine;
-    FrameGuard guard(*this, f);
-    try {
+    DirectFrame direct(*this);
+    runLocated([&] {
         const auto e = parsedName(nameWithSubscripts);
         setRef(resolveRef(*e, true), value);
-    } catch (const ScriptError &) {
-        throw;
-    } catch (const MError &err) {
-        ScriptError located(err, currentLocation());
-        noteError(located);
-        throw located;
-    }
+    });
 }
 
 void Process::killLocal(const QByteArray &nameWithSubscripts)
 {
-    Frame f;
-    f.kind = FrameKind::Direct;
-    f.routineName = FDirectRoutine;
-    FrameGuard guard(*this, f);
-    try {
+    DirectFrame direct(*this);
+    runLocated([&] {
         const auto e = parsedName(nameWithSubscripts);
         killRef(resolveRef(*e, false));
-    } catch (const ScriptError &) {
-        throw;
-    } catch (const MError &err) {
-        ScriptError located(err, currentLocation());
-        noteError(located);
-        throw located;
-    }
+    });
 }
 
 std::optional<Value> Process::local(const QByteArray &nameWithSubscripts)
 {
-    Frame f;
-    f.kind = FrameKind::Direct;
-    f.routineName = FDirectRoutine;
-    FrameGuard guard(*this, f);
+    DirectFrame direct(*this);
     const auto e = parsedName(nameWithSubscripts);
     bool defined = false;
     Value v = getRef(resolveRef(*e, false), &defined);

@@ -126,6 +126,7 @@ public:
 
 private:
     friend struct FrameGuard;
+    friend struct DirectFrame;
 
     // locals
     SymbolTable &scopeFor(const QByteArray &name);
@@ -192,8 +193,14 @@ private:
     QByteArray currentLocation() const;
     [[noreturn]] void raise(const QByteArray &name, const QByteArray &detail = {}) const;
     void noteError(const ScriptError &error);
+    // The error with its location, already noted as the job's last error ($ZERROR, $ECODE).
+    ScriptError locate(const MError &error, QByteArray where);
+    // Runs fn; an MError that leaves it without a location gets the current one (locate) on
+    // its way out. Defined in runtime.h.
+    template <class Fn> auto runLocated(Fn &&fn) -> decltype(fn());
 
     std::shared_ptr<Block> parsedCommands(const QByteArray &text);
+    std::shared_ptr<Expr> parsedExpression(const QByteArray &text);
     std::shared_ptr<const ParsedRoutine> routine(const QByteArray &name);
 
     GlobalStore &FStore;

@@ -7,18 +7,6 @@
 
 namespace ts {
 
-namespace {
-
-QByteArray upperWordAt(const Scanner &s)
-{
-    QByteArray w;
-    for (int i = 0; Scanner::isAlpha(s.peek(i)); ++i)
-        w.append(s.peek(i));
-    return w.toUpper();
-}
-
-} // namespace
-
 ParsedRoutine Parser::parseRoutine(const QByteArray &name, const QList<QByteArray> &sourceLines,
                                    const MacroTable::IncludeLoader &includes)
 {
@@ -42,7 +30,7 @@ ParsedRoutine Parser::parseRoutine(const QByteArray &name, const QList<QByteArra
         QByteArray error;
         if (s.peek() == '#' && s.peek(1) != ';') {
             s.get();
-            const QByteArray word = upperWordAt(s);
+            const QByteArray word = s.upperWordAhead();
             s.setPos(s.pos() + word.size());
             s.skipBlanks();
             auto truth = [&](const QByteArray &text) {
@@ -170,7 +158,7 @@ ParsedRoutine Parser::parseRoutine(const QByteArray &name, const QList<QByteArra
                         }
                         s.skipBlanks();
                     }
-                    const QByteArray word = upperWordAt(s);
+                    const QByteArray word = s.upperWordAhead();
                     if (word == "PUBLIC" || word == "PRIVATE" || word == "METHODIMPL") {
                         s.setPos(s.pos() + word.size());
                         s.skipBlanks();

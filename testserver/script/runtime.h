@@ -67,6 +67,25 @@ struct FrameGuard {
     Frame &f;
 };
 
+// The frame of direct-mode code (a request from the client) for its lifetime.
+struct DirectFrame {
+    explicit DirectFrame(Process &process);
+    Frame frame;
+    FrameGuard guard;
+};
+
+template <class Fn>
+auto Process::runLocated(Fn &&fn) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const MError &e) {
+        throw locate(e, currentLocation());
+    }
+}
+
 // "x(1,\"a\")" for error details and $NAME.
 QByteArray formatName(const QByteArray &name, const Subscripts &subs, bool global);
 

@@ -20,6 +20,16 @@ bool isValidGlobalName(const QByteArray &name)
     return true;
 }
 
+namespace {
+
+// Where a value may be written: a valid global name and no "" subscript (M's <SUBSCRIPT>).
+bool writableNode(const QByteArray &name, const Subscripts &subs)
+{
+    return validSubscripts(subs) && isValidGlobalName(name);
+}
+
+} // namespace
+
 // ---- GlobalData -----------------------------------------------------------------------------
 
 std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscripts &subs) const
@@ -31,7 +41,7 @@ std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscri
 
 bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
-    if (!validSubscripts(subs) || !isValidGlobalName(name))
+    if (!writableNode(name, subs))
         return false;
     FGlobals[name].set(subs, std::move(value));
     ++FChanges;
@@ -83,7 +93,7 @@ QByteArray GlobalData::orderGlobalName(const QByteArray &name, int direction) co
 bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const QByteArray &fromName,
                        const Subscripts &fromSubs)
 {
-    if (!validSubscripts(subs) || !isValidGlobalName(name))
+    if (!writableNode(name, subs))
         return false;
     const GlobalTree *from = tree(fromName);
     const GlobalTree::Node *source = from ? from->find(fromSubs) : nullptr;
@@ -157,7 +167,7 @@ std::optional<StoredValue> GlobalStore::update(
     const QByteArray &name, const Subscripts &subs,
     const std::function<StoredValue(const std::optional<StoredValue> &)> &compute)
 {
-    if (!validSubscripts(subs) || !isValidGlobalName(name))
+    if (!writableNode(name, subs))
         return std::nullopt;
     std::unique_lock guard(FMutex);
     StoredValue next = compute(FData.get(name, subs));

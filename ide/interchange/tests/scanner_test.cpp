@@ -245,6 +245,12 @@ TEST(ScannerTest, CommentMarkersFollowTheKeywordCaseRule)
     EXPECT_EQ(scan(scanner, "#REM hi"), tokens({"oth:#", "id:REM", "id:hi"}));
     EXPECT_EQ(scan(scanner, "<* a *X>\nb *x>c"), tokens({"com:a *X>", "com:b", "id:c"}));
 
+    // A marker may span a line end; skipping it takes exactly its bytes.
+    TScanner spanning;
+    spanning.SetCommentBegin(QStringLiteral("<\r\n"));
+    spanning.SetCommentEnd(QStringLiteral(">"));
+    EXPECT_EQ(scan(spanning, "<\r\nab> c"), tokens({"com:ab", "id:c"}));
+
     // Without markers nothing is a comment; without an end marker a block comment never ends.
     TScanner none;
     none.SetCommentLine(QString());

@@ -67,7 +67,7 @@ QByteArray PeerHandler::runMethod(const QByteArray &method, QByteArray &args)
 
 QByteArray PeerHandler::evaluate(const QByteArray &expression)
 {
-    if (const auto m = fullMatch(R"re(##class\(%TMPersistent\)\.HandleEvent\((\d+),"((?:[^"]|"")*)",(\$C\([0-9,]*\)|""))\))re",
+    if (const auto m = fullMatch(R"re(##class\(%TMPersistent\)\.HandleEvent\((\d+),"((?:[^"]|"")*)",(\$C\([0-9,]*\)|"")\))re",
                                  expression);
         m.hasMatch()) {
         EventCall call{group(m, 1), undouble(group(m, 2)), {}};

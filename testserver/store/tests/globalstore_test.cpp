@@ -1,5 +1,6 @@
 #include "testserver/store/globalstore.h"
 #include "testserver/store/mliteral.h"
+#include "testserver/store/tests/storefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,9 @@
 #include <unistd.h>
 
 using namespace ts;
+using ts::testing::subs;
 
 namespace {
-
-Subscripts subs(std::initializer_list<const char *> list)
-{
-    Subscripts out;
-    for (const char *s : list)
-        out.append(QByteArray(s));
-    return out;
-}
 
 StoredValue str(const QByteArray &text)
 {

@@ -1,4 +1,5 @@
 #include "testserver/store/globalstore.h"
+#include "testserver/store/tests/storefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,10 @@
 #include <thread>
 
 using namespace ts;
+using ts::testing::subs;
 using namespace std::chrono_literals;
 
 namespace {
-
-Subscripts subs(std::initializer_list<const char *> list)
-{
-    Subscripts out;
-    for (const char *s : list)
-        out.append(QByteArray(s));
-    return out;
-}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {

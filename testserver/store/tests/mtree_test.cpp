@@ -1,4 +1,5 @@
 #include "testserver/store/mtree.h"
+#include "testserver/store/tests/storefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +7,13 @@
 #include <random>
 
 using namespace ts;
+using ts::testing::subs;
 
 namespace {
 
 QByteArray b(const char *s)
 {
     return QByteArray(s);
-}
-
-Subscripts subs(std::initializer_list<const char *> list)
-{
-    Subscripts out;
-    for (const char *s : list)
-        out.append(QByteArray(s));
-    return out;
 }
 
 QByteArray show(const Subscripts &s)

@@ -1,0 +1,17 @@
+#pragma once
+// Readable Qt values in test failure messages.
+
+#include <QByteArray>
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << "bytes \"" << bytes.toHex(' ').toStdString() << '"';
+}
