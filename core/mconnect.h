@@ -7,7 +7,7 @@
 // are served from the Qt event loop.
 //
 // Everything runs on the thread that owns the object (the GUI thread). A request blocks that
-// thread: it polls the socket with time-outs and never spins a nested event loop.
+// thread: it waits in a receive with a time-out and never spins a nested event loop.
 
 #include "core/errors.h"
 #include "core/replyframer.h"

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
