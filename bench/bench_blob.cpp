@@ -3,6 +3,7 @@
 // back. The ratios say what the block protocol (one request per 2048-byte block, the lock
 // frame, the scratch BLOB and its copy into place) costs against the wire alone.
 
+#include "bench/benchutil.h"
 #include "core/mconnect.h"
 #include "testserver/system/testserver.h"
 
@@ -93,14 +94,8 @@ void BM_ReadBlob(benchmark::State &state)
 void BM_RawTransfer(benchmark::State &state)
 {
     const QByteArray bytes = content();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    const int listener = listenOnLoopback(addr);
     std::thread echo([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         QByteArray buf(65536, '\0');
@@ -160,11 +155,8 @@ BENCHMARK(BM_ReadBlob)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runBenchmarks(argc, argv, reporter);
     const double mb = 1024.0 * 1024.0;
     if (rawRate > 0 && writeRate > 0 && readRate > 0)
         std::printf("10 MB BLOB: write %.1f MB/s (ratio %.3f), read %.1f MB/s (ratio %.3f) against a raw "

@@ -11,6 +11,7 @@
 // printed is the median of the ratios of the pairs. The single benchmarks show each path on its
 // own.
 
+#include "bench/benchutil.h"
 #include "core/cachelist.h"
 #include "core/mconnect.h"
 #include "testserver/protocol/protocolserver.h"
@@ -80,14 +81,8 @@ class RawPair {
 public:
     RawPair()
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(listener, 1);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        const int listener = listenOnLoopback(addr);
         FFd = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -294,11 +289,8 @@ BENCHMARK(BM_Ratio)->UseRealTime()->MinTime(3.0);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runBenchmarks(argc, argv, reporter);
     if (rawRate > 0 && evalRate > 0)
         std::printf("Eval round trips %.0f/s, raw ping-pong %.0f/s, ratio %.2f (target >= 0.70)\n", evalRate, rawRate,
                     blockRatio);

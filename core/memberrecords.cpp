@@ -51,19 +51,30 @@ quint8 TypeKindOf(const QString &typeName)
 
 // ---- New members ------------------------------------------------------------------------------
 
+namespace {
+
+// A new member is a default record with its name and owner filled in; the defaults themselves
+// live in the record's declaration. Members created without an owner get the null text, which
+// is what their declaration holds anyway.
+template <typename Record>
+Record newMember(const QString &name, const QString &className = QString())
+{
+    Record r;
+    r.Name = name;
+    r.ClassName = className;
+    return r;
+}
+
+} // namespace
+
 TCacheUDLTextDefinition TCacheUDLTextDefinition::New(const QString &name)
 {
-    TCacheUDLTextDefinition r;
-    r.Name = name;
-    return r;
+    return newMember<TCacheUDLTextDefinition>(name);
 }
 
 TCacheProperty TCacheProperty::New(const QString &name, const QString &className)
 {
-    TCacheProperty r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheProperty>(name, className);
 }
 
 void TCacheProperty::SetType(const QString &typeName)
@@ -83,10 +94,7 @@ bool TCacheProperty::SetCollection(const QString &collection)
 
 TCacheMethod TCacheMethod::New(const QString &name, const QString &className)
 {
-    TCacheMethod r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheMethod>(name, className);
 }
 
 void TCacheMethod::SetReturnType(const QString &typeName)
@@ -98,49 +106,32 @@ void TCacheMethod::SetReturnType(const QString &typeName)
 
 TCacheQuery TCacheQuery::New(const QString &name, const QString &className)
 {
-    TCacheQuery r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheQuery>(name, className);
 }
 
 TCacheParameter TCacheParameter::New(const QString &name, const QString &className)
 {
-    TCacheParameter r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheParameter>(name, className);
 }
 
 TCacheIndex TCacheIndex::New(const QString &name, const QString &className)
 {
-    TCacheIndex r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheIndex>(name, className);
 }
 
 TForeignKey TForeignKey::New(const QString &name, const QString &className)
 {
-    TForeignKey r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TForeignKey>(name, className);
 }
 
 TCacheTrigger TCacheTrigger::New(const QString &name, const QString &className)
 {
-    TCacheTrigger r;
-    r.Name = name;
-    r.ClassName = className;
-    return r;
+    return newMember<TCacheTrigger>(name, className);
 }
 
 TCacheProjection TCacheProjection::New(const QString &name)
 {
-    TCacheProjection r;
-    r.Name = name;
-    return r;
+    return newMember<TCacheProjection>(name);
 }
 
 // ---- Copies -----------------------------------------------------------------------------------

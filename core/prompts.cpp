@@ -114,8 +114,11 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
 
 // ---- Silent -----------------------------------------------------------------------------------
 
-TModalResult SilentUserPrompts::message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
-                                        const QString &caption)
+namespace {
+
+// What every recording implementation notes about a message box, whoever answers it.
+PromptRecord messageRecord(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                           const QString &caption, TModalResult result)
 {
     PromptRecord record;
     record.kind = PromptRecord::Message;
@@ -123,7 +126,30 @@ TModalResult SilentUserPrompts::message(const QString &text, TMsgDlgType type, T
     record.caption = caption;
     record.type = type;
     record.buttons = buttons;
-    record.result = defaultResultOf(buttons);
+    record.result = result;
+    return record;
+}
+
+// The same for an input box; whether it was accepted and with what text is the caller's part.
+PromptRecord inputRecord(const QString &caption, const QString &prompt, const QString &proposed,
+                         TModalResult result)
+{
+    PromptRecord record;
+    record.kind = PromptRecord::Input;
+    record.text = prompt;
+    record.caption = caption;
+    record.buttons = mbOKCancel;
+    record.proposed = proposed;
+    record.result = result;
+    return record;
+}
+
+} // namespace
+
+TModalResult SilentUserPrompts::message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                        const QString &caption)
+{
+    PromptRecord record = messageRecord(text, type, buttons, caption, defaultResultOf(buttons));
     record.scripted = false;
     FRecords.append(record);
     return record.result;
@@ -131,13 +157,7 @@ TModalResult SilentUserPrompts::message(const QString &text, TMsgDlgType type, T
 
 bool SilentUserPrompts::inputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    PromptRecord record;
-    record.kind = PromptRecord::Input;
-    record.text = prompt;
-    record.caption = caption;
-    record.buttons = mbOKCancel;
-    record.proposed = value;
-    record.result = mrCancel;
+    PromptRecord record = inputRecord(caption, prompt, value, mrCancel);
     record.scripted = false;
     FRecords.append(record);
     return false;
@@ -174,14 +194,7 @@ TModalResult ScriptedUserPrompts::message(const QString &text, TMsgDlgType type,
     if (FAnswers.isEmpty())
         return SilentUserPrompts::message(text, type, buttons, caption);
     const Answer next = FAnswers.takeFirst();
-    PromptRecord record;
-    record.kind = PromptRecord::Message;
-    record.text = text;
-    record.caption = caption;
-    record.type = type;
-    record.buttons = buttons;
-    record.result = next.result;
-    FRecords.append(record);
+    FRecords.append(messageRecord(text, type, buttons, caption, next.result));
     return next.result;
 }
 
@@ -190,13 +203,7 @@ bool ScriptedUserPrompts::inputQuery(const QString &caption, const QString &prom
     if (FAnswers.isEmpty())
         return SilentUserPrompts::inputQuery(caption, prompt, value);
     const Answer next = FAnswers.takeFirst();
-    PromptRecord record;
-    record.kind = PromptRecord::Input;
-    record.text = prompt;
-    record.caption = caption;
-    record.buttons = mbOKCancel;
-    record.proposed = value;
-    record.result = next.result;
+    PromptRecord record = inputRecord(caption, prompt, value, next.result);
     record.accepted = next.result == mrOk;
     record.answer = record.accepted ? (next.hasText ? next.text : value) : QString();
     FRecords.append(record);

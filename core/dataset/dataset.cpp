@@ -355,10 +355,7 @@ void TDataSet::Open()
         InternalOpen();
         cursorOpen = true;
         // The cursor must be in place before anyone hears that the data set is open.
-        const int first = seek(0, 1);
-        setCurrent(first);
-        FBof = true;
-        FEof = first < 0;
+        placeFirst();
     } catch (...) {
         FState = dsInactive;
         FCurrent = -1;
@@ -426,10 +423,7 @@ void TDataSet::First()
         return;
     if (!allowed(BeforeScroll))
         return;
-    const int first = seek(0, 1);
-    setCurrent(first);
-    FBof = true;
-    FEof = first < 0;
+    placeFirst();
     DataEvent(deDataSetChange);
     notify(AfterScroll);
 }
@@ -441,10 +435,7 @@ void TDataSet::Last()
         return;
     if (!allowed(BeforeScroll))
         return;
-    const int last = seek(storeRecordCount() - 1, -1);
-    setCurrent(last);
-    FEof = true;
-    FBof = last < 0;
+    placeAt(seek(storeRecordCount() - 1, -1), true);
     DataEvent(deDataSetChange);
     notify(AfterScroll);
 }
@@ -523,9 +514,22 @@ void TDataSet::resyncTo(const TBookmark &bookmark, int oldIndex)
             pastEnd = index >= 0 && oldIndex >= 0;
         }
     }
+    placeAt(index, pastEnd);
+}
+
+void TDataSet::placeAt(int index, bool pastEnd)
+{
     setCurrent(index);
     FBof = index < 0;
     FEof = index < 0 || pastEnd;
+}
+
+void TDataSet::placeFirst()
+{
+    const int first = seek(0, 1);
+    setCurrent(first);
+    FBof = true;
+    FEof = first < 0;
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -537,10 +541,7 @@ void TDataSet::SetFiltered(bool filtered)
     FFiltered = filtered;
     if (!Active())
         return;
-    const int first = seek(0, 1);
-    setCurrent(first);
-    FBof = true;
-    FEof = first < 0;
+    placeFirst();
     DataEvent(deDataSetChange);
 }
 
@@ -668,12 +669,8 @@ bool TDataSet::Post()
             pastEnd = true;
         }
     }
-    setCurrent(current);
-    FBof = current < 0;
-    FEof = current < 0 || pastEnd;
-    setState(dsBrowse);
-    DataEvent(deDataSetChange);
-    notify(AfterPost);
+    placeAt(current, pastEnd);
+    backToBrowse(AfterPost);
     return true;
 }
 
@@ -695,9 +692,7 @@ bool TDataSet::Cancel()
     // The stored record was never touched; reading it again shows the values before the edit.
     if (FCurrent >= 0 && FCurrent < storeRecordCount())
         setCurrent(FCurrent);
-    setState(dsBrowse);
-    DataEvent(deDataSetChange);
-    notify(AfterCancel);
+    backToBrowse(AfterCancel);
     return true;
 }
 
@@ -724,13 +719,16 @@ bool TDataSet::Delete()
         current = seek(index - 1, -1);
         pastEnd = true;
     }
-    setCurrent(current);
-    FBof = current < 0;
-    FEof = current < 0 || pastEnd;
+    placeAt(current, pastEnd);
+    backToBrowse(AfterDelete);
+    return true;
+}
+
+void TDataSet::backToBrowse(const TDataSetNotifyEvent &after)
+{
     setState(dsBrowse);
     DataEvent(deDataSetChange);
-    notify(AfterDelete);
-    return true;
+    notify(after);
 }
 
 // ---- Field values -----------------------------------------------------------------------------
@@ -1094,10 +1092,7 @@ void TDataSet::MasterChanged()
     if (!Active() || !CheckBrowseMode())
         return;
     InternalRefresh();
-    const int first = seek(0, 1);
-    setCurrent(first);
-    FBof = true;
-    FEof = first < 0;
+    placeFirst();
     DataEvent(deDataSetChange);
 }
 

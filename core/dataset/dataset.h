@@ -247,6 +247,12 @@ private:
     void computeCalcFields(TRecordBuffer &buffer) const;
     void setCurrent(int index);
     void resyncTo(const TBookmark &bookmark, int oldIndex);
+    // The cursor on a record (or on none, index < 0) with Bof/Eof to match; pastEnd also sets Eof.
+    void placeAt(int index, bool pastEnd);
+    // The cursor on the first visible record, Bof set.
+    void placeFirst();
+    // The end of Post, Cancel and Delete: browsing again, the links told, then the after-event.
+    void backToBrowse(const TDataSetNotifyEvent &after);
     int findRecord(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const;
     void setDisplayRank(int rank);
 
