@@ -21,12 +21,6 @@ QByteArray num(qint64 n)
     return QByteArray::number(n);
 }
 
-// The body of an ObjectScript string literal holding these bytes.
-QByteArray literalBody(const QByteArray &bytes)
-{
-    return toServer(DoubleQuotes(fromServer(bytes)));
-}
-
 // A reply read as an integer; false when it is not one.
 bool replyInteger(const QByteArray &reply, qint64 *value)
 {
@@ -127,7 +121,7 @@ QByteArray inflateAll(QIODevice *source, int id)
 
 int TMConnect::CreateBlob(const QByteArray &kindName)
 {
-    const QByteArray reply = Eval("$$CreateBLOB(\"" + literalBody(kindName) + "\")");
+    const QByteArray reply = Eval("$$CreateBLOB(\"" + doubleQuotes(kindName) + "\")");
     const qint64 id = replyIntegerOr(reply, 0);
     return id > 0 && id <= std::numeric_limits<int>::max() ? static_cast<int>(id) : 0;
 }
@@ -136,7 +130,7 @@ int TMConnect::blobLockFrame(int id, bool setByCommand, const std::function<void
 {
     BusyGuard busy(*this);
     const QByteArray node = "^BLOB(" + num(id) + ")";
-    const QByteArray result = "LockResult(\"" + literalBody(FSession) + "\")";
+    const QByteArray result = "LockResult(\"" + doubleQuotes(FSession) + "\")";
     int outcome = -1;
     try {
         if (setByCommand)
@@ -237,7 +231,7 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     qint64 blocks = 0;
     try {
         while (!block.isEmpty()) {
-            Execute("d AddBLOBBlock(" + num(scratch) + ",\"" + literalBody(block) + "\")");
+            Execute("d AddBLOBBlock(" + num(scratch) + ",\"" + doubleQuotes(block) + "\")");
             ++blocks;
             block = readBlock(s);
         }
@@ -280,7 +274,7 @@ void TMConnect::ReadObjectStream(const QByteArray &objectReference, QIODevice *s
     static const QRegularExpression orefForm(QStringLiteral("^[0-9]+(@[%A-Za-z][A-Za-z0-9.]*)?$"));
     if (!orefForm.match(fromServer(objectReference)).hasMatch())
         throw EMConnectError(QStringLiteral("Invalid object reference '%1'.").arg(fromServer(objectReference)));
-    const QByteArray object = "$zobjref(\"" + literalBody(objectReference) + "\")";
+    const QByteArray object = "$zobjref(\"" + doubleQuotes(objectReference) + "\")";
     const QByteArray temp = QByteArrayLiteral("TempStream");
 
     startFilling(stream);

@@ -87,7 +87,7 @@ QByteArray localName(const QString &name)
 // doubled, as DoubleQuotes makes it.
 QByteArray stringExpression(const QByteArray &bytes)
 {
-    auto literal = [](const QByteArray &run) { return '"' + toServer(DoubleQuotes(fromServer(run))) + '"'; };
+    auto literal = [](const QByteArray &run) { return '"' + doubleQuotes(run) + '"'; };
     QByteArray out;
     QByteArray run;
     bool any = false;
@@ -458,7 +458,7 @@ void TMCacheDataSet::RunQuery(int kind)
         throw EMListQueryError(QStringLiteral("CacheConnect property is absent"));
     const QByteArray code = BuildQueryCode(kind);
     const QByteArray name = serverName();
-    const QByteArray quotedName = toServer(DoubleQuotes(fromServer(name)));
+    const QByteArray quotedName = doubleQuotes(name);
     const QByteArray local = "MCode(\"" + quotedName + "\")";
     FCacheConnect->SetLocal(local, name + "()\n" + code);
     FCacheConnect->EvalGroups("$$CallFunc($na(" + local + "),\"" + quotedName + "\")");

@@ -1,4 +1,5 @@
 #include "core/cachelist.h"
+#include "core/helpers.h"
 
 #include "core/delphifloat.h"
 #include "core/errors.h"
@@ -413,9 +414,7 @@ void TCacheList::SetPieceInt(int index, int n)
 
 QByteArray TCacheList::QuotedData() const
 {
-    QByteArray quoted = FData;
-    quoted.replace('"', QByteArrayView("\"\""));
-    return quoted;
+    return doubleQuotes(FData);
 }
 
 QByteArray TCacheList::EncodeString(QByteArrayView text)

@@ -36,6 +36,13 @@ QString DoubleQuotes(const QString &text)
     return result;
 }
 
+QByteArray doubleQuotes(const QByteArray &bytes)
+{
+    QByteArray result = bytes;
+    result.replace('"', QByteArrayView("\"\""));
+    return result;
+}
+
 QString UndoubleQuotes(const QString &text)
 {
     QString result;

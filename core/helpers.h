@@ -26,6 +26,8 @@ QString ReplaceChar(const QString &text, QChar oldChar, QChar newChar);
 
 // The body of an ObjectScript string literal: every double quote doubled.
 QString DoubleQuotes(const QString &text);
+// The same for server bytes, for command texts built as bytes.
+QByteArray doubleQuotes(const QByteArray &bytes);
 // The reverse: a pair of double quotes becomes one; a double quote not followed by another is
 // dropped.
 QString UndoubleQuotes(const QString &text);

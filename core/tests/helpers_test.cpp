@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/servertext.h"
 #include "core/tests/testapplication.h"
 
 #include <QBuffer>
@@ -62,6 +63,13 @@ TEST(TextHelpers, QuotesDoubleAndUndoubleRoundTrip)
     EXPECT_EQ(UndoubleQuotes(S("a\"b")), S("ab"));
     EXPECT_EQ(UndoubleQuotes(S("\"a\"\"\"")), S("a\""));
     EXPECT_EQ(UndoubleQuotes(S("end\"")), S("end"));
+    // The byte form agrees with the text form on every byte, NUL and high bytes included.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    all.append("\"\"");
+    EXPECT_EQ(doubleQuotes(all), toServer(DoubleQuotes(fromServer(all))));
+    EXPECT_EQ(doubleQuotes(QByteArray("a\"b")), QByteArray("a\"\"b"));
 }
 
 TEST(TextHelpers, PiecesOfNamesAndPaths)

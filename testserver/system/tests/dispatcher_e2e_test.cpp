@@ -358,6 +358,16 @@ TEST_F(DispatcherTest, ObjectStreamReadAsTheClientReadsIt)
     EXPECT_EQ(client.eval("S.Size_S.AtEnd"), "01");
 }
 
+// Opens the real client on the USER namespace of a local test server.
+static bool connectClient(TMConnect &connect, std::uint16_t port)
+{
+    connect.SetServerAddress(QStringLiteral("127.0.0.1"));
+    connect.SetServerPort(port);
+    connect.SetNameSpace(QStringLiteral("USER"));
+    connect.SetActive(true);
+    return connect.Active();
+}
+
 TEST(DispatcherProfiles, VersionTextFollowsTheProfile)
 {
     for (VersionProfile profile : {VersionProfile::V3, VersionProfile::V41, VersionProfile::V42, VersionProfile::V50}) {
@@ -367,11 +377,7 @@ TEST(DispatcherProfiles, VersionTextFollowsTheProfile)
         const std::uint16_t port = server.start();
         // Through the real client's version probe.
         TMConnect connect;
-        connect.SetServerAddress(QStringLiteral("127.0.0.1"));
-        connect.SetServerPort(port);
-        connect.SetNameSpace(QStringLiteral("USER"));
-        connect.SetActive(true);
-        ASSERT_TRUE(connect.Active());
+        ASSERT_TRUE(connectClient(connect, port));
         EXPECT_EQ(connect.ServerVersion(), majorVersion(profile));
         EXPECT_EQ(connect.Eval("$$GetVersion^%apiOBJ()"), versionText(profile));
         connect.SetActive(false);
@@ -385,11 +391,7 @@ TEST(DispatcherClient, RealClientRequests)
     TestServer server(o);
     const std::uint16_t port = server.start();
     TMConnect c;
-    c.SetServerAddress(QStringLiteral("127.0.0.1"));
-    c.SetServerPort(port);
-    c.SetNameSpace(QStringLiteral("USER"));
-    c.SetActive(true);
-    ASSERT_TRUE(c.Active());
+    ASSERT_TRUE(connectClient(c, port));
 
     c.SetLocal("MCode(\"CLQ\")", "CLQ()\n q $$RunQuery^%ZQRTLK(\"Sample.Customer\",\"ByName\")");
     QList<QByteArray> rows;
