@@ -165,9 +165,24 @@ void NativeRegistry::addClass(ClassDef cls)
     FClasses.insert(name, std::make_shared<const ClassDef>(std::move(cls)));
 }
 
+void NativeRoutine::merge(const NativeRoutine &other)
+{
+    for (auto it = other.FLabels.cbegin(); it != other.FLabels.cend(); ++it)
+        FLabels.insert(it.key(), it.value());
+}
+
+// Several facilities may add labels to one routine (%apiOBJ has many): a second registration
+// of a name adds its labels to the first.
 void NativeRegistry::addRoutine(NativeRoutine routine)
 {
     const QByteArray name = routine.name();
+    auto it = FRoutines.find(name);
+    if (it != FRoutines.end()) {
+        auto merged = std::make_shared<NativeRoutine>(*it.value());
+        merged->merge(routine);
+        it.value() = std::move(merged);
+        return;
+    }
     FRoutines.insert(name, std::make_shared<NativeRoutine>(std::move(routine)));
 }
 

@@ -157,6 +157,8 @@ public:
     // label "" serves "d ^R" and "$$^R".
     NativeRoutine &label(const QByteArray &label, RoutineFn fn);
     const RoutineFn *find(const QByteArray &label) const;
+    // Takes over the other routine's labels (a label of the same name is replaced).
+    void merge(const NativeRoutine &other);
 
 private:
     QByteArray FName;

@@ -7,6 +7,8 @@
 #include "testserver/system/facilities.h"
 #include "testserver/system/systemcontext.h"
 
+#include <atomic>
+
 namespace ts {
 
 namespace {
@@ -108,6 +110,13 @@ void registerDispatcherRoutine(NativeRegistry &registry, SystemContext &system)
     r.label("SendGroup", [](RoutineCall &call) {
         call.process.sendGroup(required(call, 0, "value").toBytes());
         return Value();
+    });
+    // Callback(body): sends body as a callback message and returns the client's answer. Server code
+    // drives the client's user interface with it while a request of the client is outstanding.
+    r.label("Callback", [](RoutineCall &call) {
+        static std::atomic<int> nextId{0};
+        const int id = nextId.fetch_add(1, std::memory_order_relaxed) % 1000000 + 1;
+        return Value(call.process.callback(id, required(call, 0, "body").toBytes()));
     });
     SystemContext *context = &system;
     r.label("ClientAddress", [context](RoutineCall &call) {

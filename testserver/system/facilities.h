@@ -4,7 +4,8 @@
 //   %ZQRVXD  the dispatcher routine: the BLOB entry points CreateBLOB, ClearBLOB, AddBLOBBlock,
 //            DeleteBLOB and ReadBLOBCompression; CallFunc, which runs the code held in a local as
 //            a function and returns its quit value; SendGroup(value), with which such code sends
-//            one group of a grouped evaluation; ClientAddress(), what the client sent with "si".
+//            one group of a grouped evaluation; ClientAddress(), what the client sent with "si";
+//            Callback(body), which sends a callback message and quits with the client's answer.
 //            Request texts reach these labels without "^%ZQRVXD", as direct-mode code does.
 //   %apiOBJ  GetVersion(): the version text of the server profile.
 //   %ZQRTLK  RunQuery(class, query, args...): sends every row of the class query as one group,

@@ -1,0 +1,56 @@
+#pragma once
+// What the interpreter needs to know of a user class to run it: its definition as the class
+// dictionary stores it. The dictionary offers its classes through a ClassSourceProvider; the
+// user-class resolver turns them into runnable ClassDefs, parsing each method once and keeping
+// the result until the definition's stamp changes.
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+namespace ts {
+
+struct ClassSourceProperty {
+    QByteArray name;
+    QByteArray type;              // "%String", "%TMEdit", ... ("" when none was given)
+    QByteArray initialExpression; // ObjectScript expression; "" when none
+    bool multiDimensional = false;
+    bool calculated = false;
+    bool transient = false;
+};
+
+struct ClassSourceMethod {
+    QByteArray name;
+    bool classMethod = false;
+    QByteArray formalSpec;        // "a,&b:%String,c=5" as the dictionary keeps it
+    QByteArray returnType;
+    QList<QByteArray> code;       // the implementation's lines, without line ends
+};
+
+struct ClassSourceParameter {
+    QByteArray name;
+    QByteArray value;
+};
+
+struct ClassSource {
+    QByteArray name;
+    QList<QByteArray> superClasses;   // in declaration order; the first is the primary one
+    QList<QByteArray> includeCode;    // include routines whose macros the methods may use
+    QList<ClassSourceProperty> properties;
+    QList<ClassSourceMethod> methods;
+    QList<ClassSourceParameter> parameters;
+    bool abstract = false;
+    // Changes whenever the stored definition changes (a save, a compile, a delete).
+    QByteArray stamp;
+};
+
+class ClassSourceProvider {
+public:
+    virtual ~ClassSourceProvider() = default;
+    // The class's stored definition, or nothing when the dictionary has no such class.
+    // Called from any job's thread.
+    virtual std::optional<ClassSource> classSource(const QByteArray &className) const = 0;
+};
+
+} // namespace ts
