@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Korvel developer entry point.
 #   ./dev.sh run     install what is missing, build, start the test server with the sample namespace
+#                    and run the demo project in krvrt (KORVEL_SERVER_ONLY=1: the server alone)
 #   ./dev.sh test    install what is missing, build with ASan+UBSan, run every test
 #   ./dev.sh bench   build optimised and run the benchmarks
 # Safe to run again: installs only missing packages and builds incrementally.
@@ -43,9 +44,25 @@ cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
-    configure_and_build build/release "krvtestsrv" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
+    configure_and_build build/release "krvtestsrv krvrt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
     shift
-    exec build/release/testserver/krvtestsrv/krvtestsrv --port "${KORVEL_PORT:-1972}" --sample "$@"
+    port=${KORVEL_PORT:-1972}
+    server=build/release/testserver/krvtestsrv/krvtestsrv
+    # KORVEL_SERVER_ONLY=1: the test server alone, in the foreground.
+    if [ "${KORVEL_SERVER_ONLY:-0}" = 1 ]; then
+      exec "$server" --port "$port" --sample "$@"
+    fi
+    # The test server with the sample namespace in the background, then the run-time engine on the
+    # demo project; closing the demo's main window stops both.
+    "$server" --port "$port" --sample "$@" &
+    server_pid=$!
+    trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 100); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+      kill -0 "$server_pid" 2>/dev/null || { echo "the test server did not start" >&2; exit 1; }
+      sleep 0.1
+    done
+    build/release/apps/krvrt/krvrt -gDemo -a127.0.0.1 -p"$port" -nUSER -u"${USER:-korvel}" -wkorvel
     ;;
   test)
     install_packages
@@ -62,5 +79,5 @@ case "$cmd" in
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    sed -n '2,6p' "$0"; exit 2 ;;
+    sed -n '2,7p' "$0"; exit 2 ;;
 esac

@@ -163,6 +163,9 @@ public:
     // server may close a wrapper from inside its own event), as soon as that call returns.
     void Free();
     bool IsFreePending() const { return FFreePending; }
+    // True while one of the wrapper's own methods or events is running (its platform object may be
+    // inside a signal then, and must not be destroyed under it).
+    bool IsBusy() const { return FBusy > 0; }
     bool IsDestroying() const { return FDestroying; }
 
     // ---- Helpers --------------------------------------------------------------------------------

@@ -24,8 +24,6 @@ QByteArray shortClassName(const QByteArray &name)
 
 } // namespace
 
-static std::shared_ptr<ScriptObject> toScriptObject(const Value &v);
-
 // --- classes ---------------------------------------------------------------------------------
 
 std::shared_ptr<const ClassDef> Process::findClass(const QByteArray &name)
@@ -43,6 +41,15 @@ std::shared_ptr<const ClassDef> Process::findClass(const QByteArray &name)
             return cls;
     }
     return nullptr;
+}
+
+std::shared_ptr<const ClassDef> Process::currentClassOf(const ScriptObject &object)
+{
+    std::shared_ptr<const ClassDef> own = object.classPtr();
+    if (!own)
+        return own;
+    std::shared_ptr<const ClassDef> now = findClass(own->name());
+    return now ? now : own;
 }
 
 namespace {
@@ -109,27 +116,65 @@ Value Process::newObject(const QByteArray &clsName, CallArgs &args)
         raise("<CLASS DOES NOT EXIST>", clsName);
     FOrefs->enter(*object, cls);
     Value v(std::static_pointer_cast<Object>(object));
-    if (findMethod(*cls, "%OnNew")) {
-        const Value sc = callMethod(v, {}, "%OnNew", args, true);
-        if (!sc.isAbsent() && sc.toBytes().startsWith('0')) {
-            variable("%objlasterror", true)->set({}, sc);
+    initializeProperties(*cls, *object, 0);
+    auto refused = [&](const Value &sc) {
+        if (sc.isAbsent() || !sc.toBytes().startsWith('0'))
+            return false;
+        variable("%objlasterror", true)->set({}, sc);
+        return true;
+    };
+    auto hook = searchChain(*this, *cls, [](const ClassDef &c) {
+        return c.ownCreateHook() ? &c.ownCreateHook() : nullptr;
+    }, 0);
+    if (hook) {
+        Frame f;
+        f.kind = FrameKind::Native;
+        f.routineName = cls->name();
+        f.self = object;
+        f.classContext = cls->name();
+        FrameGuard guard(*this, f);
+        MethodCall call{*this, object.get(), *cls, args, true};
+        if (refused((*hook)(call)))
             return Value();
-        }
+    }
+    if (findMethod(*cls, "%OnNew")) {
+        if (refused(callMethod(v, {}, "%OnNew", args, true)))
+            return Value();
     }
     return v;
 }
 
-static std::shared_ptr<ScriptObject> toScriptObject(const Value &v)
+// Initial values, the super classes' first, so that a subclass's own initial value of a
+// property it redeclares is the one that stays.
+void Process::initializeProperties(const ClassDef &cls, ScriptObject &object, int depth)
 {
-    return std::dynamic_pointer_cast<ScriptObject>(v.object());
+    if (depth > MaxClassDepth)
+        return;
+    if (!cls.superName().isEmpty()) {
+        const QList<QByteArray> supers = cls.superName().split(',');
+        // The primary (first) super class wins among the supers, as it does for members.
+        for (auto it = supers.crbegin(); it != supers.crend(); ++it) {
+            if (auto super = findClass(it->trimmed()))
+                initializeProperties(*super, object, depth + 1);
+        }
+    }
+    for (const QByteArray &name : cls.initializedProperties()) {
+        const PropertyDef *pd = cls.ownProperty(name);
+        if (!pd || !pd->initial)
+            continue;
+        const Value initial = pd->initial(*this, object);
+        if (!initial.isAbsent())
+            object.setProperty(name, initial);
+    }
 }
 
 Value Process::getProperty(const Value &object, const QByteArray &name)
 {
-    auto so = toScriptObject(object);
+    auto so = scriptObject(object);
     if (!so)
         raise("<INVALID OREF>");
-    const ClassDef *cls = so->classDef();
+    const auto clsPtr = currentClassOf(*so);
+    const ClassDef *cls = clsPtr.get();
     const PropertyDef *pd = findProperty(*cls, name);
     if (pd && pd->get)
         return pd->get(*this, *so);
@@ -137,19 +182,27 @@ Value Process::getProperty(const Value &object, const QByteArray &name)
         CallArgs none;
         return callMethod(object, {}, name + "Get", none, true);
     }
-    if (pd || openProperties(*cls))
+    if (pd)
+        return so->property(name);
+    auto fallback = searchChain(*this, *cls, [](const ClassDef &c) {
+        return c.ownFallbackGet() ? &c.ownFallbackGet() : nullptr;
+    }, 0);
+    if (fallback)
+        return (*fallback)(*this, *so, name);
+    if (openProperties(*cls))
         return so->property(name);
     raise("<PROPERTY DOES NOT EXIST>", name + ',' + cls->name());
 }
 
 void Process::setProperty(const Value &object, const QByteArray &name, const Value &value)
 {
-    auto so = toScriptObject(object);
+    auto so = scriptObject(object);
     if (!so)
         raise("<INVALID OREF>");
     if (value.isAbsent())
         raise("<UNDEFINED>");
-    const ClassDef *cls = so->classDef();
+    const auto clsPtr = currentClassOf(*so);
+    const ClassDef *cls = clsPtr.get();
     const PropertyDef *pd = findProperty(*cls, name);
     if (pd && pd->set) {
         pd->set(*this, *so, value);
@@ -160,7 +213,18 @@ void Process::setProperty(const Value &object, const QByteArray &name, const Val
         callMethod(object, {}, name + "Set", a, false);
         return;
     }
-    if (pd || openProperties(*cls)) {
+    if (pd) {
+        so->setProperty(name, value);
+        return;
+    }
+    auto fallback = searchChain(*this, *cls, [](const ClassDef &c) {
+        return c.ownFallbackSet() ? &c.ownFallbackSet() : nullptr;
+    }, 0);
+    if (fallback) {
+        (*fallback)(*this, *so, name, value);
+        return;
+    }
+    if (openProperties(*cls)) {
         so->setProperty(name, value);
         return;
     }
@@ -194,10 +258,10 @@ Value Process::universalMethod(ScriptObject *self, const ClassDef &cls, const QB
 Value Process::callMethod(const Value &objectOrEmpty, const QByteArray &clsName,
                           const QByteArray &methodName, CallArgs &args, bool wantValue)
 {
-    std::shared_ptr<ScriptObject> so = toScriptObject(objectOrEmpty);
+    std::shared_ptr<ScriptObject> so = scriptObject(objectOrEmpty);
     std::shared_ptr<const ClassDef> cls;
     if (so) {
-        cls = so->classPtr();
+        cls = currentClassOf(*so);
     } else {
         if (objectOrEmpty.isObject())
             raise("<INVALID OREF>");
@@ -213,7 +277,22 @@ Value Process::callMethod(const Value &objectOrEmpty, const QByteArray &clsName,
         Value v = universalMethod(so.get(), *cls, methodName, args, &handled);
         if (handled)
             return v;
-        raise("<METHOD DOES NOT EXIST>", methodName + ',' + cls->name());
+        auto fallback = so ? searchChain(*this, *cls, [](const ClassDef &c) {
+            return c.ownFallbackMethod() ? &c.ownFallbackMethod() : nullptr;
+        }, 0) : nullptr;
+        if (!fallback)
+            raise("<METHOD DOES NOT EXIST>", methodName + ',' + cls->name());
+        Frame f;
+        f.kind = FrameKind::Native;
+        f.routineName = cls->name();
+        f.self = so;
+        f.classContext = cls->name();
+        FrameGuard guard(*this, f);
+        MethodCall call{*this, so.get(), *cls, args, wantValue};
+        Value result = (*fallback)(call, methodName);
+        if (wantValue && result.isAbsent())
+            return Value();
+        return result;
     }
     if (!so && !m->classMethod)
         raise("<NO CURRENT OBJECT>", methodName + ',' + cls->name());
@@ -268,10 +347,11 @@ Value Process::member(const Expr &e, bool wantValue)
             return callMethod(Value(), context, e.name, args, wantValue);
         }
     }
-    auto so = toScriptObject(object);
+    auto so = scriptObject(object);
     if (!so)
         raise("<INVALID OREF>");
-    const ClassDef *cls = so->classDef();
+    const auto clsPtr = currentClassOf(*so);
+    const ClassDef *cls = clsPtr.get();
     if (e.isParameter) {
         const Value *v = searchChain(*this, *cls, [&](const ClassDef &c) { return c.ownParameter(e.name); }, 0);
         return v ? *v : Value();
@@ -370,6 +450,13 @@ Value Process::callEntry(const QByteArray &label, int offset, const QByteArray &
             }
             if (f->kind == FrameKind::Routine || f->kind == FrameKind::DoBlock
                 || (f->kind == FrameKind::Native && !f->nativeLabel.isNull())) {
+                // A method's code is stored with its class, not as a routine: its own labels
+                // are found in the code being run, keeping the method's object.
+                if (f->routine && !f->classContext.isEmpty() && !label.isEmpty()
+                    && f->routine->labelIndex(label) >= 0 && !offset) {
+                    return callLine(f->routine, f->routine->labelIndex(label), args, hasActuals,
+                                    wantValue, f->self, f->classContext);
+                }
                 name = f->routineName;
                 break;
             }

@@ -322,7 +322,8 @@ Value Process::getRef(const Ref &r, bool *defined)
     }
     case Ref::Property: {
         if (r.subs.isEmpty()) {
-            const ClassDef *cls = r.object->classDef();
+            const auto clsPtr = currentClassOf(*r.object);
+            const ClassDef *cls = clsPtr.get();
             const PropertyDef *pd = cls ? findProperty(*cls, r.name) : nullptr;
             if (!pd || !pd->multidimensional) {
                 *defined = true;
@@ -362,7 +363,8 @@ void Process::setRef(const Ref &r, const Value &v)
             return;
         }
         {
-            const ClassDef *cls = r.object->classDef();
+            const auto clsPtr = currentClassOf(*r.object);
+            const ClassDef *cls = clsPtr.get();
             const PropertyDef *pd = cls ? findProperty(*cls, r.name) : nullptr;
             if (!pd && !(cls && openProperties(*cls)))
                 raise("<PROPERTY DOES NOT EXIST>", r.name + ',' + r.object->className());
@@ -400,7 +402,8 @@ int Process::dataRef(const Ref &r)
         const LocalVar *tree = r.object->findPropertyTree(r.name);
         const int stored = tree ? tree->data(r.subs) : 0;
         if (r.subs.isEmpty() && stored == 0) {
-            const ClassDef *cls = r.object->classDef();
+            const auto clsPtr = currentClassOf(*r.object);
+            const ClassDef *cls = clsPtr.get();
             const PropertyDef *pd = cls ? findProperty(*cls, r.name) : nullptr;
             if (pd && pd->get)
                 return 1;

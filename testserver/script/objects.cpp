@@ -40,6 +40,11 @@ LocalVar *CallArgs::refVariable(int i) const
     return a.byRef ? a.ref.get() : nullptr;
 }
 
+std::shared_ptr<ScriptObject> scriptObject(const Value &value)
+{
+    return std::dynamic_pointer_cast<ScriptObject>(value.object());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ScriptObject::~ScriptObject()
@@ -98,6 +103,9 @@ ClassDef &ClassDef::property(const QByteArray &name, bool multidimensional)
 ClassDef &ClassDef::property(PropertyDef def)
 {
     const QByteArray name = def.name;
+    FInitOrder.removeAll(name);
+    if (def.initial)
+        FInitOrder.append(name);
     FProperties.insert(name, std::move(def));
     return *this;
 }
@@ -117,6 +125,25 @@ ClassDef &ClassDef::factory(std::function<std::shared_ptr<ScriptObject>()> make)
 ClassDef &ClassDef::openProperties(bool open)
 {
     FOpen = open;
+    return *this;
+}
+
+ClassDef &ClassDef::fallbackProperties(FallbackGet get, FallbackSet set)
+{
+    FFallbackGet = std::move(get);
+    FFallbackSet = std::move(set);
+    return *this;
+}
+
+ClassDef &ClassDef::fallbackMethods(FallbackMethod call)
+{
+    FFallbackMethod = std::move(call);
+    return *this;
+}
+
+ClassDef &ClassDef::onCreate(MethodFn hook)
+{
+    FCreateHook = std::move(hook);
     return *this;
 }
 

@@ -107,7 +107,15 @@ struct PropertyDef {
     // Hooks; when absent the value is stored in the object.
     std::function<Value(Process &, ScriptObject &)> get;
     std::function<void(Process &, ScriptObject &, const Value &)> set;
+    // The initial value, computed by %New before anything else runs on the new object.
+    std::function<Value(Process &, ScriptObject &)> initial;
 };
+
+// Serves the properties and methods that a class does not declare (a proxy of an object that
+// lives elsewhere). Asked after the declared members and the universal methods.
+using FallbackGet = std::function<Value(Process &, ScriptObject &, const QByteArray &name)>;
+using FallbackSet = std::function<void(Process &, ScriptObject &, const QByteArray &name, const Value &)>;
+using FallbackMethod = std::function<Value(MethodCall &, const QByteArray &name)>;
 
 class ClassDef {
 public:
@@ -125,18 +133,35 @@ public:
     ClassDef &factory(std::function<std::shared_ptr<ScriptObject>()> make);
     // Objects of this class accept any property name (no <PROPERTY DOES NOT EXIST>).
     ClassDef &openProperties(bool open = true);
+    // Undeclared properties and instance methods go to these (see FallbackGet).
+    ClassDef &fallbackProperties(FallbackGet get, FallbackSet set);
+    ClassDef &fallbackMethods(FallbackMethod call);
+    // Runs in %New after the initial values and before %OnNew, with %New's arguments; an error
+    // status makes %New fail as a refusing %OnNew does. The nearest class's hook runs.
+    ClassDef &onCreate(MethodFn hook);
 
     const MethodDef *ownMethod(const QByteArray &name) const;
     const PropertyDef *ownProperty(const QByteArray &name) const;
     const Value *ownParameter(const QByteArray &name) const;
     const std::function<std::shared_ptr<ScriptObject>()> &ownFactory() const { return FFactory; }
     bool ownOpenProperties() const { return FOpen; }
+    const FallbackGet &ownFallbackGet() const { return FFallbackGet; }
+    const FallbackSet &ownFallbackSet() const { return FFallbackSet; }
+    const FallbackMethod &ownFallbackMethod() const { return FFallbackMethod; }
+    const MethodFn &ownCreateHook() const { return FCreateHook; }
+    // The own properties that have an initial value, in the order they were declared.
+    const QList<QByteArray> &initializedProperties() const { return FInitOrder; }
 
 private:
     QByteArray FName;
     QByteArray FSuper;
     QHash<QByteArray, MethodDef> FMethods;
     QHash<QByteArray, PropertyDef> FProperties;
+    QList<QByteArray> FInitOrder;
+    FallbackGet FFallbackGet;
+    FallbackSet FFallbackSet;
+    FallbackMethod FFallbackMethod;
+    MethodFn FCreateHook;
     QHash<QByteArray, Value> FParameters;
     std::function<std::shared_ptr<ScriptObject>()> FFactory;
     bool FOpen = false;
@@ -201,11 +226,16 @@ public:
     std::shared_ptr<ScriptObject> find(int oref) const;
     void remove(int oref);
     int count() const { return int(FObjects.size()); }
+    // The number the next object will get: every object made later has at least this number.
+    int nextNumber() const { return FNext; }
 
 private:
     int FNext = 1;
     QHash<int, std::weak_ptr<ScriptObject>> FObjects;
 };
+
+// The interpreter's object behind a value, or null when the value is no oref.
+std::shared_ptr<ScriptObject> scriptObject(const Value &value);
 
 // Registers %SYSTEM.Status, %Exception.* and the base object classes.
 void registerSystemClasses(NativeRegistry &registry);

@@ -890,7 +890,15 @@ void Parser::arguments(Command &c, bool inBraces)
 
 ExprPtr Parser::setTarget()
 {
-    ExprPtr t = FS.peek() == '$' ? dollar() : postfix(variable());
+    ExprPtr t;
+    if (FS.peek() == '$') {
+        t = dollar();
+    } else if (FS.peek() == '.' && FS.peek(1) == '.') {
+        FS.get();   // "..Prop": a property of the current object
+        t = postfix(memberAccess(nullptr));
+    } else {
+        t = postfix(variable());
+    }
     switch (t->kind) {
     case ExprKind::Local: case ExprKind::Global: case ExprKind::Indirect: case ExprKind::Member:
         break;
@@ -1048,7 +1056,16 @@ void Parser::gotoArgument(Command &c)
 void Parser::writeArgument(Command &c)
 {
     bool any = false;
-    while (FS.peek() == '!' || FS.peek() == '#') {
+    // "##class(...)" is an expression, not two form feeds.
+    auto classRefAhead = [&] {
+        static const char word[] = "##class(";
+        for (int i = 0; word[i]; ++i) {
+            if (QChar::toLower(uint(uchar(FS.peek(i)))) != uint(uchar(word[i])))
+                return false;
+        }
+        return true;
+    };
+    while (FS.peek() == '!' || (FS.peek() == '#' && !classRefAhead())) {
         CmdArg a;
         a.mode = FS.get() == '!' ? WriteNewLine : WriteFormFeed;
         c.args.push_back(std::move(a));

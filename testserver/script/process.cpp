@@ -134,6 +134,16 @@ std::shared_ptr<ScriptObject> Process::objectByOref(int oref) const
     return FOrefs->find(oref);
 }
 
+int Process::nextOrefNumber() const
+{
+    return FOrefs->nextNumber();
+}
+
+std::shared_ptr<LocalVar> Process::localVariable(const QByteArray &name, bool create)
+{
+    return variable(name, create);
+}
+
 // --- locals ----------------------------------------------------------------------------------
 
 Process::SymbolTable &Process::scopeFor(const QByteArray &name)
@@ -405,6 +415,12 @@ QByteArray Process::callback(int id, const QByteArray &body)
     if (!FIO)
         raise("<COMMAND>", "no client connection");
     return FIO->callback(id, body);
+}
+
+QByteArray Process::clientCallback(const QByteArray &body)
+{
+    FCallbackId = FCallbackId % 1000000 + 1;
+    return callback(FCallbackId, body);
 }
 
 void Process::serverEvent(int id, const QByteArray &listBody)

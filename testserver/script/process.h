@@ -87,12 +87,19 @@ public:
     // True when the class or a super accepts any property name.
     bool openProperties(const ClassDef &cls);
     std::shared_ptr<ScriptObject> objectByOref(int oref) const;
+    // Every object made from now on has an oref number of at least this.
+    int nextOrefNumber() const;
+    // A local as the code of the current frame sees it (names with "%" are always public).
+    std::shared_ptr<LocalVar> localVariable(const QByteArray &name, bool create);
 
     // Terminal output and the client.
     void write(const QByteArray &bytes);
     void flushOutput();
     ProcessIO *io() const { return FIO; }
     QByteArray callback(int id, const QByteArray &body);
+    // A callback with an id of its own (1 or more), awaiting the client's answer. Nested
+    // callbacks get different ids, so an answer is never taken for another's.
+    QByteArray clientCallback(const QByteArray &body);
     void serverEvent(int id, const QByteArray &listBody);
     void sendGroup(const QByteArray &value);
 
@@ -147,6 +154,10 @@ private:
                    const QByteArray &classContext);
     Value universalMethod(ScriptObject *self, const ClassDef &cls, const QByteArray &name,
                           CallArgs &args, bool *handled);
+    void initializeProperties(const ClassDef &cls, ScriptObject &object, int depth);
+    // The class an object's members are looked up in: its class as the resolvers know it now
+    // (a user class whose definition changed runs its new code), else the one it was made with.
+    std::shared_ptr<const ClassDef> currentClassOf(const ScriptObject &object);
 
     Ref resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast = false);
     Value getRef(const Ref &r, bool *defined);
@@ -226,6 +237,7 @@ private:
     int FX = 0;
     int FY = 0;
     QByteArray FOutput;
+    int FCallbackId = 0;
 
     std::shared_ptr<OrefTable> FOrefs;
     std::unique_ptr<RoutineCache> FRoutines;

@@ -39,10 +39,32 @@ QByteArray extentRowSpec(const CatalogClass &c)
 
 } // namespace
 
+namespace {
+
+void sortByName(QList<CatalogClass> &classes)
+{
+    std::sort(classes.begin(), classes.end(), [](const CatalogClass &a, const CatalogClass &b) { return a.name < b.name; });
+}
+
+} // namespace
+
 ClassCatalogQueryProvider::ClassCatalogQueryProvider(QList<CatalogClass> classes) : FClasses(std::move(classes))
 {
-    std::sort(FClasses.begin(), FClasses.end(),
-              [](const CatalogClass &a, const CatalogClass &b) { return a.name < b.name; });
+    sortByName(FClasses);
+}
+
+ClassCatalogQueryProvider::ClassCatalogQueryProvider(std::function<QList<CatalogClass>()> source)
+    : FSource(std::move(source))
+{
+}
+
+QList<CatalogClass> ClassCatalogQueryProvider::classes() const
+{
+    if (!FSource)
+        return FClasses;
+    QList<CatalogClass> all = FSource();
+    sortByName(all);
+    return all;
 }
 
 const QByteArray &ClassCatalogQueryProvider::classInfoSpec()
@@ -66,9 +88,9 @@ const QByteArray &ClassCatalogQueryProvider::indexInfoSpec()
     return spec;
 }
 
-const CatalogClass *ClassCatalogQueryProvider::findClass(const QByteArray &name) const
+const CatalogClass *ClassCatalogQueryProvider::findClass(const QList<CatalogClass> &classes, const QByteArray &name)
 {
-    for (const CatalogClass &c : FClasses) {
+    for (const CatalogClass &c : classes) {
         if (c.name == name)
             return &c;
     }
@@ -85,7 +107,8 @@ std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const QByt
     if (className == kCompiledClass && queryName == "IndexInfo")
         return CompiledQueryInfo{className, queryName, indexInfoSpec(), 0};
     if (queryName == "Extent") {
-        const CatalogClass *c = findClass(className);
+        const QList<CatalogClass> all = classes();
+        const CatalogClass *c = findClass(all, className);
         if (c && c->persistent)
             return CompiledQueryInfo{className, queryName, extentRowSpec(*c), 1};
     }
@@ -95,8 +118,11 @@ std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const QByt
 std::optional<ParameterInfo> ClassCatalogQueryProvider::findParameter(const QByteArray &className,
                                                                       const QByteArray &parameterName) const
 {
-    const CatalogClass *c = findClass(className);
-    if (!c || !c->persistent || parameterName != "EXTENTQUERYSPEC")
+    if (parameterName != "EXTENTQUERYSPEC")
+        return std::nullopt;
+    const QList<CatalogClass> all = classes();
+    const CatalogClass *c = findClass(all, className);
+    if (!c || !c->persistent)
         return std::nullopt;
     return ParameterInfo{className, parameterName, c->extentSpec};
 }
@@ -104,9 +130,10 @@ std::optional<ParameterInfo> ClassCatalogQueryProvider::findParameter(const QByt
 void ClassCatalogQueryProvider::run(const CompiledQueryInfo &query, const std::vector<Value> &args,
                                     const std::function<void(const QList<QByteArray> &row)> &row) const
 {
+    const QList<CatalogClass> all = classes();
     if (query.className == kClassDefinition || query.className == kDictionary) {
         const bool summary = query.className == kDictionary;
-        for (const CatalogClass &c : FClasses)
+        for (const CatalogClass &c : all)
             row(summaryRow(c, summary));
         return;
     }
@@ -114,14 +141,14 @@ void ClassCatalogQueryProvider::run(const CompiledQueryInfo &query, const std::v
         // The query's own formal argument: the class whose indices are listed.
         if (args.empty())
             throw MError("<UNDEFINED>", "classname");
-        const CatalogClass *c = findClass(args.front().toBytes());
+        const CatalogClass *c = findClass(all, args.front().toBytes());
         if (!c)
             return;
         for (const CatalogIndex &index : c->indices)
             row({index.name, index.properties, index.type, flag(index.unique), flag(index.primaryKey)});
         return;
     }
-    const CatalogClass *c = findClass(query.className);
+    const CatalogClass *c = findClass(all, query.className);
     if (!c)
         throw MError("<CLASS DOES NOT EXIST>", query.className);
     const int columns = int(c->extentSpec.count(',')) + (c->extentSpec.isEmpty() ? 0 : 1);

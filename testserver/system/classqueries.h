@@ -4,13 +4,14 @@
 // (one row per class), %Library.CompiledClass:IndexInfo (the indices of the class named by the
 // argument) and Extent of every persistent class of the catalogue (its objects, the ID first),
 // with the class parameter EXTENTQUERYSPEC naming the Extent columns. Tests register a catalogue
-// of their own; sampleClassCatalog() is a small one for demos. The class dictionary proper will
-// feed the same provider.
+// of their own; sampleClassCatalog() is a small one for demos; the class dictionary feeds one
+// with its stored classes (dictionaryCatalog in dictionary.h).
 
 #include "testserver/system/queryprovider.h"
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 
 namespace ts {
 
@@ -47,6 +48,8 @@ struct CatalogClass {
 class ClassCatalogQueryProvider : public QueryProvider {
 public:
     explicit ClassCatalogQueryProvider(QList<CatalogClass> classes);
+    // A catalogue that changes: source() is asked afresh for every lookup and run.
+    explicit ClassCatalogQueryProvider(std::function<QList<CatalogClass>()> source);
 
     // The row specifications, as the compiled queries report them.
     static const QByteArray &classInfoSpec();
@@ -61,8 +64,10 @@ public:
              const std::function<void(const QList<QByteArray> &row)> &row) const override;
 
 private:
-    const CatalogClass *findClass(const QByteArray &name) const;
+    QList<CatalogClass> classes() const; // sorted by name
+    static const CatalogClass *findClass(const QList<CatalogClass> &classes, const QByteArray &name);
     QList<CatalogClass> FClasses; // sorted by name
+    std::function<QList<CatalogClass>()> FSource;
 };
 
 // A few classes: two system data types, %Library.Persistent, a hidden class and the persistent

@@ -8,7 +8,7 @@ QString usageText()
 {
     return QStringLiteral(
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
-        "                  [--sample-dir DIR] [--listen ADDR] [--save-every N]\n"
+        "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
         "                  [--user U --password-file F|-]\n");
 }
 
@@ -59,6 +59,10 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
                 return false;
             line->server.sampleDir = v;
             line->server.sample = true;
+        } else if (arg == QLatin1String("--sandbox")) {
+            if (!value(&v))
+                return false;
+            line->server.sandboxDir = v;
         } else if (arg == QLatin1String("--listen")) {
             if (!value(&v))
                 return false;

@@ -10,8 +10,8 @@
 //   %apiOBJ  GetVersion(): the version text of the server profile.
 //   %ZQRTLK  RunQuery(class, query, args...): sends every row of the class query as one group,
 //            columns joined by "~"; quits with the number of rows.
-//   %Library.CompiledQuery, %Library.ParameterDefinition: %OpenId("class.member") with the
-//            properties the programs read ("" when there is no such member).
+//   %Library.CompiledQuery: %OpenId("class.query") with the properties the programs read ("" when
+//            there is no such query). Class parameters: see dictionary.h.
 //   Stream classes (%Library.GlobalCharacterStream, %Stream.TmpCharacter, ...): in-memory
 //            streams with Size, AtEnd, Read(.len), ReadLine, Write, WriteLine, Rewind, Clear,
 //            MoveToEnd, reachable through $zobjref like every object.
@@ -31,6 +31,13 @@ inline const QByteArray kDirectLocation = QByteArrayLiteral("zz+1^%ZQRVXD");
 void registerDispatcherRoutine(NativeRegistry &registry, SystemContext &system);
 void registerQueryFacilities(NativeRegistry &registry, SystemContext &system);
 void registerStreamClasses(NativeRegistry &registry);
+// The class dictionary, both families (dictionary.h).
+void registerDictionary(NativeRegistry &registry, SystemContext &system);
+void registerRuntimeClasses(NativeRegistry &registry);  // runtimeclasses.h
+void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); // %Routine, %File, CSP
+void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
+void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)
+void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZGLEXIM (globalexim.cpp)
 
 // The longest piece a stream's Read hands out at once, so a read always fits one reply.
 inline constexpr qint64 kMaxStreamRead = 32000;

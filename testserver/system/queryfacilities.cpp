@@ -1,4 +1,6 @@
-// %apiOBJ's version, the query routine and the two dictionary classes the programs open by id.
+// %apiOBJ's version, the query routine and the compiled queries the programs open by id. Class
+// parameters (%ParameterDefinition) are the class dictionary's (dictionaryclasses.cpp), which
+// falls back to the query providers' parameters.
 
 #include "testserver/script/process.h"
 #include "testserver/system/facilities.h"
@@ -60,27 +62,6 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system)
                                && context->findQuery(cls, name));
     });
     registry.addClass(std::move(compiled));
-
-    ClassDef parameter("%Library.ParameterDefinition", "%Library.RegisteredObject");
-    parameter.property("Name").property("ClassName").property("Default");
-    parameter.classMethod("%OpenId", [context](MethodCall &call) -> Value {
-        QByteArray cls, name;
-        if (!splitMemberId(call.args.value(0).toBytes(), &cls, &name))
-            return Value();
-        const auto found = context->findParameter(cls, name);
-        if (!found)
-            return Value();
-        return openWith(call, "%Library.ParameterDefinition",
-                        {{"Name", Value(found->name)},
-                         {"ClassName", Value(found->className)},
-                         {"Default", Value(found->defaultValue)}});
-    });
-    parameter.classMethod("%ExistsId", [context](MethodCall &call) {
-        QByteArray cls, name;
-        return Value::fromBool(splitMemberId(call.args.value(0).toBytes(), &cls, &name)
-                               && context->findParameter(cls, name));
-    });
-    registry.addClass(std::move(parameter));
 
     NativeRoutine query("%ZQRTLK");
     query.label("RunQuery", [context](RoutineCall &call) {

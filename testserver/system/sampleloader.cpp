@@ -114,6 +114,14 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
         return false;
     if (!loadRoutines(store, d.filePath(QStringLiteral("routines")), error))
         return false;
+    // Class definitions, one class per file, in the dictionary's own global layout
+    // (dictionarymodel.h), with whatever data the class's storage points at.
+    const QFileInfoList classes = QDir(d.filePath(QStringLiteral("classes")))
+                                      .entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : classes) {
+        if (!loadGlobals(store, info.filePath(), error))
+            return false;
+    }
     return loadBlobs(store, d.filePath(QStringLiteral("blobs")), error);
 }
 

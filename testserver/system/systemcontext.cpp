@@ -1,5 +1,7 @@
 #include "testserver/system/systemcontext.h"
 
+#include "testserver/script/userclasses.h"
+#include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
 
 #include <algorithm>
@@ -14,6 +16,13 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerDispatcherRoutine(FRegistry, *this);
     registerQueryFacilities(FRegistry, *this);
     registerStreamClasses(FRegistry);
+    registerDictionary(FRegistry, *this);
+    registerRuntimeClasses(FRegistry);
+    FRegistry.addResolver(std::make_shared<UserClassResolver>(dictionaryClassSource(FStore)));
+    registerSourceFacilities(FRegistry, *this);
+    registerProjectClass(FRegistry, *this); // after the CSP facilities: replaces their project class
+    registerGlobalExim(FRegistry, *this);
+    registerCompiler(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)
@@ -60,12 +69,19 @@ void SystemContext::removeQueryProvider(const std::shared_ptr<QueryProvider> &pr
     FProviders.erase(std::remove(FProviders.begin(), FProviders.end(), provider), FProviders.end());
 }
 
+void SystemContext::addFallbackQueryProvider(std::shared_ptr<QueryProvider> provider)
+{
+    std::unique_lock guard(FProvidersMutex);
+    FFallbackProviders.push_back(std::move(provider));
+}
+
 std::vector<std::shared_ptr<QueryProvider>> SystemContext::providers() const
 {
     std::shared_lock guard(FProvidersMutex);
     // The global-backed provider comes last, so a test's own provider can shadow it.
     std::vector<std::shared_ptr<QueryProvider>> all = FProviders;
     all.push_back(FDefaultProvider);
+    all.insert(all.end(), FFallbackProviders.begin(), FFallbackProviders.end());
     return all;
 }
 

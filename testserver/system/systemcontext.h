@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QString>
 #include <mutex>
 #include <atomic>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // Providers are asked in the order added, the global-backed one last.
     void addQueryProvider(std::shared_ptr<QueryProvider> provider);
     void removeQueryProvider(const std::shared_ptr<QueryProvider> &provider);
+    // Asked last, after the global-backed one, so that a test's own catalogue and queries
+    // declared in globals shadow the server's own (the class dictionary's catalogue is one).
+    void addFallbackQueryProvider(std::shared_ptr<QueryProvider> provider);
     struct FoundQuery {
         CompiledQueryInfo info;
         std::shared_ptr<QueryProvider> provider;
@@ -52,6 +56,19 @@ public:
     QByteArray clientAddress(int job) const;
     void forgetJob(int job);
 
+    // The host folder the file facilities are confined to ("" refuses every file name). Set
+    // before the first job starts.
+    void setSandboxFolder(const QString &folder)
+    {
+        std::lock_guard guard(FJobsMutex);
+        FSandboxFolder = folder;
+    }
+    QString sandboxFolder() const
+    {
+        std::lock_guard guard(FJobsMutex);
+        return FSandboxFolder;
+    }
+
 private:
     std::vector<std::shared_ptr<QueryProvider>> providers() const;
 
@@ -59,10 +76,12 @@ private:
     std::atomic<VersionProfile> FProfile;
     mutable std::shared_mutex FProvidersMutex;
     std::vector<std::shared_ptr<QueryProvider>> FProviders;
+    std::vector<std::shared_ptr<QueryProvider>> FFallbackProviders;
     std::shared_ptr<QueryProvider> FDefaultProvider;
     NativeRegistry FRegistry;
     mutable std::mutex FJobsMutex;
     QHash<int, QByteArray> FClientAddresses;
+    QString FSandboxFolder;
 };
 
 } // namespace ts

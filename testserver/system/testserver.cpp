@@ -2,8 +2,10 @@
 
 #include "core/errors.h"
 #include "testserver/system/dispatcherhandler.h"
+#include "testserver/system/fileclass.h"
 #include "testserver/system/sampleloader.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace ts {
@@ -24,6 +26,17 @@ TestServer::TestServer(TestServerOptions options)
     p.password = FOptions.password;
     p.handlerFactory = dispatcherHandlerFactory(FSystem);
     FProtocol = std::make_unique<ProtocolServer>(std::move(p));
+
+    if (!FOptions.sandboxDir.isEmpty()) {
+        FSandboxDir = FOptions.sandboxDir;
+    } else if (!FOptions.dataFile.isEmpty()) {
+        FSandboxDir = FOptions.dataFile + QStringLiteral(".files");
+    } else {
+        FSandboxTemp = std::make_unique<QTemporaryDir>();
+        if (FSandboxTemp->isValid())
+            FSandboxDir = FSandboxTemp->path();
+    }
+    FSystem->setSandboxFolder(FSandboxDir);
 }
 
 TestServer::~TestServer()
@@ -47,6 +60,13 @@ std::uint16_t TestServer::start()
         if (!FStore->load(FOptions.dataFile, &error))
             throw KorvelError(QStringLiteral("cannot load the data file: %1").arg(error));
     }
+    // Files reach the host only inside this folder; without it every file name is refused.
+    if (FSandboxDir.isEmpty() || !QDir().mkpath(FSandboxDir))
+        throw KorvelError(QStringLiteral("cannot create the sandbox folder %1").arg(FSandboxDir));
+    // The folders of the CSP applications the namespaces come with, as a configured server has.
+    for (const char *application : {"user", "samples"})
+        QDir().mkpath(FSandboxDir + QString::fromLatin1(kCspFolder + '/' + application));
+    FSystem->setSandboxFolder(FSandboxDir);
     FSavedAtChanges = FStore->changes();
     // The sample seeds an empty store only: a data file that already holds the sample (perhaps
     // changed by earlier runs) keeps what it holds.

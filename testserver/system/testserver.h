@@ -9,6 +9,7 @@
 #include "testserver/system/versionprofile.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,9 @@ struct TestServerOptions {
     QByteArray userName;                 // not empty: connections must log on as this user
     QByteArray password;
     int saveEvery = 200;                 // save the data file after this many changes (0: never)
+    // The only host folder %File and the CSP pages may reach. Empty: "<data file>.files" beside
+    // the data file, or, without a data file, a temporary folder removed with the server.
+    QString sandboxDir;
 };
 
 class TestServer {
@@ -50,11 +54,15 @@ public:
     SystemContext &system() { return *FSystem; }
     ProtocolServer &protocol() { return *FProtocol; }
     const TestServerOptions &options() const { return FOptions; }
+    // The sandbox folder in use (created by start()).
+    QString sandboxDir() const { return FSandboxDir; }
 
 private:
     void autosaveLoop();
 
     TestServerOptions FOptions;
+    QString FSandboxDir;
+    std::unique_ptr<QTemporaryDir> FSandboxTemp;
     std::shared_ptr<GlobalStore> FStore;
     std::shared_ptr<SystemContext> FSystem;
     std::unique_ptr<ProtocolServer> FProtocol;

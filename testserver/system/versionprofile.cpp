@@ -62,4 +62,19 @@ QByteArray profileName(VersionProfile profile)
     return QByteArrayLiteral("5.0");
 }
 
+int versionNumber(VersionProfile profile)
+{
+    switch (profile) {
+    case VersionProfile::V3:
+        return 32;
+    case VersionProfile::V41:
+        return 41;
+    case VersionProfile::V42:
+        return 42;
+    case VersionProfile::V50:
+        break;
+    }
+    return 50;
+}
+
 } // namespace ts

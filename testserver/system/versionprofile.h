@@ -18,5 +18,8 @@ QByteArray versionText(VersionProfile profile);
 int majorVersion(VersionProfile profile);
 // "3", "4.1", "4.2", "5.0".
 QByteArray profileName(VersionProfile profile);
+// The version as one integer, major * 10 + minor (32, 41, 42, 50), so that generations compare
+// as whole numbers: the dictionary's dialect switches at 42 and at 50.
+int versionNumber(VersionProfile profile);
 
 } // namespace ts

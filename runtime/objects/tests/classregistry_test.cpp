@@ -1,6 +1,7 @@
 // Class registry, declared tables with fallback to the base class, property access by kind, and
 // the walk over every registered class.
 
+#include "classwalk.h"
 #include "fixture.h"
 
 #include "runtime/objects/classbuilder.h"
@@ -154,50 +155,10 @@ TEST_F(RegistryTest, PropertyTextsConvertByKind)
     EXPECT_THROW(wrapper->classInfo().FindProperty(u"OnClick")->GetText(*wrapper), EVentilException);
 }
 
-// Every registered class: create it (without and with a widget owner), read each property and
-// write the text back, which must read the same again, and call each method with no arguments.
+// Every registered class survives the server's whole repertoire (classwalk.h).
 TEST_F(RegistryTest, EveryRegisteredClassSurvivesTheServersWholeRepertoire)
 {
-    const int liveBefore = HandleRegistry::liveCount();
-    int walked = 0;
-    for (const TMClassInfo *info : RegisteredClasses()) {
-        if (!info->IsCreatable())
-            continue;
-        for (bool withOwner : {false, true}) {
-            SCOPED_TRACE((info->Name() + (withOwner ? QStringLiteral(" on a form") : QString())).toStdString());
-            auto form = std::make_unique<QWidget>();
-            QPointer<TMComponent> wrapper = info->Create(withOwner ? form.get() : nullptr);
-            ASSERT_TRUE(wrapper);
-            EXPECT_EQ(&wrapper->classInfo(), info);
-            EXPECT_EQ(HandleRegistry::find(wrapper->Handle()), wrapper.data());
-            const int handle = wrapper->Handle();
-            for (const TMPropertyInfo *property : info->AllProperties()) {
-                SCOPED_TRACE(property->Name().toStdString());
-                if (property->IsEvent()) {
-                    EXPECT_THROW(property->GetText(*wrapper), EVentilException);
-                    EXPECT_THROW(property->SetText(*wrapper, QByteArray()), EVentilException);
-                    continue;
-                }
-                const QByteArray text = property->GetText(*wrapper);
-                property->SetText(*wrapper, text);
-                EXPECT_EQ(property->GetText(*wrapper), text);
-            }
-            for (const TMMethodInfo *method : info->AllMethods())
-                wrapper->CallMethod(method->Name, QByteArray());
-            ASSERT_TRUE(wrapper);
-            EXPECT_EQ(HandleRegistry::find(handle), wrapper.data());
-            if (withOwner) {
-                form.reset(); // the owner frees the wrapper
-                EXPECT_TRUE(wrapper.isNull());
-            } else {
-                delete wrapper.data();
-            }
-            EXPECT_EQ(HandleRegistry::find(handle), nullptr);
-            ++walked;
-        }
-    }
-    EXPECT_GE(walked, 8); // TMComponent and the three example classes, each twice
-    EXPECT_EQ(HandleRegistry::liveCount(), liveBefore);
+    EXPECT_GE(walkEveryRegisteredClass(), 8); // TMComponent and the three example classes, each twice
 }
 
 } // namespace

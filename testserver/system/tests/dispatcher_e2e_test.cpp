@@ -325,7 +325,10 @@ TEST_F(DispatcherTest, PluggedQueryProviderAnswersBothClassNameSpellings)
         EXPECT_EQ(r.groups, (QList<QByteArray>{"A.One~%Persistent", "B.Two~x\"y", "2"})) << cls;
     }
     server->system().removeQueryProvider(provider);
-    EXPECT_FALSE(client.request("r", {"$$RunQuery^%ZQRTLK(\"%ClassDefinition\",\"ClassInfo\")"}).ok);
+    // Without it the class dictionary's own catalogue answers, with the dictionary's classes.
+    const RawClient::Reply after = client.request("fl", {"$$RunQuery^%ZQRTLK(\"%ClassDefinition\",\"ClassInfo\")"});
+    ASSERT_TRUE(after.ok) << after.error.constData();
+    EXPECT_FALSE(after.groups.contains("A.One~%Persistent"));
 }
 
 TEST_F(DispatcherTest, ObjectStreamReadAsTheClientReadsIt)

@@ -1,0 +1,15 @@
+#pragma once
+// The loading state of controls. The server builds a form by creating its controls and setting
+// their properties one by one; while it does, a control behaves as if it were being read from a
+// form resource: its children are not realigned after every change, and nothing it defers is
+// applied until loading ends. EndControlLoading finishes a control: it leaves the state, its
+// children are aligned once, and it takes over from its parent what it is set to take.
+//
+// Both do nothing for objects that are not widgets.
+
+class QObject;
+
+void BeginControlLoading(QObject *control);
+void EndControlLoading(QObject *control);
+// True between BeginControlLoading and EndControlLoading.
+bool IsControlLoading(const QObject *control);

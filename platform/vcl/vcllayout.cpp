@@ -1,0 +1,239 @@
+#include "platform/vcl/vcllayout.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace vcl {
+namespace {
+
+// What one widget carries: its own alignment and anchors, the place its anchors keep (with the
+// parent size it was taken at), and, as a parent, whether its children are being placed.
+class LayoutState : public QObject {
+public:
+    explicit LayoutState(QWidget *widget) : QObject(widget), FWidget(widget) { widget->installEventFilter(this); }
+
+    Align align = Align::None;
+    Anchors anchors = DefaultAnchors;
+    QRect origin;
+    QSize originParentSize;
+    bool hasOrigin = false;
+    int disabled = 0;
+    bool placing = false;
+    bool pendingRealign = false;
+
+    void recordOrigin()
+    {
+        QWidget *parent = FWidget->parentWidget();
+        origin = FWidget->geometry();
+        originParentSize = parent ? parent->contentsRect().size() : QSize();
+        hasOrigin = true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *FWidget;
+};
+
+LayoutState *stateOf(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    for (QObject *child : widget->children()) {
+        if (auto *state = dynamic_cast<LayoutState *>(child))
+            return state;
+    }
+    return nullptr;
+}
+
+LayoutState &ensureState(QWidget *widget)
+{
+    if (LayoutState *state = stateOf(widget))
+        return *state;
+    // Its parent must watch its own size from now on, to keep this widget in place.
+    if (QWidget *parent = widget->parentWidget(); parent && !stateOf(parent))
+        new LayoutState(parent);
+    return *new LayoutState(widget);
+}
+
+bool parentIsPlacing(const QWidget *widget)
+{
+    const LayoutState *parent = stateOf(widget->parentWidget());
+    return parent && parent->placing;
+}
+
+bool LayoutState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FWidget)
+        return false;
+    switch (event->type()) {
+    case QEvent::Resize:
+        // As a parent: its children follow its new size. As an aligned child resized by someone
+        // else than its parent's placing: the parent places its children again.
+        realign(FWidget);
+        if (align != Align::None && align != Align::Custom && !parentIsPlacing(FWidget) && FWidget->parentWidget())
+            realign(FWidget->parentWidget());
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        if (align != Align::None && align != Align::Custom && FWidget->parentWidget())
+            realign(FWidget->parentWidget());
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool takesPart(const QWidget *child)
+{
+    return child && !child->isWindow() && !child->isHidden();
+}
+
+void placeAnchored(QWidget *child, const LayoutState &state, const QSize &parentSize)
+{
+    if (!state.hasOrigin || state.anchors == DefaultAnchors || !state.originParentSize.isValid())
+        return;
+    const int dx = parentSize.width() - state.originParentSize.width();
+    const int dy = parentSize.height() - state.originParentSize.height();
+    QRect r = state.origin;
+    const auto axis = [](bool lowEdge, bool highEdge, int delta, int &pos, int &size) {
+        if (lowEdge && highEdge)
+            size = qMax(0, size + delta);
+        else if (highEdge)
+            pos += delta;
+        else if (!lowEdge)
+            pos += delta / 2;
+    };
+    int left = r.left(), top = r.top(), width = r.width(), height = r.height();
+    axis(state.anchors & AnchorLeft, state.anchors & AnchorRight, dx, left, width);
+    axis(state.anchors & AnchorTop, state.anchors & AnchorBottom, dy, top, height);
+    child->setGeometry(left, top, width, height);
+}
+
+} // namespace
+
+Align alignOf(const QWidget *widget)
+{
+    const LayoutState *state = stateOf(widget);
+    return state ? state->align : Align::None;
+}
+
+void setAlign(QWidget *widget, Align align)
+{
+    if (!widget)
+        return;
+    LayoutState &state = ensureState(widget);
+    if (state.align == align)
+        return;
+    state.align = align;
+    if (align == Align::None || align == Align::Custom)
+        state.recordOrigin();
+    if (QWidget *parent = widget->parentWidget())
+        realign(parent);
+}
+
+Anchors anchorsOf(const QWidget *widget)
+{
+    const LayoutState *state = stateOf(widget);
+    return state ? state->anchors : DefaultAnchors;
+}
+
+void setAnchors(QWidget *widget, Anchors anchors)
+{
+    if (!widget)
+        return;
+    LayoutState &state = ensureState(widget);
+    state.anchors = anchors & (AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    state.recordOrigin();
+}
+
+void disableAlign(QWidget *parent)
+{
+    if (parent)
+        ++ensureState(parent).disabled;
+}
+
+void enableAlign(QWidget *parent)
+{
+    LayoutState *state = stateOf(parent);
+    if (!state || state->disabled == 0)
+        return;
+    if (--state->disabled == 0)
+        realign(parent);
+}
+
+bool isAlignDisabled(const QWidget *parent)
+{
+    const LayoutState *state = stateOf(parent);
+    return state && state->disabled > 0;
+}
+
+void realign(QWidget *parent)
+{
+    if (!parent)
+        return;
+    LayoutState &state = ensureState(parent);
+    if (state.disabled > 0 || state.placing)
+        return;
+    state.placing = true;
+    QRect rest = parent->contentsRect();
+    const QSize parentSize = rest.size();
+    const QObjectList children = parent->children();
+    const Align order[] = {Align::Top, Align::Bottom, Align::Left, Align::Right, Align::Client};
+    for (Align pass : order) {
+        for (QObject *object : children) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (!takesPart(child) || alignOf(child) != pass)
+                continue;
+            const QSize own = child->size();
+            switch (pass) {
+            case Align::Top:
+                child->setGeometry(rest.left(), rest.top(), rest.width(), own.height());
+                rest.setTop(rest.top() + own.height());
+                break;
+            case Align::Bottom:
+                child->setGeometry(rest.left(), rest.bottom() + 1 - own.height(), rest.width(), own.height());
+                rest.setBottom(rest.bottom() - own.height());
+                break;
+            case Align::Left:
+                child->setGeometry(rest.left(), rest.top(), own.width(), qMax(0, rest.height()));
+                rest.setLeft(rest.left() + own.width());
+                break;
+            case Align::Right:
+                child->setGeometry(rest.right() + 1 - own.width(), rest.top(), own.width(), qMax(0, rest.height()));
+                rest.setRight(rest.right() - own.width());
+                break;
+            case Align::Client:
+                child->setGeometry(rest.left(), rest.top(), qMax(0, rest.width()), qMax(0, rest.height()));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    for (QObject *object : children) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow() || alignOf(child) != Align::None)
+            continue;
+        if (const LayoutState *childState = stateOf(child))
+            placeAnchored(child, *childState, parentSize);
+    }
+    state.placing = false;
+}
+
+void setBounds(QWidget *widget, const QRect &bounds)
+{
+    if (!widget)
+        return;
+    widget->setGeometry(bounds);
+    LayoutState &state = ensureState(widget);
+    if (state.align == Align::None || state.align == Align::Custom)
+        state.recordOrigin();
+    else if (QWidget *parent = widget->parentWidget())
+        realign(parent);
+}
+
+} // namespace vcl

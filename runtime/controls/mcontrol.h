@@ -1,0 +1,215 @@
+#pragma once
+// TMControl and TMWinControl: the wrapper bases of every visual control the server drives, and
+// the construction contract every control wrapper follows.
+//
+// A concrete wrapper's constructor (see TMEdit, TMButton):
+//   1. runs the base constructor with its owner (TMControl makes the font and constraints
+//      sub-wrappers, TMWinControl the brush);
+//   2. creates its widget and hands it to SetControl(widget, owner): the widget is parented to the
+//      owner when that is a widget, its tag names the wrapper, and it becomes the wrapped object,
+//      owned by the wrapper. A wrapper over a widget made by someone else calls AdoptControl
+//      instead (wrapped object and tag only; parent and ownership untouched);
+//   3. connects the widget's own signals to its forwarders.
+// Then BindEvents runs (TMComponent::AfterConstruction): TMWinControl attaches its brush, TMControl
+// its font and constraints, and both install the forwarders of their events on the widget.
+//
+// Events go to the server only through FireEvent (bound, Wait state, see the engine); a forwarder
+// reads by-reference values back from the reply and keeps nothing about the control across the
+// call, since the server may change or close it meanwhile.
+
+#include "runtime/controls/controltypes.h"
+#include "runtime/controls/sizeconstraints.h"
+
+#include "runtime/objects/graphics.h"
+#include "runtime/objects/mcomponent.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QMenu;
+
+class TMControl : public TMComponent {
+    KORVEL_WRAPPER(TMControl, TMComponent)
+public:
+
+    // The wrapped widget; null when there is none (or it has been destroyed).
+    QWidget *Control() const { return Wrapped<QWidget>(); }
+    QWidget &ControlRef() const { return WrappedRef<QWidget>(); }
+    TMFont *Font() const { return FFont; }
+    TMSizeConstraints *Constraints() const { return FConstraints; }
+
+    void BindEvents() override;
+    void Assign(TMComponent *source) override;
+
+    // ---- Properties ---------------------------------------------------------------------------
+    TAlign Align() const;
+    void SetAlign(TAlign value);
+    TAnchors Anchors() const;
+    void SetAnchors(TAnchors value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode value);
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool value);
+    // Caption and Text: the control's text.
+    virtual QString Text() const;
+    virtual void SetText(const QString &value);
+    int ClientHeight() const;
+    void SetClientHeight(int value);
+    int ClientWidth() const;
+    void SetClientWidth(int value);
+    int Color() const;
+    void SetColor(int value);
+    int Cursor() const;
+    void SetCursor(int value);
+    int Left() const { return ControlRef().x(); }
+    void SetLeft(int value);
+    int Top() const { return ControlRef().y(); }
+    void SetTop(int value);
+    int Width() const { return ControlRef().width(); }
+    void SetWidth(int value);
+    int Height() const { return ControlRef().height(); }
+    void SetHeight(int value);
+    bool Enabled() const { return ControlRef().isEnabled(); }
+    void SetEnabled(bool value) { ControlRef().setEnabled(value); }
+    bool Visible() const { return !ControlRef().isHidden(); }
+    void SetVisible(bool value) { ControlRef().setVisible(value); }
+    QString Hint() const { return FHint; }
+    void SetHint(const QString &value);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool value);
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool value);
+    bool ParentColor() const;
+    void SetParentColor(bool value);
+    void SetFontFrom(TMFont *font);
+    void SetConstraintsFrom(TMSizeConstraints *constraints);
+    // The wrapper of the control's popup menu (found through the menu's tag); null for none.
+    TMComponent *PopupMenu() const;
+    // The given wrapper's menu becomes the control's popup menu; null removes it. A wrapper that
+    // does not stand for a menu is refused.
+    void SetPopupMenu(TMComponent *menu);
+
+    TDockOrientation DockOrientation = doNoOrient;
+    int DragCursor = -12;
+    TDragKind DragKind = dkDrag;
+    TDragMode DragMode = dmManual;
+    TScalingFlags ScalingFlags;
+
+    // ---- Forwarders (the widget's events, also callable by the platform's drag code) -----------
+    void DoClick();
+    void DoDblClick();
+    void DoResize();
+    void DoMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void DoMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void DoMouseMove(TShiftState shift, int x, int y);
+    // Accept is false before the server sees it.
+    bool DoDragOver(QObject *source, int x, int y, TDragState state);
+    void DoDragDrop(QObject *source, int x, int y);
+    void DoEndDrag(QObject *target, int x, int y);
+    void DoStartDrag();
+    void DoEndDock(QObject *target, int x, int y);
+    void DoStartDock();
+
+protected:
+    // Only concrete wrappers, which make or adopt a widget, can be created.
+    explicit TMControl(QObject *owner);
+    // Step 2 of the construction contract (see the top of this file).
+    void SetControl(QWidget *control, QObject *owner);
+    void AdoptControl(QWidget *control);
+    // The colour a control shows while it has none of its own and no parent to take one from.
+    virtual int DefaultColor() const;
+    // True for controls that report clicks themselves (buttons); others click on a left-button
+    // release over the control.
+    virtual bool ReportsOwnClicks() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyHint();
+    void popupRequested(const QPoint &pos);
+
+    TMFont *FFont = nullptr;
+    TMSizeConstraints *FConstraints = nullptr;
+    QPointer<QObject> FFilteredControl;
+    QPointer<QMenu> FPopupMenu;
+    bool FAutoSize = false;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FParentBiDiMode = true;
+    QString FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    bool FParentFont = true;
+    bool FPressed = false;
+    bool FDragging = false;
+};
+
+class TMWinControl : public TMControl {
+    KORVEL_WRAPPER(TMWinControl, TMControl)
+public:
+
+    TMBrush *Brush() const { return FBrush; }
+
+    void BindEvents() override;
+    void Assign(TMComponent *source) override;
+
+    void SetBrushFrom(TMBrush *brush);
+    int ControlCount() const;
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int value);
+    bool TabStop() const;
+    void SetTabStop(bool value);
+    int BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int value);
+
+    TBevelEdges BevelEdges{beLeft, beTop, beRight, beBottom};
+    TBevelCut BevelInner = bvRaised;
+    TBevelKind BevelKind = bkNone;
+    TBevelCut BevelOuter = bvLowered;
+    int BevelWidth = 1;
+    bool Ctl3D = true;
+    bool ParentCtl3D = true;
+    TImeMode ImeMode = imDontCare;
+    QString ImeName;
+    int HelpContext = 0;
+    bool DockSite = false;
+    bool UseDockManager = false;
+    int WheelAccumulator = 0;
+
+    // ---- Forwarders -----------------------------------------------------------------------------
+    void DoEnter();
+    void DoExit();
+    // The key code as the server left it (0: the key is swallowed).
+    int DoKeyDown(int key, TShiftState shift);
+    int DoKeyUp(int key, TShiftState shift);
+    // The character as the server left it (QChar(0): swallowed).
+    QChar DoKeyPress(QChar key);
+    // Handled as the server left it.
+    bool DoMouseWheel(TShiftState shift, int delta, const QPoint &pos);
+    bool DoMouseWheelDown(TShiftState shift, const QPoint &pos);
+    bool DoMouseWheelUp(TShiftState shift, const QPoint &pos);
+    void DoDockDrop(int x, int y);
+    // Accept as the server left it (not reset first).
+    bool DoDockOver(int x, int y, TDragState state, bool accept);
+
+protected:
+    explicit TMWinControl(QObject *owner);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TMBrush *FBrush = nullptr;
+    int FTabOrder = 0;
+    int FBorderWidth = 0;
+    bool FRedelivering = false;
+};
+
+// The font object of a control, made on first use from the widget's font; a change of it is
+// applied to the widget.
+FontObject *controlFont(QWidget *control);
+// The brush object of a control, made on first use; its colour is the control's colour.
+BrushObject *controlBrush(QWidget *control);
+
+// Registers the control wrappers the server may create by name.
+void registerControlWrappers();

@@ -1,0 +1,53 @@
+#pragma once
+// TMEdit: the wrapper of a single-line edit (QLineEdit). The template every simple control wrapper
+// follows: a typed reference to its widget, published properties that read and write the widget,
+// the "OnChange" forwarder and the edit's methods by name.
+
+#include "runtime/controls/mcontrol.h"
+
+#include <QLineEdit>
+
+class TMEdit : public TMWinControl {
+    KORVEL_WRAPPER(TMEdit, TMWinControl)
+public:
+    explicit TMEdit(QObject *owner);
+    // Over an edit the caller has made (a data-aware variant): no parent is set, and the caller
+    // keeps the edit.
+    TMEdit(QObject *owner, QLineEdit *edit);
+
+    QLineEdit *Edit() const { return Wrapped<QLineEdit>(); }
+    QLineEdit &EditRef() const { return WrappedRef<QLineEdit>(); }
+
+    void BindEvents() override;
+
+    bool AutoSelect = true;
+    bool HideSelection = true;
+    bool OEMConvert = false;
+    TBorderStyle BorderStyle() const { return EditRef().hasFrame() ? bsSingle : bsNone; }
+    void SetBorderStyle(TBorderStyle value) { EditRef().setFrame(value != bsNone); }
+    TEditCharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase value);
+    // 0: no limit.
+    int MaxLength() const;
+    void SetMaxLength(int value);
+    QChar PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(QChar value);
+    int SelStart() const;
+    void SetSelStart(int value);
+    int SelLength() const;
+    void SetSelLength(int value);
+    QString SelText() const { return EditRef().selectedText(); }
+    void SetSelText(const QString &value) { EditRef().insert(value); }
+
+    void DoChange();
+
+protected:
+    int DefaultColor() const override;
+
+private:
+    void hook(QLineEdit *edit);
+
+    TEditCharCase FCharCase = ecNormal;
+    QChar FPasswordChar = QChar(0);
+    bool FCasing = false;
+};

@@ -1,0 +1,335 @@
+// The control wrappers without a server: the construction contract, property behaviour, methods
+// and the forwarders' by-reference values (the event handler stands in for the server's reply).
+
+#include "runtime/controls/mbutton.h"
+#include "runtime/controls/medit.h"
+
+#include "runtime/objects/handles.h"
+#include "runtime/objects/ventilexception.h"
+
+#include "core/cachelist.h"
+#include "core/prompts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool registered = [] {
+            registerControlWrappers();
+            return true;
+        }();
+        (void)registered;
+        form = std::make_unique<QWidget>();
+        form->resize(400, 300);
+    }
+
+    template <typename W>
+    W *make(QObject *owner)
+    {
+        return static_cast<W *>(GetClass(W::staticClassInfo().Name())->Create(owner));
+    }
+
+    // Every event the wrapper fires is answered by `reply`, which may change the list.
+    void answerEvents(TMComponent &wrapper, std::function<void(const QString &, TCacheList &)> reply)
+    {
+        wrapper.OnEvent = [this, reply](TMComponent *, const QString &name, QByteArray &args) {
+            fired << name;
+            TCacheList list(args);
+            reply(name, list);
+            args = list.Data();
+        };
+    }
+
+    std::unique_ptr<QWidget> form;
+    QStringList fired;
+    ScopedUserPrompts quiet{std::make_unique<SilentUserPrompts>()};
+};
+
+TEST_F(ControlTest, ConstructionFollowsTheContract)
+{
+    QPointer<TMEdit> edit = make<TMEdit>(form.get());
+    QLineEdit *control = edit->Edit();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), form.get());
+    EXPECT_EQ(wrapperOfObject(control), edit.data());
+    EXPECT_EQ(edit->parent(), form.get());
+    // The sub-wrappers point at the control's own font, constraints and brush.
+    EXPECT_TRUE(edit->Font()->IsAttached());
+    EXPECT_EQ(edit->Font()->Font(), controlFont(control));
+    EXPECT_TRUE(edit->Constraints()->IsAttached());
+    EXPECT_EQ(edit->Constraints()->Constraints(), controlConstraints(control));
+    EXPECT_TRUE(edit->Brush()->IsAttached());
+
+    // An owner that is no widget gives a control without parent.
+    QObject plain;
+    std::unique_ptr<TMButton> loose(make<TMButton>(&plain));
+    EXPECT_EQ(loose->Button()->parentWidget(), nullptr);
+    loose.reset();
+
+    // Freeing the form frees the wrapper, its control and its sub-wrappers.
+    const int handle = edit->Handle();
+    form.reset();
+    EXPECT_TRUE(edit.isNull());
+    EXPECT_EQ(HandleRegistry::find(handle), nullptr);
+}
+
+TEST_F(ControlTest, PropertiesReadAndWriteTheControl)
+{
+    TMButton *button = make<TMButton>(form.get());
+    const TMClassInfo &info = button->classInfo();
+    const struct {
+        const char *property;
+        QByteArray written;
+        QByteArray read;
+    } cases[] = {
+        {"Caption", "O&K", "O&K"},
+        {"Text", "Again", "Again"},
+        {"Left", "12", "12"},
+        {"Width", "-5", "0"},
+        {"Color", QByteArray::number(0x0000FF), QByteArray::number(0x0000FF)},
+        {"Cursor", "-21", "-21"},
+        {"Cursor", "70000", "4464"}, // 16 bits
+        {"TabOrder", "65535", "-1"}, // 16 bits, sign-extended
+        {"Align", "alTop", "alTop"},
+        {"Anchors", TCacheList::Build({"akRight", "akBottom"}), TCacheList::Build({"akRight", "akBottom"})},
+        {"BevelEdges", TCacheList::Build({"beTop"}), TCacheList::Build({"beTop"})},
+        {"DragKind", "DKDOCK", "dkDock"},
+        {"ModalResult", "2", "2"},
+        {"ControlCount", "9", "0"},  // read-only
+        {"PopupMenu", "0", "0"},
+        {"Hint", "Press", "Press"},
+        {"Visible", "false", "False"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.property);
+        const TMPropertyInfo *property = info.FindProperty(QString::fromLatin1(c.property));
+        ASSERT_NE(property, nullptr);
+        property->SetText(*button, c.written);
+        EXPECT_EQ(property->GetText(*button), c.read);
+    }
+    EXPECT_EQ(button->Button()->text(), QStringLiteral("Again"));
+    EXPECT_TRUE(button->Button()->isHidden());
+    EXPECT_EQ(button->Button()->toolTip(), QStringLiteral("Press"));
+    // Aligned to the top: the whole width of the form, at its top, once it takes part again.
+    button->SetVisible(true);
+    EXPECT_EQ(button->Button()->geometry().top(), 0);
+    EXPECT_EQ(button->Button()->width(), form->contentsRect().width());
+    // The font is written by copying the given font wrapper's font.
+    std::unique_ptr<TMEdit> other(make<TMEdit>(nullptr));
+    other->Font()->Font()->SetName(QStringLiteral("Courier"));
+    info.FindProperty(u"Font")->SetText(*button, QByteArray::number(other->Font()->Handle()));
+    EXPECT_EQ(button->Font()->Font()->Name(), QStringLiteral("Courier"));
+    // A wrapper of another kind is refused by the property.
+    EXPECT_THROW(info.FindProperty(u"Font")->SetText(*button, QByteArray::number(other->Handle())),
+                 EVentilException);
+    EXPECT_THROW(info.FindProperty(u"PopupMenu")->SetText(*button, QByteArray::number(other->Handle())),
+                 EVentilException);
+}
+
+TEST_F(ControlTest, ClientHeightMovesTheBottomEdgeAndKeepsVisibility)
+{
+    TMEdit *edit = make<TMEdit>(form.get());
+    edit->EditRef().setFrame(false);
+    edit->SetBorderWidth(2);
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        edit->SetVisible(!hidden);
+        edit->SetHeight(100);
+        EXPECT_EQ(edit->ClientHeight(), 96);
+        edit->SetClientHeight(50);
+        EXPECT_EQ(edit->Height(), 54);
+        EXPECT_EQ(edit->Visible(), !hidden);
+    }
+    edit->SetWidth(80);
+    edit->SetClientWidth(30);
+    EXPECT_EQ(edit->Width(), 34);
+}
+
+TEST_F(ControlTest, MethodsByExactName)
+{
+    form->show();
+    TMEdit *edit = make<TMEdit>(form.get());
+    edit->EditRef().setText(QStringLiteral("abc"));
+    edit->SetLeft(30);
+    edit->SetTop(40);
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("clear"), QByteArray()), "");
+    EXPECT_EQ(edit->EditRef().text(), QStringLiteral("abc"));
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("Clear"), QByteArray()), "");
+    EXPECT_EQ(edit->EditRef().text(), QString());
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("NoSuchMethod"), QByteArray()), "");
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("ManualDock"), QByteArray()), "");
+
+    // Points come back in the list they were sent in; further elements stay.
+    const QPoint origin = edit->EditRef().mapToGlobal(QPoint(0, 0));
+    const QByteArray screen =
+        edit->CallMethod(QStringLiteral("ClientToScreen"), TCacheList::Build({TCacheList::Build({10, 20, "z"})}));
+    const TCacheList point(screen);
+    EXPECT_EQ(point.GetPieceInt(1), origin.x() + 10);
+    EXPECT_EQ(point.GetPieceInt(2), origin.y() + 20);
+    EXPECT_EQ(point.GetPiece(3), "z");
+    const TCacheList zero(edit->CallMethod(QStringLiteral("ClientToScreen"), QByteArray()));
+    EXPECT_EQ(zero.GetPieceInt(1), origin.x());
+    const TCacheList back(edit->CallMethod(QStringLiteral("ScreenToClient"), TCacheList::Build({screen})));
+    EXPECT_EQ(back.GetPieceInt(1), 10);
+    EXPECT_EQ(back.GetPieceInt(2), 20);
+
+    edit->CallMethod(QStringLiteral("SetBounds"), TCacheList::Build({5, 6, 70, 25}));
+    EXPECT_EQ(edit->EditRef().geometry(), QRect(5, 6, 70, 25));
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("CanFocus"), QByteArray()), "True");
+    edit->SetEnabled(false);
+    EXPECT_EQ(edit->CallMethod(QStringLiteral("CanFocus"), QByteArray()), "False");
+
+    // CanUndo follows the edit; writing it changes nothing.
+    edit->SetEnabled(true);
+    edit->EditRef().insert(QStringLiteral("x"));
+    const TMPropertyInfo *canUndo = edit->classInfo().FindProperty(u"CanUndo");
+    EXPECT_EQ(canUndo->GetText(*edit), "True");
+    canUndo->SetText(*edit, "False");
+    EXPECT_EQ(canUndo->GetText(*edit), "True");
+    edit->CallMethod(QStringLiteral("ClearUndo"), QByteArray());
+    EXPECT_EQ(canUndo->GetText(*edit), "False");
+    EXPECT_EQ(edit->EditRef().text(), QStringLiteral("x"));
+}
+
+TEST_F(ControlTest, AssignCopiesBrushAndFontAndRefusesOtherWrappers)
+{
+    TMEdit *from = make<TMEdit>(form.get());
+    TMButton *to = make<TMButton>(form.get());
+    from->Brush()->Brush()->SetColor(0x00FF00);
+    from->Font()->Font()->SetName(QStringLiteral("Serif"));
+    to->Assign(from);
+    EXPECT_EQ(to->Brush()->Brush()->Color(), 0x00FF00);
+    EXPECT_EQ(to->Color(), 0x00FF00);
+    EXPECT_EQ(to->Font()->Font()->Name(), QStringLiteral("Serif"));
+    try {
+        to->Assign(to->Constraints());
+        ADD_FAILURE() << "no exception";
+    } catch (const KorvelError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot assign a TMSizeConstraints to a TMButton"));
+    }
+}
+
+TEST_F(ControlTest, SizeConstraintsFollowTheAttachRule)
+{
+    QPointer<TMSizeConstraints> fresh = make<TMSizeConstraints>(nullptr);
+    QPointer<SizeConstraintsObject> own = fresh->Constraints();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(fresh->IsAttached());
+    answerEvents(*fresh, [](const QString &, TCacheList &) {});
+    fresh->classInfo().FindProperty(u"MinWidth")->SetText(*fresh, "40");
+    EXPECT_EQ(fired, QStringList{QStringLiteral("OnChange")});
+
+    QWidget control(form.get());
+    SizeConstraintsObject *theirs = controlConstraints(&control);
+    fresh->AttachConstraints(theirs);
+    EXPECT_TRUE(own.isNull()); // the first attach frees the own object
+    EXPECT_TRUE(fresh->IsAttached());
+    fresh->classInfo().FindProperty(u"MaxWidth")->SetText(*fresh, "90");
+    EXPECT_EQ(control.maximumWidth(), 90);
+    EXPECT_EQ(fired.size(), 2);
+    fresh->AttachConstraints(nullptr); // keeps what it has
+    EXPECT_EQ(fresh->Constraints(), theirs);
+    delete fresh.data();
+    EXPECT_EQ(controlConstraints(&control), theirs); // an attached wrapper never frees it
+
+    // Writing Constraints copies the four limits.
+    TMEdit *edit = make<TMEdit>(form.get());
+    TMSizeConstraints *limits = make<TMSizeConstraints>(edit);
+    limits->Constraints()->SetMinHeight(11);
+    edit->classInfo().FindProperty(u"Constraints")->SetText(*edit, QByteArray::number(limits->Handle()));
+    EXPECT_EQ(edit->EditRef().minimumHeight(), 11);
+}
+
+TEST_F(ControlTest, KeyRepliesSwallowOrReplaceTheKey)
+{
+    TMEdit *edit = make<TMEdit>(form.get());
+    QLineEdit &control = edit->EditRef();
+    const auto type = [&control](Qt::Key key, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&control, &press);
+    };
+    const struct {
+        const char *keyDown;  // element 2 of the OnKeyDown reply (nullptr: unchanged)
+        const char *keyPress; // element 2 of the OnKeyPress reply (nullptr: unchanged)
+        const char *text;     // the edit's text afterwards
+    } cases[] = {
+        {nullptr, nullptr, "a"},
+        {nullptr, "", ""},   // swallowed
+        {nullptr, "Qx", "Q"}, // replaced by its first character
+        {"x", nullptr, ""},  // a key code that is no number reads as 0: swallowed
+        {"0", nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keyDown ? c.keyDown : "-") + "/" + (c.keyPress ? c.keyPress : "-"));
+        control.clear();
+        answerEvents(*edit, [&c](const QString &name, TCacheList &list) {
+            if (name == QLatin1String("OnKeyDown") && c.keyDown)
+                list.SetPiece(2, TCacheList::EncodeString(QByteArrayView(c.keyDown)));
+            if (name == QLatin1String("OnKeyPress") && c.keyPress)
+                list.SetPiece(2, TCacheList::EncodeString(QByteArrayView(c.keyPress)));
+        });
+        type(Qt::Key_A, QStringLiteral("a"));
+        EXPECT_EQ(control.text(), QString::fromLatin1(c.text));
+    }
+    // The key went out as its virtual key code with the shift state.
+    fired.clear();
+    QByteArray sent;
+    edit->OnEvent = [&sent](TMComponent *, const QString &name, QByteArray &args) {
+        if (name == QLatin1String("OnKeyDown"))
+            sent = args;
+    };
+    edit->SetOref(QStringLiteral("9"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, QString());
+    QApplication::sendEvent(&control, &press);
+    EXPECT_EQ(sent, TCacheList::Build({"9", 13, TCacheList::Build({"ssShift"})}));
+}
+
+TEST_F(ControlTest, DragAndDockRepliesAndUnboundEvents)
+{
+    TMButton *button = make<TMButton>(form.get());
+    // Nobody listening: nothing is sent, drag-over is refused, dock-over keeps its Accept.
+    EXPECT_FALSE(button->DoDragOver(nullptr, 1, 2, dsDragMove));
+    EXPECT_TRUE(button->DoDockOver(1, 2, dsDragMove, true));
+    button->Button()->click();
+    EXPECT_TRUE(fired.isEmpty());
+
+    answerEvents(*button, [](const QString &name, TCacheList &list) {
+        if (name == QLatin1String("OnDragOver"))
+            list.SetPieceText(6, "True");
+        if (name == QLatin1String("OnDockOver"))
+            list.SetPieceText(5, "0");
+    });
+    EXPECT_TRUE(button->DoDragOver(nullptr, 1, 2, dsDragMove));
+    EXPECT_FALSE(button->DoDockOver(1, 2, dsDragMove, true));
+    button->Button()->click();
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("OnDragOver"), QStringLiteral("OnDockOver"), QStringLiteral("OnClick")}));
+}
+
+TEST_F(ControlTest, EditReportsEachChangeWithItsOref)
+{
+    TMEdit *edit = make<TMEdit>(form.get());
+    edit->SetOref(QStringLiteral("31@User.Edit"));
+    QList<QByteArray> lists;
+    edit->OnEvent = [&lists](TMComponent *, const QString &name, QByteArray &args) {
+        if (name == QLatin1String("OnChange"))
+            lists << args;
+    };
+    edit->EditRef().setText(QStringLiteral("one"));
+    edit->EditRef().setText(QStringLiteral("one")); // no change, no event
+    edit->SetCharCase(ecUpperCase);
+    EXPECT_EQ(edit->EditRef().text(), QStringLiteral("ONE"));
+    EXPECT_EQ(lists, (QList<QByteArray>{TCacheList::Build({"31"}), TCacheList::Build({"31"})}));
+}
+
+} // namespace

@@ -1,0 +1,634 @@
+#include "runtime/engine/application.h"
+
+#include "runtime/engine/dm.h"
+
+#include "runtime/objects/classbuilder.h"
+#include "runtime/objects/graphics.h"
+#include "runtime/objects/graphicsobjects.h"
+#include "runtime/objects/strings.h"
+
+#include "core/delphifloat.h"
+#include "core/prompts.h"
+#include "platform/crash/crashreporter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QToolTip>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+
+// ---- Run state ----------------------------------------------------------------------------------
+
+namespace {
+
+struct RunState {
+    QPointer<QWidget> mainForm;
+    bool terminated = false;
+    QPointer<QEventLoop> loop;
+};
+
+RunState &runState()
+{
+    static RunState state;
+    return state;
+}
+
+TMApplication *&theInstance()
+{
+    static TMApplication *instance = nullptr;
+    return instance;
+}
+
+} // namespace
+
+QWidget *ApplicationMainForm()
+{
+    return runState().mainForm.data();
+}
+
+void SetApplicationMainForm(QWidget *form)
+{
+    runState().mainForm = form;
+}
+
+void ApplicationTerminate()
+{
+    RunState &state = runState();
+    state.terminated = true;
+    if (state.loop)
+        state.loop->quit();
+}
+
+bool ApplicationTerminated()
+{
+    return runState().terminated;
+}
+
+void ResetApplicationRun()
+{
+    RunState &state = runState();
+    state.terminated = false;
+    state.mainForm = nullptr;
+}
+
+void RunApplicationLoop()
+{
+    RunState &state = runState();
+    if (state.terminated)
+        return;
+    QEventLoop loop;
+    state.loop = &loop;
+    loop.exec();
+    state.loop = nullptr;
+}
+
+// ---- Formats ------------------------------------------------------------------------------------
+
+namespace {
+
+QChar firstOr(const QString &text, QChar fallback)
+{
+    return text.isEmpty() ? fallback : text.at(0);
+}
+
+TFormatSettings systemFormats()
+{
+    const QLocale locale = QLocale::system();
+    TFormatSettings f;
+    f.CurrencyString = locale.currencySymbol();
+    f.ThousandSeparator = firstOr(locale.groupSeparator(), QLatin1Char(','));
+    f.DateSeparator = QLatin1Char('/');
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    for (QChar c : shortDate) {
+        if (!c.isLetter()) {
+            f.DateSeparator = c;
+            break;
+        }
+    }
+    f.ShortDateFormat = shortDate;
+    f.LongDateFormat = locale.dateFormat(QLocale::LongFormat);
+    f.TimeSeparator = QLatin1Char(':');
+    f.TimeAMString = locale.amText();
+    f.TimePMString = locale.pmText();
+    f.ShortTimeFormat = locale.timeFormat(QLocale::ShortFormat);
+    f.LongTimeFormat = locale.timeFormat(QLocale::LongFormat);
+    f.ListSeparator = locale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
+    for (int m = 1; m <= 12; ++m) {
+        f.ShortMonthNames << locale.monthName(m, QLocale::ShortFormat);
+        f.LongMonthNames << locale.monthName(m, QLocale::LongFormat);
+    }
+    // The tables run Sunday first; Qt counts Monday as 1 and Sunday as 7.
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d;
+        f.ShortDayNames << locale.dayName(qtDay, QLocale::ShortFormat);
+        f.LongDayNames << locale.dayName(qtDay, QLocale::LongFormat);
+    }
+    return f;
+}
+
+// A one-character separator from a text: its first character, a blank for the empty text.
+QChar separatorOf(const QString &text)
+{
+    return text.isEmpty() ? QLatin1Char(' ') : text.at(0);
+}
+
+// The name table a "Get.../Set...Names" method works on, and its size.
+QStringList *nameTable(const QString &method)
+{
+    TFormatSettings &f = FormatSettings();
+    if (method.endsWith(QLatin1String("ShortMonthNames")))
+        return &f.ShortMonthNames;
+    if (method.endsWith(QLatin1String("LongMonthNames")))
+        return &f.LongMonthNames;
+    if (method.endsWith(QLatin1String("ShortDayNames")))
+        return &f.ShortDayNames;
+    return &f.LongDayNames;
+}
+
+} // namespace
+
+TFormatSettings &FormatSettings()
+{
+    static TFormatSettings settings = systemFormats();
+    return settings;
+}
+
+void ResetFormatSettings()
+{
+    FormatSettings() = systemFormats();
+    resetKorvelDecimalSeparator();
+}
+
+// ---- Execute ------------------------------------------------------------------------------------
+
+QString TMApplication::ExecuteIn(const QString &directory)
+{
+    return directory.isEmpty() ? QDir::currentPath() : directory;
+}
+
+QString TMApplication::Execute(const QString &commandLine, const QString &directory, int waitMs)
+{
+    const QStringList words = QProcess::splitCommand(commandLine);
+    const QString program = words.value(0);
+    const QStringList arguments = words.mid(1);
+    const QString workingDirectory = ExecuteIn(directory);
+    // The system's own text for a program that cannot be started, without Qt's prefixes.
+    auto startError = [&](const QString &qtText) {
+        if (program.isEmpty())
+            return qtText;
+        if (!QDir(workingDirectory).exists())
+            return QString::fromLocal8Bit(std::strerror(ENOENT));
+        const int colon = int(qtText.lastIndexOf(QLatin1String(": ")));
+        return colon >= 0 ? qtText.mid(colon + 2) : qtText;
+    };
+    if (waitMs == 0) {
+        QProcess probe;
+        probe.setProgram(program);
+        probe.setArguments(arguments);
+        probe.setWorkingDirectory(workingDirectory);
+        qint64 pid = 0;
+        if (!probe.startDetached(&pid)) {
+            // startDetached gives no reason; a plain start on a program that cannot run does.
+            QProcess check;
+            check.setWorkingDirectory(workingDirectory);
+            check.start(program, arguments);
+            check.waitForStarted(2000);
+            return startError(check.errorString());
+        }
+        return QStringLiteral("True");
+    }
+    auto *process = new QProcess();
+    process->setWorkingDirectory(workingDirectory);
+    process->start(program, arguments);
+    if (!process->waitForStarted(-1)) {
+        const QString text = startError(process->errorString());
+        delete process;
+        return text;
+    }
+    if (process->waitForFinished(waitMs < 0 ? -1 : waitMs)) {
+        const QString code = QString::number(quint32(process->exitCode()));
+        delete process;
+        return code;
+    }
+    if (process->state() == QProcess::NotRunning) {
+        const QString text = process->errorString();
+        delete process;
+        return text;
+    }
+    // The program goes on running after the time-out, as a started program does; its handle is
+    // dropped once it ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return QStringLiteral("Time-out interval elapsed");
+}
+
+// ---- TMApplication ------------------------------------------------------------------------------
+
+KORVEL_DEFINE_WRAPPER(TMApplication)
+
+namespace {
+
+int messageBoxResult(const TMArgs &a)
+{
+    const int flags = a.Int(3);
+    static const TMsgDlgButtons buttonSets[] = {mbOK,          mbOKCancel,
+                                                mbAbortRetryIgnore, mbYesNoCancel,
+                                                mbYesNo,       TMsgDlgButtons(mbRetry) | mbCancel};
+    const int kind = flags & 0x0F;
+    const TMsgDlgButtons buttons = kind < 6 ? buttonSets[kind] : TMsgDlgButtons(mbOK);
+    TMsgDlgType type = mtCustom;
+    switch (flags & 0xF0) {
+    case 0x10: type = mtError; break;
+    case 0x20: type = mtConfirmation; break;
+    case 0x30: type = mtWarning; break;
+    case 0x40: type = mtInformation; break;
+    default: break;
+    }
+    return userPrompts()->message(a.Text(1), type, buttons, a.Text(2));
+}
+
+QString nameAt(const QString &method, const TMArgs &a, int limit)
+{
+    int index = 1;
+    if (!parseArgInt(a.Bytes(1), &index))
+        index = 1;
+    if (index < 1 || index > limit)
+        return QString();
+    return nameTable(method)->value(index - 1);
+}
+
+void setNameAt(const QString &method, const TMArgs &a, int limit)
+{
+    int index = 1;
+    if (!parseArgInt(a.Bytes(1), &index))
+        index = 1;
+    if (index < 1 || index > limit)
+        return;
+    (*nameTable(method))[index - 1] = a.Text(2);
+}
+
+QWidget *mainWindow()
+{
+    return ApplicationMainForm();
+}
+
+} // namespace
+
+void TMApplication::declare(TMClassBuilder<TMApplication> &c)
+{
+    using A = TMApplication;
+    auto &f = FormatSettings;
+    c.property("DecimalSeparator", [](A &) { return QString(QLatin1Char(korvelDecimalSeparator())); },
+               [](A &, const QString &v) { setKorvelDecimalSeparator(char(separatorOf(v).toLatin1())); })
+        .property("CurrencyString", [f](A &) { return f().CurrencyString; },
+                  [f](A &, const QString &v) { f().CurrencyString = v; })
+        .property("CurrencyFormat", [f](A &) { return f().CurrencyFormat; }, [f](A &, int v) { f().CurrencyFormat = v; })
+        .property("NegCurrFormat", [f](A &) { return f().NegCurrFormat; }, [f](A &, int v) { f().NegCurrFormat = v; })
+        .property("ThousandSeparator", [f](A &) { return QString(f().ThousandSeparator); },
+                  [f](A &, const QString &v) { f().ThousandSeparator = separatorOf(v); })
+        .property("CurrencyDecimals", [f](A &) { return f().CurrencyDecimals; },
+                  [f](A &, int v) { f().CurrencyDecimals = v; })
+        .property("DateSeparator", [f](A &) { return QString(f().DateSeparator); },
+                  [f](A &, const QString &v) { f().DateSeparator = separatorOf(v); })
+        .property("ShortDateFormat", [f](A &) { return f().ShortDateFormat; },
+                  [f](A &, const QString &v) { f().ShortDateFormat = v; })
+        .property("LongDateFormat", [f](A &) { return f().LongDateFormat; },
+                  [f](A &, const QString &v) { f().LongDateFormat = v; })
+        .property("TimeSeparator", [f](A &) { return QString(f().TimeSeparator); },
+                  [f](A &, const QString &v) { f().TimeSeparator = separatorOf(v); })
+        .property("TimeAMString", [f](A &) { return f().TimeAMString; }, [f](A &, const QString &v) { f().TimeAMString = v; })
+        .property("TimePMString", [f](A &) { return f().TimePMString; }, [f](A &, const QString &v) { f().TimePMString = v; })
+        .property("ShortTimeFormat", [f](A &) { return f().ShortTimeFormat; },
+                  [f](A &, const QString &v) { f().ShortTimeFormat = v; })
+        .property("LongTimeFormat", [f](A &) { return f().LongTimeFormat; },
+                  [f](A &, const QString &v) { f().LongTimeFormat = v; })
+        .property("TwoDigitYearCenturyWindow", [f](A &) { return f().TwoDigitYearCenturyWindow; },
+                  [f](A &, quint16 v) { f().TwoDigitYearCenturyWindow = v; })
+        .property("ListSeparator", [f](A &) { return QString(f().ListSeparator); },
+                  [f](A &, const QString &v) { f().ListSeparator = separatorOf(v); })
+        .property("KeyboardLayout", &A::KeyboardLayout, &A::SetKeyboardLayout)
+        .property("ClientState", &A::ClientState, &A::SetClientState)
+        .property("Active", [](A &) { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+        .property("AllowTesting", [](A &w) { return w.AllowTesting; }, [](A &w, bool v) { w.AllowTesting = v; })
+        .property("HelpFile", [](A &w) { return w.HelpFile; }, [](A &w, const QString &v) { w.HelpFile = v; })
+        .property("Hint", [](A &w) { return w.Hint; },
+                  [](A &w, const QString &v) {
+                      const bool changed = w.Hint != v;
+                      w.Hint = v;
+                      if (changed)
+                          w.DoHint();
+                  })
+        .property("HintColor", [](A &w) { return w.HintColor; }, [](A &w, int v) { w.HintColor = v; })
+        .property("HintHidePause", [](A &w) { return w.HintHidePause; }, [](A &w, int v) { w.HintHidePause = v; })
+        .property("HintPause", [](A &w) { return w.HintPause; }, [](A &w, int v) { w.HintPause = v; })
+        .property("HintShortCuts", [](A &w) { return w.HintShortCuts; }, [](A &w, bool v) { w.HintShortCuts = v; })
+        .property("HintShortPause", [](A &w) { return w.HintShortPause; }, [](A &w, int v) { w.HintShortPause = v; })
+        .property("Icon", &A::Icon, &A::SetIconFrom)
+        .property("MainForm", &A::MainForm)
+        .property("BiDiMode", [](A &w) { return w.BiDiMode; },
+                  [](A &w, TBiDiMode v) {
+                      w.BiDiMode = v;
+                      QGuiApplication::setLayoutDirection(v == bdLeftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+                  })
+        .property("ShowHint", [](A &w) { return w.ShowHint; }, [](A &w, bool v) { w.ShowHint = v; })
+        .property("ShowMainForm", [](A &w) { return w.ShowMainForm; }, [](A &w, bool v) { w.ShowMainForm = v; })
+        .property("Terminated", [](A &) { return ApplicationTerminated(); })
+        .property("Title", &A::Title, &A::SetTitle)
+        .property("ScreenHeight", [](A &) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            return screen ? screen->geometry().height() : 0;
+        })
+        .property("ScreenWidth", [](A &) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            return screen ? screen->geometry().width() : 0;
+        })
+        .property("ScreenCursor",
+                  [](A &) {
+                      const QCursor *cursor = QGuiApplication::overrideCursor();
+                      return cursor && cursor->shape() == Qt::WaitCursor ? -11 : 0;
+                  },
+                  [](A &, int v) {
+                      while (QGuiApplication::overrideCursor())
+                          QGuiApplication::restoreOverrideCursor();
+                      if (v == -11)
+                          QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                  })
+        .property("ScreenPixelsPerInch", [](A &) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+        })
+        .property("Fonts", &A::Fonts, &A::SetFonts)
+        .property("ClipboardText", &A::ClipboardText, &A::SetClipboardText)
+        .property("UpdateFormatSettings", [](A &w) { return w.UpdateFormatSettings; },
+                  [](A &w, bool v) { w.UpdateFormatSettings = v; })
+        .property("UpdateMetricSettings", [](A &w) { return w.UpdateMetricSettings; },
+                  [](A &w, bool v) { w.UpdateMetricSettings = v; })
+        .property("CrashReportEMailAddress", [](A &) { return CrashReporter::instance().mailAddress(); },
+                  [](A &, const QString &v) { CrashReporter::instance().setMailAddress(v.left(75)); })
+        .property("CrashReportCaption", [](A &) { return CrashReporter::instance().caption(); },
+                  [](A &, const QString &v) { CrashReporter::instance().setCaption(v.left(50)); })
+        .event("OnActivate")
+        .event("OnDeactivate")
+        .event("OnException")
+        .event("OnIdle")
+        .event("OnHelp")
+        .event("OnHint")
+        .event("OnMinimize")
+        .event("OnRestore")
+        .method("Execute", [](A &, const TMArgs &a) { return Execute(a.Text(1), a.Text(2), a.Int(3)); })
+        .method("ExeName", [](A &) { return QCoreApplication::applicationFilePath(); });
+    for (const char *name : {"GetShortMonthNames", "GetLongMonthNames", "GetShortDayNames", "GetLongDayNames"}) {
+        const QString method = QString::fromLatin1(name);
+        const int limit = method.contains(QLatin1String("Month")) ? 12 : 7;
+        c.method(name, [method, limit](A &, const TMArgs &a) { return nameAt(method, a, limit); });
+    }
+    for (const char *name : {"SetShortMonthNames", "SetLongMonthNames", "SetShortDayNames", "SetLongDayNames"}) {
+        const QString method = QString::fromLatin1(name);
+        const int limit = method.contains(QLatin1String("Month")) ? 12 : 7;
+        c.method(name, [method, limit](A &, const TMArgs &a) { setNameAt(method, a, limit); });
+    }
+    c.method("GetClientIP",
+             [](A &w) { return w.Connection() ? w.Connection()->GetLocalIPAddress() : QString(); })
+        // The watch windows are not part of this build; the call answers nothing.
+        .method("ShowWatch", [](A &) {})
+        .method("BringToFront", [](A &) {
+            if (QWidget *main = mainWindow()) {
+                main->raise();
+                main->activateWindow();
+            }
+        })
+        .method("CancelHint", [](A &) { QToolTip::hideText(); })
+        .method("HideHint", [](A &) { QToolTip::hideText(); })
+        .method("Minimize", [](A &w) {
+            if (QWidget *main = mainWindow())
+                main->showMinimized();
+            w.DoMinimize();
+        })
+        .method("NormalizeAllTopMosts", [](A &) {})
+        .method("NormalizeTopMosts", [](A &) {})
+        .method("RestoreTopMosts", [](A &) {})
+        .method("ProcessMessages", [](A &) { QCoreApplication::processEvents(); })
+        .method("Restore", [](A &w) {
+            if (QWidget *main = mainWindow())
+                main->showNormal();
+            w.DoRestore();
+        })
+        .method("Terminate", [](A &) { ApplicationTerminate(); })
+        // No help system is attached to the run-time: every help request answers that it was not
+        // shown.
+        .method("HelpCommand", [](A &) { return false; })
+        .method("HelpContext", [](A &) { return false; })
+        .method("HelpJump", [](A &) { return false; })
+        .method("MessageBox", [](A &, const TMArgs &a) { return messageBoxResult(a); })
+        .method("MessageBeep", [](A &) {
+            QApplication::beep();
+            return true;
+        });
+}
+
+TMApplication::TMApplication(QObject *owner) : TMComponent(owner)
+{
+    if (theInstance())
+        throw EApplicationCreate(QStringLiteral("Cannot create more then 1 object of TMApplication"));
+    if (QCoreApplication *app = QCoreApplication::instance())
+        SetWrappedObject(app, Ownership::Adopted);
+    theInstance() = this;
+    FIconObject = new GraphicObject(GraphicKind::Icon, this);
+    FIcon = createWrapper<TMIcon>(this);
+    FIcon->AttachGraphic(FIconObject);
+    FFontNames = new StringListObject(this);
+    for (const QString &family : QFontDatabase::families())
+        FFontNames->add(family);
+    FFonts = createWrapper<TMStrings>(this);
+    FFonts->AttachStrings(FFontNames);
+}
+
+TMApplication::~TMApplication()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    QObject::disconnect(FStateConnection);
+    if (theInstance() == this)
+        theInstance() = nullptr;
+}
+
+TMApplication *TMApplication::instance()
+{
+    return theInstance();
+}
+
+void TMApplication::SetConnection(TMConnect *connection)
+{
+    TMComponent::SetConnection(connection);
+    if (FIcon)
+        FIcon->SetConnection(connection);
+}
+
+void TMApplication::BindEvents()
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        app->installEventFilter(this);
+        QObject::disconnect(FStateConnection);
+        QPointer<TMApplication> self(this);
+        FStateConnection = QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
+                                            [self](Qt::ApplicationState state) {
+                                                if (!self)
+                                                    return;
+                                                if (state == Qt::ApplicationActive)
+                                                    self->DoActivate();
+                                                else if (state == Qt::ApplicationInactive)
+                                                    self->DoDeactivate();
+                                            });
+    }
+    TMComponent::BindEvents();
+}
+
+void TMApplication::SetIconFrom(TMIcon *icon)
+{
+    if (FIcon && icon && icon != FIcon)
+        FIcon->Assign(icon);
+}
+
+QString TMApplication::ClientState() const
+{
+    TDM *dm = FDM.data();
+    if (!dm && Connection())
+        dm = qobject_cast<TDM *>(Connection()->parent());
+    return ClientStateToText(dm ? dm->ClientState() : TClientState::Wait);
+}
+
+void TMApplication::SetClientState(const QString &value)
+{
+    TDM *dm = FDM.data();
+    if (!dm && Connection())
+        dm = qobject_cast<TDM *>(Connection()->parent());
+    if (!dm)
+        return;
+    // Only the exact names switch; anything else (another letter case included) is ignored.
+    for (TClientState state : {TClientState::Loading, TClientState::NoWait, TClientState::Wait}) {
+        if (value == ClientStateToText(state)) {
+            dm->SetLoadState(state);
+            return;
+        }
+    }
+}
+
+QString TMApplication::KeyboardLayout() const
+{
+    // The toolkit names no layout identifier of the system's kind.
+    return QString();
+}
+
+void TMApplication::SetKeyboardLayout(const QString &)
+{
+    // Layouts cannot be switched from inside a toolkit program; the request is accepted and
+    // ignored.
+}
+
+QString TMApplication::ClipboardText() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void TMApplication::SetClipboardText(const QString &value)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(value);
+    }
+}
+
+TMComponent *TMApplication::MainForm() const
+{
+    QWidget *form = ApplicationMainForm();
+    return form ? wrapperOfObject(form) : nullptr;
+}
+
+QString TMApplication::Title() const
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void TMApplication::SetTitle(const QString &value)
+{
+    QGuiApplication::setApplicationDisplayName(value);
+}
+
+void TMApplication::DoActivate()
+{
+    FireEvent(QStringLiteral("OnActivate"));
+}
+
+void TMApplication::DoDeactivate()
+{
+    FireEvent(QStringLiteral("OnDeactivate"));
+}
+
+void TMApplication::DoHint()
+{
+    FireEvent(QStringLiteral("OnHint"));
+}
+
+void TMApplication::DoMinimize()
+{
+    FireEvent(QStringLiteral("OnMinimize"));
+}
+
+void TMApplication::DoRestore()
+{
+    FireEvent(QStringLiteral("OnRestore"));
+}
+
+void TMApplication::DoException(const QString &className, const QString &message)
+{
+    FireEvent(QStringLiteral("OnException"), {className, message});
+}
+
+bool TMApplication::DoIdle(bool done)
+{
+    const TMEventReply reply = FireEvent(QStringLiteral("OnIdle"), {done});
+    return reply.Sent() ? reply.Bool(2) : done;
+}
+
+bool TMApplication::DoHelp(int command, int data, bool &callHelp)
+{
+    const TMEventReply reply = FireEvent(QStringLiteral("OnHelp"), {command, data, callHelp, true});
+    if (!reply.Sent())
+        return true;
+    callHelp = reply.Bool(4);
+    return reply.Bool(5);
+}
+
+bool TMApplication::DebugKeyEnabled(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.left(2).compare(QLatin1String("-o"), Qt::CaseInsensitive) == 0
+            && argument.mid(2).contains(QLatin1Char('d')))
+            return true;
+    }
+    return false;
+}
+
+bool TMApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
+        if (key->key() == Qt::Key_F8 && (key->modifiers() & both) == both && !key->isAutoRepeat()
+            && DebugKeyEnabled(QCoreApplication::arguments()) && OnDebugKey)
+            OnDebugKey(this);
+    }
+    // The key is never claimed: the focused control sees it too.
+    return false;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// TMApplication: the wrapper of the running program itself (the platform application object, the
+// screen, the process-wide formats, the clipboard, the crash reporter's texts). The server knows
+// it as MApplication; there is exactly one.
+//
+// Also here: the run state every window shares. The application's main form, the request to end
+// the program (Terminate, or the main form closing), and the loop that runs until then.
+//
+// GUI thread only.
+
+#include "runtime/engine/dm.h"
+
+#include "runtime/controls/controltypes.h"
+#include "runtime/objects/graphics.h"
+#include "runtime/objects/mcomponent.h"
+#include "runtime/objects/strings.h"
+#include "runtime/objects/typenames.h"
+
+#include "core/errors.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// ---- Run state --------------------------------------------------------------------------------
+
+// The application's main form (the form whose close ends the program); null for none.
+QWidget *ApplicationMainForm();
+void SetApplicationMainForm(QWidget *form);
+// Asks the program to end: the application loop returns as soon as control reaches it.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+// A fresh run: not terminated, no main form (each test's start; a program runs once).
+void ResetApplicationRun();
+// Processes events until ApplicationTerminate; returns at once when that has happened already.
+void RunApplicationLoop();
+
+// ---- Process-wide formats ---------------------------------------------------------------------
+
+struct TFormatSettings {
+    QString CurrencyString;
+    int CurrencyFormat = 0;
+    int NegCurrFormat = 1;
+    QChar ThousandSeparator;
+    int CurrencyDecimals = 2;
+    QChar DateSeparator;
+    QString ShortDateFormat;
+    QString LongDateFormat;
+    QChar TimeSeparator;
+    QString TimeAMString;
+    QString TimePMString;
+    QString ShortTimeFormat;
+    QString LongTimeFormat;
+    quint16 TwoDigitYearCenturyWindow = 50;
+    QChar ListSeparator;
+    QStringList ShortMonthNames; // 12 entries
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;   // 7 entries, Sunday first
+    QStringList LongDayNames;
+};
+// The formats every conversion of the program uses; initialised from the system's locale. The
+// decimal separator lives with the number conversions (korvelDecimalSeparator).
+TFormatSettings &FormatSettings();
+// Back to the system's values.
+void ResetFormatSettings();
+
+// ---- The wrapper ------------------------------------------------------------------------------
+
+class EApplicationCreate : public KorvelError {
+public:
+    using KorvelError::KorvelError;
+};
+
+class TMApplication : public TMComponent {
+    KORVEL_WRAPPER(TMApplication, TMComponent)
+public:
+    // Raises EApplicationCreate when an instance exists already.
+    explicit TMApplication(QObject *owner);
+    ~TMApplication() override;
+
+    // The one instance; null when there is none.
+    static TMApplication *instance();
+
+    void SetConnection(TMConnect *connection) override;
+    void BindEvents() override;
+
+    // The data module whose client state "ClientState" reads and writes; none: reads "Wait".
+    void SetDataModule(TDM *dm) { FDM = dm; }
+
+    TMIcon *Icon() const { return FIcon.data(); }
+    void SetIconFrom(TMIcon *icon);
+    TMStrings *Fonts() const { return FFonts.data(); }
+    void SetFonts(TMStrings *value) { FFonts = value; }
+
+    QString ClientState() const;
+    void SetClientState(const QString &value);
+    QString KeyboardLayout() const;
+    void SetKeyboardLayout(const QString &value);
+    QString ClipboardText() const;
+    void SetClipboardText(const QString &value);
+    TMComponent *MainForm() const;
+
+    QString Title() const;
+    void SetTitle(const QString &value);
+    QString HelpFile;
+    QString Hint;
+    int HintColor = -16777192; // clInfoBk
+    int HintHidePause = 2500;
+    int HintPause = 500;
+    bool HintShortCuts = true;
+    int HintShortPause = 50;
+    bool ShowHint = true;
+    bool ShowMainForm = true;
+    bool AllowTesting = true;
+    bool UpdateFormatSettings = true;
+    bool UpdateMetricSettings = true;
+    TBiDiMode BiDiMode = bdLeftToRight;
+
+    // Where Execute starts programs without a working directory; tests may point it elsewhere.
+    static QString ExecuteIn(const QString &directory);
+    // "Execute": a command line, a working directory and a wait in ms (see the .cpp).
+    static QString Execute(const QString &commandLine, const QString &directory, int waitMs);
+
+    // The forwarders of the application's events (the platform has no hook of its own for most of
+    // them; the engine calls them where it notices the change).
+    void DoActivate();
+    void DoDeactivate();
+    void DoHint();
+    void DoMinimize();
+    void DoRestore();
+    void DoException(const QString &className, const QString &message);
+    bool DoIdle(bool done);
+    bool DoHelp(int command, int data, bool &callHelp);
+
+    // The debug key: Ctrl+Shift+F8 opens a watch window when an argument "-o..." holds "d".
+    // Answers whether it would (the watch window itself belongs to the debug windows).
+    static bool DebugKeyEnabled(const QStringList &arguments);
+    std::function<void(TMApplication *)> OnDebugKey;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<TMIcon> FIcon;
+    QPointer<TMStrings> FFonts;
+    GraphicObject *FIconObject = nullptr;
+    StringListObject *FFontNames = nullptr;
+    QPointer<TDM> FDM;
+    QMetaObject::Connection FStateConnection;
+};

@@ -1,0 +1,221 @@
+// The application object: one instance, the process-wide formats, the client state, starting
+// programs, message boxes, the debug key's switch and its events against the server.
+
+#include "playfixture.h"
+
+#include "core/delphifloat.h"
+#include "platform/crash/crashreporter.h"
+
+#include <QLocale>
+
+namespace playtest {
+namespace {
+
+class ApplicationTest : public PlayTest {
+protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        app = &EnsureApplication(*dm, dm.get());
+    }
+    void TearDown() override
+    {
+        ResetFormatSettings();
+        PlayTest::TearDown();
+    }
+    QByteArray get(const char *property) { return dm->GetPropertyValue(*app, QString::fromLatin1(property)); }
+    void set(const char *property, const QByteArray &value)
+    {
+        dm->SetPropertyValue(*app, QString::fromLatin1(property), value);
+    }
+    QByteArray call(const char *method, const QByteArray &args = QByteArray())
+    {
+        return app->CallMethod(QString::fromLatin1(method), args);
+    }
+
+    TMApplication *app = nullptr;
+};
+
+TEST_F(ApplicationTest, OnlyOneInstanceAndItsServerObject)
+{
+    EXPECT_EQ(TMApplication::instance(), app);
+    EXPECT_EQ(eval("MApplication.Address").toInt(), app->Handle());
+    try {
+        TMApplication second(nullptr);
+        FAIL() << "a second application object was made";
+    } catch (const EApplicationCreate &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create more then 1 object of TMApplication"));
+    }
+    // The first one is untouched, and a second EnsureApplication hands it back.
+    EXPECT_EQ(TMApplication::instance(), app);
+    EXPECT_EQ(&EnsureApplication(*dm, dm.get()), app);
+    // Server code reads the application through its proxy.
+    EXPECT_EQ(eval("MApplication.ClientState"), "Wait");
+    EXPECT_EQ(eval("MApplication.Terminated"), "False");
+}
+
+TEST_F(ApplicationTest, SeparatorsTakeOneCharacterOrABlank)
+{
+    for (const char *property : {"DecimalSeparator", "ThousandSeparator", "DateSeparator", "TimeSeparator",
+                                 "ListSeparator"}) {
+        SCOPED_TRACE(property);
+        set(property, "");
+        EXPECT_EQ(get(property), " ");
+        set(property, ";.");
+        EXPECT_EQ(get(property), ";");
+    }
+    // The decimal separator is the one number conversions use.
+    set("DecimalSeparator", ",");
+    EXPECT_EQ(korvelDecimalSeparator(), ',');
+    set("TwoDigitYearCenturyWindow", "70000");
+    EXPECT_EQ(get("TwoDigitYearCenturyWindow"), QByteArray::number(70000 & 0xFFFF));
+}
+
+TEST_F(ApplicationTest, ClientStateTakesOnlyTheExactNames)
+{
+    const struct {
+        const char *written;
+        TClientState expected;
+    } steps[] = {{"Loading", TClientState::Loading}, {"wait", TClientState::Loading},
+                 {"NoWait", TClientState::NoWait},   {"2", TClientState::NoWait},
+                 {"Wait", TClientState::Wait}};
+    for (const auto &s : steps) {
+        set("ClientState", s.written);
+        EXPECT_EQ(dm->ClientState(), s.expected) << s.written;
+        EXPECT_EQ(get("ClientState"), toServer(ClientStateToText(s.expected)));
+    }
+}
+
+TEST_F(ApplicationTest, MonthAndDayNames)
+{
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(call("GetLongMonthNames", TCacheList::Build({3})), toServer(locale.monthName(3, QLocale::LongFormat)));
+    EXPECT_EQ(call("GetShortMonthNames", TCacheList::Build({"x"})), toServer(locale.monthName(1, QLocale::ShortFormat)));
+    EXPECT_EQ(call("GetLongDayNames", TCacheList::Build({1})), toServer(locale.dayName(7, QLocale::LongFormat)))
+        << "day 1 is Sunday";
+    for (const QByteArray &outside : {QByteArray("13"), QByteArray("0")}) {
+        EXPECT_EQ(call("GetLongMonthNames", TCacheList::Build({outside})), "");
+        call("SetLongMonthNames", TCacheList::Build({outside, "Nope"}));
+    }
+    EXPECT_EQ(call("GetLongDayNames", TCacheList::Build({8})), "");
+    call("SetShortMonthNames", TCacheList::Build({12, "Dez"}));
+    EXPECT_EQ(call("GetShortMonthNames", TCacheList::Build({12})), "Dez");
+    EXPECT_FALSE(FormatSettings().LongMonthNames.contains(QStringLiteral("Nope")));
+}
+
+TEST_F(ApplicationTest, ExecuteStartsProgramsAndWaits)
+{
+    const struct {
+        const char *commandLine;
+        int wait;
+        const char *expected;
+    } cases[] = {
+        {"true", 0, "True"},
+        {"sh -c \"exit 3\"", 5000, "3"},
+        {"sh -c \"exit 255\"", -1, "255"},
+        {"/nonexistent/program-korvel", 5000, "No such file or directory"},
+        {"/nonexistent/program-korvel", 0, "No such file or directory"},
+        {"sleep 0.4", 30, "Time-out interval elapsed"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(call("Execute", TCacheList::Build({c.commandLine, "", c.wait})), c.expected) << c.commandLine;
+    }
+    // The working directory is the one given.
+    const QByteArray probe = "sh -c \"test $(pwd) = /tmp\"";
+    EXPECT_EQ(call("Execute", TCacheList::Build({probe, "/tmp", 5000})), "0");
+    // The program that outlived its wait ends on its own; give it the time.
+    waitMs(500);
+}
+
+TEST_F(ApplicationTest, MessageBoxMapsTheSystemFlags)
+{
+    auto scripted = std::make_unique<ScriptedUserPrompts>();
+    ScriptedUserPrompts *script = scripted.get();
+    ScopedUserPrompts scope(std::move(scripted));
+    const struct {
+        int flags;
+        TModalResult answer;
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+    } cases[] = {{0x24, mrNo, mtConfirmation, mbYesNo},
+                 {0x31, mrCancel, mtWarning, mbOKCancel},
+                 {0x10, mrOk, mtError, mbOK},
+                 {0x43, mrYes, mtInformation, mbYesNoCancel}};
+    for (const auto &c : cases) {
+        script->answer(c.answer);
+        EXPECT_EQ(call("MessageBox", TCacheList::Build({"Text", "Caption", c.flags})), QByteArray::number(c.answer));
+        const PromptRecord &shown = script->records().constLast();
+        EXPECT_EQ(shown.text, QStringLiteral("Text"));
+        EXPECT_EQ(shown.caption, QStringLiteral("Caption"));
+        EXPECT_EQ(shown.type, c.type) << c.flags;
+        EXPECT_TRUE(shown.buttons == c.buttons) << c.flags;
+    }
+}
+
+TEST_F(ApplicationTest, CrashReporterTextsAreCut)
+{
+    const QByteArray caption(60, 'c');
+    set("CrashReportCaption", caption);
+    EXPECT_EQ(get("CrashReportCaption"), caption.left(50));
+    const QByteArray mail = QByteArray(70, 'm') + "@x.example";
+    set("CrashReportEMailAddress", mail);
+    EXPECT_EQ(get("CrashReportEMailAddress"), mail.left(75));
+    set("CrashReportCaption", "");
+    set("CrashReportEMailAddress", "");
+}
+
+TEST_F(ApplicationTest, DebugKeySwitch)
+{
+    const struct {
+        QStringList arguments;
+        bool enabled;
+    } cases[] = {{{}, false},
+                 {{QStringLiteral("-gDemo")}, false},
+                 {{QStringLiteral("-od")}, true},
+                 {{QStringLiteral("-Od")}, true},
+                 {{QStringLiteral("-OD")}, false},
+                 {{QStringLiteral("-gDemo"), QStringLiteral("-oxdy")}, true},
+                 {{QStringLiteral("o-d")}, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TMApplication::DebugKeyEnabled(c.arguments), c.enabled) << c.arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ApplicationTest, EventsGoToTheServerAndComeBack)
+{
+    defineFormClass("Test.AppEvents", {"Mode"},
+                    {{"Idle", "Args", {" s ^KRVTestSeen(\"idle\")=$lg(Args,2)", " s:..Mode=1 $li(Args,2)=\"True\"", " q"}},
+                     {"Help", "Args", {" s $li(Args,4)=\"False\",$li(Args,5)=\"False\"", " q"}}});
+    execute("s T=##class(Test.AppEvents).%New(),T.Mode=0");
+    const QByteArray target = eval("+T");
+    dm->SetObjectEvent(*app, QStringLiteral("OnIdle"), target, "Idle");
+    // The list returned unchanged leaves Done as it was.
+    EXPECT_TRUE(app->DoIdle(true));
+    EXPECT_FALSE(app->DoIdle(false));
+    EXPECT_EQ(eval("^KRVTestSeen(\"idle\")"), "False");
+    execute("s T.Mode=1");
+    EXPECT_TRUE(app->DoIdle(false));
+
+    bool callHelp = true;
+    EXPECT_TRUE(app->DoHelp(1, 2, callHelp)) << "unbound: shown";
+    EXPECT_TRUE(callHelp);
+    dm->SetObjectEvent(*app, QStringLiteral("OnHelp"), target, "Help");
+    EXPECT_FALSE(app->DoHelp(1, 2, callHelp));
+    EXPECT_FALSE(callHelp);
+}
+
+TEST_F(ApplicationTest, TerminateAndMainForm)
+{
+    runDemo();
+    EXPECT_EQ(get("MainForm"), QByteArray::number(dm->MainForm()->Handle()));
+    set("MainForm", "0");
+    EXPECT_EQ(get("MainForm"), QByteArray::number(dm->MainForm()->Handle())) << "read-only";
+    EXPECT_EQ(get("Terminated"), "False");
+    execute("d MApplication.Terminate()");
+    EXPECT_EQ(get("Terminated"), "True");
+    // The loop of a terminated program returns at once.
+    RunApplicationLoop();
+    EXPECT_EQ(get("Title"), "Korvel demo");
+}
+
+} // namespace
+} // namespace playtest

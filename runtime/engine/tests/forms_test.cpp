@@ -1,0 +1,298 @@
+// Forms against the test server: the close protocol decided by the server (close query, close
+// action), modal showing ended from the server, the container's death notice, and the form's
+// properties that are more than a field.
+
+#include "playfixture.h"
+
+#include "runtime/objects/menus.h"
+#include "platform/vcl/controlloading.h"
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace playtest {
+namespace {
+
+class FormsTest : public PlayTest {
+protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        defineClosingForm();
+    }
+    // A form class whose close the server decides: Allow answers the close query, Action the close
+    // event; both count their calls. Pressing Button1 runs the code in ClickCode.
+    void defineClosingForm()
+    {
+        defineFormClass("Test.Closing", {"Allow", "Action", "Queries", "Closes", "Button1", "ClickCode"},
+                {{"%OnNew", "initvalue:%String",
+                  {" s ..Allow=1,..Action=\"caHide\",..Queries=0,..Closes=0,..ClickCode=\"\"",
+                   " q:$lg(initvalue,2)=\"\" 1",
+                   " s ..OnCloseQuery=$lb(%this,\"Query\")", " s ..OnClose=$lb(%this,\"Closing\")",
+                   " s ..OnDestroy=$lb(%this,\"Destroyed\")",
+                   " s ..Button1=##class(%TMButton).%New($lb(..Address,0))",
+                   " s ..Button1.OnClick=$lb(%this,\"Click\")", " q 1"}},
+                 {"Query", "Args", {" s ..Queries=..Queries+1", " s $li(Args,2)=$s(..Allow:\"True\",1:\"False\")", " q"}},
+                 {"Closing", "Args", {" s ..Closes=..Closes+1", " s ^KRVTestSeen(\"close\")=$lg(Args,2)",
+                                      " s $li(Args,2)=..Action", " q"}},
+                 {"Destroyed", "Args", {" s ^KRVTestSeen(\"destroy\")=$g(^KRVTestSeen(\"destroy\"))+1", " q"}},
+                 {"Click", "Args", {" x ..ClickCode", " q"}}});
+    }
+
+    // A new server form object of Test.Closing in F, bound to a new TMForm; its wrapper.
+    TMForm *newClosingForm()
+    {
+        execute("s F=##class(Test.Closing).%New($lb(0,0))");
+        return formOf("F");
+    }
+};
+
+TEST_F(FormsTest, UserCloseFollowsTheServersQueryAndAction)
+{
+    const struct {
+        int allow;
+        const char *action;
+        bool visible;   // after the close
+        bool minimized;
+        bool freed;
+        int closes;     // close events the server saw
+    } cases[] = {
+        {0, "caHide", true, false, false, 0},  {1, "caNone", true, false, false, 1},
+        {1, "caHide", false, false, false, 1}, {1, "caMinimize", true, true, false, 1},
+        {1, "caFree", false, false, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        TMForm *wrapper = newClosingForm();
+        ASSERT_NE(wrapper, nullptr);
+        execute("s F.Allow=" + QByteArray::number(c.allow) + ",F.Action=\"" + c.action + "\"");
+        execute("d F.Show()");
+        QPointer<TTmpForm> form = wrapper->Form();
+        ASSERT_TRUE(form->isVisible());
+        form->close();
+        EXPECT_EQ(eval("F.Queries"), "1");
+        EXPECT_EQ(eval("F.Closes").toInt(), c.closes);
+        if (c.closes)
+            EXPECT_EQ(eval("^KRVTestSeen(\"close\")"), "caHide") << "the proposed action";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form.isNull(), c.freed);
+        if (form) {
+            EXPECT_EQ(form->isVisible(), c.visible);
+            EXPECT_EQ(form->isMinimized(), c.minimized);
+            delete form.data();
+        }
+    }
+    EXPECT_FALSE(ApplicationTerminated()) << "none of them was the main form";
+}
+
+TEST_F(FormsTest, CloseQueryMethodAsksTheServer)
+{
+    newClosingForm();
+    execute("s F.Allow=0");
+    EXPECT_EQ(eval("F.CloseQuery()"), "False");
+    execute("s F.Allow=1");
+    EXPECT_EQ(eval("F.CloseQuery()"), "True");
+    EXPECT_EQ(eval("F.Queries"), "2");
+}
+
+TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
+{
+    const struct {
+        const char *name;
+        const char *clickCode;
+        const char *action;
+        int refusals;      // close queries answered False before the allowed one
+        const char *result;
+        bool freed;
+    } cases[] = {
+        {"Close", "d ..Close()", "caHide", 0, "2", false},
+        {"ModalResult", "s ..ModalResult=7", "caHide", 0, "7", false},
+        {"refused once", "s ..ModalResult=1", "caHide", 1, "1", false},
+        {"freed", "s ..ModalResult=6", "caFree", 0, "6", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute("k ^KRVTestSeen");
+        TMForm *wrapper = newClosingForm();
+        ASSERT_NE(wrapper, nullptr);
+        QPointer<TTmpForm> form = wrapper->Form();
+        QPointer<TMForm> guard = wrapper;
+        execute("s F.ClickCode=\"" + QByteArray(c.clickCode).replace('"', "\"\"") + "\",F.Action=\"" + c.action
+                + "\",F.Allow=" + (c.refusals ? "0" : "1"));
+        QPushButton *button = widgetOf<QPushButton>("F.Button1");
+        ASSERT_NE(button, nullptr);
+        int clicks = 0;
+        bool modalWhileClicking = true;
+        QObject scope; // pending presses end with this case
+        std::function<void()> press = [&] {
+            if (!form || !form->InModalLoop())
+                return;
+            modalWhileClicking = modalWhileClicking && form->isVisible();
+            ++clicks;
+            if (clicks > c.refusals)
+                execute("s F.Allow=1");
+            click(button);
+            if (form && form->InModalLoop() && clicks < 5)
+                QTimer::singleShot(0, &scope, press);
+        };
+        QTimer::singleShot(0, &scope, press);
+        execute("s ^KRVTestSeen(\"result\")=F.ShowModal()");
+        EXPECT_EQ(eval("^KRVTestSeen(\"result\")"), c.result);
+        EXPECT_EQ(clicks, c.refusals + 1);
+        EXPECT_TRUE(modalWhileClicking);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form.isNull(), c.freed);
+        if (form)
+            EXPECT_FALSE(form->isVisible());
+        if (c.freed) {
+            // A modal form's death is an event even with a container: the flag is never cleared.
+            EXPECT_EQ(eval("$g(^KRVTestSeen(\"destroy\"))"), "1");
+        }
+        delete form.data();
+    }
+}
+
+TEST_F(FormsTest, ModelessFormWithContainerReportsItsDeathByKillingTheContainer)
+{
+    for (bool withContainer : {true, false}) {
+        SCOPED_TRACE(withContainer ? "container" : "no container");
+        execute("k ^KRVTestSeen");
+        TMForm *wrapper = newClosingForm();
+        ASSERT_NE(wrapper, nullptr);
+        QPointer<TTmpForm> form = wrapper->Form();
+        execute("s C=##class(Test.Closing).%New(\"\"),F.Action=\"caFree\"");
+        const QByteArray container = eval("+C");
+        if (withContainer) {
+            execute("d F.SetContainer(+C)");
+            EXPECT_EQ(wrapper->Container(), QString::fromLatin1(container));
+            ASSERT_EQ(eval("$d(%KRVOrefs(" + container + "))"), "1");
+        }
+        execute("d F.Show()");
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(eval("$g(^KRVTestSeen(\"destroy\"))"), withContainer ? "" : "1");
+        if (withContainer)
+            EXPECT_EQ(eval("$d(%KRVOrefs(" + container + "))"), "0");
+    }
+}
+
+TEST_F(FormsTest, VisibleIsOnlyRememberedWhileLoading)
+{
+    TMForm *wrapper = createWrapper<TMForm>(nullptr);
+    TTmpForm *form = wrapper->Form();
+    BeginControlLoading(form);
+    dm->SetPropertyValue(*wrapper, QStringLiteral("Visible"), "True");
+    EXPECT_EQ(dm->GetPropertyValue(*wrapper, QStringLiteral("Visible")), "True");
+    EXPECT_FALSE(form->isVisible());
+    EndControlLoading(form);
+    EXPECT_FALSE(form->isVisible()) << "the remembered value is not applied";
+    EXPECT_EQ(dm->GetPropertyValue(*wrapper, QStringLiteral("Visible")), "False");
+    dm->SetPropertyValue(*wrapper, QStringLiteral("Visible"), "True");
+    EXPECT_TRUE(form->isVisible());
+    // The wrapper does not free its form; the form outlives it.
+    QPointer<TTmpForm> kept = form;
+    delete wrapper;
+    EXPECT_FALSE(kept.isNull());
+    delete kept.data();
+}
+
+TEST_F(FormsTest, ReferencePropertiesAndScrollBars)
+{
+    TMForm *wrapper = createWrapper<TMForm>(nullptr);
+    auto get = [&](const char *p) { return dm->GetPropertyValue(*wrapper, QString::fromLatin1(p)); };
+    auto set = [&](const char *p, const QByteArray &v) { dm->SetPropertyValue(*wrapper, QString::fromLatin1(p), v); };
+    wrapper->Form()->show();
+
+    // ActiveControl: 0 for a focused widget without wrapper; the wrapper's Oref for a control.
+    auto *plain = new QLineEdit(wrapper->Form());
+    plain->show();
+    plain->setFocus();
+    EXPECT_EQ(get("ActiveControl"), "0");
+    TMComponent *edit = FindClass(u"TMEdit").Create(wrapper->Form());
+    edit->SetOref(QStringLiteral("321"));
+    set("ActiveControl", QByteArray::number(edit->Handle()));
+    EXPECT_EQ(wrapper->Form()->focusWidget(), edit->WrappedObject());
+    EXPECT_EQ(get("ActiveControl"), "321");
+
+    // Menus by handle; a wrapper of the wrong kind removes the menu.
+    TMComponent *item = FindClass(u"TMMenuItem").Create(wrapper->Form());
+    TMComponent *menu = FindClass(u"TMMainMenu").Create(wrapper->Form());
+    set("WindowMenu", QByteArray::number(item->Handle()));
+    EXPECT_EQ(get("WindowMenu"), QByteArray::number(item->Handle()));
+    set("Menu", QByteArray::number(menu->Handle()));
+    EXPECT_EQ(get("Menu"), QByteArray::number(menu->Handle()));
+    EXPECT_THROW(set("Menu", QByteArray::number(item->Handle())), std::exception);
+    set("Menu", "0");
+    EXPECT_EQ(get("Menu"), "0");
+
+    // Enumerations and sets by member name; ModalResult is only stored on a modeless form.
+    set("BorderStyle", "bsDialog");
+    EXPECT_EQ(get("BorderStyle"), "bsDialog");
+    set("FormStyle", "fsStayOnTop");
+    EXPECT_TRUE(wrapper->Form()->windowFlags() & Qt::WindowStaysOnTopHint);
+    set("ModalResult", "4");
+    EXPECT_EQ(get("ModalResult"), "4");
+    EXPECT_TRUE(wrapper->Form()->isVisible());
+
+    // The form's scroll bars keep their values; a scroll-bar wrapper with no bar reads empty and
+    // ignores writes.
+    TMControlScrollBar *vert = wrapper->VertScrollBar();
+    ASSERT_NE(vert, nullptr);
+    dm->SetPropertyValue(*vert, QStringLiteral("Range"), "500");
+    dm->SetPropertyValue(*vert, QStringLiteral("Increment"), "70000");
+    EXPECT_EQ(dm->GetPropertyValue(*vert, QStringLiteral("Range")), "500");
+    EXPECT_EQ(dm->GetPropertyValue(*vert, QStringLiteral("Increment")), QByteArray::number(70000 & 0xFFFF));
+    TMControlScrollBar *loose = createWrapper<TMControlScrollBar>(nullptr);
+    dm->SetPropertyValue(*loose, QStringLiteral("Position"), "5");
+    EXPECT_EQ(dm->GetPropertyValue(*loose, QStringLiteral("Position")), "");
+    delete loose;
+
+    // A scroll box's bars are the box's own.
+    TMComponent *boxWrapper = FindClass(u"TMScrollBox").Create(wrapper->Form());
+    auto *box = qobject_cast<QScrollArea *>(boxWrapper->WrappedObject());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), wrapper->Form());
+    box->widget()->setMinimumSize(1000, 1000);
+    box->resize(100, 100);
+    box->show();
+    QCoreApplication::processEvents();
+    auto *boxVert = static_cast<TMScrollBox *>(boxWrapper)->VertScrollBar();
+    dm->SetPropertyValue(*boxVert, QStringLiteral("Position"), "40");
+    EXPECT_EQ(box->verticalScrollBar()->value(), 40);
+    EXPECT_EQ(dm->GetPropertyValue(*boxVert, QStringLiteral("ScrollPos")), "40");
+
+    delete wrapper->Form();
+    delete wrapper;
+}
+
+TEST_F(FormsTest, MdiChildrenOfTheMdiForm)
+{
+    TMForm *parent = createWrapper<TMForm>(nullptr);
+    dm->SetPropertyValue(*parent, QStringLiteral("FormStyle"), "fsMDIForm");
+    QList<TMForm *> children;
+    for (int i = 0; i < 3; ++i) {
+        TMForm *child = createWrapper<TMForm>(nullptr);
+        child->SetOref(QString::number(700 + i));
+        dm->SetPropertyValue(*child, QStringLiteral("FormStyle"), "fsMDIChild");
+        children << child;
+    }
+    EXPECT_EQ(dm->GetPropertyValue(*parent, QStringLiteral("MDIChildCount")), "3");
+    EXPECT_EQ(parent->CallMethod(QStringLiteral("GetMDIChildren"), TCacheList::Build({1})), "701");
+    EXPECT_EQ(parent->CallMethod(QStringLiteral("GetMDIChildren"), TCacheList::Build({3})), "");
+    EXPECT_EQ(parent->CallMethod(QStringLiteral("GetMDIChildren"), TCacheList::Build({-1})), "");
+    // A closed child minimizes (the MDI default) unless the server says otherwise.
+    children.at(0)->Form()->show();
+    children.at(0)->Form()->close();
+    EXPECT_TRUE(children.at(0)->Form()->isMinimized());
+    for (TMForm *child : children) {
+        delete child->Form();
+        delete child;
+    }
+    delete parent->Form();
+    delete parent;
+}
+
+} // namespace
+} // namespace playtest

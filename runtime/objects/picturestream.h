@@ -1,0 +1,26 @@
+#pragma once
+// The picture stream: how a picture crosses as a server stream object. One byte n, n bytes of the
+// picture class name ("TJPEGImage", "TGIFImage", "TMetaFile" or "TBitmap"), a 4-byte
+// little-endian size, then that many bytes of the picture file. Older writers sent a bitmap as
+// only the size and the file; such a stream is read when its size field accounts for exactly the
+// bytes that follow. Anything else is a malformed stream and an error: a picture is never guessed
+// from bytes that do not say what they are.
+
+#include "runtime/objects/graphicsobjects.h"
+
+#include <QByteArray>
+#include <QImage>
+
+struct PictureStreamContent {
+    QByteArray className; // as the header names it; "TBitmap" for the headerless form
+    QByteArray data;      // the picture file
+};
+
+// Raises EInvalidGraphic for a malformed stream (unknown class, short data, no header).
+PictureStreamContent parsePictureStream(const QByteArray &stream);
+// The stream for a picture file of the class.
+QByteArray buildPictureStream(const QByteArray &className, const QByteArray &data);
+// The picture of a stream as a bitmap image: JPEG and GIF pictures are drawn into a bitmap of
+// their size. Raises EInvalidGraphic for a malformed stream, unreadable picture data, or a
+// metafile (which this platform cannot draw). An empty stream gives a null image.
+QImage pictureStreamToBitmapImage(const QByteArray &stream);

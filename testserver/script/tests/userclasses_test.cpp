@@ -1,0 +1,274 @@
+// User classes from a class source: methods of both kinds, %this and "..", %New with %OnNew
+// and initial values, multidimensional properties, parameters, inheritance over several levels
+// and from a native class, include macros, the errors of missing members, and a definition that
+// changes between calls.
+
+#include "testserver/script/userclasses.h"
+#include "testserver/script/tests/scriptfixture.h"
+
+#include <mutex>
+
+namespace ts::testing {
+
+namespace {
+
+// Classes kept in memory; every put gives the class a new stamp, as saving a class does.
+class MemoryClassSource : public ClassSourceProvider {
+public:
+    std::optional<ClassSource> classSource(const QByteArray &className) const override
+    {
+        std::lock_guard guard(FMutex);
+        ++FAsked;
+        auto it = FClasses.constFind(className);
+        if (it == FClasses.constEnd())
+            return std::nullopt;
+        return it.value();
+    }
+    void put(ClassSource source)
+    {
+        std::lock_guard guard(FMutex);
+        source.stamp = QByteArray::number(++FStamp);
+        FClasses.insert(source.name, std::move(source));
+    }
+    void remove(const QByteArray &name)
+    {
+        std::lock_guard guard(FMutex);
+        FClasses.remove(name);
+    }
+
+private:
+    mutable std::mutex FMutex;
+    mutable int FAsked = 0;
+    int FStamp = 0;
+    QHash<QByteArray, ClassSource> FClasses;
+};
+
+ClassSourceMethod method(const QByteArray &name, const QByteArray &spec, const QList<QByteArray> &code,
+                         bool classMethod = false)
+{
+    ClassSourceMethod m;
+    m.name = name;
+    m.formalSpec = spec;
+    m.code = code;
+    m.classMethod = classMethod;
+    return m;
+}
+
+ClassSourceProperty property(const QByteArray &name, const QByteArray &initial = {}, bool multi = false)
+{
+    ClassSourceProperty p;
+    p.name = name;
+    p.initialExpression = initial;
+    p.multiDimensional = multi;
+    return p;
+}
+
+class UserClasses : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        source = std::make_shared<MemoryClassSource>();
+        resolver = std::make_shared<UserClassResolver>(source);
+        registry.addResolver(resolver);
+
+        // A native class a user class builds on.
+        ClassDef native("Test.Native", "%Library.RegisteredObject");
+        native.property("Greeting");
+        native.method("Hello", [](MethodCall &call) {
+            return Value("hello " + call.self->property("Greeting").toBytes() + call.args.value(0).toBytes());
+        });
+        registry.addClass(std::move(native));
+
+        ClassSource counter;
+        counter.name = "T.Counter";
+        counter.superClasses = {"%RegisteredObject"};
+        counter.parameters = {{"STEP", "5"}, {"KIND", "counter"}};
+        counter.properties = {property("Count", "10"), property("Label", "\"start\""),
+                              property("Log", {}, true), property("Ready", "$$$OK+1")};
+        counter.methods = {
+            method("%OnNew", "start:%Integer", {" i $d(start) s ..Count=start", " q $$$OK"}),
+            method("Add", "n:%Integer=1", {" s ..Count=..Count+n", " s ..Log(..Count)=n", " q ..Count"}),
+            method("AddStep", "", {" q ..Add(..#STEP)"}),
+            method("Make", "start", {" q ..%New(start)"}, true),
+            method("Twice", "&x:%Integer", {" s x=x*2", " q x"}),
+            method("Describe", "", {" q ..%ClassName()_\":\"_..Label_\":\"_%this.#KIND"}),
+            method("Fail", "", {" s y=..Missing", " q y"}),
+            method("Loop", "", {" n i,s s s=0 f i=1:1:3 d acc", " q s", "acc s s=s+i q"}),
+            method("Broken", "a,,b", {" q 1"}),
+        };
+        source->put(counter);
+
+        ClassSource child;
+        child.name = "T.Child";
+        child.superClasses = {"T.Counter"};
+        child.parameters = {{"STEP", "7"}};
+        child.properties = {property("Count", "100")};
+        child.methods = {
+            method("Add", "n=1", {" s ..Count=..Count+(n*10)", " q ..Count"}),
+            method("Extra", "", {" q ..AddStep()"}),
+        };
+        source->put(child);
+
+        ClassSource grand;
+        grand.name = "T.Grand";
+        grand.superClasses = {"T.Child"};
+        grand.methods = {
+            method("%OnNew", "start", {" q:start<0 $$$ERROR($$$GeneralError,\"negative start\")",
+                                       " s ..Count=start", " q $$$OK"}),
+        };
+        source->put(grand);
+
+        ClassSource onNative;
+        onNative.name = "T.OnNative";
+        onNative.superClasses = {"Test.Native"};
+        onNative.properties = {property("Greeting", "\"world\"")};
+        onNative.methods = {method("Shout", "", {" q $zcvt(..Hello(\"!\"),\"U\")"})};
+        source->put(onNative);
+    }
+
+    std::shared_ptr<MemoryClassSource> source;
+    std::shared_ptr<UserClassResolver> resolver;
+};
+
+} // namespace
+
+TEST(FormalSpec, BecomesTheLabelsFormalList)
+{
+    const struct {
+        const char *spec;
+        const char *formals;
+    } cases[] = {
+        {"", ""},
+        {"a", "a"},
+        {"a,&b:%String,c:%Integer=5", "a,&b,c=5"},
+        {"initvalue:%String", "initvalue"},
+        {"x:%String(MAXLEN=50)=\"a,b\",*y", "x=\"a,b\",*y"},
+        {" p = $lb(1,2) ", "p=$lb(1,2)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formalListFromSpec(c.spec), QByteArray(c.formals)) << c.spec;
+    for (const char *bad : {"a,,b", "1a", "a=", "a:%String(", "\"x"})
+        EXPECT_THROW(formalListFromSpec(bad), MError) << bad;
+}
+
+TEST_F(UserClasses, MembersOfOneClass)
+{
+    ASSERT_EQ(errorOf("s c=##class(T.Counter).%New(),d=##class(T.Counter).%New(3),x=4"), QByteArray());
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"c.Count", "10"},                       // initial value
+        {"c.Label", "start"},
+        {"c.Ready", "2"},                        // initial expression with a macro
+        {"d.Count", "3"},                        // %OnNew got %New's argument
+        {"d.Add(2)", "5"},
+        {"d.Log(5)", "2"},                       // multidimensional property
+        {"d.AddStep()", "10"},                   // .. method and ..#parameter
+        {"$d(d.Log(10))", "1"},
+        {"##class(T.Counter).Make(7).Count", "7"},  // class method calling ..%New
+        {"c.Describe()", "Counter:start:counter"},
+        {"c.Twice(.x)_\"/\"_x", "8/8"},           // by reference
+        {"c.Loop()", "6"},                       // a label inside the method's code
+        {"##class(T.Counter).#STEP+1", "6"},
+        {"c.%ClassName(1)", "T.Counter"},
+        {"c.%IsA(\"T.Child\")", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
+}
+
+TEST_F(UserClasses, InheritanceOverSeveralLevelsAndFromANativeClass)
+{
+    ASSERT_EQ(errorOf("s k=##class(T.Child).%New(),g=##class(T.Grand).%New(1),n=##class(T.OnNative).%New()"), QByteArray());
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"k.Count", "100"},              // the subclass's own initial value wins
+        {"k.Label", "start"},            // inherited initial value
+        {"k.Add(1)", "110"},             // overriding method
+        {"k.Extra()", "180"},            // inherited AddStep calls the child's Add with its STEP
+        {"k.%IsA(\"T.Counter\")", "1"},
+        {"g.Count", "1"},                // the grandchild's own %OnNew replaced its parents'
+        {"g.Add(2)", "21"},
+        {"g.Describe()", "Grand:start:counter"},
+        {"n.Hello(\"?\")", "hello world?"},  // native method, user initial value
+        {"n.Shout()", "HELLO WORLD!"},
+        {"n.%IsA(\"Test.Native\")", "1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
+
+    // A refusing %OnNew: no object, its status in %objlasterror.
+    ASSERT_EQ(errorOf("s r=##class(T.Grand).%New(-1)"), QByteArray());
+    EXPECT_EQ(eval("r"), QByteArray());
+    EXPECT_TRUE(eval("$system.Status.GetErrorText(%objlasterror)").contains("negative start"));
+}
+
+TEST_F(UserClasses, ErrorsNameTheMissingMemberAndWhereItHappened)
+{
+    ASSERT_EQ(errorOf("s c=##class(T.Counter).%New()"), QByteArray());
+    const struct {
+        const char *line;
+        const char *reply;
+    } cases[] = {
+        {"d c.Nope()", "<METHOD DOES NOT EXIST>zz+1^%ZQRVXD *Nope,T.Counter"},
+        {"w c.Nope", "<PROPERTY DOES NOT EXIST>zz+1^%ZQRVXD *Nope,T.Counter"},
+        {"s c.Nope=1", "<PROPERTY DOES NOT EXIST>zz+1^%ZQRVXD *Nope,T.Counter"},
+        {"d c.Fail()", "<PROPERTY DOES NOT EXIST>zFail+1^T.Counter.1 *Missing,T.Counter"},
+        {"d ##class(T.Counter).Nope()", "<METHOD DOES NOT EXIST>zz+1^%ZQRVXD *Nope,T.Counter"},
+        {"s x=##class(T.Missing).%New()", "<CLASS DOES NOT EXIST>zz+1^%ZQRVXD *T.Missing"},
+        {"d c.Add(1,2)", "<PARAMETER>"},
+        {"d c.Broken()", "<SYNTAX>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(errorOf(c.line).startsWith(c.reply)) << c.line << " -> " << errorOf(c.line).constData();
+    // The failing calls left the object as it was.
+    EXPECT_EQ(eval("c.Count"), QByteArray("10"));
+}
+
+TEST_F(UserClasses, ChangedDefinitionRunsItsNewCodeAndIsParsedOnce)
+{
+    ClassSource v;
+    v.name = "T.Version";
+    v.methods = {method("Value", "", {" q 1"}, true), method("Tag", "", {" q \"one\""})};
+    source->put(v);
+
+    ASSERT_EQ(errorOf("s o=##class(T.Version).%New()"), QByteArray());
+    const int before = resolver->buildCount();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(eval("##class(T.Version).Value()"), QByteArray("1"));
+        EXPECT_EQ(eval("o.Tag()"), QByteArray("one"));
+    }
+    EXPECT_EQ(resolver->buildCount(), before); // unchanged stamp: nothing parsed again
+
+    v.methods = {method("Value", "", {" q 2"}, true), method("Tag", "", {" q \"two\""}),
+                 method("More", "", {" q ..Tag()_\"+\""})};
+    source->put(v);
+    EXPECT_EQ(eval("##class(T.Version).Value()"), QByteArray("2"));
+    EXPECT_EQ(eval("o.Tag()"), QByteArray("two"));   // an object made before runs the new code
+    EXPECT_EQ(eval("o.More()"), QByteArray("two+"));
+    EXPECT_EQ(resolver->buildCount(), before + 1);
+
+    source->remove("T.Version");
+    const QByteArray gone = errorOf("w ##class(T.Version).Value()");
+    EXPECT_TRUE(gone.startsWith("<CLASS DOES NOT EXIST>")) << gone.constData();
+}
+
+TEST_F(UserClasses, IncludeRoutinesGiveTheirMacros)
+{
+    storeRoutine("TINC", {"#define TWICE(%x) (%x*2)", "#define GREETING \"hi\""}, "rINC");
+    ClassSource c;
+    c.name = "T.Macros";
+    c.includeCode = {"TINC"};
+    c.properties = {property("Word", "$$$GREETING")};
+    c.methods = {method("Run", "n", {" q $$$TWICE(n)_..Word"}, false),
+                 method("Bad", "", {" q $$$NOSUCHMACRO"})};
+    source->put(c);
+    ASSERT_EQ(errorOf("s m=##class(T.Macros).%New()"), QByteArray());
+    EXPECT_EQ(eval("m.Run(4)"), QByteArray("8hi"));
+    EXPECT_TRUE(errorOf("w m.Bad()").startsWith("<SYNTAX>zBad+1^T.Macros.1")) << errorOf("w m.Bad()").constData();
+}
+
+} // namespace ts::testing

@@ -1,0 +1,225 @@
+#include "testserver/script/userclasses.h"
+
+#include "testserver/script/lexer.h"
+#include "testserver/script/merror.h"
+#include "testserver/script/parser.h"
+#include "testserver/script/process.h"
+#include "testserver/script/routines.h"
+
+namespace ts {
+
+namespace {
+
+// The items of a formal spec, split at the commas that stand outside strings and parentheses
+// (a type may carry parameters, "%String(MAXLEN=50)", and a default may be any expression).
+QList<QByteArray> specItems(const QByteArray &spec)
+{
+    QList<QByteArray> items;
+    QByteArray current;
+    int depth = 0;
+    bool inString = false;
+    for (char c : spec) {
+        if (inString) {
+            current.append(c);
+            if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        if (c == ',' && depth == 0) {
+            items.append(current);
+            current.clear();
+            continue;
+        }
+        current.append(c);
+    }
+    if (inString || depth != 0)
+        throw MError(merr::Syntax, "formal spec " + spec);
+    items.append(current);
+    return items;
+}
+
+// Where the type of a formal ends: at the "=" of its default, outside the type's parameters.
+qsizetype defaultStart(const QByteArray &item)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        const char c = item.at(i);
+        if (inString) {
+            if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '=' && depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool isFormalName(const QByteArray &name)
+{
+    if (name.isEmpty() || !(Scanner::isAlpha(name.at(0)) || name.at(0) == '%'))
+        return false;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        if (!Scanner::isAlpha(name.at(i)) && !Scanner::isDigit(name.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// A method whose definition cannot be run (a malformed formal spec) raises its error when called,
+// as the server refuses to compile such a class; the rest of the class still runs.
+MethodFn failingMethod(const MError &error)
+{
+    return [error](MethodCall &) -> Value { throw error; };
+}
+
+} // namespace
+
+QByteArray formalListFromSpec(const QByteArray &formalSpec)
+{
+    if (formalSpec.trimmed().isEmpty())
+        return {};
+    QList<QByteArray> formals;
+    for (const QByteArray &raw : specItems(formalSpec)) {
+        QByteArray item = raw.trimmed();
+        QByteArray prefix;
+        if (item.startsWith('&') || item.startsWith('*')) {
+            prefix = item.left(1);
+            item = item.mid(1).trimmed();
+        }
+        QByteArray defaultValue;
+        const qsizetype eq = defaultStart(item);
+        if (eq >= 0) {
+            defaultValue = item.mid(eq + 1).trimmed();
+            item = item.left(eq).trimmed();
+            if (defaultValue.isEmpty())
+                throw MError(merr::Syntax, "formal spec " + formalSpec);
+        }
+        const qsizetype colon = item.indexOf(':');
+        const QByteArray name = (colon >= 0 ? item.left(colon) : item).trimmed();
+        if (!isFormalName(name))
+            throw MError(merr::Syntax, "formal spec " + formalSpec);
+        QByteArray formal = prefix + name;
+        if (!defaultValue.isEmpty())
+            formal += '=' + defaultValue;
+        formals.append(formal);
+    }
+    return formals.join(',');
+}
+
+UserClassResolver::UserClassResolver(std::shared_ptr<const ClassSourceProvider> provider)
+    : FProvider(std::move(provider))
+{
+}
+
+int UserClassResolver::buildCount() const
+{
+    std::lock_guard guard(FMutex);
+    return FBuilds;
+}
+
+std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, const QByteArray &name)
+{
+    if (!FProvider || name.isEmpty())
+        return nullptr;
+    std::optional<ClassSource> source = FProvider->classSource(name);
+    if (!source) {
+        std::lock_guard guard(FMutex);
+        FClasses.remove(name);
+        return nullptr;
+    }
+    {
+        std::lock_guard guard(FMutex);
+        auto it = FClasses.constFind(name);
+        if (it != FClasses.constEnd() && it->stamp == source->stamp)
+            return it->cls;
+    }
+    // Built outside the lock: another job may build the same class meanwhile, and either
+    // result is the same class.
+    std::shared_ptr<const ClassDef> built = build(process, *source);
+    std::lock_guard guard(FMutex);
+    FClasses.insert(name, Entry{source->stamp, built});
+    ++FBuilds;
+    return built;
+}
+
+std::shared_ptr<const ClassDef> UserClassResolver::build(Process &process, const ClassSource &source) const
+{
+    const QByteArray className = source.name;
+    ClassDef cls(className, source.superClasses.join(','));
+    const QByteArray routineName = className + ".1";
+
+    // Include routines are read now, as the server reads them when it compiles the class.
+    GlobalStore *store = &process.store();
+    const MacroTable::IncludeLoader includes = [store](const QByteArray &include, QList<QByteArray> *out) {
+        return readRoutineLines(*store, "rINC", include, out);
+    };
+    QList<QByteArray> preamble;
+    for (const QByteArray &include : source.includeCode) {
+        if (!include.trimmed().isEmpty())
+            preamble.append("#include " + include.trimmed());
+    }
+    // One routine per method: the label line "zName(formals)" and the method's lines.
+    auto parse = [&](const QByteArray &label, const QByteArray &formals, const QList<QByteArray> &code) {
+        QList<QByteArray> lines = preamble;
+        lines.append(label + '(' + formals + ')');
+        lines += code;
+        auto parsed = std::make_shared<ParsedRoutine>(Parser::parseRoutine(routineName, lines, includes));
+        parsed->source = lines;
+        return std::shared_ptr<const ParsedRoutine>(std::move(parsed));
+    };
+
+    for (const ClassSourceParameter &p : source.parameters)
+        cls.parameter(p.name, Value(p.value).normalizedNumber());
+
+    for (const ClassSourceProperty &p : source.properties) {
+        PropertyDef def;
+        def.name = p.name;
+        def.multidimensional = p.multiDimensional;
+        if (!p.initialExpression.trimmed().isEmpty()) {
+            const QByteArray label = "zInit" + p.name;
+            auto parsed = parse(label, {}, {" q " + p.initialExpression.trimmed()});
+            def.initial = [parsed, label, className](Process &process, ScriptObject &object) {
+                CallArgs none;
+                return process.callParsed(parsed, label, none, true, object.shared_from_this(), className);
+            };
+        }
+        cls.property(std::move(def));
+    }
+
+    for (const ClassSourceMethod &m : source.methods) {
+        MethodFn fn;
+        try {
+            // Labels allow "%" only in front; the methods' own routines keep their names apart.
+            const QByteArray label = 'z' + QByteArray(m.name).replace('%', "");
+            auto parsed = parse(label, formalListFromSpec(m.formalSpec), m.code);
+            fn = [parsed, label](MethodCall &call) {
+                std::shared_ptr<ScriptObject> self = call.self ? call.self->shared_from_this() : nullptr;
+                return call.process.callParsed(parsed, label, call.args, call.wantValue, std::move(self),
+                                               call.cls.name());
+            };
+        } catch (const MError &e) {
+            fn = failingMethod(e);
+        }
+        if (m.classMethod)
+            cls.classMethod(m.name, std::move(fn));
+        else
+            cls.method(m.name, std::move(fn));
+    }
+    return std::make_shared<const ClassDef>(std::move(cls));
+}
+
+} // namespace ts

@@ -1,0 +1,45 @@
+#pragma once
+// The run-time server classes: what a running application's server code uses to drive the
+// client's user interface.
+//
+//   %TMPersistent   base of the run-time classes: Address, HandleEvent, GetObjOref.
+//   %TMFormClass    base of the form classes the form designer generates.
+//   %TMComponent and one class per wrapper ("%TMForm", "%TMButton" ...): proxies of client
+//                   wrappers. %New binds the proxy to a wrapper ("no", or "cac" for a form the
+//                   engine made), undeclared properties read and write the wrapper ("gp", "gpso",
+//                   "sp"), undeclared methods run on it ("rm"), SetMultiProperty sends one "cb"
+//                   batch and %Close sends "co". Every bound proxy is filed in the local array
+//                   %KRVOrefs under its oref number, with the wrapper's handle in Address.
+//   %TMApplication  the proxy of the application wrapper, with its Name kept on the server.
+//
+// The macros of optimized form code ($$$STARTBINDING, $$$CREATECONTROL, $$$FINISHBINDING) make
+// the proxies first and bind them all with one "cac" batch.
+
+#include "testserver/script/objects.h"
+
+#include <QByteArray>
+#include <vector>
+
+namespace ts {
+
+// One wrapper class the server has a proxy class for ("%" + name), with its base wrapper class.
+struct WrapperClassRow {
+    const char *name;
+    const char *base;
+};
+const std::vector<WrapperClassRow> &wrapperClassTable();
+
+// Properties whose value is a sub-wrapper (a font, a string list ...): reading one binds a
+// sub-proxy through "gpso". ownerClass "" matches every wrapper class.
+struct SubObjectRow {
+    const char *ownerClass;
+    const char *property;
+    const char *wrapperClass;
+};
+const std::vector<SubObjectRow> &subObjectTable();
+
+void registerRuntimeClasses(NativeRegistry &registry);
+// Colour and cursor identifiers ($$$clBtnFace ...) in the system macro table.
+void registerIdentifierMacros();
+
+} // namespace ts
