@@ -494,11 +494,8 @@ TMForm::TMForm(QObject *owner) : TMWinControl(owner)
 TMForm::TMForm(QObject *owner, TTmpForm *form, AdoptTag) : TMWinControl(owner)
 {
     FCanvas = createWrapper<TMCanvas>(this);
-    if (!form) {
+    if (!form)
         form = new TTmpForm(qobject_cast<QWidget *>(owner));
-        if (form->parentWidget())
-            form->setWindowFlag(Qt::Window);
-    }
     AdoptControl(form);
     FIcon = createWrapper<TMIcon>(this);
     FIcon->AttachGraphic(form->IconObject());

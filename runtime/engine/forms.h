@@ -136,7 +136,7 @@ public:
     QScrollBar *bar() const { return FBar.data(); }
 
     int ButtonSize = 0;
-    int Color = -16777201; // clBtnHighlight's neighbour: the face colour
+    int Color = -16777201; // clBtnFace
     quint16 Increment = 8;
     quint16 Margin = 0;
     int Size = 0;

@@ -73,8 +73,9 @@ TEST_F(FormsTest, UserCloseFollowsTheServersQueryAndAction)
         form->close();
         EXPECT_EQ(eval("F.Queries"), "1");
         EXPECT_EQ(eval("F.Closes").toInt(), c.closes);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(eval("^KRVTestSeen(\"close\")"), "caHide") << "the proposed action";
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(form.isNull(), c.freed);
         if (form) {
@@ -143,8 +144,9 @@ TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
         EXPECT_TRUE(modalWhileClicking);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(form.isNull(), c.freed);
-        if (form)
+        if (form) {
             EXPECT_FALSE(form->isVisible());
+        }
         if (c.freed) {
             // A modal form's death is an event even with a container: the flag is never cleared.
             EXPECT_EQ(eval("$g(^KRVTestSeen(\"destroy\"))"), "1");
@@ -173,8 +175,9 @@ TEST_F(FormsTest, ModelessFormWithContainerReportsItsDeathByKillingTheContainer)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(form.isNull());
         EXPECT_EQ(eval("$g(^KRVTestSeen(\"destroy\"))"), withContainer ? "" : "1");
-        if (withContainer)
+        if (withContainer) {
             EXPECT_EQ(eval("$d(%KRVOrefs(" + container + "))"), "0");
+        }
     }
 }
 
