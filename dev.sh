@@ -62,7 +62,9 @@ case "$cmd" in
       kill -0 "$server_pid" 2>/dev/null || { echo "the test server did not start" >&2; exit 1; }
       sleep 0.1
     done
-    build/release/apps/krvrt/krvrt -gDemo -a127.0.0.1 -p"$port" -nUSER -u"${USER:-korvel}" -wkorvel
+    # The password travels on standard input, never on the command line (the sample server does not
+    # check it).
+    printf '%s\n' korvel | build/release/apps/krvrt/krvrt -gDemo -a127.0.0.1 -p"$port" -nUSER -u"${USER:-korvel}"
     ;;
   test)
     install_packages

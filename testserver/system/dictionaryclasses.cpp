@@ -267,9 +267,11 @@ public:
     DictKind element = DictKind::Property;
 };
 
+// A class's parameter array, or, made with %New, an array of its own.
 class DictArray : public ScriptObject {
 public:
     std::shared_ptr<DictObject> owner;
+    std::map<QByteArray, QByteArray, Collate> own;
 };
 
 DictObject &dictObject(ScriptObject &so)
@@ -842,7 +844,8 @@ void registerCollections(NativeRegistry &registry)
     ClassDef array(kArray, "%Library.RegisteredObject");
     array.factory([] { return std::make_shared<DictArray>(); });
     auto params = [](MethodCall &call) -> std::map<QByteArray, QByteArray, Collate> & {
-        return selfAs<DictArray>(call).owner->own.parameters;
+        DictArray &a = selfAs<DictArray>(call);
+        return a.owner ? a.owner->own.parameters : a.own;
     };
     array.method("Count", [params](MethodCall &call) { return Value(qint64(params(call).size())); });
     array.method("GetAt", [params](MethodCall &call) -> Value {

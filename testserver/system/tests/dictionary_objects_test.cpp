@@ -77,6 +77,9 @@ TEST_F(DictionaryObjects, CollectionsRefuseWhatTheyCannotHold)
     EXPECT_EQ(c.eval("p.Parameters.Next(\"\")_\",\"_p.Parameters.Next(9)_\",\"_p.Parameters.Next(10)"), "9,10,A");
     EXPECT_EQ(c.eval("p.Parameters.Count()"), "4");
     EXPECT_EQ(c.eval("$system.Status.GetErrorCodes(p.Parameters.SetAt(1,\"\"))"), "5001");
+    // An array made on its own keeps its elements itself.
+    c.execute("s a=##class(%ArrayOfDataTypes).%New() d a.SetAt(\"one\",\"k1\"),a.SetAt(\"two\",2)");
+    EXPECT_EQ(c.eval("a.Count()_\",\"_a.GetAt(\"k1\")_\",\"_a.Next(\"\")"), "2,one,2");
 }
 
 TEST_F(DictionaryObjects, LongCodeIsReadInPiecesAndSingleMethodsOpenById)
