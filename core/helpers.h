@@ -39,6 +39,11 @@ QString TextAfterLastChar(const QString &text, QChar ch);
 void CutAtComma(QString &text);
 // True when some line begins with text (letter case counts).
 bool ListHasPrefix(const QStringList &lines, const QString &text);
+// Lines as a string list holds them: CR LF, CR or LF end a line; a break at the very end does not
+// begin another one.
+QStringList SplitTextLines(const QString &text);
+// The text without blanks and control characters (code 32 and below) at either end.
+QString TrimControlChars(const QString &text);
 
 // The file name part of a path: what follows the last "/", "\" or ":". Paths written on the
 // other platform (project files, server file names) therefore split as well as our own.

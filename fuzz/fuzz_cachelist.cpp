@@ -3,6 +3,7 @@
 // the typing rule. Besides the sanitizers, it checks the codec's own promises and aborts when one
 // breaks: reading order does not matter, kept counts equal fresh counts, a whole element lands
 // where it was put, and every text reads back byte for byte.
+#include "fuzz/fuzzcheck.h"
 #include "core/cachelist.h"
 
 #include <QByteArrayList>
@@ -11,12 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void readAll(const TCacheList &list)
 {

@@ -2,6 +2,7 @@
 // The parser must end, stay in bounds and either build classes or raise a user error; no other
 // exception may escape. What it built must be writable as CDL again, and that text must parse.
 // Warnings go to a silent prompt implementation so that nothing waits for a user.
+#include "fuzz/fuzzcheck.h"
 #include "core/errors.h"
 #include "core/prompts.h"
 #include "ide/classmodel/cacheclass.h"
@@ -12,12 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::vector<std::unique_ptr<TCacheClass>> parseAll(const QByteArray &bytes, int version, bool *failed)
 {

@@ -8,6 +8,7 @@
 //   and their line and column are those of that offset;
 // - with LF line ends turned into CR LF the tokens, lines and columns stay the same;
 // - a handler that drops and stops sees the same tokens and stores only what it kept.
+#include "fuzz/fuzzcheck.h"
 #include "ide/interchange/scanner.h"
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void configureClassFiles(TScanner &scanner)
 {

@@ -2,6 +2,8 @@
 // (any bytes, any line breaks) written into the methods and read back must give its lines again:
 // the first replaced by the design surface's header, each with its trailing blanks and control
 // characters dropped and its leading ones kept. Anything else aborts.
+#include "fuzz/fuzzcheck.h"
+#include "core/helpers.h"
 #include "core/servertext.h"
 #include "ide/classmodel/cacheclass.h"
 
@@ -13,31 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The lines as the writer cuts them: CR LF, lone CR and lone LF end a line.
-QStringList linesOf(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
 
 QString withoutTrailingBlanks(QString line)
 {
@@ -59,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(c.DesignBytes() == design);
 
     c.JoinDesignDefinition();
-    QStringList expected = linesOf(fromServer(design));
+    QStringList expected = SplitTextLines(fromServer(design));
     if (expected.isEmpty())
         expected.append(QString());
     expected[0] = TCacheClass::DesignHeaderLine();

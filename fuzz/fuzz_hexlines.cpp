@@ -3,6 +3,7 @@
 // through the list and through a device. The payload read as text lines (Latin-1 and UTF-8) must
 // either decode to exactly its digit pairs or raise EConvertError, and a refused text must leave
 // the target device untouched. Any other exception, or a broken promise, aborts.
+#include "fuzz/fuzzcheck.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 
@@ -16,12 +17,6 @@
 #include <utility>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool isHexDigit(QChar ch)
 {

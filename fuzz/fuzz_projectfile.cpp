@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the binary project file reader. It must end, stay in bounds, never
 // allocate more than the file holds, and either read records or raise a user error; on an error
 // nothing is kept. Records it read must write back to the very same bytes.
+#include "fuzz/fuzzcheck.h"
 #include "core/errors.h"
 #include "ide/interchange/projectfile.h"
 
@@ -10,12 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

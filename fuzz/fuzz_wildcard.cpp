@@ -3,6 +3,7 @@
 // the text, a zero byte, then the mask. Besides the sanitizers it checks the matcher's rules and
 // aborts when one breaks: a mask without wildcards matches exactly the equal text, a lone run
 // matches every text, a mask made from the text itself matches it, and no call takes long.
+#include "fuzz/fuzzcheck.h"
 #include "core/helpers.h"
 
 #include <QString>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Even the worst mask must be answered without backtracking blow-up; the texts below are at most
 // a few thousand characters, so two seconds are far beyond what a sound matcher needs, even

@@ -120,6 +120,26 @@ TEST(TextHelpers, SmallOnes)
 
 // ---- Wildcards --------------------------------------------------------------------------------
 
+TEST(TextHelpers, LinesAndTrimming)
+{
+    struct Case {
+        const char *text;
+        QStringList lines;
+    } const cases[] = {
+        {"", {}},
+        {"a", {QStringLiteral("a")}},
+        {"a\r\n", {QStringLiteral("a")}},
+        {"a\rb\nc\r\n\r\nd", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString(), QStringLiteral("d")}},
+        {"\n\n", {QString(), QString()}},
+        {"x\n\r", {QStringLiteral("x"), QString()}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+
+    EXPECT_EQ(TrimControlChars(QStringLiteral("\t \x01 a b\r\n")), QStringLiteral("a b"));
+    EXPECT_EQ(TrimControlChars(QStringLiteral(" \t\r\n")), QString());
+}
+
 TEST(WildcardMatchTest, Table)
 {
     struct Case {

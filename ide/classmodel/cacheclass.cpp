@@ -1,6 +1,7 @@
 #include "ide/classmodel/cacheclass.h"
 
 #include "core/errors.h"
+#include "core/helpers.h"
 #include "core/mconnect.h"
 #include "core/servertext.h"
 #include "ide/classmodel/classloadrequests.h"
@@ -236,18 +237,6 @@ const int RemovedDesignParts = 100; // continuation methods a writer removes fir
 
 QString designPartName(int part) { return DesignMethodName + QString::number(part); }
 
-// Blanks and control characters off both ends, as the design reader wants them.
-QString trimDesignLine(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && line.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && line.at(end - 1).unicode() <= 32)
-        --end;
-    return line.mid(start, end - start);
-}
-
 } // namespace
 
 void TCacheClass::JoinDesignDefinition()
@@ -257,7 +246,7 @@ void TCacheClass::JoinDesignDefinition()
     QByteArray design;
     auto take = [&design](const TCacheMethod &method) {
         for (const QString &line : method.Implementation) {
-            const QString trimmed = trimDesignLine(line);
+            const QString trimmed = TrimControlChars(line);
             if (trimmed.startsWith(QLatin1Char(';'))) {
                 design += toServer(trimmed.mid(1));
                 design += "\r\n";
@@ -280,7 +269,7 @@ void TCacheClass::WriteDesignDefinition()
     for (int part = 1; part <= RemovedDesignParts; ++part)
         DeleteMethod(designPartName(part));
 
-    QStringList lines = classload::splitLines(fromServer(DesignBytes()));
+    QStringList lines = SplitTextLines(fromServer(DesignBytes()));
     if (lines.isEmpty())
         lines.append(DesignHeaderLine());
     else

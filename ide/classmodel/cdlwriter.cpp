@@ -12,30 +12,6 @@ QString L(const char *text) { return QString::fromLatin1(text); }
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// Lines as a string list holds them: a line break at the very end starts no further line.
-QStringList textLines(const QString &text)
-{
-    QStringList lines;
-    QString current;
-    bool any = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            lines.append(current);
-            current.clear();
-            any = false;
-            continue;
-        }
-        current += c;
-        any = true;
-    }
-    if (any)
-        lines.append(current);
-    return lines;
-}
-
 // "keyword = value;" at the level.
 QString setting(int level, const QString &keyword, const QString &value)
 {
@@ -127,7 +103,7 @@ QString TCDLWriter::FlagOrNot(const QString &keyword, bool value)
 
 QString TCDLWriter::FormatCDLValue(const QString &text, int level, const QString &brackets, bool colon, bool block)
 {
-    const QStringList lines = textLines(text);
+    const QStringList lines = SplitTextLines(text);
     if (lines.size() == 1 && !block) {
         QString value = text;
         if (value.endsWith(kCRLF))
@@ -537,7 +513,7 @@ void TCDLWriter::WriteCDLFormResource(QStringList &lines)
         return;
     // The older store keeps the design as a binary form resource; a design that the reader
     // brought back from a form block is already text and is written as it is.
-    const QStringList text = IsBinaryFormResource(design) ? FormResourceToText(design) : textLines(fromServer(design));
+    const QStringList text = IsBinaryFormResource(design) ? FormResourceToText(design) : SplitTextLines(fromServer(design));
     lines.append(QString(FormResourceBeginMarker()).replace(L("%s"), FClass.ClassName()));
     lines.append(text);
     lines.append(QString(FormResourceEndMarker()).replace(L("%s"), FClass.ClassName()));

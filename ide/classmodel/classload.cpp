@@ -123,7 +123,7 @@ TCacheMethod *TCacheClass::LoadMethodFromObject(const QByteArray &local)
     m->ClassName = ClassName();
 
     if (dictionary) {
-        m->Implementation = splitLines(r.readStream(o, "Implementation"));
+        m->Implementation = SplitTextLines(r.readStream(o, "Implementation"));
         const Items extra = r.readDirectly(fill(
             "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,%s.SoapBodyUse,"
             "%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,%s.NotInheritable,%s.SqlName,"
@@ -157,7 +157,7 @@ TCacheMethod *TCacheClass::LoadMethodFromObject(const QByteArray &local)
         else if (m->CodeMode == QLatin1String("expression"))
             property = "%s.Expression";
         if (property)
-            m->Implementation = splitLines(fromServer(r.eval(fill(property, {o}))));
+            m->Implementation = SplitTextLines(fromServer(r.eval(fill(property, {o}))));
     }
     return m;
 }
@@ -374,7 +374,7 @@ TCacheUDLTextDefinition ClassLoader::readUDLText()
     TCacheUDLTextDefinition text = TCacheClass::NewUDLText(u.text(1));
     text.SequenceNumber = u.integer(2);
     text.TextType = u.integer(3);
-    text.Content = splitLines(FRequests.readStream(MOREFTEMPLocal(), "Content"));
+    text.Content = SplitTextLines(FRequests.readStream(MOREFTEMPLocal(), "Content"));
     return text;
 }
 

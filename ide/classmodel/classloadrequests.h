@@ -29,10 +29,6 @@ QByteArray fillLocals(QByteArrayView tmpl, const QByteArray &first, const QByteA
                       std::initializer_list<int> numbers = {});
 QByteArray num(qint64 n);
 
-// The lines of a text: cut at CR LF, a lone LF or a lone CR; a final line break ends the last
-// line rather than starting an empty one.
-QStringList splitLines(const QString &text);
-
 // One decoded item list.
 class Items {
 public:

@@ -35,43 +35,6 @@ bool rawEverywhere(const QString &keyword)
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Trimmed of blanks and control characters on both sides.
-QString trimControls(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && line.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && line.at(end - 1).unicode() <= 32)
-        --end;
-    return line.mid(start, end - start);
-}
-
-// Lines as a string list holds them: CR LF, CR or LF end a line; a break at the very end does
-// not begin another one.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    QString current;
-    bool any = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            lines.append(current);
-            current.clear();
-            any = false;
-            continue;
-        }
-        current += c;
-        any = true;
-    }
-    if (any)
-        lines.append(current);
-    return lines;
-}
-
 QString arg1(const QString &format, const QString &value)
 {
     QString text = format;
@@ -428,10 +391,10 @@ QString TCDLParser::BlockText(int openIndex, QChar close, int *closeIndex) const
         // The lines between the bracket lines are the value; the rest of the opening line and
         // the start of the closing line belong to it only when they hold something.
         const qint64 nextLineStart = size_t(open.Line) < FLineStarts.size() ? FLineStarts[size_t(open.Line)] : to;
-        if (trimControls(sourceText(from, nextLineStart)).isEmpty())
+        if (TrimControlChars(sourceText(from, nextLineStart)).isEmpty())
             from = nextLineStart;
         const qint64 closingLineStart = size_t(end.Line - 1) < FLineStarts.size() ? FLineStarts[size_t(end.Line - 1)] : to;
-        if (closingLineStart >= from && trimControls(sourceText(closingLineStart, to)).isEmpty())
+        if (closingLineStart >= from && TrimControlChars(sourceText(closingLineStart, to)).isEmpty())
             to = closingLineStart;
         QString text = sourceText(from, to);
         // The line break before the closing bracket's line ends the last line; it is not an
@@ -1249,11 +1212,11 @@ QString TCDLParser::TrimLines(const QString &text, const QString &prefix, bool c
 
 QStringList TCDLParser::TrimmedLines(const QString &text, const QString &prefix, bool codeStyle)
 {
-    const QStringList lines = splitLines(text);
+    const QStringList lines = SplitTextLines(text);
     QStringList out;
     out.reserve(lines.size());
     for (const QString &raw : lines) {
-        const QString line = trimControls(raw);
+        const QString line = TrimControlChars(raw);
         if (!codeStyle)
             out.append(prefix + line);
         else if (line.startsWith(QLatin1Char(':')))

@@ -61,6 +61,10 @@ struct TProjectTransferHooks {
     // Takes over a class read from the file (kind 4 for binary files, 5 for XML documents);
     // without it the class is saved to the server directly.
     std::function<void(std::unique_ptr<TCacheClass> cls, TKorvelProject &project, int kind)> ClassHandler;
+    // Called after a routine or include, a CSP page or a global was imported from an XML document.
+    std::function<void(const QString &name)> RoutineHandler;
+    std::function<void(const QString &name)> CSPHandler;
+    std::function<void(const QString &name)> GlobalHandler;
 };
 
 // Writes a whole file for the stored project. classes: lines "class=description" in selection

@@ -23,7 +23,8 @@ const QStringList &attributeOrder()
 {
     static const QStringList order{QStringLiteral("generator"), QStringLiteral("version"),
                                    QStringLiteral("exporter"),  QStringLiteral("name"),
-                                   QStringLiteral("type"),      QStringLiteral("languagemode"),
+                                   QStringLiteral("folder"),    QStringLiteral("type"),
+                                   QStringLiteral("languagemode"),
                                    QStringLiteral("timestamp"), QStringLiteral("value")};
     return order;
 }
@@ -380,23 +381,4 @@ QByteArray MimeDecode(const QString &text)
     return result.decoded;
 }
 
-QStringList SplitTextLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
+// SplitTextLines lives with the shared text helpers (core/helpers.cpp).

@@ -21,6 +21,8 @@
 // characters other than TAB, LF and CR) raise EDravexUserError rather than giving a file that
 // no reader accepts; global values with such characters travel as base64.
 
+#include "core/helpers.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
@@ -79,5 +81,4 @@ QString MimeEncode(const QByteArray &bytes);
 // is not of the alphabet, so a damaged value is not stored as if it were right.
 QByteArray MimeDecode(const QString &text);
 
-// Splits text into lines at CR LF, LF or CR; a line end after the last line adds no empty line.
-QStringList SplitTextLines(const QString &text);
+// SplitTextLines (CR LF, LF or CR; no empty line after a final break) is in core/helpers.h.

@@ -1,7 +1,10 @@
 #include "runtime/controls/mbutton.h"
 
+#include "runtime/controls/modalresult.h"
+
 #include "runtime/objects/classbuilder.h"
 
+#include <QPointer>
 #include <QShortcut>
 
 KORVEL_DEFINE_WRAPPER(TMButton)
@@ -16,7 +19,16 @@ void TMButton::declare(TMClassBuilder<TMButton> &c)
 
 TMButton::TMButton(QObject *owner) : TMWinControl(owner)
 {
-    SetControl(new QPushButton(), owner);
+    auto *button = new QPushButton();
+    SetControl(button, owner);
+    // Connected before the click forwarder (bound after construction), so the form holds the
+    // button's result before the server's click method runs, and that method may still change it.
+    // The button is the context: rebinding the events drops the wrapper's own connections only.
+    QPointer<TMButton> self(this);
+    QObject::connect(button, &QPushButton::clicked, button, [self, button] {
+        if (auto *form = dynamic_cast<ModalResultWindow *>(button->window()); form && self)
+            form->SetModalResult(self->ModalResult);
+    });
 }
 
 void TMButton::SetCancel(bool value)

@@ -1,6 +1,8 @@
 #pragma once
 // TMButton: the wrapper of a push button (QPushButton), the smallest complete control wrapper.
-// Its click reaches the server through TMControl's click forwarder.
+// Its click reaches the server through TMControl's click forwarder; before that, the button's
+// ModalResult becomes the modal result of the form it sits in (which closes a modal form when it
+// is not 0).
 
 #include "runtime/controls/mcontrol.h"
 
@@ -19,7 +21,7 @@ public:
     void SetCancel(bool value);
     bool Default() const { return ButtonRef().isDefault(); }
     void SetDefault(bool value) { ButtonRef().setDefault(value); }
-    // What a modal form answers when the button closes it (the form's business).
+    // What the button's form answers from its modal showing when the button closes it.
     int ModalResult = 0;
 
 private:

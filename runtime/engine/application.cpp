@@ -1,6 +1,9 @@
 #include "runtime/engine/application.h"
 
 #include "runtime/engine/dm.h"
+#include "runtime/engine/forms.h"
+#include "runtime/engine/startupoptions.h"
+#include "runtime/engine/watchform.h"
 
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/graphics.h"
@@ -14,8 +17,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLocale>
@@ -23,6 +28,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QToolTip>
+#include <QUrl>
 #include <QWidget>
 
 #include <cerrno>
@@ -282,6 +288,10 @@ QWidget *mainWindow()
     return ApplicationMainForm();
 }
 
+// The help commands the requests send: context help, and a macro (a jump) for the viewer.
+constexpr int kHelpContext = 0x0001;
+constexpr int kHelpCommand = 0x0102;
+
 } // namespace
 
 void TMApplication::declare(TMClassBuilder<TMApplication> &c)
@@ -399,8 +409,7 @@ void TMApplication::declare(TMClassBuilder<TMApplication> &c)
     }
     c.method("GetClientIP",
              [](A &w) { return w.Connection() ? w.Connection()->GetLocalIPAddress() : QString(); })
-        // The watch windows are not part of this build; the call answers nothing.
-        .method("ShowWatch", [](A &) {})
+        .method("ShowWatch", [](A &w) { ShowWatchModal(w); })
         .method("BringToFront", [](A &) {
             if (QWidget *main = mainWindow()) {
                 main->raise();
@@ -424,11 +433,10 @@ void TMApplication::declare(TMClassBuilder<TMApplication> &c)
             w.DoRestore();
         })
         .method("Terminate", [](A &) { ApplicationTerminate(); })
-        // No help system is attached to the run-time: every help request answers that it was not
-        // shown.
-        .method("HelpCommand", [](A &) { return false; })
-        .method("HelpContext", [](A &) { return false; })
-        .method("HelpJump", [](A &) { return false; })
+        .method("HelpCommand", [](A &w, const TMArgs &a) { return w.HelpRequest(a.Int(1), a.Int(2)); })
+        .method("HelpContext", [](A &w, const TMArgs &a) { return w.HelpRequest(kHelpContext, a.Int(1)); })
+        // A jump carries a text the event's integer data cannot hold; the viewer gets it.
+        .method("HelpJump", [](A &w, const TMArgs &a) { return w.HelpRequest(kHelpCommand, 0, a.Text(1)); })
         .method("MessageBox", [](A &, const TMArgs &a) { return messageBoxResult(a); })
         .method("MessageBeep", [](A &) {
             QApplication::beep();
@@ -610,24 +618,63 @@ bool TMApplication::DoHelp(int command, int data, bool &callHelp)
     return reply.Bool(5);
 }
 
+TMApplication::HelpViewer &TMApplication::helpViewer()
+{
+    static HelpViewer viewer = [](const QString &file, int, int, const QString &) {
+        return !file.isEmpty() && QFileInfo::exists(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
+    return viewer;
+}
+
+bool TMApplication::HelpRequest(int command, int data, const QString &jump)
+{
+    QPointer<TMApplication> self(this);
+    bool callHelp = true;
+    bool result = false;
+    TMForm *form = dynamic_cast<TMForm *>(wrapperOfObject(QApplication::activeWindow()));
+    QPointer<TMForm> formGuard(form);
+    if (form)
+        result = form->DoHelp(data, callHelp);
+    else
+        result = DoHelp(command, data, callHelp);
+    if (!callHelp)
+        return result;
+    QString file = formGuard ? formGuard->HelpFile : QString();
+    if (file.isEmpty() && self)
+        file = HelpFile;
+    const HelpViewer &viewer = helpViewer();
+    return viewer ? viewer(file, command, data, jump) : false;
+}
+
 bool TMApplication::DebugKeyEnabled(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (argument.left(2).compare(QLatin1String("-o"), Qt::CaseInsensitive) == 0
-            && argument.mid(2).contains(QLatin1Char('d')))
-            return true;
-    }
-    return false;
+    return ::DebugKeyEnabled(arguments);
+}
+
+QStringList TMApplication::DebugKeyArguments() const
+{
+    return FDebugKeyArguments ? *FDebugKeyArguments : QCoreApplication::arguments();
+}
+
+void TMApplication::SetDebugKeyArguments(const QStringList &arguments)
+{
+    FDebugKeyArguments = arguments;
 }
 
 bool TMApplication::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
+    // A key the focused control does not take travels up to its parents, passing this filter
+    // once for each; one press of the debug key opens one window.
+    if (event->type() == QEvent::KeyRelease)
+        FDebugKeyPress = nullptr;
+    if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType() && event != FDebugKeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
         if (key->key() == Qt::Key_F8 && (key->modifiers() & both) == both && !key->isAutoRepeat()
-            && DebugKeyEnabled(QCoreApplication::arguments()) && OnDebugKey)
+            && DebugKeyEnabled(DebugKeyArguments()) && OnDebugKey) {
+            FDebugKeyPress = event;
             OnDebugKey(this);
+        }
     }
     // The key is never claimed: the focused control sees it too.
     return false;

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -137,9 +138,23 @@ public:
     bool DoIdle(bool done);
     bool DoHelp(int command, int data, bool &callHelp);
 
+    // A help request ("HelpCommand", "HelpContext", "HelpJump"): the active form's OnHelp answers
+    // it when a form wrapper is active, the application's OnHelp otherwise; when the answer leaves
+    // CallHelp set, the help file (the active form's, else the application's) is shown and the
+    // result says whether it was. Otherwise the result is the handler's.
+    bool HelpRequest(int command, int data, const QString &jump = QString());
+    // Shows a help file for a request; answers whether it was shown. The default opens the file
+    // in the desktop's viewer for its type; tests replace it.
+    using HelpViewer = std::function<bool(const QString &file, int command, int data, const QString &jump)>;
+    static HelpViewer &helpViewer();
+
     // The debug key: Ctrl+Shift+F8 opens a watch window when an argument "-o..." holds "d".
     // Answers whether it would (the watch window itself belongs to the debug windows).
     static bool DebugKeyEnabled(const QStringList &arguments);
+    // The command line the debug key looks at: the program's own unless set.
+    QStringList DebugKeyArguments() const;
+    void SetDebugKeyArguments(const QStringList &arguments);
+    // What the debug key does; the start-up opens a watch window with it (watchform.h).
     std::function<void(TMApplication *)> OnDebugKey;
 
 protected:
@@ -152,4 +167,7 @@ private:
     StringListObject *FFontNames = nullptr;
     QPointer<TDM> FDM;
     QMetaObject::Connection FStateConnection;
+    std::optional<QStringList> FDebugKeyArguments;
+    // The press of the debug key being delivered; its way up through the parents opens nothing.
+    const QEvent *FDebugKeyPress = nullptr;
 };

@@ -20,6 +20,7 @@
 // GUI thread only.
 
 #include "runtime/controls/mcontrol.h"
+#include "runtime/controls/modalresult.h"
 
 #include "runtime/objects/canvas.h"
 #include "runtime/objects/graphics.h"
@@ -60,7 +61,7 @@ KORVEL_ENUM(TScrollBarStyle, ssRegular, ssFlat, ssHotTrack)
 
 // ---- The platform form ------------------------------------------------------------------------
 
-class TTmpForm : public QWidget {
+class TTmpForm : public QWidget, public ModalResultWindow {
 public:
     explicit TTmpForm(QWidget *parent = nullptr);
     ~TTmpForm() override;
@@ -70,9 +71,9 @@ public:
     bool FormVisible() const;
     void SetFormVisible(bool value);
 
-    int ModalResult() const { return FModalResult; }
+    int ModalResult() const override { return FModalResult; }
     // Stored; on a form in its modal loop a non-zero value asks the loop to close the form.
-    void SetModalResult(int value);
+    void SetModalResult(int value) override;
     bool InModalLoop() const { return FModalDepth > 0; }
     // Shows the form modally and returns its modal result once it has closed (mrCancel when it
     // was closed without one). The form may be gone when this returns.

@@ -2,8 +2,10 @@
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/dm.h"
+#include "runtime/engine/watchform.h"
 
 #include "runtime/controls/mcontrol.h"
+#include "runtime/objects/dialogs.h"
 #include "runtime/objects/eventcall.h"
 #include "runtime/objects/graphics.h"
 #include "runtime/objects/menus.h"
@@ -112,6 +114,7 @@ void registerEngineWrappers()
     registerGraphicsWrappers();
     registerStringWrappers();
     registerMenuWrappers();
+    registerDialogWrappers();
     registerFormWrappers();
     RegisterClasses<TMApplication>();
 }
@@ -139,6 +142,8 @@ TMApplication &EnsureApplication(TDM &dm, QObject *owner)
     }
     auto *app = new TMApplication(owner);
     app->AfterConstruction();
+    // Ctrl+Shift+F8 with "-o...d" on the command line: a watch window over the server process.
+    app->OnDebugKey = [](TMApplication *application) { OpenWatchWindow(*application); };
     dm.SetApplication(app);
     app->SetDataModule(&dm);
     TMConnect &connection = *dm.MCC();

@@ -17,6 +17,32 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace {
+
+// A wrapper's own platform object reports its changes as the wrapper's OnChange; an attached
+// object belongs to someone else, whose handler stays.
+template <typename Wrapper, typename Object>
+void forwardOnChange(Wrapper &wrapper, Object *object, bool attached)
+{
+    if (attached || !object)
+        return;
+    object->OnChange = [self = QPointer<Wrapper>(&wrapper)](Object *) {
+        if (self)
+            self->FireEvent(QStringLiteral("OnChange"));
+    };
+}
+
+// Assign between two wrappers of one kind copies their platform objects' state.
+template <typename Wrapper, typename Object>
+void assignPlatformObject(Object *target, TMComponent *source, Object *(Wrapper::*get)() const)
+{
+    auto *other = dynamic_cast<Wrapper *>(source);
+    if (other && target && (other->*get)())
+        target->assign(*(other->*get)());
+}
+
+} // namespace
+
 // ---- The attach rule ----------------------------------------------------------------------------
 
 bool attachSubObject(TMComponent &wrapper, QObject *object, bool &attached)
@@ -102,9 +128,7 @@ void TMFont::BindEvents()
 
 void TMFont::Assign(TMComponent *source)
 {
-    auto *other = dynamic_cast<TMFont *>(source);
-    if (other && other->Font() && Font())
-        Font()->assign(*other->Font());
+    assignPlatformObject<TMFont>(Font(), source, &TMFont::Font);
 }
 
 // ---- TMBrush ------------------------------------------------------------------------------------
@@ -133,20 +157,12 @@ void TMBrush::AttachBrush(BrushObject *brush)
 void TMBrush::BindEvents()
 {
     TMComponent::BindEvents();
-    BrushObject *brush = Brush();
-    if (FAttached || !brush)
-        return;
-    brush->OnChange = [self = QPointer<TMBrush>(this)](BrushObject *) {
-        if (self)
-            self->FireEvent(QStringLiteral("OnChange"));
-    };
+    forwardOnChange(*this, Brush(), FAttached);
 }
 
 void TMBrush::Assign(TMComponent *source)
 {
-    auto *other = dynamic_cast<TMBrush *>(source);
-    if (other && other->Brush() && Brush())
-        Brush()->assign(*other->Brush());
+    assignPlatformObject<TMBrush>(Brush(), source, &TMBrush::Brush);
 }
 
 // ---- TMPen --------------------------------------------------------------------------------------
@@ -181,20 +197,12 @@ void TMPen::AttachPen(PenObject *pen)
 void TMPen::BindEvents()
 {
     TMComponent::BindEvents();
-    PenObject *pen = Pen();
-    if (FAttached || !pen)
-        return;
-    pen->OnChange = [self = QPointer<TMPen>(this)](PenObject *) {
-        if (self)
-            self->FireEvent(QStringLiteral("OnChange"));
-    };
+    forwardOnChange(*this, Pen(), FAttached);
 }
 
 void TMPen::Assign(TMComponent *source)
 {
-    auto *other = dynamic_cast<TMPen *>(source);
-    if (other && other->Pen() && Pen())
-        Pen()->assign(*other->Pen());
+    assignPlatformObject<TMPen>(Pen(), source, &TMPen::Pen);
 }
 
 // ---- TMGraphic ----------------------------------------------------------------------------------

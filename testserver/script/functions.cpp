@@ -10,6 +10,8 @@
 #include "testserver/script/process.h"
 #include "testserver/script/runtime.h"
 
+#include <algorithm>
+
 namespace ts {
 
 namespace {
@@ -299,6 +301,20 @@ Value Process::function(const Expr &e)
                 return Value(1);
             }
             return Value(FNameSpace);
+        }
+        if (code == 41) {
+            // The current stack level, as $STACK counts it.
+            needArgs(1, 1);
+            return Value(stackLevel());
+        }
+        if (code == 42) {
+            // $ZU(42,level,name): the next variable name of that stack level after name, in
+            // collation order; "" after the last.
+            needArgs(3, 3);
+            const QByteArray after = arg(2).toBytes();
+            const QList<QByteArray> names = localNamesAtLevel(int(arg(1).toInt64()));
+            const auto next = std::upper_bound(names.cbegin(), names.cend(), after);
+            return next == names.cend() ? Value("") : Value(*next);
         }
         raise(merr::Function, "$ZU(" + QByteArray::number(code) + ")");
     }

@@ -1,5 +1,7 @@
 #include "testserver/script/objects.h"
 
+#include <algorithm>
+
 namespace ts {
 
 CallArgs CallArgs::fromValues(const std::vector<Value> &values)
@@ -62,6 +64,17 @@ const LocalVar *ScriptObject::findPropertyTree(const QByteArray &name) const
 {
     auto it = FProperties.constFind(name);
     return it == FProperties.constEnd() ? nullptr : &it.value();
+}
+
+QList<QByteArray> ScriptObject::storedPropertyNames() const
+{
+    QList<QByteArray> names;
+    for (auto it = FProperties.constBegin(); it != FProperties.constEnd(); ++it) {
+        if (!it.value().empty())
+            names.append(it.key());
+    }
+    std::sort(names.begin(), names.end(), Collate());
+    return names;
 }
 
 Value ScriptObject::property(const QByteArray &name) const
@@ -257,6 +270,19 @@ std::shared_ptr<ScriptObject> OrefTable::find(int oref) const
 {
     auto it = FObjects.constFind(oref);
     return it == FObjects.constEnd() ? nullptr : it.value().lock();
+}
+
+std::vector<std::shared_ptr<ScriptObject>> OrefTable::live() const
+{
+    QList<int> numbers = FObjects.keys();
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::shared_ptr<ScriptObject>> objects;
+    objects.reserve(size_t(numbers.size()));
+    for (int number : std::as_const(numbers)) {
+        if (auto object = FObjects.value(number).lock())
+            objects.push_back(std::move(object));
+    }
+    return objects;
 }
 
 void OrefTable::remove(int oref)

@@ -74,6 +74,8 @@ public:
     // Shortcuts for the root value of a stored property.
     Value property(const QByteArray &name) const;
     void setProperty(const QByteArray &name, const Value &value);
+    // The names of the properties that hold a value or nodes, in collation order.
+    QList<QByteArray> storedPropertyNames() const;
 
 private:
     friend class Process;
@@ -226,6 +228,8 @@ public:
     std::shared_ptr<ScriptObject> find(int oref) const;
     void remove(int oref);
     int count() const { return int(FObjects.size()); }
+    // The objects alive now, by ascending oref number.
+    std::vector<std::shared_ptr<ScriptObject>> live() const;
     // The number the next object will get: every object made later has at least this number.
     int nextNumber() const { return FNext; }
 

@@ -129,6 +129,18 @@ public:
     // The current frame's object (%this), null outside methods.
     std::shared_ptr<ScriptObject> currentObject() const;
 
+    // --- the stack and the objects as a debugger sees them (stacklocals.cpp) -------------------
+    // Puts a frame of the routine under everything this process runs from now on, for its whole
+    // life: the frame a server's request loop runs in, so a request's own code is one level
+    // above it. Call before the first request; a second call does nothing.
+    void enterJobFrame(const QByteArray &routine);
+    // The names of the variables defined for the code of that stack level (0 to stackLevel()),
+    // in collation order: what it saw before the levels above it NEWed names, its private names
+    // when it is a procedure, and the public names it can reach. <FUNCTION> for other levels.
+    QList<QByteArray> localNamesAtLevel(int level) const;
+    // The objects alive in this process, by ascending oref number.
+    std::vector<std::shared_ptr<ScriptObject>> liveObjects() const;
+
     using SymbolTable = QHash<QByteArray, std::shared_ptr<LocalVar>>;
 
 private:
@@ -240,6 +252,7 @@ private:
     int FCallbackId = 0;
 
     std::shared_ptr<OrefTable> FOrefs;
+    std::unique_ptr<Frame> FJobFrame;
     std::unique_ptr<RoutineCache> FRoutines;
     QHash<QByteArray, std::shared_ptr<Block>> FCommandCache;
     QHash<QByteArray, std::shared_ptr<Expr>> FExpressionCache;

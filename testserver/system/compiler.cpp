@@ -9,6 +9,7 @@
 #include "testserver/script/parser.h"
 #include "testserver/script/process.h"
 #include "testserver/script/routines.h"
+#include "testserver/script/userclasses.h"
 #include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
 #include "testserver/system/systemcontext.h"
@@ -67,8 +68,18 @@ public:
         }
         int errors = 0;
         auto check = [&](const QByteArray &member, const QByteArray &formals, const QList<QByteArray> &code) {
+            // A method's formal spec carries types ("x:%String=1"); the label takes only the names,
+            // their by-reference marks and defaults.
+            QByteArray formalList;
+            try {
+                formalList = formalListFromSpec(formals);
+            } catch (const MError &) {
+                FProcess.write("ERROR: " + className + '.' + member + ": invalid formal spec '" + formals + "'\r\n");
+                ++errors;
+                return;
+            }
             QList<QByteArray> lines = preamble;
-            lines.append("z" + member + '(' + formals + ')');
+            lines.append("z" + member + '(' + formalList + ')');
             lines += code;
             const ParsedRoutine parsed = Parser::parseRoutine(className + ".1", lines, includes);
             for (const RoutineLine &line : parsed.lines) {

@@ -20,6 +20,8 @@ public:
         FProcess.setDirectRoutine(kDispatcherRoutine);
         FProcess.setDirectLocation(kDirectLocation);
         FProcess.setVersionText(versionText(FSystem->profile()));
+        // Requests run inside the dispatcher routine's loop, one level above it.
+        FProcess.enterJobFrame(kDispatcherRoutine);
     }
 
     void handle(JobChannel &channel, const QByteArray &kind, const QByteArray &args) override

@@ -38,6 +38,8 @@ void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); 
 void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
 void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)
 void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZGLEXIM (globalexim.cpp)
+// ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
+void registerObjectListings(NativeRegistry &registry);
 
 // The longest piece a stream's Read hands out at once, so a read always fits one reply.
 inline constexpr qint64 kMaxStreamRead = 32000;

@@ -23,6 +23,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerProjectClass(FRegistry, *this); // after the CSP facilities: replaces their project class
     registerGlobalExim(FRegistry, *this);
     registerCompiler(FRegistry, *this);
+    registerObjectListings(FRegistry);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)

@@ -134,6 +134,50 @@ TEST_P(ProjectStorage, SaveThenLoadGivesEveryFieldBackInBothModes)
     EXPECT_FALSE(blobId.isEmpty());
 }
 
+// Saving under a new name writes the new project and leaves the old one stored; only a save
+// onto another existing project asks first; deleting one leaves the other.
+TEST_P(ProjectStorage, RenameKeepsTheOldProjectAndAsksBeforeOverwriting)
+{
+    ServerClient sc;
+    auto scripted = std::make_unique<ScriptedUserPrompts>();
+    ScriptedUserPrompts *prompts = scripted.get();
+    ScopedUserPrompts scope(std::move(scripted));
+    TMConnect *c = sc.connection.get();
+
+    TKorvelProject p(S("Orig"), classMode(), c);
+    p.Title = S("mine");
+    p.AddImage(S("a.png")).setBytes("bytes");
+    p.SaveProject(false);
+    const QString renamed = S("Re\"named");
+    p.SaveProjectAs(renamed);
+    EXPECT_TRUE(prompts->records().isEmpty());
+    for (const QString &name : {S("Orig"), renamed}) {
+        TKorvelProject loaded(name, classMode(), c);
+        loaded.LoadProject();
+        EXPECT_EQ(loaded.Title, S("mine"));
+        ASSERT_EQ(loaded.Images.Count(), 1);
+        EXPECT_EQ(loaded.Images[0].bytes(), QByteArray("bytes"));
+    }
+
+    TKorvelProject other(S("Other"), classMode(), c);
+    other.Title = S("other");
+    other.SaveProject(false);
+    p.Name = S("Other");
+    prompts->answer(mrNo);
+    p.SaveProject(false);
+    EXPECT_EQ(sc.node({"Other", "AppTitle"}), "other");
+    prompts->answer(mrYes);
+    p.SaveProject(false);
+    EXPECT_EQ(sc.node({"Other", "AppTitle"}), "mine");
+    ASSERT_EQ(prompts->records().size(), 2);
+    EXPECT_EQ(prompts->records()[1].text, S("Project 'Other' already exists. Overwrite?"));
+
+    TKorvelProject::DeleteProject(c, renamed, classMode());
+    EXPECT_FALSE(TKorvelProject::ProjectExists(c, renamed, classMode()));
+    EXPECT_TRUE(TKorvelProject::ProjectExists(c, S("Orig"), classMode()));
+    EXPECT_EQ(prompts->unscriptedPrompts(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ProjectStorage, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "ClassMode" : "GlobalMode"; });
 

@@ -21,10 +21,11 @@ inline QString S(const char *text) { return QString::fromLatin1(text); }
 
 // One server with one connected client.
 struct ServerClient {
-    explicit ServerClient(ts::VersionProfile profile = ts::VersionProfile::V50)
+    explicit ServerClient(ts::VersionProfile profile = ts::VersionProfile::V50, bool sample = false)
     {
         ts::TestServerOptions options;
         options.profile = profile;
+        options.sample = sample;
         server = std::make_unique<ts::TestServer>(options);
         const std::uint16_t port = server->start();
         connection = std::make_unique<TMConnect>();

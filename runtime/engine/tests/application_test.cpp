@@ -6,6 +6,7 @@
 #include "core/delphifloat.h"
 #include "platform/crash/crashreporter.h"
 
+#include <QApplication>
 #include <QLocale>
 
 namespace playtest {
@@ -201,6 +202,88 @@ TEST_F(ApplicationTest, EventsGoToTheServerAndComeBack)
     dm->SetObjectEvent(*app, QStringLiteral("OnHelp"), target, "Help");
     EXPECT_FALSE(app->DoHelp(1, 2, callHelp));
     EXPECT_FALSE(callHelp);
+}
+
+// Help requests from the server: the active form's OnHelp or else the application's decides; a
+// request it leaves to the help system shows the form's help file, else the application's.
+TEST_F(ApplicationTest, HelpRequestsGoThroughOnHelpToTheHelpFile)
+{
+    struct Shown {
+        QString file;
+        int command;
+        int data;
+        QString jump;
+    };
+    QList<Shown> shown;
+    bool viewerAnswer = true;
+    TMApplication::HelpViewer saved = TMApplication::helpViewer();
+    TMApplication::helpViewer() = [&](const QString &file, int command, int data, const QString &jump) {
+        shown.append({file, command, data, jump});
+        return viewerAnswer;
+    };
+    struct RestoreViewer {
+        TMApplication::HelpViewer saved;
+        ~RestoreViewer() { TMApplication::helpViewer() = saved; }
+    } restore{saved};
+
+    defineFormClass("Test.HelpEvents", {"CallHelp", "Result"},
+                    {{"AppHelp", "Args",
+                      {" s ^KRVTestSeen(\"app\")=$lg(Args,2)_\"/\"_$lg(Args,3)",
+                       " s $li(Args,4)=..CallHelp,$li(Args,5)=..Result", " q"}},
+                     {"FormHelp", "Args", {" s ^KRVTestSeen(\"form\")=$lg(Args,2)", " s $li(Args,3)=..CallHelp", " q"}}});
+    execute("s T=##class(Test.HelpEvents).%New(),T.CallHelp=\"True\",T.Result=\"False\"");
+    const QByteArray target = eval("+T");
+    execute("s MApplication.HelpFile=\"/help/app.html\"");
+
+    // Nothing bound, no form active: straight to the application's help file.
+    EXPECT_EQ(eval("MApplication.HelpContext(42)"), "True");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].file, QStringLiteral("/help/app.html"));
+    EXPECT_EQ(shown[0].command, 1);
+    EXPECT_EQ(shown[0].data, 42);
+    viewerAnswer = false;
+    EXPECT_EQ(eval("MApplication.HelpJump(\"intro\")"), "False") << "the viewer's answer";
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].jump, QStringLiteral("intro"));
+    EXPECT_EQ(shown[1].command, 0x102);
+
+    // The application's OnHelp sees command and data; clearing CallHelp keeps the viewer shut and
+    // its own result is the answer.
+    dm->SetObjectEvent(*app, QStringLiteral("OnHelp"), target, "AppHelp");
+    EXPECT_EQ(eval("MApplication.HelpCommand(3,7)"), "False");
+    EXPECT_EQ(eval("^KRVTestSeen(\"app\")"), "3/7");
+    EXPECT_EQ(shown.size(), 3) << "CallHelp left set: shown";
+    execute("s T.CallHelp=\"False\",T.Result=\"True\"");
+    EXPECT_EQ(eval("MApplication.HelpCommand(3,8)"), "True");
+    EXPECT_EQ(shown.size(), 3);
+
+    // An active form answers instead of the application, with its own help file first.
+    execute("s F=##class(%TMForm).%New($lb(0,0)),F.HelpFile=\"/help/form.html\"");
+    TMForm *form = formOf("F");
+    ASSERT_NE(form, nullptr);
+    form->Form()->show();
+    form->Form()->activateWindow();
+    waitMs(50);
+    ASSERT_EQ(QApplication::activeWindow(), form->Form());
+    execute("k ^KRVTestSeen");
+    viewerAnswer = true;
+    EXPECT_EQ(eval("MApplication.HelpContext(5)"), "True");
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[3].file, QStringLiteral("/help/form.html"));
+    EXPECT_EQ(eval("$d(^KRVTestSeen(\"app\"))"), "0") << "the application's OnHelp is not asked";
+    execute("s F.HelpFile=\"\"");
+    EXPECT_EQ(eval("MApplication.HelpContext(5)"), "True");
+    EXPECT_EQ(shown.constLast().file, QStringLiteral("/help/app.html")) << "the form has none";
+    dm->SetObjectEvent(*form, QStringLiteral("OnHelp"), target, "FormHelp");
+    const qsizetype before = shown.size();
+    EXPECT_EQ(eval("MApplication.HelpContext(6)"), "False");
+    EXPECT_EQ(eval("^KRVTestSeen(\"form\")"), "6");
+    EXPECT_EQ(shown.size(), before);
+
+    // The desktop viewer shows no file that is not there, and nothing without a help file.
+    TMApplication::helpViewer() = saved;
+    EXPECT_FALSE(saved(QString(), 1, 0, QString()));
+    EXPECT_FALSE(saved(QStringLiteral("/nonexistent/korvel-help.html"), 1, 0, QString()));
 }
 
 TEST_F(ApplicationTest, TerminateAndMainForm)

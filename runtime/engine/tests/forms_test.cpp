@@ -106,11 +106,19 @@ TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
         int refusals;      // close queries answered False before the allowed one
         const char *result;
         bool freed;
+        int buttonResult = 0; // the pressed button's own ModalResult
     } cases[] = {
         {"Close", "d ..Close()", "caHide", 0, "2", false},
         {"ModalResult", "s ..ModalResult=7", "caHide", 0, "7", false},
         {"refused once", "s ..ModalResult=1", "caHide", 1, "1", false},
         {"freed", "s ..ModalResult=6", "caFree", 0, "6", true},
+        // The button's own result closes the form without any server code ...
+        {"button", "", "caHide", 0, "3", false, 3},
+        {"button refused once", "", "caHide", 1, "4", false, 4},
+        {"button, freed", "", "caFree", 0, "5", true, 5},
+        // ... and is the form's before the click method runs, which may change it.
+        {"click method wins", "s ..ModalResult=8", "caHide", 0, "8", false, 3},
+        {"click method reads it", "s ..ModalResult=..ModalResult+10", "caHide", 0, "13", false, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +128,7 @@ TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
         QPointer<TTmpForm> form = wrapper->Form();
         QPointer<TMForm> guard = wrapper;
         execute("s F.ClickCode=\"" + QByteArray(c.clickCode).replace('"', "\"\"") + "\",F.Action=\"" + c.action
-                + "\",F.Allow=" + (c.refusals ? "0" : "1"));
+                + "\",F.Allow=" + (c.refusals ? "0" : "1") + ",F.Button1.ModalResult=" + QByteArray::number(c.buttonResult));
         QPushButton *button = widgetOf<QPushButton>("F.Button1");
         ASSERT_NE(button, nullptr);
         int clicks = 0;
@@ -134,8 +142,10 @@ TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
             if (clicks > c.refusals)
                 execute("s F.Allow=1");
             click(button);
-            if (form && form->InModalLoop() && clicks < 5)
-                QTimer::singleShot(0, &scope, press);
+            // A form the clicks do not close is closed after a few, so that a fault fails the case
+            // instead of hanging it.
+            if (form && form->InModalLoop())
+                clicks < 5 ? QTimer::singleShot(0, &scope, press) : form->CloseForm();
         };
         QTimer::singleShot(0, &scope, press);
         execute("s ^KRVTestSeen(\"result\")=F.ShowModal()");
@@ -153,6 +163,23 @@ TEST_F(FormsTest, ShowModalEndsWhenTheServerClosesIt)
         }
         delete form.data();
     }
+}
+
+// Outside a modal showing the button's result is only stored in the form, a 0 as well.
+TEST_F(FormsTest, ButtonResultOnAModelessFormIsOnlyStored)
+{
+    TMForm *wrapper = newClosingForm();
+    ASSERT_NE(wrapper, nullptr);
+    execute("d F.Show()");
+    QPushButton *button = widgetOf<QPushButton>("F.Button1");
+    ASSERT_NE(button, nullptr);
+    for (const char *result : {"4", "0"}) {
+        execute(QByteArrayLiteral("s F.Button1.ModalResult=") + result);
+        click(button);
+        EXPECT_EQ(eval("F.ModalResult"), result);
+        EXPECT_TRUE(wrapper->Form()->isVisible());
+    }
+    EXPECT_EQ(eval("F.Queries"), "0") << "no close was attempted";
 }
 
 TEST_F(FormsTest, ModelessFormWithContainerReportsItsDeathByKillingTheContainer)

@@ -174,6 +174,33 @@ TEST_F(PlayTest, SingleFormClassRunsAndItsLoadingEndsWithTheServersWait)
     EXPECT_TRUE(mcc().Active());
 }
 
+// The benchmark's form class: its buttons come out the same whether their properties travel one
+// command each or in one batch, and the loading ends with the server's Wait.
+TEST_F(PlayTest, BenchFormBuildsTheSameButtonsEitherWay)
+{
+    EnsureApplication(*dm, dm.get());
+    QList<QStringList> built;
+    for (const char *mode : {"single", "batch"}) {
+        SCOPED_TRACE(mode);
+        execute(QByteArrayLiteral("s B=##class(Sample.BenchForm).%New($lb(MApplication.Address,0,\"") + mode + "\"))");
+        TMForm *form = formOf("B");
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Text(), QStringLiteral("500 buttons"));
+        EXPECT_EQ(dm->LoadingCount(), 0);
+        const QList<QPushButton *> buttons = form->Form()->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 500);
+        QStringList seen;
+        for (const QPushButton *b : buttons)
+            seen << QStringLiteral("%1 %2,%3 %4x%5").arg(b->text()).arg(b->x()).arg(b->y()).arg(b->width()).arg(b->height());
+        seen.sort();
+        EXPECT_TRUE(seen.contains(QStringLiteral("B1 0,0 48x23")));
+        EXPECT_TRUE(seen.contains(QStringLiteral("B500 950,600 48x23")));
+        built << seen;
+        execute("d B.%Close() k B");
+    }
+    EXPECT_EQ(built.value(0), built.value(1));
+}
+
 TEST_F(PlayTest, ProjectNamesThatAreNoNamesAreRefused)
 {
     const struct {

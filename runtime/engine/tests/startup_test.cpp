@@ -493,8 +493,8 @@ TEST_F(EngineStartupTest, KrvrtProgramExitsNonZeroAndSaysWhy)
          QByteArrayLiteral("x\r\n"), QStringLiteral("Connection refused")},
         {"wrong password", serverArguments() + QStringList{QStringLiteral("-fShop.Main"), QStringLiteral("-uadmin")},
          QByteArrayLiteral("wrong\r\n"), QStringLiteral("Can't create session.")},
-        // With the right password on standard input the login passes and the run itself is
-        // what this build cannot do yet; it says so instead of ending silently.
+        // With the right password on standard input the login passes; this server has no class
+        // Shop.Main, so the run ends with a message naming the class instead of ending silently.
         {"right password", serverArguments() + QStringList{QStringLiteral("-fShop.Main"), QStringLiteral("-uadmin")},
          kPassword + "\r\n", QStringLiteral("class \"Shop.Main\"")},
         {"missing project", serverArguments() + QStringList{QStringLiteral("-gNope"), QStringLiteral("-uadmin")},
