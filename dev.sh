@@ -78,7 +78,7 @@ case "$cmd" in
   bench)
     install_packages
     configure_and_build build/bench "" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
-    for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    for b in build/bench/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
   *)
     sed -n '2,7p' "$0"; exit 2 ;;

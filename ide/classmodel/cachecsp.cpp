@@ -129,8 +129,16 @@ bool TCacheCSP::WriteFile(TMConnect *connection, const QString &fileName, const 
     if (fileName.isEmpty())
         return false;
     const QByteArray bytes = toServer(text);
+    bool written = true;
     withFileObject(connection, fileName, [&] {
         connection->Execute("d " + kPage + ".Open(\"WN\")");
+        // A failed open shows when the first write fails; an empty text writes nothing, so the
+        // file the open should have made is asked for instead.
+        if (bytes.isEmpty()) {
+            qint64 exists = 0;
+            written = isInteger(connection->Eval(kPage + ".Exists(\"" + quoted(fileName) + "\")"), &exists) && exists != 0;
+            return;
+        }
         // Line breaks inside a piece reach the file unchanged; only the quotes are doubled, for
         // the command.
         for (qsizetype start = 0; start < bytes.size(); start += PieceSize) {
@@ -138,5 +146,5 @@ bool TCacheCSP::WriteFile(TMConnect *connection, const QString &fileName, const 
             connection->Execute("d " + kPage + ".Write(\"" + doubleQuotes(piece) + "\")");
         }
     });
-    return true;
+    return written;
 }

@@ -156,6 +156,8 @@ void TCDLWriter::WriteCDL(QStringList &lines)
             lines.append(setting(1, L("classtype"), L("serial")));
         if (c.Persistent)
             lines.append(setting(1, L("classtype"), L("persistent")));
+        if (c.StreamType)
+            lines.append(setting(1, L("classtype"), L("stream")));
     }
     if (c.Persistent)
         lines.append(c.StorageStrategy.isEmpty() ? flag(1, L("persistent")) : setting(1, L("persistent"), c.StorageStrategy));

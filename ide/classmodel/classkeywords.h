@@ -13,6 +13,9 @@ struct TClassKeywords {
     bool Serial = false;
     bool Datatype = false;
     bool View = false; // dictionary only
+    // The stream class type (dictionary only). Kept apart from the four flags above so that a
+    // stream class keeps its type through a load and a save.
+    bool StreamType = false;
     bool Final = false;
     bool Abstract = false;
     bool System = false;

@@ -309,7 +309,7 @@ HeaderCounts ClassLoader::readHeader()
             fillLocals("$lb(%s.ClassType,%s.Language,%s.ClientDataType,%s.OdbcType,%s.SqlRoutinePrefix,"
                        "%s.ViewQuery,%s.ProcedureBlock)",
                        v, v));
-        c.Persistent = c.Serial = c.Datatype = c.View = false;
+        c.Persistent = c.Serial = c.Datatype = c.View = c.StreamType = false;
         const QString type = t.text(1);
         if (type == QLatin1String("serial"))
             c.Serial = true;
@@ -319,6 +319,8 @@ HeaderCounts ClassLoader::readHeader()
             c.Datatype = true;
         else if (type == QLatin1String("view"))
             c.View = true;
+        else if (type == QLatin1String("stream"))
+            c.StreamType = true;
         else if (type.isEmpty() && c.ClassName() == QLatin1String("%Library.Persistent"))
             c.Persistent = true;
         else if (type.isEmpty() && c.ClassName() == QLatin1String("%Library.SerialObject"))

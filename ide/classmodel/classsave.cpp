@@ -131,6 +131,8 @@ QString classTypeOf(const TCacheClass &c)
         return QStringLiteral("datatype");
     if (c.View)
         return QStringLiteral("view");
+    if (c.StreamType)
+        return QStringLiteral("stream");
     return QString();
 }
 

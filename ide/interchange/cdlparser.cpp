@@ -920,6 +920,8 @@ void TCDLParser::SetClassAttribute(const QString &name, const QString &value)
         c->Serial = value == L("serial");
         c->Datatype = value == L("datatype");
         c->View = value == L("view");
+        if (value == L("stream"))
+            c->StreamType = true;
     }
     else if (name == L("sqlroutineprefix")) c->SqlRoutinePrefix = value;
     else if (name == L("viewquery")) c->ViewQuery = TrimLines(value, L(" "), true);

@@ -793,6 +793,7 @@ void importClassChild(const QDomNode &node, TCacheClass &c, QStringList *log)
         else if (type == L("persistent")) c.Persistent = true;
         else if (type == L("datatype")) c.Datatype = true;
         else if (type == L("view")) c.View = true;
+        else if (type == L("stream")) c.StreamType = true;
         else ReportUnknownTag(node, log);
     }
     else if (n == L("CompileAfter")) c.CompileAfter = textOf(e);
@@ -846,7 +847,8 @@ bool ExportClassXML(QDomElement &element, const TCacheClass &c, int serverMajorV
 {
     element.setAttribute(QStringLiteral("name"), c.ClassName());
     const std::pair<bool, const char *> types[] = {
-        {c.Serial, "serial"}, {c.Persistent, "persistent"}, {c.Datatype, "datatype"}, {c.View, "view"}};
+        {c.Serial, "serial"}, {c.Persistent, "persistent"}, {c.Datatype, "datatype"}, {c.View, "view"},
+        {c.StreamType, "stream"}};
     for (const auto &[set, name] : types) {
         if (set)
             AddTextElement(element, QStringLiteral("ClassType"), L(name));

@@ -193,4 +193,13 @@ TEST_F(CacheCSPTest, WriteThatCannotOpenRaisesAfterClosing)
     EXPECT_EQ(countSent("d cspage.Close()"), 1);
     EXPECT_EQ(countSent("d cspage.%Close()"), 1);
     EXPECT_FALSE(QFile::exists(hostPath(QStringLiteral("/cspfiles/nofolder/x/p.csp"))));
+
+    // An empty text has no write to fail: the missing file tells, and the answer is false.
+    transcript().clear();
+    EXPECT_FALSE(TCacheCSP::WriteFile(connection.get(), QStringLiteral("/cspfiles/nofolder/x/p.csp"), QString()));
+    EXPECT_EQ(countSent("d cspage.%Close()"), 1);
+    // An empty text into a folder that exists makes an empty file.
+    EXPECT_TRUE(TCacheCSP::WriteFile(connection.get(), QStringLiteral("/cspfiles/user/empty.csp"), QString()));
+    EXPECT_TRUE(QFile::exists(hostPath(QStringLiteral("/cspfiles/user/empty.csp"))));
+    EXPECT_EQ(QFile(hostPath(QStringLiteral("/cspfiles/user/empty.csp"))).size(), 0);
 }

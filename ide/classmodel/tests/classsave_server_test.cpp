@@ -564,6 +564,28 @@ TEST_F(ClassSaveServer, ARefusedSaveSucceedsOnTheNextAttempt)
     EXPECT_EQ(load(S("Sample.Person"))->Description, S("second try"));
 }
 
+// A stream class's type is none of the four class-type flags; it must survive a load and a save.
+TEST_F(ClassSaveServer, AStreamClassKeepsItsTypeThroughLoadAndSave)
+{
+    start(ts::VersionProfile::V50);
+    auto c = std::make_unique<TCacheClass>();
+    c->SetClassName(S("Test.Chunks"));
+    c->Connection = connection.get();
+    c->Super = S("%Library.Stream");
+    c->StreamType = true;
+    c->Modified = true;
+    ASSERT_TRUE(c->SaveClassToServer());
+    EXPECT_EQ(connection->Eval("^KRVClassDef(\"Test.Chunks\",\"ClassType\")"), "stream");
+
+    auto back = load(S("Test.Chunks"));
+    EXPECT_TRUE(back->StreamType);
+    EXPECT_FALSE(back->Persistent || back->Serial || back->Datatype || back->View);
+    back->Description = S("saved again");
+    back->Modified = true;
+    ASSERT_TRUE(back->SaveClassToServer());
+    EXPECT_TRUE(load(S("Test.Chunks"))->StreamType);
+}
+
 // ---- Renames --------------------------------------------------------------------------------------
 
 TEST_F(ClassSaveServer, ARenamedClassMovesAndNeverTakesOverAnother)

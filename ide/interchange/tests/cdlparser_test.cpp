@@ -418,7 +418,9 @@ TEST(CDLRoundTrip, EveryClassKindComesBackEqual)
     };
     Case cases[] = {{"persistent", persistentClass()}, {"persistent 4.1", persistentClass(4, 1)},
                     {"serial", serialClass()},         {"every member", everyMemberClass()},
-                    {"sql storage", sqlStorageClass()}};
+                    {"sql storage", sqlStorageClass()}, {"stream", newClass(L("Sample.Chunks"))}};
+    cases[5].cls->Super = L("%Library.Stream");
+    cases[5].cls->StreamType = true;
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
         expectRoundTrip(*c.cls);

@@ -180,7 +180,7 @@ QStringList describe(const TCacheClass &c)
     QStringList out;
     const TClassKeywords &k = c;
     out << S("class ") + c.ClassName() << S("Super=") + k.Super << S("Description=") + k.Description
-        << S("types=") + b(k.Persistent) + b(k.Serial) + b(k.Datatype) + b(k.View) << S("Final=") + b(k.Final)
+        << S("types=") + b(k.Persistent) + b(k.Serial) + b(k.Datatype) + b(k.View) + b(k.StreamType) << S("Final=") + b(k.Final)
         << S("IncludeCode=") + k.IncludeCode << S("SqlTableName=") + k.SqlTableName
         << S("ProcedureBlock=") + b(k.ProcedureBlock) << S("DdlAllowed=") + b(k.DdlAllowed)
         << S("SoapBodyUse=") + k.SoapBodyUse << S("SoapBindingStyle=") + k.SoapBindingStyle
@@ -298,6 +298,14 @@ TEST(XmlClass, FieldsThatUsedToBeLostSurvive)
     ASSERT_TRUE(ImportClassXML(classElement(exportDocument(source)), target, nullptr));
 
     EXPECT_EQ(target.UDLTexts.first()->TextType, 2);
+    // A stream class keeps its type, which is none of the four class-type flags.
+    TCacheClass stream;
+    stream.SetClassName(S("Sample.Chunks"));
+    stream.StreamType = true;
+    TCacheClass streamBack;
+    ASSERT_TRUE(ImportClassXML(classElement(exportDocument(stream)), streamBack, nullptr));
+    EXPECT_TRUE(streamBack.StreamType);
+    EXPECT_FALSE(streamBack.Persistent || streamBack.Serial || streamBack.Datatype || streamBack.View);
     const TCacheMethod *sealed = target.FindLoadedMethod(S("Sealed"));
     ASSERT_TRUE(sealed);
     EXPECT_TRUE(sealed->NotInheritable);
