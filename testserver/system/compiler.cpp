@@ -79,7 +79,8 @@ public:
                 return;
             }
             QList<QByteArray> lines = preamble;
-            lines.append("z" + member + '(' + formalList + ')');
+            // The label only carries the formal list; a member name such as "%OnNew" is no label.
+            lines.append("zMember(" + formalList + ')');
             lines += code;
             const ParsedRoutine parsed = Parser::parseRoutine(className + ".1", lines, includes);
             for (const RoutineLine &line : parsed.lines) {

@@ -155,8 +155,11 @@ TEST_F(ExportImportWizards, BinaryFileCarriesTheSampleProjectToAnEmptyNamespace)
 
         TServerClassCache classes(target.connection.get());
         const QStringList log = importWith(target, classes, dir.filePath(S("Demo.dpf")),
-                                           {S("Page3"), S("Page4"), S("Page5")}, false);
+                                           {S("Page3"), S("Page4"), S("Page5")}, true);
         EXPECT_TRUE(log.contains(S("Importing class 'Sample.DemoForm'...")));
+        // The imported form classes compile on the target.
+        EXPECT_TRUE(log.contains(S("Compiling class Sample.DemoForm"))) << log.join(S("|")).toStdString();
+        EXPECT_FALSE(log.join(S("|")).contains(S("ERROR"))) << log.join(S("|")).toStdString();
         EXPECT_EQ(log.last(), S("Project was successfully imported!")) << log.join(S("|")).toStdString();
         // The classes went through the environment's handler: cached and stored.
         ASSERT_NE(classes.FindClass(S("Sample.DemoForm")), nullptr);
