@@ -74,6 +74,9 @@ protected:
         form.show();
         EXPECT_EQ(form.CurrentPageName(), S("Page1"));
         EXPECT_FALSE(form.btnBack()->isEnabled());
+        // The side picture comes from the program's bitmap resources.
+        const QLabel *picture = child<QLabel>(&form, "imgWizard");
+        EXPECT_EQ(picture->pixmap().size(), QSize(164, 314));
         press(form.btnNext());
         ASSERT_EQ(form.CurrentPageName(), S("Page4"));
         // Entering the file page selects XML and proposes the folder joined with the name.
