@@ -58,34 +58,25 @@ int tColorFromColor(const QColor &color)
 
 void FontObject::changed()
 {
-    if (OnChange) {
-        const auto handler = OnChange;
-        handler(this);
-    }
+    fireChange(OnChange, this);
 }
 
 void FontObject::SetCharSet(int value)
 {
-    if (FCharSet != value) {
-        FCharSet = value;
+    if (assignIfChanged(FCharSet, value))
         changed();
-    }
 }
 
 void FontObject::SetColor(int value)
 {
-    if (FColor != value) {
-        FColor = value;
+    if (assignIfChanged(FColor, value))
         changed();
-    }
 }
 
 void FontObject::SetHeight(int value)
 {
-    if (FHeight != value) {
-        FHeight = value;
+    if (assignIfChanged(FHeight, value))
         changed();
-    }
 }
 
 void FontObject::SetName(const QString &value)
@@ -98,10 +89,8 @@ void FontObject::SetName(const QString &value)
 
 void FontObject::SetPitch(TFontPitch value)
 {
-    if (FPitch != value) {
-        FPitch = value;
+    if (assignIfChanged(FPitch, value))
         changed();
-    }
 }
 
 namespace {
@@ -128,10 +117,8 @@ void FontObject::SetSize(int value)
 
 void FontObject::SetStyle(TFontStyles value)
 {
-    if (FStyle != value) {
-        FStyle = value;
+    if (assignIfChanged(FStyle, value))
         changed();
-    }
 }
 
 void FontObject::assign(const FontObject &other)
@@ -164,26 +151,19 @@ QFont FontObject::toQFont() const
 
 void BrushObject::changed()
 {
-    if (OnChange) {
-        const auto handler = OnChange;
-        handler(this);
-    }
+    fireChange(OnChange, this);
 }
 
 void BrushObject::SetColor(int value)
 {
-    if (FColor != value) {
-        FColor = value;
+    if (assignIfChanged(FColor, value))
         changed();
-    }
 }
 
 void BrushObject::SetStyle(TBrushStyle value)
 {
-    if (FStyle != value) {
-        FStyle = value;
+    if (assignIfChanged(FStyle, value))
         changed();
-    }
 }
 
 void BrushObject::assign(const BrushObject &other)
@@ -208,42 +188,31 @@ QBrush BrushObject::toQBrush() const
 
 void PenObject::changed()
 {
-    if (OnChange) {
-        const auto handler = OnChange;
-        handler(this);
-    }
+    fireChange(OnChange, this);
 }
 
 void PenObject::SetColor(int value)
 {
-    if (FColor != value) {
-        FColor = value;
+    if (assignIfChanged(FColor, value))
         changed();
-    }
 }
 
 void PenObject::SetMode(TPenMode value)
 {
-    if (FMode != value) {
-        FMode = value;
+    if (assignIfChanged(FMode, value))
         changed();
-    }
 }
 
 void PenObject::SetStyle(TPenStyle value)
 {
-    if (FStyle != value) {
-        FStyle = value;
+    if (assignIfChanged(FStyle, value))
         changed();
-    }
 }
 
 void PenObject::SetWidth(int value)
 {
-    if (FWidth != value) {
-        FWidth = value;
+    if (assignIfChanged(FWidth, value))
         changed();
-    }
 }
 
 void PenObject::assign(const PenObject &other)
@@ -477,10 +446,8 @@ void GraphicObject::assign(const GraphicObject &other)
 
 void GraphicObject::SetTransparent(bool value)
 {
-    if (FTransparent != value) {
-        FTransparent = value;
+    if (assignIfChanged(FTransparent, value))
         changed();
-    }
 }
 
 void GraphicObject::SetModified(bool value)
@@ -493,10 +460,8 @@ void GraphicObject::SetModified(bool value)
 
 void GraphicObject::SetTransparentMode(TTransparentMode value)
 {
-    if (FTransparentMode != value) {
-        FTransparentMode = value;
+    if (assignIfChanged(FTransparentMode, value))
         changed();
-    }
 }
 
 int GraphicObject::TransparentColor() const

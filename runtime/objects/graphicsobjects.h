@@ -65,6 +65,26 @@ public:
 
 // ---- Font, brush, pen ---------------------------------------------------------------------------
 
+// Stores value in field; true when that changed it.
+template <class T>
+bool assignIfChanged(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// Calls a change handler through a copy of it, so the handler may replace or clear itself.
+template <class Sender>
+void fireChange(const std::function<void(Sender *)> &handler, Sender *sender)
+{
+    if (handler) {
+        const auto call = handler;
+        call(sender);
+    }
+}
+
 class FontObject : public QObject {
 public:
     // The screen resolution the server's point sizes are measured against.

@@ -3,6 +3,7 @@
 #include "runtime/objects/canvas.h"
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/graphics.h"
+#include "runtime/objects/graphicsobjects.h"
 #include "runtime/objects/strings.h"
 #include "runtime/objects/ventilexception.h"
 
@@ -28,10 +29,7 @@ QImage squaredImage(const QImage &image)
 
 void ImageListObject::changed()
 {
-    if (OnChange) {
-        const auto handler = OnChange;
-        handler(this);
-    }
+    fireChange(OnChange, this);
 }
 
 void ImageListObject::SetWidth(int value)
@@ -54,18 +52,14 @@ void ImageListObject::SetHeight(int value)
 
 void ImageListObject::SetBkColor(int value)
 {
-    if (FBkColor != value) {
-        FBkColor = value;
+    if (assignIfChanged(FBkColor, value))
         changed();
-    }
 }
 
 void ImageListObject::SetDrawingStyle(TDrawingStyle value)
 {
-    if (FDrawingStyle != value) {
-        FDrawingStyle = value;
+    if (assignIfChanged(FDrawingStyle, value))
         changed();
-    }
 }
 
 void ImageListObject::checkIndex(int index, int limit) const

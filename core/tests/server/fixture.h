@@ -13,6 +13,47 @@
 
 namespace servertest {
 
+// Opens the connection to the test server on the loopback port, namespace USER.
+inline void openLocal(TMConnect &c, std::uint16_t port, int timeOutMs = 20000)
+{
+    c.SetServerAddress(QStringLiteral("127.0.0.1"));
+    c.SetServerPort(port);
+    c.SetNameSpace(QStringLiteral("USER"));
+    c.setTimeOutMs(timeOutMs);
+    c.SetActive(true);
+    EXPECT_TRUE(c.Active());
+}
+
+inline std::unique_ptr<TMConnect> connectLocal(std::uint16_t port)
+{
+    auto c = std::make_unique<TMConnect>();
+    openLocal(*c, port);
+    return c;
+}
+
+// One in-process server of a version profile, with or without the sample namespace, and one
+// connected client; the server stops with it.
+struct ServerClient {
+    explicit ServerClient(ts::VersionProfile profile = ts::VersionProfile::V50, bool sample = false)
+    {
+        ts::TestServerOptions options;
+        options.profile = profile;
+        options.sample = sample;
+        server = std::make_unique<ts::TestServer>(options);
+        connection = connectLocal(server->start());
+    }
+    ~ServerClient()
+    {
+        connection.reset();
+        server->stop();
+    }
+    ServerClient(const ServerClient &) = delete;
+    ServerClient &operator=(const ServerClient &) = delete;
+
+    std::unique_ptr<ts::TestServer> server;
+    std::unique_ptr<TMConnect> connection;
+};
+
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,16 +76,7 @@ protected:
     // Before the server starts: facilities a test adds.
     virtual void prepareServer(ts::TestServer &) {}
 
-    std::unique_ptr<TMConnect> connect()
-    {
-        auto c = std::make_unique<TMConnect>();
-        c->SetServerAddress(QStringLiteral("127.0.0.1"));
-        c->SetServerPort(port);
-        c->SetNameSpace(QStringLiteral("USER"));
-        c->SetActive(true);
-        EXPECT_TRUE(c->Active());
-        return c;
-    }
+    std::unique_ptr<TMConnect> connect() { return connectLocal(port); }
 
     int job() const { return connection->Job().toInt(); }
     ts::Transcript &transcript() { return server->protocol().transcript(); }

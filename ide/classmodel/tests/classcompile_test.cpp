@@ -88,23 +88,12 @@ TEST(ClassCompileCommand, QuotesAreDoubled)
 // The sample namespace's classes, form classes with their event methods included, compile clean.
 TEST(ClassCompileSample, EverySampleClassCompiles)
 {
-    ts::TestServerOptions options;
-    options.sample = true;
-    ts::TestServer server(options);
-    const std::uint16_t port = server.start();
-    {
-        TMConnect connection;
-        connection.SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection.SetServerPort(port);
-        connection.SetNameSpace(QStringLiteral("USER"));
-        connection.SetActive(true);
-        ASSERT_TRUE(connection.Active());
-        QByteArray output;
-        connection.OnTerminalOutput = [&output](TMConnect *, const QByteArray &text) { output += text; };
-        const QString classes = QStringLiteral("Sample.Address,Sample.Person,Sample.Everything,Sample.LegacyTable,"
-                                               "Sample.CustomerForm,Sample.DemoForm,Sample.DemoAbout,Sample.BenchForm");
-        EXPECT_TRUE(CompileClassList(connection, classes, QStringLiteral("ck"))) << output.constData();
-        EXPECT_FALSE(output.contains("ERROR")) << output.constData();
-    }
-    server.stop();
+    servertest::ServerClient sample(ts::VersionProfile::V50, true);
+    TMConnect &connection = *sample.connection;
+    QByteArray output;
+    connection.OnTerminalOutput = [&output](TMConnect *, const QByteArray &text) { output += text; };
+    const QString classes = QStringLiteral("Sample.Address,Sample.Person,Sample.Everything,Sample.LegacyTable,"
+                                           "Sample.CustomerForm,Sample.DemoForm,Sample.DemoAbout,Sample.BenchForm");
+    EXPECT_TRUE(CompileClassList(connection, classes, QStringLiteral("ck"))) << output.constData();
+    EXPECT_FALSE(output.contains("ERROR")) << output.constData();
 }

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include "core/tests/server/fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,13 +38,7 @@ protected:
         options.profile = profile;
         options.sample = true;
         server = std::make_unique<ts::TestServer>(options);
-        const std::uint16_t port = server->start();
-        connection = std::make_unique<TMConnect>();
-        connection->SetServerAddress(S("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(S("USER"));
-        connection->setTimeOutMs(20000);
-        connection->SetActive(true);
+        connection = servertest::connectLocal(server->start());
         ASSERT_TRUE(connection->Active());
     }
 

@@ -7,6 +7,7 @@
 #include "core/prompts.h"
 #include "core/servertext.h"
 #include "ide/interchange/project.h"
+#include "core/tests/server/fixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QCoreApplication>
@@ -20,34 +21,14 @@ namespace projecttest {
 inline QString S(const char *text) { return QString::fromLatin1(text); }
 
 // One server with one connected client.
-struct ServerClient {
-    explicit ServerClient(ts::VersionProfile profile = ts::VersionProfile::V50, bool sample = false)
-    {
-        ts::TestServerOptions options;
-        options.profile = profile;
-        options.sample = sample;
-        server = std::make_unique<ts::TestServer>(options);
-        const std::uint16_t port = server->start();
-        connection = std::make_unique<TMConnect>();
-        connection->SetServerAddress(S("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(S("USER"));
-        connection->setTimeOutMs(20000);
-        connection->SetActive(true);
-    }
-    ~ServerClient()
-    {
-        connection.reset();
-        server->stop();
-    }
+struct ServerClient : servertest::ServerClient {
+    using servertest::ServerClient::ServerClient;
     // The stored text of ^KRVProject(subs...), or "<none>".
     QByteArray node(const ts::Subscripts &subs) const
     {
         const auto v = server->store().get(QByteArrayLiteral("KRVProject"), subs);
         return v ? v->text : QByteArrayLiteral("<none>");
     }
-    std::unique_ptr<ts::TestServer> server;
-    std::unique_ptr<TMConnect> connection;
 };
 
 // A project with something in every field and collection. Names hold quotes, dots and blanks

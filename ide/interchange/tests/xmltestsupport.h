@@ -6,6 +6,7 @@
 #include "core/mconnect.h"
 #include "core/prompts.h"
 #include "core/servertext.h"
+#include "core/tests/server/fixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QByteArray>
@@ -43,27 +44,8 @@ inline void expectGolden(const char *name, const QByteArray &bytes)
 }
 
 // One in-process server with a connection in the USER namespace.
-struct ServerUnderTest {
-    explicit ServerUnderTest(ts::VersionProfile profile = ts::VersionProfile::V50, bool sample = false)
-    {
-        ts::TestServerOptions options;
-        options.profile = profile;
-        options.sample = sample;
-        server = std::make_unique<ts::TestServer>(options);
-        const std::uint16_t port = server->start();
-        connection = std::make_unique<TMConnect>();
-        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(QStringLiteral("USER"));
-        connection->setTimeOutMs(20000);
-        connection->SetActive(true);
-        EXPECT_TRUE(connection->Active());
-    }
-    ~ServerUnderTest()
-    {
-        connection.reset();
-        server->stop();
-    }
+struct ServerUnderTest : servertest::ServerClient {
+    using servertest::ServerClient::ServerClient;
 
     TMConnect *c() { return connection.get(); }
     QByteArray eval(const QByteArray &expression) { return connection->Eval(expression); }
@@ -88,9 +70,6 @@ struct ServerUnderTest {
         }
         return out;
     }
-
-    std::unique_ptr<ts::TestServer> server;
-    std::unique_ptr<TMConnect> connection;
 };
 
 } // namespace xmltest

@@ -1,5 +1,6 @@
 #include "enginefixture.h"
 
+#include "core/tests/server/fixture.h"
 #include "runtime/objects/eventcall.h"
 
 #include "core/cachelist.h"
@@ -56,13 +57,8 @@ void EngineTest::SetUp()
     installServerCode(server->system().registry(), useOwnEventEntry());
     const std::uint16_t port = server->start();
     dm = std::make_unique<TDM>();
-    TMConnect *mcc = dm->MCC();
-    mcc->SetServerAddress(QStringLiteral("127.0.0.1"));
-    mcc->SetServerPort(port);
-    mcc->SetNameSpace(QStringLiteral("USER"));
-    mcc->setTimeOutMs(5000);
-    mcc->SetActive(true);
-    ASSERT_TRUE(mcc->Active());
+    servertest::openLocal(*dm->MCC(), port, 5000);
+    ASSERT_TRUE(dm->MCC()->Active());
 }
 
 void EngineTest::TearDown()

@@ -1,5 +1,6 @@
 #include "playfixture.h"
 
+#include "core/tests/server/fixture.h"
 #include "runtime/engine/startup.h"
 
 #include "core/servertext.h"
@@ -56,13 +57,8 @@ void PlayTest::SetUp()
     server = std::make_unique<ts::TestServer>(options);
     const std::uint16_t port = server->start();
     dm = std::make_unique<TDM>();
-    TMConnect *connection = dm->MCC();
-    connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-    connection->SetServerPort(port);
-    connection->SetNameSpace(QStringLiteral("USER"));
-    connection->setTimeOutMs(5000);
-    connection->SetActive(true);
-    ASSERT_TRUE(connection->Active());
+    servertest::openLocal(*dm->MCC(), port, 5000);
+    ASSERT_TRUE(dm->MCC()->Active());
 }
 
 void PlayTest::TearDown()
