@@ -22,6 +22,7 @@
 // Items have an identity (children point at them), so they are not copyable; Assign copies an
 // item's fields and its whole subtree into another item, sharing nothing with the source.
 
+#include "core/derefiterator.h"
 #include "core/errors.h"
 
 #include <QString>
@@ -128,22 +129,7 @@ public:
             Add()->Assign(*item);
     }
 
-    class const_iterator {
-    public:
-        using Base = typename std::vector<std::unique_ptr<Item>>::const_iterator;
-        explicit const_iterator(Base it) : FIt(it) {}
-        Item &operator*() const { return **FIt; }
-        Item *operator->() const { return FIt->get(); }
-        const_iterator &operator++()
-        {
-            ++FIt;
-            return *this;
-        }
-        bool operator==(const const_iterator &other) const { return FIt == other.FIt; }
-
-    private:
-        Base FIt;
-    };
+    using const_iterator = TDerefIterator<Item>;
     const_iterator begin() const { return const_iterator(FItems.begin()); }
     const_iterator end() const { return const_iterator(FItems.end()); }
 

@@ -3,6 +3,8 @@
 // editor, the undo list and the CDL parser keep pointers to the member they work on), so each
 // record lives at a fixed address from its Add until it is deleted or the list is cleared.
 
+#include "core/derefiterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -74,22 +76,7 @@ public:
     }
 
     // Iteration yields the records themselves (T &), in list order.
-    class const_iterator {
-    public:
-        using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
-        explicit const_iterator(Base it) : FIt(it) {}
-        T &operator*() const { return **FIt; }
-        T *operator->() const { return FIt->get(); }
-        const_iterator &operator++()
-        {
-            ++FIt;
-            return *this;
-        }
-        bool operator==(const const_iterator &other) const { return FIt == other.FIt; }
-
-    private:
-        Base FIt;
-    };
+    using const_iterator = TDerefIterator<T>;
     const_iterator begin() const { return const_iterator(FItems.begin()); }
     const_iterator end() const { return const_iterator(FItems.end()); }
 
