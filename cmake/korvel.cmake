@@ -3,6 +3,22 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(QT_NO_CAST_TO_ASCII QT_RESTRICTED_CAST_FROM_ASCII QT_NO_KEYWORDS)
 
+# Unity builds: the sources of one target are compiled in batches, so the Qt and standard headers
+# are parsed once per batch instead of once per file. File-local names must therefore be unique
+# within a target (see the README). -DCMAKE_UNITY_BUILD=OFF builds file by file.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
+# lld links the large sanitizer test binaries several times faster than the default linker.
+find_program(KORVEL_LLD ld.lld)
+if(KORVEL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(KORVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -43,6 +43,11 @@ QByteArray doubleQuotes(const QByteArray &bytes)
     return result;
 }
 
+QByteArray serverQuoted(const QString &text)
+{
+    return toServer(DoubleQuotes(text));
+}
+
 QString UndoubleQuotes(const QString &text)
 {
     QString result;

@@ -7,3 +7,5 @@
 
 inline QString fromServer(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 inline QByteArray toServer(const QString &text) { return text.toLatin1(); }
+// A literal of our own code as text (Latin-1, which every literal here is).
+inline QString L(const char *text) { return QString::fromLatin1(text); }

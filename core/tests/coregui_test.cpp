@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/gui/guihelpers.h"
@@ -23,8 +24,6 @@
 #include <functional>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 class CoreGuiTest : public ::testing::Test {
 protected:

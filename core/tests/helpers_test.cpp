@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/tests/qtprinters.h"
@@ -17,8 +18,6 @@
 #include <chrono>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // ---- Text functions ---------------------------------------------------------------------------
 

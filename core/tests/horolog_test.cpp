@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -8,8 +9,6 @@
 #include <limits>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 TEST(Horolog, FromClientDateTime)
 {

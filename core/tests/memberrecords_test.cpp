@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/memberrecords.h"
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // ---- A small field table per record, so that tests can fill, compare and print every field ----
 

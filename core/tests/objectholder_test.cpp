@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/delphifloat.h"
@@ -12,8 +13,6 @@
 // The holder against the test server is tested with the list query in core/tests/server.
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 TEST(ObjectHolder, CommaText)
 {

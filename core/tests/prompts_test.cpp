@@ -1,11 +1,10 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/prompts.h"
 #include "core/tests/qtprinters.h"
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 TEST(Prompts, DefaultButtonIsTheOneEnterPresses)
 {

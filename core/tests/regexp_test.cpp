@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/tests/qtprinters.h"
@@ -6,8 +7,6 @@
 #include "core/regexp.h"
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 struct Item {
     int position, length;

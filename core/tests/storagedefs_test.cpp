@@ -1,11 +1,10 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/storagedefs.h"
 #include "core/tests/qtprinters.h"
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // Every field of a storage tree as "path.field=value" lines, derived names included, so that
 // two trees compare line by line and a failure names the field.

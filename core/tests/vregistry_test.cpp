@@ -1,3 +1,4 @@
+#include "core/tests/latin1.h"
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 const char *const Root = "Software\\Dravex\\Korvel Developer";
 const char *const Group = "Software/Dravex/Korvel Developer";

@@ -11,17 +11,12 @@ namespace {
 
 const QByteArray kPage = QByteArrayLiteral("cspage");
 
-QByteArray quoted(const QString &text)
-{
-    return toServer(DoubleQuotes(text));
-}
-
 // Opens the page's file object on the server, runs body, and closes the object whatever
 // happened; an exception of body passes on after the closing.
 template <class Body> void withFileObject(TMConnect *c, const QString &fileName, Body &&body)
 {
     c->Execute("n " + kPage);
-    c->Execute("s " + kPage + "=##class(%File).%New(\"" + quoted(fileName) + "\")");
+    c->Execute("s " + kPage + "=##class(%File).%New(\"" + serverQuoted(fileName) + "\")");
     auto close = [c] {
         c->Execute("d " + kPage + ".Close()");
         c->Execute("d " + kPage + ".%Close()");
@@ -83,7 +78,7 @@ QString TCacheCSP::GetFileNameByUrl(TMConnect *connection, const QString &url)
         return QString();
     const QString projectClass = ClassNameForServer(QStringLiteral("%KRVProject"), connection->ServerVersion());
     return fromServer(connection->Eval("##class(" + toServer(projectClass) + ").GetFileNameByUrl(\""
-                                      + quoted(url) + "\")"));
+                                      + serverQuoted(url) + "\")"));
 }
 
 QString TCacheCSP::ReadFile(TMConnect *connection, const QString &fileName)
@@ -93,7 +88,7 @@ QString TCacheCSP::ReadFile(TMConnect *connection, const QString &fileName)
     QByteArray text;
     withFileObject(connection, fileName, [&] {
         qint64 exists = 0;
-        if (!isInteger(connection->Eval(kPage + ".Exists(\"" + quoted(fileName) + "\")"), &exists) || exists == 0)
+        if (!isInteger(connection->Eval(kPage + ".Exists(\"" + serverQuoted(fileName) + "\")"), &exists) || exists == 0)
             return;
         connection->Execute("d " + kPage + ".Open(\"R\")");
         // A piece shorter than PieceSize is a whole line whose line end the server swallowed;
@@ -136,7 +131,7 @@ bool TCacheCSP::WriteFile(TMConnect *connection, const QString &fileName, const 
         // file the open should have made is asked for instead.
         if (bytes.isEmpty()) {
             qint64 exists = 0;
-            written = isInteger(connection->Eval(kPage + ".Exists(\"" + quoted(fileName) + "\")"), &exists) && exists != 0;
+            written = isInteger(connection->Eval(kPage + ".Exists(\"" + serverQuoted(fileName) + "\")"), &exists) && exists != 0;
             return;
         }
         // Line breaks inside a piece reach the file unchanged; only the quotes are doubled, for

@@ -12,11 +12,6 @@ const QByteArray kRoutineObject = QByteArrayLiteral("RtnObj");
 const QByteArray kOutput = QByteArrayLiteral("output");
 const QByteArray kErrors = QByteArrayLiteral("errmsgs");
 
-QByteArray quoted(const QString &text)
-{
-    return toServer(DoubleQuotes(text));
-}
-
 // An answer read as an integer; 0 when it is not one.
 int integerOf(const QByteArray &answer)
 {
@@ -73,14 +68,14 @@ bool compileWithArrays(TMConnect *c, QStringList *errorLines)
 bool TCacheRoutine::ObjectCodeExists(TMConnect *connection, const QString &routineName)
 {
     const QByteArray answer =
-        connection->Eval("$d(^rOBJ(\"" + quoted(StripLastExtension(routineName)) + "\"))");
+        connection->Eval("$d(^rOBJ(\"" + serverQuoted(StripLastExtension(routineName)) + "\"))");
     return answer == "1";
 }
 
 bool TCacheRoutine::Compile(TMConnect *connection, const QString &routineName, QStringList *errorLines)
 {
     try {
-        connection->Execute("s " + kRoutineObject + "=##class(%Routine).%New(\"" + quoted(routineName) + "\")");
+        connection->Execute("s " + kRoutineObject + "=##class(%Routine).%New(\"" + serverQuoted(routineName) + "\")");
         if (connection->Eval(kRoutineObject).isEmpty()) {
             connection->KillLocal(kRoutineObject);
             return false;

@@ -8,8 +8,6 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
-
 const QString kCRLF = QStringLiteral("\r\n");
 
 // "keyword = value;" at the level.
@@ -19,7 +17,7 @@ QString setting(int level, const QString &keyword, const QString &value)
 }
 
 // "keyword;" or its cleared form at the level.
-QString flag(int level, const QString &form) { return TCDLWriter::Indent(level) + form + QLatin1Char(';'); }
+QString flagLine(int level, const QString &form) { return TCDLWriter::Indent(level) + form + QLatin1Char(';'); }
 
 void addWhenSet(QStringList &lines, int level, const QString &keyword, const QString &value)
 {
@@ -138,11 +136,11 @@ void TCDLWriter::WriteCDL(QStringList &lines)
         addWhenSet(lines, 2, L("generator"), c.IncludeGenerator);
         lines.append(Indent(1) + L("}"));
     }
-    lines.append(flag(1, FlagOrZero(L("abstract"), c.Abstract)));
-    lines.append(flag(1, FlagOrZero(L("system"), c.System)));
-    lines.append(flag(1, FlagOrZero(L("ddlallowed"), c.DdlAllowed)));
-    lines.append(flag(1, FlagOrZero(L("sqlrowidprivate"), c.SqlRowIdPrivate)));
-    lines.append(flag(1, FlagOrNot(L("final"), c.Final)));
+    lines.append(flagLine(1, FlagOrZero(L("abstract"), c.Abstract)));
+    lines.append(flagLine(1, FlagOrZero(L("system"), c.System)));
+    lines.append(flagLine(1, FlagOrZero(L("ddlallowed"), c.DdlAllowed)));
+    lines.append(flagLine(1, FlagOrZero(L("sqlrowidprivate"), c.SqlRowIdPrivate)));
+    lines.append(flagLine(1, FlagOrNot(L("final"), c.Final)));
     addWhenSet(lines, 1, L("owner"), c.Owner);
     addWhenSet(lines, 1, L("sqlrowidname"), c.SqlRowIdName);
     addWhenSet(lines, 1, L("sqltablename"), c.SqlTableName);
@@ -160,10 +158,10 @@ void TCDLWriter::WriteCDL(QStringList &lines)
             lines.append(setting(1, L("classtype"), L("stream")));
     }
     if (c.Persistent)
-        lines.append(c.StorageStrategy.isEmpty() ? flag(1, L("persistent")) : setting(1, L("persistent"), c.StorageStrategy));
+        lines.append(c.StorageStrategy.isEmpty() ? flagLine(1, L("persistent")) : setting(1, L("persistent"), c.StorageStrategy));
     if (c.Serial)
-        lines.append(c.StorageStrategy.isEmpty() ? flag(1, L("serial")) : setting(1, L("serial"), c.StorageStrategy));
-    lines.append(flag(1, FlagOrZero(L("datatype"), c.Datatype)));
+        lines.append(c.StorageStrategy.isEmpty() ? flagLine(1, L("serial")) : setting(1, L("serial"), c.StorageStrategy));
+    lines.append(flagLine(1, FlagOrZero(L("datatype"), c.Datatype)));
     if (dictionary) {
         addWhenSet(lines, 1, L("language"), c.Language);
         addWhenSet(lines, 1, L("clientdatatype"), c.ClientDataType);
@@ -172,7 +170,7 @@ void TCDLWriter::WriteCDL(QStringList &lines)
         if (!c.ViewQuery.trimmed().isEmpty())
             addCode(lines, 1, L("viewquery"), c.ViewQuery);
         if (c.ProcedureBlock)
-            lines.append(flag(1, L("procedureblock")));
+            lines.append(flagLine(1, L("procedureblock")));
         addWhenSet(lines, 1, L("soapbindingstyle"), c.SoapBindingStyle);
         addWhenSet(lines, 1, L("soapbodyuse"), c.SoapBodyUse);
     }
@@ -182,7 +180,7 @@ void TCDLWriter::WriteCDL(QStringList &lines)
     if (c.SqlCategory != TClassKeywords().SqlCategory)
         lines.append(setting(1, L("sqlcategory"), c.SqlCategory));
     if (c.Hidden)
-        lines.append(flag(1, L("hidden")));
+        lines.append(flagLine(1, L("hidden")));
 
     for (const TForeignKey &key : c.ForeignKeys)
         WriteCDLForeignKey(1, key, lines);
@@ -228,10 +226,10 @@ void TCDLWriter::WriteCDLIndex(int level, const TCacheIndex &index, QStringList 
     addWhenSet(lines, in, L("condition"), index.Condition);
     addWhenSet(lines, in, L("type"), index.Type);
     addWhenSet(lines, in, L("sqlname"), index.SqlName);
-    lines.append(flag(in, FlagOrZero(L("extent"), index.Extent)));
-    lines.append(flag(in, FlagOrZero(L("idkey"), index.IdKey)));
-    lines.append(flag(in, FlagOrZero(L("primarykey"), index.PrimaryKey)));
-    lines.append(flag(in, FlagOrZero(L("unique"), index.Unique)));
+    lines.append(flagLine(in, FlagOrZero(L("extent"), index.Extent)));
+    lines.append(flagLine(in, FlagOrZero(L("idkey"), index.IdKey)));
+    lines.append(flagLine(in, FlagOrZero(L("primarykey"), index.PrimaryKey)));
+    lines.append(flagLine(in, FlagOrZero(L("unique"), index.Unique)));
     closeBlock(lines, level);
 }
 
@@ -254,7 +252,7 @@ void TCDLWriter::WriteCDLParameter(int level, const TCacheParameter &parameter, 
     openBlock(lines, level, L("parameter ") + parameter.Name);
     addDescription(lines, in, parameter.Description);
     addWhenSet(lines, in, L("default"), parameter.Default);
-    lines.append(flag(in, FlagOrNot(L("final"), parameter.Final)));
+    lines.append(flagLine(in, FlagOrNot(L("final"), parameter.Final)));
     addWhenSet(lines, in, L("type"), parameter.Type);
     if (!parameter.Flags.isEmpty())
         lines.append(Indent(in) + L("flags= ") + parameter.Flags + QLatin1Char(';'));
@@ -281,18 +279,18 @@ void TCDLWriter::WriteCDLProperty(int level, const TCacheProperty &property, QSt
         lines.append(setting(in, L("inverse"), property.Inverse));
     }
     addDescription(lines, in, property.Description);
-    lines.append(flag(in, FlagOrZero(L("calculated"), property.Calculated)));
-    lines.append(flag(in, FlagOrNot(L("final"), property.Final)));
-    lines.append(flag(in, FlagOrZero(L("multidimensional"), property.MultiDimensional)));
-    lines.append(flag(in, property.Private ? L("private") : L("public")));
-    lines.append(flag(in, FlagOrNot(L("required"), property.Required)));
-    lines.append(flag(in, FlagOrZero(L("sqlcomputed"), property.SqlComputed)));
+    lines.append(flagLine(in, FlagOrZero(L("calculated"), property.Calculated)));
+    lines.append(flagLine(in, FlagOrNot(L("final"), property.Final)));
+    lines.append(flagLine(in, FlagOrZero(L("multidimensional"), property.MultiDimensional)));
+    lines.append(flagLine(in, property.Private ? L("private") : L("public")));
+    lines.append(flagLine(in, FlagOrNot(L("required"), property.Required)));
+    lines.append(flagLine(in, FlagOrZero(L("sqlcomputed"), property.SqlComputed)));
     addWhenSet(lines, in, L("sqlcolumnnumber"), property.SqlColumnNumber);
     addWhenSet(lines, in, L("sqlfieldname"), property.SqlFieldName);
     addWhenSet(lines, in, L("sqllisttype"), property.SqlListType);
     // Written whenever it is set: the reader keeps it whatever the list type.
     addWhenSet(lines, in, L("sqllistdelimiter"), property.SqlListDelimiter);
-    lines.append(flag(in, FlagOrZero(L("transient"), property.Transient)));
+    lines.append(flagLine(in, FlagOrZero(L("transient"), property.Transient)));
     addWhenSet(lines, in, L("initialexpression"), property.InitialExpression);
     if (!property.SqlComputeCode.isEmpty())
         addCode(lines, in, L("sqlcomputecode"), property.SqlComputeCode);
@@ -308,29 +306,29 @@ void TCDLWriter::WriteCDLMethod(int level, const TCacheMethod &method, QStringLi
     const int in = level + 1;
     openBlock(lines, level, QStringLiteral("method %1(%2)").arg(method.Name, method.FormalSpec));
     addWhenSet(lines, in, L("returntype"), method.ReturnType);
-    lines.append(flag(in, FlagOrZero(L("classmethod"), method.ClassMethod)));
+    lines.append(flagLine(in, FlagOrZero(L("classmethod"), method.ClassMethod)));
     addDescription(lines, in, method.Description);
-    lines.append(flag(in, FlagOrNot(L("final"), method.Final)));
-    lines.append(flag(in, method.Private ? L("private") : L("public")));
-    lines.append(flag(in, FlagOrZero(L("sqlproc"), method.SQLProc)));
+    lines.append(flagLine(in, FlagOrNot(L("final"), method.Final)));
+    lines.append(flagLine(in, method.Private ? L("private") : L("public")));
+    lines.append(flagLine(in, FlagOrZero(L("sqlproc"), method.SQLProc)));
     if (FVersion >= versionCode(4, 2)) {
         addWhenSet(lines, in, L("generateafter"), method.GenerateAfter);
         if (method.NotForProperty)
-            lines.append(flag(in, L("notforproperty")));
+            lines.append(flagLine(in, L("notforproperty")));
         if (method.NotInheritable)
-            lines.append(flag(in, L("notinheritable")));
+            lines.append(flagLine(in, L("notinheritable")));
         addWhenSet(lines, in, L("sqlname"), method.SqlName);
         addWhenSet(lines, in, L("placeafter"), method.PlaceAfter);
         if (method.Abstract)
-            lines.append(flag(in, L("abstract")));
+            lines.append(flagLine(in, L("abstract")));
         addWhenSet(lines, in, L("soapbindingstyle"), method.SoapBindingStyle);
         addWhenSet(lines, in, L("soapbodyuse"), method.SoapBodyUse);
         addWhenSet(lines, in, L("soapnamespace"), method.SoapNameSpace);
         if (method.WebMethod)
-            lines.append(flag(in, L("webmethod")));
+            lines.append(flagLine(in, L("webmethod")));
         addWhenSet(lines, in, L("publiclist"), method.PublicList);
         if (method.ServerOnly)
-            lines.append(flag(in, L("serveronly")));
+            lines.append(flagLine(in, L("serveronly")));
         addWhenSet(lines, in, L("language"), method.Language);
         addWhenSet(lines, in, L("clientname"), method.ClientName);
         if (method.ProcedureBlock)
@@ -351,8 +349,8 @@ void TCDLWriter::WriteCDLQuery(int level, const TCacheQuery &query, QStringList 
     lines.append(typeLine(in, query.Type, query.Parameters));
     if (!query.SqlQuery.isEmpty())
         addCode(lines, in, L("sqlquery"), query.SqlQuery);
-    lines.append(flag(in, FlagOrZero(L("sqlproc"), query.SqlProc)));
-    lines.append(flag(in, FlagOrZero(L("sqlview"), query.SqlView)));
+    lines.append(flagLine(in, FlagOrZero(L("sqlproc"), query.SqlProc)));
+    lines.append(flagLine(in, FlagOrZero(L("sqlview"), query.SqlView)));
     addWhenSet(lines, in, L("sqlviewname"), query.SqlViewName);
     addWhenSet(lines, in, L("sqlname"), query.SqlName);
     closeBlock(lines, level);

@@ -20,26 +20,6 @@ using namespace classload;
 
 namespace {
 
-// Kills the locals of a load that failed half-way, so that no server objects are left open in
-// them. The connection may itself be what failed; a kill that fails too changes nothing.
-void killQuietly(TMConnect &connection, std::initializer_list<QByteArray> locals)
-{
-    for (const QByteArray &local : locals) {
-        try {
-            connection.KillLocal(local);
-        } catch (const KorvelError &) {
-        }
-    }
-}
-
-// Percent done, rounded to the nearest integer with halves to even.
-int percentOf(int done, int total)
-{
-    if (total <= 0)
-        return 100;
-    return int(std::nearbyint(double(done) * 100.0 / double(total)));
-}
-
 // The progress counter of one load.
 struct Progress {
     TCacheClass &cls;

@@ -1,9 +1,12 @@
 #include "ide/classmodel/classloadrequests.h"
 
+#include "core/errors.h"
 #include "core/helpers.h"
 #include "core/mconnect.h"
 #include "core/servertext.h"
 #include "ide/classmodel/cacheclass.h"
+
+#include <cmath>
 
 namespace classload {
 
@@ -135,6 +138,23 @@ QString Requests::readStream(const QByteArray &local, const QByteArray &property
         text += piece;
     }
     return fromServer(text);
+}
+
+void killQuietly(TMConnect &connection, std::initializer_list<QByteArray> locals)
+{
+    for (const QByteArray &local : locals) {
+        try {
+            connection.KillLocal(local);
+        } catch (const KorvelError &) {
+        }
+    }
+}
+
+int percentOf(int done, int total)
+{
+    if (total <= 0)
+        return 100;
+    return int(std::nearbyint(double(done) * 100.0 / double(total)));
 }
 
 } // namespace classload

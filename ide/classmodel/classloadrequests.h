@@ -29,6 +29,12 @@ QByteArray fillLocals(QByteArrayView tmpl, const QByteArray &first, const QByteA
                       std::initializer_list<int> numbers = {});
 QByteArray num(qint64 n);
 
+// Kills the locals of a load or save that failed half-way, so that no server objects are left open
+// in them. The connection may itself be what failed; a kill that fails too changes nothing.
+void killQuietly(TMConnect &connection, std::initializer_list<QByteArray> locals);
+// Percent done, rounded to the nearest integer with halves to the even neighbour.
+int percentOf(int done, int total);
+
 // One decoded item list.
 class Items {
 public:

@@ -110,16 +110,10 @@ void Writer::closeAndKill(const QByteArray &local)
 } // namespace classsave
 
 using namespace classsave;
+using classload::killQuietly;
+using classload::percentOf;
 
 namespace {
-
-// Percent done, rounded to the nearest integer with halves to the even neighbour.
-int percentOf(int done, int total)
-{
-    if (total <= 0)
-        return 100;
-    return int(std::nearbyint(double(done) * 100.0 / double(total)));
-}
 
 QString classTypeOf(const TCacheClass &c)
 {
@@ -134,16 +128,6 @@ QString classTypeOf(const TCacheClass &c)
     if (c.StreamType)
         return QStringLiteral("stream");
     return QString();
-}
-
-void killQuietly(TMConnect &connection, std::initializer_list<QByteArray> locals)
-{
-    for (const QByteArray &local : locals) {
-        try {
-            connection.KillLocal(local);
-        } catch (const KorvelError &) {
-        }
-    }
 }
 
 } // namespace

@@ -17,8 +17,6 @@ namespace {
 
 using K = CdlTokenKind;
 
-QString L(const char *text) { return QString::fromLatin1(text); }
-
 const QString kClass = QStringLiteral("class");
 const QString kNot = QStringLiteral("not");
 

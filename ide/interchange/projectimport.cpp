@@ -18,7 +18,7 @@
 
 namespace {
 
-QString extensionOf(const QString &fileName)
+QString lowerSuffixOf(const QString &fileName)
 {
     return QFileInfo(fileName).suffix().toLower();
 }
@@ -69,14 +69,14 @@ void TProjectImport::clearListing()
     FBinaryLoaded = FXmlLoaded = false;
 }
 
-bool TProjectImport::IsXml() const { return extensionOf(FileName) == QLatin1String("xml"); }
+bool TProjectImport::IsXml() const { return lowerSuffixOf(FileName) == QLatin1String("xml"); }
 
 bool TProjectImport::LoadProjectFile()
 {
     SilentScope silent(*this);
     clearListing();
     try {
-        const QString ext = extensionOf(FileName);
+        const QString ext = lowerSuffixOf(FileName);
         if (ext == QLatin1String("xml")) {
             QString message;
             if (!FXml.ParseProjectXml(FileName, message))
@@ -159,7 +159,7 @@ TProjectTransferHooks TProjectImport::transferHooks()
 void TProjectImport::ImportSelected()
 {
     SilentScope silent(*this);
-    const QString ext = extensionOf(FileName);
+    const QString ext = lowerSuffixOf(FileName);
     if (ext == QLatin1String("xml") && FXmlLoaded) {
         importXml();
     } else if (ext == QLatin1String("dpf") && FBinaryLoaded) {

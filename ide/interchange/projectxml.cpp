@@ -2,6 +2,7 @@
 // listing of a document's items and the import of a document into a namespace.
 
 #include "ide/interchange/projectxml.h"
+#include "core/servertext.h"
 
 #include "core/errors.h"
 #include "core/mconnect.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
-
-QString extensionOf(const QString &name)
+QString dottedExtensionOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
@@ -49,7 +48,7 @@ QDomElement appendItem(QDomElement &root, const QString &name)
 }
 
 // The end tag of an element with child elements goes on a line of its own.
-void closeElement(QDomElement &element)
+void closeParentElement(QDomElement &element)
 {
     if (!element.firstChildElement().isNull())
         AddClosingText(element, L("\n"));
@@ -159,7 +158,7 @@ void addProjectItem(TKorvelProject &project, const QDomElement &item)
     } else if (type == QLatin1String("IMG")) {
         project.AddImage(name);
     } else if (type == QLatin1String("MAC") || type == QLatin1String("PREPOST") || type == QLatin1String("HOOK")) {
-        const QString ext = extensionOf(name);
+        const QString ext = dottedExtensionOf(name);
         if (isRoutineExtension(ext))
             project.AddRoutine(name);
         else if (ext == QLatin1String(".INC"))
@@ -268,7 +267,7 @@ bool ExportProjectXML(QDomElement &root, TKorvelProject &project, const TProject
             projectItem(items, project.Images[i].Name, L("IMG"));
             progress.step();
         }
-        closeElement(items);
+        closeParentElement(items);
         progress.step();
 
         QDomElement settings = AddChildElement(p, L("ApplicationSetting"));
@@ -279,7 +278,7 @@ bool ExportProjectXML(QDomElement &root, TKorvelProject &project, const TProject
         AddTextElement(settings, L("AppIcon"), project.Icon);
         AddTextElement(settings, L("DefaultLocale"), project.Locale);
         AddTextElement(settings, L("SingleInstance"), project.SingleInstance ? L("1") : L("0"));
-        closeElement(settings);
+        closeParentElement(settings);
         progress.step();
 
         QDomElement forms = AddChildElement(p, L("ApplicationForms"));
@@ -291,7 +290,7 @@ bool ExportProjectXML(QDomElement &root, TKorvelProject &project, const TProject
             a.setAttribute(L("oref"), oref);
             progress.step();
         }
-        closeElement(forms);
+        closeParentElement(forms);
         for (int i = 0; i < project.StringTables.Count(); ++i) {
             QDomElement t = AddChildElement(p, L("StringTable"));
             t.setAttribute(L("Locale"), project.StringTables[i].Locale);
@@ -301,10 +300,10 @@ bool ExportProjectXML(QDomElement &root, TKorvelProject &project, const TProject
                 s.setAttribute(L("id"), id);
                 s.setAttribute(L("string"), text);
             }
-            closeElement(t);
+            closeParentElement(t);
             progress.step();
         }
-        closeElement(p);
+        closeParentElement(p);
         return true;
     } catch (...) {
         return false;
@@ -414,7 +413,7 @@ bool ListProjectXml(const QDomDocument &document, TProjectXmlListing &listing, Q
         } else if (type == QLatin1String("ICO") || type == QLatin1String("IMG")) {
             listing.Pictures << name;
         } else if (type == QLatin1String("MAC") || type == QLatin1String("PREPOST") || type == QLatin1String("HOOK")) {
-            const QString ext = extensionOf(name);
+            const QString ext = dottedExtensionOf(name);
             if (isRoutineExtension(ext))
                 listing.Routines << name;
             else if (ext == QLatin1String(".INC"))
@@ -599,7 +598,7 @@ void TProjectXmlReader::ImportProjectXml(TMConnect *connection, bool classMode, 
         } else if (tag == QLatin1String("Routine")) {
             const QString fullName = name + QLatin1Char('.') + e.attribute(L("type"));
             const QStringList &chosen =
-                extensionOf(fullName) == QLatin1String(".INC") ? selection.Includes : selection.Routines;
+                dottedExtensionOf(fullName) == QLatin1String(".INC") ? selection.Includes : selection.Routines;
             if (!isSelected(chosen, fullName))
                 continue;
             importItem(e, L("routine"), fullName, ImportRoutineXML, hooks.RoutineHandler);

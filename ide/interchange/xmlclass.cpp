@@ -1,4 +1,5 @@
 #include "ide/interchange/xmlclass.h"
+#include "core/servertext.h"
 
 #include "ide/classmodel/cacheclass.h"
 #include "ide/interchange/xmldocument.h"
@@ -11,8 +12,6 @@
 #include <exception>
 
 namespace {
-
-QString L(const char *text) { return QString::fromLatin1(text); }
 
 // ---- Writing ------------------------------------------------------------------------------------
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-QString L(const char *text) { return QString::fromLatin1(text); }
-
 // The body of a string literal for a command.
 QByteArray literal(const QString &text) { return '"' + toServer(DoubleQuotes(text)) + '"'; }
 

@@ -134,7 +134,7 @@ TItemStates TextToItemStates(QByteArrayView list) { return SetFromNameList<TItem
 // ---- Rectangles, points, column widths ----------------------------------------------------------
 
 // Rectangle edges are formed in 64 bits and clamped, so hostile corner values cannot overflow.
-static int clampToInt(qint64 value)
+int clampToInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

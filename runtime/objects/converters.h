@@ -18,6 +18,9 @@
 
 // ---- Numbers and references ---------------------------------------------------------------------
 
+// A 64-bit count or coordinate clamped into int range.
+int clampToInt(qint64 value);
+
 // The text as a 32-bit integer: optional leading blanks, an optional sign and decimal digits.
 // Anything else, or a number outside the 32-bit range, gives 0. Integer arguments and handles
 // are read with it.

@@ -1,6 +1,7 @@
 #include "runtime/objects/filestream.h"
 
 #include "runtime/objects/classbuilder.h"
+#include "runtime/objects/converters.h"
 #include "runtime/objects/dialogobjects.h"
 #include "runtime/objects/fileerrors.h"
 
@@ -41,11 +42,6 @@ int attributesOf(const QFileInfo &info)
     if (!(info.permissions() & QFileDevice::WriteOwner))
         attributes |= TMFileStream::faReadOnly;
     return attributes;
-}
-
-int clampToInt(qint64 value)
-{
-    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace

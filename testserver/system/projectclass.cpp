@@ -29,7 +29,7 @@ namespace {
 
 const QByteArray kProjectGlobal = QByteArrayLiteral("KRVProject");
 const QByteArray kArrayClass = QByteArrayLiteral("%Library.ArrayOfObjects");
-const QByteArray kStreamClass = QByteArrayLiteral("%Library.GlobalBinaryStream");
+const QByteArray kBinaryStreamClass = QByteArrayLiteral("%Library.GlobalBinaryStream");
 
 class ArrayObject : public ScriptObject {
 public:
@@ -159,7 +159,7 @@ QByteArray stringList(std::initializer_list<QByteArray> texts)
 Value newStream(Process &p, const QByteArray &bytes)
 {
     CallArgs none;
-    Value stream = p.newObject(kStreamClass, none);
+    Value stream = p.newObject(kBinaryStreamClass, none);
     if (!bytes.isEmpty()) {
         CallArgs args = CallArgs::fromValues({Value(bytes)});
         p.callMethod(stream, {}, "Write", args, false);

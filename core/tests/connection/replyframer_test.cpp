@@ -1,6 +1,7 @@
 // Cutting the server's byte stream into messages, apart from any socket.
 
 #include "core/replyframer.h"
+#include "core/tests/connection/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QByteArray NUL(1, '\0');
+using conntest::NUL;
 
 struct Cut {
     std::vector<QByteArray> messages;

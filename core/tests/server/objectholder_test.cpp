@@ -1,6 +1,7 @@
 // The object holder against the in-process test server, filling a real list query: the texts it
 // sends, the columns it builds, the rows it leaves, and what a failure leaves behind.
 
+#include "core/tests/latin1.h"
 #include "core/errors.h"
 #include "core/listquery.h"
 #include "core/listquerytarget.h"
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // Answers one class's queries from a table; finds query names without regard to letter case,
 // as a server's dictionary may, and reports them in its own spelling.

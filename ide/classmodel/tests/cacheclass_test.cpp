@@ -1,5 +1,6 @@
 // The class object in memory: names, members, lookups, copies, resources and clearing.
 
+#include "core/tests/latin1.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include <QBuffer>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 TEST(CacheClass, ObjectVarNameKeepsOnlyLettersAndDigits)
 {

@@ -3,6 +3,7 @@
 // (cdl/*.cdl beside this file) and the writer-then-parser round trips. Each sets the fields a
 // CDL text carries; fields CDL does not carry keep a new class's defaults.
 
+#include "core/servertext.h"
 #include "core/storagedefs.h"
 #include "ide/classmodel/cacheclass.h"
 
@@ -16,7 +17,6 @@
 
 namespace cdlsamples {
 
-inline QString L(const char *text) { return QString::fromLatin1(text); }
 
 // A class that needs no server: the version is known, the definition loaded.
 inline std::unique_ptr<TCacheClass> newClass(const QString &name, int major = 5, int minor = 0)
@@ -346,7 +346,7 @@ inline std::unique_ptr<TCacheClass> sqlStorageClass()
 }
 
 // The folder of the golden texts.
-inline QString fixtureDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + L("/cdl/"); }
+inline QString fixtureDir() { return QString::fromUtf8(KORVEL_SOURCE_ROOT) + L("/ide/classmodel/tests/cdl/"); }
 
 // A fixture's text with its line ends made CR LF, whatever the checkout did to them.
 inline QString fixtureText(const QString &name)

@@ -1,6 +1,7 @@
 // Loading classes from the in-process test server's class dictionary, in every version profile:
 // the model that comes out, the requests that go in, progress, and what failures leave behind.
 
+#include "core/tests/latin1.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include "core/errors.h"
@@ -9,6 +10,7 @@
 #include "core/servertext.h"
 #include "testserver/system/dictionarymodel.h"
 #include "testserver/system/testserver.h"
+#include "ide/classmodel/tests/sampleclasses.h"
 #include "ide/classmodel/tests/testprint.h"
 
 #include <QBuffer>
@@ -23,8 +25,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 class ClassLoadServer : public ::testing::Test {
 protected:
@@ -436,16 +436,6 @@ void compareClasses(const TCacheClass &a, const TCacheClass &b, Dialect d)
 }
 
 #undef SAME
-
-// The sample namespace's classes, by their fixture files.
-QStringList sampleClassNames()
-{
-    QStringList names;
-    const QDir dir(ts::defaultSampleDir() + S("/classes"));
-    for (const QString &file : dir.entryList({S("*.txt")}, QDir::Files, QDir::Name))
-        names.append(file.chopped(4));
-    return names;
-}
 
 // The percents a load reports for `steps` of `total` counted members.
 QList<int> expectedPercents(int steps, int total)

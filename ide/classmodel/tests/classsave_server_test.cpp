@@ -2,6 +2,7 @@
 // version profile: what a save writes comes back from a load, a failed save changes nothing on
 // the server, renames, deletes with their BLOBs, progress and the requests' shape.
 
+#include "core/tests/latin1.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include "core/classnames.h"
@@ -9,6 +10,7 @@
 #include "core/mconnect.h"
 #include "core/prompts.h"
 #include "core/servertext.h"
+#include "ide/classmodel/tests/sampleclasses.h"
 #include "ide/classmodel/tests/testprint.h"
 #include "testserver/system/testserver.h"
 
@@ -23,8 +25,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 class ClassSaveServer : public ::testing::Test {
 protected:
@@ -247,15 +247,6 @@ void dropClassNameValues(TCacheClass &c)
             }
         }
     }
-}
-
-QStringList sampleClassNames()
-{
-    QStringList names;
-    const QDir dir(ts::defaultSampleDir() + S("/classes"));
-    for (const QString &file : dir.entryList({S("*.txt")}, QDir::Files, QDir::Name))
-        names.append(file.chopped(4));
-    return names;
 }
 
 // ---- Round trips ----------------------------------------------------------------------------------

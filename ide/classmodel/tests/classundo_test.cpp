@@ -1,5 +1,6 @@
 // The class's undo list: capacity, and undo of each action on members and on the keywords.
 
+#include "core/tests/latin1.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include "ide/classmodel/tests/testprint.h"
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 TEST(ClassUndo, KeepsTheNewest25AndUndoesThemAll)
 {

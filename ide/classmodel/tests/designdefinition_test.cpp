@@ -1,6 +1,7 @@
 // The form design kept as " ;" lines inside the DesignDefinition methods: writing, cutting at the
 // size limit and reading back.
 
+#include "core/tests/latin1.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include "ide/classmodel/tests/testprint.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromLatin1(text); }
 const QString Header = S("object DesignForm: TDesignForm");
 
 QByteArray designOf(const QStringList &lines)

@@ -6,36 +6,12 @@
 
 #include "core/errors.h"
 
-#include <csignal>
 
 using namespace projecttest;
 
 namespace {
 
-// The connection's idle read notification needs an application object. Made only when the
-// binary has none yet.
-class ProjectApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        if (!QCoreApplication::instance())
-            FApp = new QCoreApplication(FArgc, FArgv);
-    }
-    void TearDown() override
-    {
-        delete FApp;
-        FApp = nullptr;
-    }
-
-private:
-    int FArgc = 1;
-    char FName[32] = "korvel_interchange_tests";
-    char *FArgv[2] = {FName, nullptr};
-    QCoreApplication *FApp = nullptr;
-};
-
-::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new ProjectApplicationEnvironment);
+// The application object comes from xmltestapp.cpp.
 
 // A $LIST of two string elements.
 QByteArray pair2(const QByteArray &a, const QByteArray &b)

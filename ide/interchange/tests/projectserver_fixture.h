@@ -18,7 +18,7 @@
 
 namespace projecttest {
 
-inline QString S(const char *text) { return QString::fromLatin1(text); }
+#include "core/tests/latin1.h"
 
 // One server with one connected client.
 struct ServerClient : servertest::ServerClient {

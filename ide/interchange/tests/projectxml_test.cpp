@@ -3,6 +3,7 @@
 // documents, and what an import does with deselected pictures, hostile names and a failure
 // half-way.
 
+#include "core/tests/latin1.h"
 #include "ide/interchange/projectxml.h"
 #include "ide/interchange/xmldocument.h"
 #include "ide/interchange/tests/xmltestsupport.h"
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // A project document around the given Items children and content elements.
 QByteArray projectDocument(const char *projectName, const char *items, const char *contents)

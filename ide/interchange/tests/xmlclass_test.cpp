@@ -3,6 +3,7 @@
 // modes, SOAP defaults, storage forms), import errors and reports, and a round trip through a
 // server's dictionary into an empty second server.
 
+#include "core/tests/latin1.h"
 #include "ide/interchange/xmlclass.h"
 #include "ide/interchange/xmldocument.h"
 #include "ide/interchange/tests/xmltestsupport.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // ---- A class that uses every part of the format -------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The export document conventions: indentation from text nodes, the writer's fixed attribute
 // order and exact text, the reader's whitespace handling, base64 and unknown-tag reports.
 
+#include "core/tests/latin1.h"
 #include "ide/interchange/xmldocument.h"
 
 #include "core/errors.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromLatin1(text); }
 std::string str(const QByteArray &b) { return b.toStdString(); }
 
 TEST(XmlDocument, IndentationFollowsDepthBelowExport)

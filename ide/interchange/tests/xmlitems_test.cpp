@@ -2,6 +2,7 @@
 // an empty second one, compared node by node; the documents against golden files; names from
 // files that must not reach the server as commands.
 
+#include "core/tests/latin1.h"
 #include "ide/interchange/xmldocument.h"
 #include "ide/interchange/xmlitems.h"
 #include "ide/interchange/tests/xmltestsupport.h"
@@ -15,8 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 QString cspFile(xmltest::ServerUnderTest &s, const QString &url) { return TCacheCSP::GetFileNameByUrl(s.c(), url); }
 

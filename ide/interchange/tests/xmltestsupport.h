@@ -23,7 +23,7 @@ namespace xmltest {
 
 inline QString goldenPath(const char *name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/xml/") + QString::fromLatin1(name);
+    return QString::fromUtf8(KORVEL_SOURCE_ROOT) + QStringLiteral("/ide/interchange/tests/xml/") + QString::fromLatin1(name);
 }
 
 // Compares the bytes with the golden file. With KORVEL_UPDATE_GOLDEN set the file is written

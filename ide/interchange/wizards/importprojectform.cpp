@@ -1,4 +1,5 @@
 #include "ide/interchange/wizards/importprojectform.h"
+#include "ide/interchange/wizards/wizardform.h"
 
 #include "core/errors.h"
 #include "core/prompts.h"
@@ -26,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kEximPath = QStringLiteral("EXIMPath");
 
 // The hourglass while a file is read, restored however the reading ends.
 class WaitCursor {

@@ -1,4 +1,5 @@
 #include "ide/interchange/wizards/projectexportform.h"
+#include "ide/interchange/wizards/wizardform.h"
 
 #include "core/errors.h"
 #include "core/mconnect.h"
@@ -32,8 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kEximPath = QStringLiteral("EXIMPath");
 
 // The file name with its extension replaced (or added when it has none).
 QString withExtension(const QString &fileName, const QString &ext)

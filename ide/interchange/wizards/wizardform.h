@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+// The setting that remembers the folder of the last project file written or read.
+inline const QString kEximPath = QStringLiteral("EXIMPath");
+
 class QLabel;
 class QPushButton;
 class QStackedWidget;

@@ -6,6 +6,7 @@
 #include "printers.h"
 #include "testwrappers.h"
 
+#include "core/cachelist.h"
 #include "core/mconnect.h"
 #include "core/prompts.h"
 #include "testserver/protocol/protocolserver.h"
@@ -15,6 +16,12 @@
 #include <memory>
 
 namespace rttest {
+
+// Method arguments as the dispatcher hands them over: one $LIST.
+inline QByteArray args(std::initializer_list<TCacheList::Value> elements)
+{
+    return TCacheList::Build(elements);
+}
 
 inline void ensureTestClassesRegistered()
 {

@@ -16,11 +16,6 @@
 namespace rttest {
 namespace {
 
-QByteArray args(std::initializer_list<TCacheList::Value> elements)
-{
-    return TCacheList::Build(elements);
-}
-
 void set(TMComponent &w, const char *property, const QByteArray &value)
 {
     w.classInfo().FindProperty(QString::fromLatin1(property))->SetText(w, value);

@@ -13,11 +13,6 @@
 namespace rttest {
 namespace {
 
-QByteArray args(std::initializer_list<TCacheList::Value> elements)
-{
-    return TCacheList::Build(elements);
-}
-
 class StringsTest : public WrapperTest {
 protected:
     void SetUp() override

@@ -7,25 +7,25 @@ namespace ts::testing {
 
 namespace {
 
-struct Case {
+struct ExprCase {
     const char *setup;      // commands run first ("" for none)
     const char *expression;
     const char *expected;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.expression; }
+void PrintTo(const ExprCase &c, std::ostream *os) { *os << c.expression; }
 
-class Expressions : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+class Expressions : public ScriptTest, public ::testing::WithParamInterface<ExprCase> {};
 
 TEST_P(Expressions, EvaluateTo)
 {
-    const Case &c = GetParam();
+    const ExprCase &c = GetParam();
     if (*c.setup)
         run(c.setup);
     EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
 }
 
-const Case OperatorCases[] = {
+const ExprCase OperatorCases[] = {
     {"", "2+3*4", "20"},
     {"", "2+(3*4)", "14"},
     {"", "10-2-3", "5"},
@@ -63,7 +63,7 @@ const Case OperatorCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Operators, Expressions, ::testing::ValuesIn(OperatorCases));
 
-const Case PatternCases[] = {
+const ExprCase PatternCases[] = {
     {"", "\"123\"?3N", "1"},
     {"", "\"12a\"?3N", "0"},
     {"", "\"12a\"?.N1A", "1"},
@@ -81,7 +81,7 @@ const Case PatternCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Patterns, Expressions, ::testing::ValuesIn(PatternCases));
 
-const Case VariableCases[] = {
+const ExprCase VariableCases[] = {
     {"k ^G s ^G(1)=\"a\",^G(5)=\"b\",^G(5,1)=\"c\",^G(\"x\")=\"d\"", "$o(^G(\"\"))", "1"},
     {"k ^G s ^G(1)=\"a\",^G(5)=\"b\",^G(5,1)=\"c\",^G(\"x\")=\"d\"", "$o(^G(1))", "5"},
     {"k ^G s ^G(1)=\"a\",^G(5)=\"b\",^G(5,1)=\"c\",^G(\"x\")=\"d\"", "$o(^G(5))", "x"},
