@@ -22,6 +22,7 @@
 
 namespace krvtestsrv {
 
+namespace tools_p {
 namespace {
 
 bool writeAll(int fd, const char *data, size_t size)
@@ -157,9 +158,11 @@ int stopInstance(const QString &folder)
 }
 
 } // namespace
+} // namespace tools_p
 
 int runTerminalTool(std::uint16_t port)
 {
+    using namespace tools_p;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -208,6 +211,7 @@ int runTerminalTool(std::uint16_t port)
 
 int runInstance(const QString &folder, const QString &action, const QStringList &serverArgs)
 {
+    using namespace tools_p;
     const QString dir = QFileInfo(folder).absoluteFilePath();
     if (action == QLatin1String("start"))
         return startInstance(dir, serverArgs);

@@ -183,7 +183,6 @@ void TMainForm::BuildWidgets()
     FMemo->setReadOnly(true);
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemo->setTabStopDistance(FMemo->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
     progressLabel->setBuddy(FMemo);
     progressLayout->addWidget(FMemo, 1);
     FPages->addWidget(progress);
@@ -306,6 +305,8 @@ int TMainForm::LogProgress(const QString &text, int line)
     }
     QString shown = FLog.join(QLatin1Char('\n'));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A tab after a text that ends on a tab stop would show as nothing at all.
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
     FMemo->setPlainText(shown);
     FMemo->verticalScrollBar()->setValue(FMemo->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
@@ -355,6 +356,8 @@ void TMainForm::RefreshConfigurations()
     }
     if (select)
         FConfigurations->setCurrentItem(select);
+    FConfigurations->resizeColumnToContents(0);
+    FConfigurations->setColumnWidth(0, qMax(FConfigurations->columnWidth(0) + 8, 110));
     UpdateNext();
 }
 

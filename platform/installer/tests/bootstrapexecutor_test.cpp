@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace bootstrapexecutor_test_p {
+
 TEST(BootstrapExecutor, InputSwitchesNamespaceOnTheCommandLineAndNeverHoldsTheMarkerWhole)
 {
     const QByteArray input =
@@ -116,3 +118,5 @@ TEST(BootstrapExecutor, ToolThatCannotReachTheServerIsAFailureNotAnAnswer)
 }
 
 #endif
+
+} // namespace bootstrapexecutor_test_p

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace serverconfig_test_p {
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -98,3 +100,5 @@ TEST(FakeClock, WaitsMoveTimeAndCallBack)
     EXPECT_EQ(clock.Waits(), (QList<int>{300, 200}));
     EXPECT_EQ(calls, 2);
 }
+
+} // namespace serverconfig_test_p

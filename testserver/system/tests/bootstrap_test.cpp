@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace bootstrap_test_p {
+
 using namespace ts;
 
 namespace {
@@ -292,3 +294,5 @@ TEST(Program, KeptInstanceStartsReportsAndStops)
 }
 
 #endif
+
+} // namespace bootstrap_test_p

@@ -14,6 +14,8 @@
 
 #include <QTreeWidget>
 
+namespace e2e_test_p {
+
 using namespace installertest;
 
 namespace {
@@ -105,3 +107,5 @@ TEST_F(InstallationEndToEnd, WizardInstallsDispatcherAndItemsIntoAStoppedTestSer
     EXPECT_EQ(check->Eval("$d(^KRVInstall(\"Installed\"))"), "1");
     EXPECT_EQ(check->Eval("^rINC(\"KRVInstall\",0,0)"), "2");
 }
+
+} // namespace e2e_test_p

@@ -15,6 +15,8 @@
 #include "tools/krvsrvinst/wizardutils.h"
 #include "tools/krvsrvinst/xmlwizard.h"
 
+namespace scriptitems_test_p {
+
 using namespace installertest;
 
 namespace {
@@ -328,6 +330,24 @@ TEST_F(ScriptItemsTest, RoutineItemsFailWhenTheLoadOrTheirRunPointFails)
     EXPECT_EQ(log, QStringList{QStringLiteral("Error: File %1 is absent.").arg(QDir(folder).filePath(QStringLiteral("absent.xml")))});
 }
 
+TEST_F(ScriptItemsTest, ConnectionThatDiedIsOpenedAgainBeforeACommand)
+{
+    start();
+    executor.Default.P0 = "500001:%ZQRVXD"; // every job scan finds the dispatcher running
+    const int job = connection->Job().toInt();
+    server->protocol().dropNow(job);
+    ASSERT_TRUE(server->protocol().waitForJobEnd(job, std::chrono::milliseconds(5000)));
+    QString message;
+    EXPECT_TRUE(utils->ExecuteViaConnection("s ^KRVAgain=1", false, &message));
+    EXPECT_EQ(message, QStringLiteral("Done."));
+    EXPECT_NE(connection->Job().toInt(), job);
+    EXPECT_EQ(eval("^KRVAgain"), "1");
+    EXPECT_FALSE(executor.Commands().contains(kRun)) << "a running dispatcher is not started again";
+
+    EXPECT_FALSE(utils->EvaluateViaConnection("1/0", [](const QByteArray &) { return true; }, &message));
+    EXPECT_EQ(message, QStringLiteral("Error."));
+}
+
 TEST_F(ScriptItemsTest, StoppedRunInstallsNothingMore)
 {
     start();
@@ -338,3 +358,5 @@ TEST_F(ScriptItemsTest, StoppedRunInstallsNothingMore)
     EXPECT_EQ(countSent("CompileList"), 0);
     EXPECT_EQ(eval("$d(^KRVClassDef(\"T.B\"))"), "0");
 }
+
+} // namespace scriptitems_test_p

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+namespace wizard_test_p {
+
 using namespace installertest;
 
 namespace {
@@ -212,6 +214,25 @@ TEST_F(WizardTest, ConfigurationThatWillNotStopFailsTheRunBeforeTheServerIsTouch
     EXPECT_EQ(prompts->records().last().type, mtError);
     EXPECT_TRUE(prompts->records().last().text.startsWith(QStringLiteral("Error(s) occured during server components installation.")));
     EXPECT_EQ(form->CancelMode(), 1);
+    EXPECT_EQ(form->ExitCode(), 1);
+}
+
+TEST_F(WizardTest, ItemThatFailsEndsTheRunWithoutSuccess)
+{
+    writeFile(QDir(folder).filePath(QStringLiteral("script.xml")),
+              "<Server_Installation_Wizard_Script><installation_appname>T</installation_appname><installdata>"
+              "<class filename=\"absent.cdl\" cache5filename=\"absent.cdl\" namespace=\"USER\" compile=\"1\"/>"
+              "</installdata></Server_Installation_Wizard_Script>");
+    addConfiguration(QStringLiteral("KORVELTEST"), csRunning);
+    chooseConfiguration(QStringLiteral("KORVELTEST"));
+    answerDispatcherRun(false);
+    prompts->answer(mrOk); // the warning
+    prompts->answer(mrOk); // the failure
+    form->btnNextClick();
+    EXPECT_EQ(log().last(), QStringLiteral("Error: File %1 is absent.").arg(QDir(folder).absoluteFilePath(QStringLiteral("absent.cdl"))));
+    EXPECT_FALSE(log().contains(QStringLiteral("Server installation successful.")));
+    EXPECT_EQ(prompts->records().last().type, mtError);
+    EXPECT_EQ(form->CancelMode(), 2);
     EXPECT_EQ(form->ExitCode(), 1);
 }
 
@@ -480,3 +501,5 @@ TEST_F(WizardTest, ScreenshotsOfEachPage)
     EXPECT_TRUE(form->Finished());
     grab(form.get(), QStringLiteral("krvsrvinst-progress.png"));
 }
+
+} // namespace wizard_test_p

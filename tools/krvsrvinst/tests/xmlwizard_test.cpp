@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace xmlwizard_test_p {
+
 namespace {
 
 QByteArray script(const QByteArray &body)
@@ -134,3 +136,5 @@ TEST(XMLWizard, WrongRootRaisesAndMalformedTextIsReportedAndLeavesTheScriptEmpty
     w.Load(QStringLiteral("/no/such/script.xml"));
     EXPECT_EQ(prompts->records().size(), 2);
 }
+
+} // namespace xmlwizard_test_p
