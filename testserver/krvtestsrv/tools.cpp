@@ -25,24 +25,12 @@ namespace krvtestsrv {
 namespace tools_p {
 namespace {
 
-bool writeAll(int fd, const char *data, size_t size)
+// Writes all bytes to a file descriptor (socket: through send, so a closed peer is an error
+// rather than a signal); false once the other end has gone.
+bool writeAll(int fd, const char *data, size_t size, bool socket)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool sendAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -189,7 +177,7 @@ int runTerminalTool(std::uint16_t port)
                 continue;
             if (n <= 0)
                 break;
-            if (!writeAll(1, buffer, size_t(n)))
+            if (!writeAll(1, buffer, size_t(n), false))
                 break;
         }
         if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -200,7 +188,7 @@ int runTerminalTool(std::uint16_t port)
                 // No more input: the server ends the session once it has run what came.
                 inputOpen = false;
                 ::shutdown(fd, SHUT_WR);
-            } else if (!sendAll(fd, buffer, size_t(n))) {
+            } else if (!writeAll(fd, buffer, size_t(n), true)) {
                 break;
             }
         }

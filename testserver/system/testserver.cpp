@@ -135,21 +135,29 @@ void TestServer::stop()
     FStore->locks().abortWaits();
     if (FTerminal)
         FTerminal->stop();
-    std::lock_guard guard(FDispatcherMutex);
-    if (FListening) {
-        FListening = false;
-        FSystem->tables().leaveJob(FListenerJob);
+    // The dispatcher's jobs are stopped and waited for without the lock, which a job halting the
+    // dispatcher at this moment needs (it finds the server closing and does nothing).
+    ProtocolServer *current = nullptr;
+    std::vector<std::thread> reapers;
+    {
+        std::lock_guard guard(FDispatcherMutex);
+        FClosing = true;
+        if (FListening) {
+            FListening = false;
+            FSystem->tables().leaveJob(FListenerJob);
+        }
+        current = FProtocol.get();
+        reapers.swap(FReapers);
     }
-    FProtocol->stop();
-    for (std::thread &reaper : FReapers)
+    current->stop();
+    for (std::thread &reaper : reapers)
         reaper.join();
-    FReapers.clear();
 }
 
 void TestServer::listen()
 {
     std::lock_guard guard(FDispatcherMutex);
-    if (FListening)
+    if (FListening || FClosing)
         return;
     // A halted dispatcher's port must be free again before it is opened anew.
     for (std::thread &reaper : FReapers)
@@ -164,7 +172,7 @@ void TestServer::listen()
 void TestServer::halt()
 {
     std::lock_guard guard(FDispatcherMutex);
-    if (!FListening)
+    if (!FListening || FClosing)
         return;
     FListening = false;
     FSystem->tables().leaveJob(FListenerJob);

@@ -96,6 +96,7 @@ private:
     std::vector<std::thread> FReapers;
     std::uint16_t FDispatcherPort = 0;
     bool FListening = false;
+    bool FClosing = false; // stop() has begun: the dispatcher no longer opens or closes
     int FListenerJob = 0;
     std::unique_ptr<TerminalServer> FTerminal;
     std::uint16_t FTerminalPort = 0;

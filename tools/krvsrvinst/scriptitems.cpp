@@ -205,15 +205,23 @@ bool TScriptItemInstaller::EnterNamespaceFor(const TFileItemInfo &item, QString 
     return true;
 }
 
-bool TScriptItemInstaller::ImportClassItem(const TFileItemInfo &item)
+QString TScriptItemInstaller::ItemFile(const TFileItemInfo &item)
 {
     QString message;
     const QString path = ItemPath(item, &message);
     if (path.isEmpty() || !TWizardUtils::CheckFile(path, &message) || Stopped()) {
         if (!message.isEmpty())
             Log(message);
-        return false;
+        return {};
     }
+    return path;
+}
+
+bool TScriptItemInstaller::ImportClassItem(const TFileItemInfo &item)
+{
+    const QString path = ItemFile(item);
+    if (path.isEmpty())
+        return false;
     QString nameSpace;
     if (!EnterNamespaceFor(item, &nameSpace))
         return false;
@@ -335,13 +343,10 @@ bool TScriptItemInstaller::ImportIncludeFile(const QString &path)
 
 bool TScriptItemInstaller::ImportRoutineItem(const TFileItemInfo &item)
 {
-    QString message;
-    const QString path = ItemPath(item, &message);
-    if (path.isEmpty() || !TWizardUtils::CheckFile(path, &message) || Stopped()) {
-        if (!message.isEmpty())
-            Log(message);
+    const QString path = ItemFile(item);
+    if (path.isEmpty())
         return false;
-    }
+    QString message;
     const int line = Log(QStringLiteral("Importing %1 routine...").arg(DisplayNameOf(item)));
     QString nameSpace;
     if (!EnterNamespaceFor(item, &nameSpace))

@@ -66,6 +66,8 @@ private:
     int Log(const QString &text, int line = -1) { return FHost.LogProgress(text, line); }
     bool Stopped() const { return FHost.Stopped && FHost.Stopped(); }
     QString DisplayNameOf(const TFileItemInfo &item) const;
+    // The item's file when it is where it may be and exists; otherwise "" after logging why.
+    QString ItemFile(const TFileItemInfo &item);
     // The item's namespace, asked for when it names none; switches the connection to it.
     bool EnterNamespaceFor(const TFileItemInfo &item, QString *nameSpace);
     QStringList ClassesIn(const QString &upperNamespace) const;
