@@ -264,6 +264,11 @@ TEST(Program, KeptInstanceStartsReportsAndStops)
     const std::uint16_t port = freePort();
     const std::uint16_t terminal = freePort();
     const QStringList instance{QStringLiteral("--instance"), folder};
+    // Whatever fails below, the background server does not outlive the test.
+    struct StopAtEnd {
+        QStringList args;
+        ~StopAtEnd() { runProgram(args); }
+    } stopAtEnd{instance + QStringList{QStringLiteral("stop")}};
     EXPECT_EQ(runProgram(instance + QStringList{QStringLiteral("status")}), 3);
     QByteArray out;
     const QStringList start = instance + QStringList{QStringLiteral("start"), QStringLiteral("--bootstrap"), QStringLiteral("--port"),
