@@ -439,7 +439,11 @@ QByteArray TMConnect::SendClientAddress()
 
 int TMConnect::ServerVersion()
 {
-    const QByteArray version = Eval(QByteArrayLiteral("$$GetVersion^%apiOBJ()"));
+    return MajorVersionOf(Eval(QByteArrayLiteral("$$GetVersion^%apiOBJ()")));
+}
+
+int TMConnect::MajorVersionOf(const QByteArray &version)
+{
     const QByteArrayList words = version.split(' ');
     if (words.size() >= 4 && !words.at(3).isEmpty()) {
         const char first = words.at(3).at(0);

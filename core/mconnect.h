@@ -156,6 +156,8 @@ public:
     // The server's major version: the first character of the fourth blank-separated word of
     // $$GetVersion^%apiOBJ(); 4 when it is not a digit. Asks the server on every call.
     int ServerVersion();
+    // The same rule applied to a version text.
+    static int MajorVersionOf(const QByteArray &versionText);
     QString GetLocalIPAddress();
 
     // ---- Connection ---------------------------------------------------------------------------

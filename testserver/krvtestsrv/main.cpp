@@ -1,10 +1,15 @@
-// krvtestsrv: the stand-in database server as a program. It prints exactly one line,
-// "listening on PORT", once it accepts connections, and saves the data file and exits 0 on
-// SIGTERM or SIGINT.
+// krvtestsrv: the stand-in database server as a program. It prints the line "listening on PORT"
+// once it accepts connections (in bootstrap mode: the port the dispatcher will open), followed by
+// "terminal on PORT" when it has a terminal port, and saves the data file and exits 0 on SIGTERM
+// or SIGINT. With --terminal it is the server's terminal tool, with --instance it starts, stops
+// or asks after a server kept in a folder (see tools.h).
 
 #include "core/errors.h"
 #include "testserver/system/commandline.h"
 #include "testserver/system/testserver.h"
+#include "tools.h"
+
+#include <QFile>
 
 #include <QStringList>
 #include <csignal>
@@ -35,6 +40,10 @@ int main(int argc, char **argv)
         std::fputs(ts::usageText().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (line.mode == ts::CommandLine::Mode::Terminal)
+        return krvtestsrv::runTerminalTool(line.terminalClientPort);
+    if (line.mode == ts::CommandLine::Mode::Instance)
+        return krvtestsrv::runInstance(line.instanceFolder, line.instanceAction, line.instanceServerArgs);
     if (!line.passwordFile.isEmpty() && !ts::readPassword(line.passwordFile, stdin, &line.server.password, &error))
         return fail(error);
 
@@ -52,11 +61,17 @@ int main(int argc, char **argv)
         ts::TestServer server(line.server);
         const std::uint16_t port = server.start();
         std::printf("listening on %u\n", unsigned(port));
+        if (server.terminalPort() != 0)
+            std::printf("terminal on %u\n", unsigned(server.terminalPort()));
         std::fflush(stdout);
+        if (!line.pidFile.isEmpty() && !krvtestsrv::writePidFile(line.pidFile))
+            return fail(QStringLiteral("cannot write the process id file %1").arg(line.pidFile));
 
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.stop();
+        if (!line.pidFile.isEmpty())
+            QFile::remove(line.pidFile);
         if (!server.save(&error))
             return fail(error);
     } catch (const KorvelError &e) {

@@ -464,10 +464,11 @@ Value Process::callEntry(const QByteArray &label, int offset, const QByteArray &
         if (name.isEmpty())
             raise("<NOLINE>", label);
     }
-    if (const NativeRoutine *native = FRegistry.findRoutine(name)) {
-        const RoutineFn *fn = native->find(label);
-        if (!fn || offset)
-            raise("<NOLINE>", label + '^' + name);
+    // A native routine may be completed by stored lines of the same name: a label the native
+    // one lacks comes from the stored routine (the dispatcher's start and stop entry points,
+    // which an installation loads, complete its native request entry points).
+    const NativeRoutine *native = FRegistry.findRoutine(name);
+    if (const RoutineFn *fn = native && !offset ? native->find(label) : nullptr) {
         Frame f;
         f.kind = FrameKind::Native;
         f.routineName = name;
@@ -481,7 +482,7 @@ Value Process::callEntry(const QByteArray &label, int offset, const QByteArray &
     }
     auto parsed = routine(name);
     if (!parsed)
-        raise("<NOROUTINE>", name);
+        raise(native ? "<NOLINE>" : "<NOROUTINE>", native ? label + '^' + name : name);
     if (parsed->lines.empty())
         raise("<NOLINE>", label + '^' + name);
     int index = label.isEmpty() ? 0 : parsed->labelIndex(label);

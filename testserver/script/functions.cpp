@@ -32,7 +32,7 @@ const Keyword<int> FunctionNames[] = {
     {"LISTNEXT", "LISTNEXT", int(Fn::ListNext)},
     {"ZOBJCLASSMETHOD", "ZOBJCLASSMETHOD", int(Fn::ZObjClassMethod)},
     {"EXTRACT", "E", int(Fn::Extract)},    {"PIECE", "P", int(Fn::Piece)},
-    {"LIST", "LI", int(Fn::List)},
+    {"LIST", "LI", int(Fn::List)},         {"VIEW", "V", int(Fn::View)},
 };
 
 const Keyword<int> VariableNames[] = {
@@ -160,7 +160,7 @@ Value Process::function(const Expr &e)
         }
         if (!next)
             return Value();
-        return Value(formatName(r.name, *next, r.kind == Ref::Global));
+        return Value(formatName(r.name, *next, r.namedAsGlobal()));
     }
     case Fn::Name: {
         needArgs(1, 2);
@@ -172,7 +172,7 @@ Value Process::function(const Expr &e)
             if (keep < r.subs.size())
                 r.subs = r.subs.first(qsizetype(keep));
         }
-        return Value(formatName(r.name, r.subs, r.kind == Ref::Global));
+        return Value(formatName(r.name, r.subs, r.namedAsGlobal()));
     }
     case Fn::Select:
         for (size_t i = 0; i + 1 < n; i += 2) {
@@ -291,32 +291,16 @@ Value Process::function(const Expr &e)
     case Fn::ZUtil: {
         if (n == 0)
             raise(merr::Syntax, "$ZU");
-        const qint64 code = arg(0).toInt64();
-        if (code == 5) {
-            if (n >= 2) {
-                const QByteArray ns = arg(1).toBytes();
-                if (ns.isEmpty())
-                    raise("<NAMESPACE>");
-                FNameSpace = ns.toUpper();
-                return Value(1);
-            }
-            return Value(FNameSpace);
-        }
-        if (code == 41) {
-            // The current stack level, as $STACK counts it.
-            needArgs(1, 1);
-            return Value(stackLevel());
-        }
-        if (code == 42) {
-            // $ZU(42,level,name): the next variable name of that stack level after name, in
-            // collation order; "" after the last.
-            needArgs(3, 3);
-            const QByteArray after = arg(2).toBytes();
-            const QList<QByteArray> names = localNamesAtLevel(int(arg(1).toInt64()));
-            const auto next = std::upper_bound(names.cbegin(), names.cend(), after);
-            return next == names.cend() ? Value("") : Value(*next);
-        }
-        raise(merr::Function, "$ZU(" + QByteArray::number(code) + ")");
+        std::vector<Value> values;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(arg(i));
+        return zutil(values.front().toInt64(), values);
+    }
+    case Fn::View: {
+        std::vector<Value> values;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(arg(i));
+        return view(values);
     }
     case Fn::Method: {
         if (n < 2)

@@ -10,7 +10,7 @@ namespace ts {
 enum class Fn : int {
     Data, Get, Order, Query, Name, Select, Case, Increment, IsObject, ZObjRef, Text, Stack,
     ClassName, ZUtil, Method, ClassMethod, Property, Parameter, ListNext, ZObjClassMethod,
-    Extract, Piece, List,
+    Extract, Piece, List, View,
 };
 
 enum class SVar : int {

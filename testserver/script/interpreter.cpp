@@ -4,6 +4,7 @@
 #include "testserver/script/parser.h"
 #include "testserver/script/process.h"
 #include "testserver/script/runtime.h"
+#include "testserver/script/systemtables.h"
 
 namespace ts {
 
@@ -248,6 +249,16 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
         r.name = e.name;
         if (e.hasArgs)
             r.subs = evalSubscripts(e.args, allowEmptyLast);
+        if (e.name.startsWith('$')) {
+            // ^$JOB: every running job as a node without a value, read from a snapshot.
+            if (forWrite)
+                raise("<PROTECT>", formatName(r.name, r.subs, true));
+            r.kind = Ref::Local;
+            r.systemVariable = true;
+            r.var = std::make_shared<LocalVar>();
+            for (const SystemTables::JobEntry &job : tables().jobs())
+                r.var->set({QByteArray::number(job.job)}, Value(""));
+        }
         break;
     case ExprKind::Indirect: {
         const QByteArray text = eval(*e.base).toBytes();
@@ -293,7 +304,7 @@ QByteArray Process::refName(const Ref &r) const
 {
     if (r.kind == Ref::Property)
         return formatName(r.name, r.subs, false);
-    return formatName(r.name, r.subs, r.kind == Ref::Global);
+    return formatName(r.name, r.subs, r.namedAsGlobal());
 }
 
 void Process::undefined(const Ref &r) const
@@ -377,6 +388,8 @@ void Process::setRef(const Ref &r, const Value &v)
 
 void Process::killRef(const Ref &r)
 {
+    if (r.systemVariable)
+        raise("<PROTECT>", refName(r));
     switch (r.kind) {
     case Ref::Local:
         if (r.var)

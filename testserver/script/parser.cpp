@@ -383,7 +383,7 @@ ExprPtr Parser::variable()
         if (c == '(')
             throw MError(merr::Syntax, "naked global reference is not supported");
         if (c == '$')
-            throw MError(merr::Syntax, "structured system variable is not supported");
+            return systemVariable();
         auto e = makeExpr(ExprKind::Global);
         if (!Scanner::isNameStart(c))
             syntax("^");
@@ -404,6 +404,24 @@ ExprPtr Parser::variable()
         return makeExpr(ExprKind::This);
     auto e = makeExpr(ExprKind::Local);
     e->name = name;
+    if (FS.peek() == '(')
+        subscripts(e.get());
+    return e;
+}
+
+// ^$JOB (^$J): the one structured system variable the server offers, kept as a global named
+// "$JOB" that the interpreter serves read-only.
+ExprPtr Parser::systemVariable()
+{
+    FS.get(); // '$'
+    QByteArray name;
+    while (Scanner::isAlpha(FS.peek()))
+        name.append(FS.get());
+    const QByteArray upper = name.toUpper();
+    if (upper != "J" && upper != "JOB")
+        throw MError(merr::Syntax, "structured system variable ^$" + name + " is not supported");
+    auto e = makeExpr(ExprKind::Global);
+    e->name = "$JOB";
     if (FS.peek() == '(')
         subscripts(e.get());
     return e;

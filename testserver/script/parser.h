@@ -43,6 +43,7 @@ private:
     ExprPtr dollar();
     ExprPtr variable();          // local, global or indirect name with subscripts
     ExprPtr indirection();
+    ExprPtr systemVariable();
     void subscripts(Expr *e);
     void actualArguments(std::vector<ExprPtr> *args);
     ExprPtr actualArgument();

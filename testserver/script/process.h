@@ -41,6 +41,7 @@ public:
 
 struct Frame;
 struct Ref;
+class SystemTables;
 class RoutineCache;
 enum class Flow : quint8;
 
@@ -125,6 +126,10 @@ public:
     const QByteArray &versionText() const { return FVersion; }
     // Limit on nested frames (<FRAMESTACK> beyond it).
     void setMaxFrames(int n) { FMaxFrames = n; }
+    // The server's job and namespace tables (not owned); without them ^$JOB, $VIEW(-1) and
+    // $ZU(67) and $ZU(90) raise <FUNCTION>.
+    void setSystemTables(SystemTables *tables) { FTables = tables; }
+    SystemTables *systemTables() const { return FTables; }
 
     // The current frame's object (%this), null outside methods.
     std::shared_ptr<ScriptObject> currentObject() const;
@@ -184,6 +189,9 @@ private:
     Value binary(const Expr &e);
     Value function(const Expr &e);
     Value specialVariable(const Expr &e);
+    Value zutil(qint64 code, const std::vector<Value> &args);
+    Value view(const std::vector<Value> &args);
+    SystemTables &tables() const;
     Value member(const Expr &e, bool wantValue);
     Value extrinsic(const EntryRef &entry, const std::vector<ExprPtr> &actuals, bool hasActuals,
                     bool wantValue);
@@ -250,6 +258,7 @@ private:
     int FY = 0;
     QByteArray FOutput;
     int FCallbackId = 0;
+    SystemTables *FTables = nullptr;
 
     std::shared_ptr<OrefTable> FOrefs;
     std::unique_ptr<Frame> FJobFrame;

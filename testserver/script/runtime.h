@@ -54,6 +54,10 @@ struct Ref {
     Subscripts subs;
     std::shared_ptr<LocalVar> var;
     std::shared_ptr<ScriptObject> object;
+    // A structured system variable (^$JOB): read like a local from a snapshot in var, written
+    // never, named like a global.
+    bool systemVariable = false;
+    bool namedAsGlobal() const { return kind == Global || systemVariable; }
 };
 
 // Pushes a frame for its lifetime; on the way out (also when an error passes) undoes the

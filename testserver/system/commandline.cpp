@@ -9,11 +9,67 @@ QString usageText()
     return QStringLiteral(
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
-        "                  [--user U --password-file F|-]\n");
+        "                  [--user U --password-file F|-] [--terminal-port N [--bootstrap]]\n"
+        "                  [--load-folder DIR]... [--namespace NS]... [--pid-file FILE]\n"
+        "       krvtestsrv --terminal PORT\n"
+        "       krvtestsrv --instance DIR start SERVER-OPTIONS | stop | status\n");
 }
+
+namespace commandline_p {
+namespace {
+
+bool portNumber(const QString &text, std::uint16_t *port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    *port = std::uint16_t(value);
+    return true;
+}
+
+} // namespace
+} // namespace commandline_p
 
 bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error)
 {
+    if (args.value(0) == QLatin1String("--terminal")) {
+        line->mode = CommandLine::Mode::Terminal;
+        if (args.size() != 2 || !commandline_p::portNumber(args.at(1), &line->terminalClientPort)
+            || line->terminalClientPort == 0) {
+            *error = QStringLiteral("--terminal takes one port number and nothing else");
+            return false;
+        }
+        return true;
+    }
+    if (args.value(0) == QLatin1String("--instance")) {
+        line->mode = CommandLine::Mode::Instance;
+        line->instanceFolder = args.value(1);
+        line->instanceAction = args.value(2);
+        line->instanceServerArgs = args.mid(3);
+        if (line->instanceFolder.isEmpty()) {
+            *error = QStringLiteral("--instance needs a folder");
+            return false;
+        }
+        if (line->instanceAction == QLatin1String("start")) {
+            // The folder keeps the data file and the process id; the rest must be a server's.
+            CommandLine server;
+            if (!parseCommandLine(line->instanceServerArgs, &server, error))
+                return false;
+            if (server.mode != CommandLine::Mode::Server || !server.server.dataFile.isEmpty()
+                || !server.pidFile.isEmpty() || !server.passwordFile.isEmpty() || server.help) {
+                *error = QStringLiteral("--instance DIR start takes server options other than --data, --pid-file "
+                                        "and --password-file");
+                return false;
+            }
+            return true;
+        }
+        if ((line->instanceAction == QLatin1String("stop") || line->instanceAction == QLatin1String("status"))
+            && line->instanceServerArgs.isEmpty())
+            return true;
+        *error = QStringLiteral("--instance DIR takes start (with server options), stop or status");
+        return false;
+    }
     bool havePort = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -85,6 +141,29 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
             if (!value(&v))
                 return false;
             line->passwordFile = v;
+        } else if (arg == QLatin1String("--terminal-port")) {
+            if (!value(&v))
+                return false;
+            std::uint16_t port = 0;
+            if (!commandline_p::portNumber(v, &port)) {
+                *error = QStringLiteral("--terminal-port: not a port number: %1").arg(v);
+                return false;
+            }
+            line->server.terminalPort = port;
+        } else if (arg == QLatin1String("--bootstrap")) {
+            line->server.bootstrap = true;
+        } else if (arg == QLatin1String("--load-folder")) {
+            if (!value(&v))
+                return false;
+            line->server.loadFolders.append(v);
+        } else if (arg == QLatin1String("--namespace")) {
+            if (!value(&v))
+                return false;
+            line->server.extraNamespaces.append(v.toLatin1());
+        } else if (arg == QLatin1String("--pid-file")) {
+            if (!value(&v))
+                return false;
+            line->pidFile = v;
         } else if (arg == QLatin1String("--password") || arg.startsWith(QLatin1String("--password="))) {
             // A password on the command line is visible to every user of the machine.
             *error = QStringLiteral("--password is not accepted; use --password-file FILE (or - for stdin)");
@@ -98,6 +177,10 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
         return true;
     if (!havePort) {
         *error = QStringLiteral("--port is required");
+        return false;
+    }
+    if (line->server.bootstrap && (line->server.port == 0 || line->server.terminalPort < 0)) {
+        *error = QStringLiteral("--bootstrap needs a --port other than 0 and a --terminal-port");
         return false;
     }
     if (line->server.userName.isEmpty() != line->passwordFile.isEmpty()) {

@@ -10,9 +10,20 @@
 namespace ts {
 
 struct CommandLine {
+    enum class Mode {
+        Server,    // run the server
+        Terminal,  // --terminal PORT: the terminal tool, standard input and output to the port
+        Instance,  // --instance DIR start|stop|status [server options]: a server kept in DIR
+    };
+    Mode mode = Mode::Server;
     TestServerOptions server;
     QString passwordFile;   // "-" reads standard input
+    QString pidFile;        // written once the server listens, removed when it ends
     bool help = false;
+    std::uint16_t terminalClientPort = 0;
+    QString instanceFolder;
+    QString instanceAction;           // "start", "stop" or "status"
+    QStringList instanceServerArgs;   // start: the server's own options
 };
 
 // Parses the arguments (without the program name). On a bad command line returns false with a

@@ -8,6 +8,13 @@
 
 namespace ts {
 
+thread_local bool tlInDispatcherJob = false;
+
+bool inDispatcherJob()
+{
+    return tlInDispatcherJob;
+}
+
 namespace {
 
 class DispatcherHandler : public RequestHandler, private ProcessIO {
@@ -20,9 +27,13 @@ public:
         FProcess.setDirectRoutine(kDispatcherRoutine);
         FProcess.setDirectLocation(kDirectLocation);
         FProcess.setVersionText(versionText(FSystem->profile()));
+        FProcess.setSystemTables(&FSystem->tables());
         // Requests run inside the dispatcher routine's loop, one level above it.
         FProcess.enterJobFrame(kDispatcherRoutine);
+        FSystem->tables().enterJob({FJob, QByteArrayLiteral("dispatcher"), kDispatcherRoutine, FProcess.nameSpace()});
     }
+
+    ~DispatcherHandler() override { FSystem->tables().leaveJob(FJob); }
 
     void handle(JobChannel &channel, const QByteArray &kind, const QByteArray &args) override
     {
@@ -31,8 +42,14 @@ public:
         FChannels.push_back(&channel);
         struct Pop {
             std::vector<JobChannel *> &stack;
-            ~Pop() { stack.pop_back(); }
-        } pop{FChannels};
+            bool wasInJob;
+            ~Pop()
+            {
+                stack.pop_back();
+                tlInDispatcherJob = wasInJob;
+            }
+        } pop{FChannels, tlInDispatcherJob};
+        tlInDispatcherJob = true;
         try {
             run(channel, kind, args);
         } catch (const ScriptError &e) {
@@ -48,6 +65,7 @@ public:
 
     void jobEnded() override
     {
+        FSystem->tables().leaveJob(FJob);
         FProcess.releaseAll();
         FSystem->store().releaseAll(quint64(FJob));
         FSystem->forgetJob(FJob);

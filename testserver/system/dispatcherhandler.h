@@ -11,4 +11,8 @@ namespace ts {
 
 HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system);
 
+// True on a thread that is serving a dispatcher request now (so the dispatcher cannot be
+// stopped and waited for from there: the wait would wait for itself).
+bool inDispatcherJob();
+
 } // namespace ts

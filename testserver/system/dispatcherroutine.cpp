@@ -125,4 +125,34 @@ void registerDispatcherRoutine(NativeRegistry &registry, SystemContext &system)
     registry.addRoutine(std::move(r));
 }
 
+void registerDispatcherSwitch(NativeRegistry &registry, SystemContext &system)
+{
+    // The listener itself is the server's: an installed dispatcher routine starts and stops it
+    // through these two labels.
+    SystemContext *context = &system;
+    NativeRoutine net("%ZQRVXDNET");
+    auto control = [context]() -> DispatcherSwitch & {
+        DispatcherSwitch *s = context->dispatcherSwitch();
+        if (!s)
+            throw MError(merr::Function, "this server has no dispatcher listener");
+        return *s;
+    };
+    net.label("Listen", [control](RoutineCall &) {
+        DispatcherSwitch &listener = control();
+        try {
+            listener.listen();
+        } catch (const MError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw MError("<NOTOPEN>", QByteArray(e.what()));
+        }
+        return Value();
+    });
+    net.label("Halt", [control](RoutineCall &) {
+        control().halt();
+        return Value();
+    });
+    registry.addRoutine(std::move(net));
+}
+
 } // namespace ts

@@ -38,6 +38,9 @@ void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); 
 void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
 void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)
 void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZGLEXIM (globalexim.cpp)
+// %ZQRVXDNET: Listen() and Halt(), which open and close the dispatcher's listener through
+// SystemContext::dispatcherSwitch (dispatcherroutine.cpp)
+void registerDispatcherSwitch(NativeRegistry &registry, SystemContext &system);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
 

@@ -43,16 +43,6 @@ bool isRoutineName(const QByteArray &name)
     return true;
 }
 
-// The global that holds the source of a routine kind.
-QByteArray sourceGlobal(const QByteArray &extension)
-{
-    if (extension == "MAC")
-        return QByteArrayLiteral("rMAC");
-    if (extension == "INC")
-        return QByteArrayLiteral("rINC");
-    return QByteArrayLiteral("ROUTINE");
-}
-
 QByteArray horologNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -93,6 +83,15 @@ void fillArray(LocalVar *array, const QList<QByteArray> &lines)
 }
 
 } // namespace
+
+QByteArray routineSourceGlobal(const QByteArray &extension)
+{
+    if (extension == "MAC")
+        return QByteArrayLiteral("rMAC");
+    if (extension == "INC")
+        return QByteArrayLiteral("rINC");
+    return QByteArrayLiteral("ROUTINE");
+}
 
 bool splitRoutineName(const QByteArray &routineName, QByteArray *name, QByteArray *extension)
 {
@@ -141,7 +140,7 @@ RoutineCompileResult compileRoutine(GlobalStore &store, const QByteArray &routin
     const QByteArray fullName = name + '.' + ext;
     result.output.append("Compiling routine " + fullName);
 
-    const QByteArray global = sourceGlobal(ext);
+    const QByteArray global = routineSourceGlobal(ext);
     QList<QByteArray> lines;
     if (!readRoutineLines(store, global, name, &lines))
         return fail("Routine " + fullName + " does not exist");
@@ -233,7 +232,7 @@ void registerRoutineClass(NativeRegistry &registry, SystemContext &system)
         QByteArray ext;
         if (!splitRoutineName(call.args.value(0).toBytes(), &name, &ext))
             return Value(0);
-        const QByteArray global = sourceGlobal(ext);
+        const QByteArray global = routineSourceGlobal(ext);
         return Value::fromBool(call.process.store().data(global, {name, "0", "0"}) % 2 == 1);
     });
     registry.addClass(std::move(cls));

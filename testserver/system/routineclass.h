@@ -34,6 +34,10 @@ struct RoutineCompileResult {
 // removed. Include files have no object code; Basic sources are refused.
 RoutineCompileResult compileRoutine(GlobalStore &store, const QByteArray &routineName);
 
+// The global that holds the source of a routine kind (extension in upper case): ^rMAC, ^rINC,
+// else ^ROUTINE.
+QByteArray routineSourceGlobal(const QByteArray &extension);
+
 // The routine name without its extension and the extension in upper case; false when the
 // name is not a routine name with one of the four extensions.
 bool splitRoutineName(const QByteArray &routineName, QByteArray *name, QByteArray *extension);

@@ -3,6 +3,7 @@
 #include "testserver/script/userclasses.h"
 #include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
+#include "testserver/system/routineload.h"
 
 #include <algorithm>
 #include <mutex>
@@ -24,6 +25,8 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerGlobalExim(FRegistry, *this);
     registerCompiler(FRegistry, *this);
     registerObjectListings(FRegistry);
+    registerRoutineLoaders(FRegistry, *this);
+    registerDispatcherSwitch(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)

@@ -4,6 +4,7 @@
 // client told about itself. One per server; every job's dispatcher handler holds it.
 
 #include "testserver/script/objects.h"
+#include "testserver/script/systemtables.h"
 #include "testserver/store/globalstore.h"
 #include "testserver/system/queryprovider.h"
 #include "testserver/system/versionprofile.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <atomic>
 #include <memory>
@@ -18,6 +20,18 @@
 #include <vector>
 
 namespace ts {
+
+// Opens and closes the dispatcher's listener; the whole server (TestServer) implements it. The
+// native routine %ZQRVXDNET reaches it, which the dispatcher routine's RUN and HALT call.
+class DispatcherSwitch {
+public:
+    virtual ~DispatcherSwitch() = default;
+    // Starts listening on the dispatcher's port (nothing when it listens already). Throws
+    // std::runtime_error when the port cannot be had.
+    virtual void listen() = 0;
+    // Stops listening and ends every dispatcher job.
+    virtual void halt() = 0;
+};
 
 class SystemContext {
 public:
@@ -69,6 +83,27 @@ public:
         return FSandboxFolder;
     }
 
+    // Jobs and namespaces, as ^$JOB, $VIEW(-1) and $ZU(67) and $ZU(90) read them.
+    SystemTables &tables() { return FTables; }
+    const SystemTables &tables() const { return FTables; }
+
+    // Host folders whose files the loaders ($System.OBJ.Load, $$rload^%Wr) may read by their
+    // absolute path, besides the sandbox. Set before the first job starts.
+    void setLoadFolders(const QStringList &folders)
+    {
+        std::lock_guard guard(FJobsMutex);
+        FLoadFolders = folders;
+    }
+    QStringList loadFolders() const
+    {
+        std::lock_guard guard(FJobsMutex);
+        return FLoadFolders;
+    }
+
+    // Not owned; null until the server sets it (Listen^%ZQRVXDNET then raises <FUNCTION>).
+    void setDispatcherSwitch(DispatcherSwitch *control) { FDispatcherSwitch.store(control); }
+    DispatcherSwitch *dispatcherSwitch() const { return FDispatcherSwitch.load(); }
+
 private:
     std::vector<std::shared_ptr<QueryProvider>> providers() const;
 
@@ -82,6 +117,9 @@ private:
     mutable std::mutex FJobsMutex;
     QHash<int, QByteArray> FClientAddresses;
     QString FSandboxFolder;
+    QStringList FLoadFolders;
+    SystemTables FTables;
+    std::atomic<DispatcherSwitch *> FDispatcherSwitch{nullptr};
 };
 
 } // namespace ts

@@ -2,8 +2,10 @@
 
 #include "core/errors.h"
 #include "testserver/system/dispatcherhandler.h"
+#include "testserver/system/facilities.h"
 #include "testserver/system/fileclass.h"
 #include "testserver/system/sampleloader.h"
+#include "testserver/system/terminalserver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +21,13 @@ TestServer::TestServer(TestServerOptions options)
     : FOptions(std::move(options)), FStore(std::make_shared<GlobalStore>()),
       FSystem(std::make_shared<SystemContext>(FStore, FOptions.profile))
 {
-    ProtocolServerOptions p;
-    p.listenAddress = FOptions.listenAddress;
-    p.port = FOptions.port;
-    p.userName = FOptions.userName;
-    p.password = FOptions.password;
-    p.handlerFactory = dispatcherHandlerFactory(FSystem);
-    FProtocol = std::make_unique<ProtocolServer>(std::move(p));
+    FDispatcherPort = FOptions.port;
+    FProtocol = makeProtocol(1001);
+    FListenerJob = FSystem->tables().allocateJobNumber();
+    FSystem->setLoadFolders(FOptions.loadFolders);
+    for (const QByteArray &name : std::as_const(FOptions.extraNamespaces))
+        FSystem->tables().addNamespace(name);
+    FSystem->setDispatcherSwitch(this);
 
     if (!FOptions.sandboxDir.isEmpty()) {
         FSandboxDir = FOptions.sandboxDir;
@@ -39,9 +41,22 @@ TestServer::TestServer(TestServerOptions options)
     FSystem->setSandboxFolder(FSandboxDir);
 }
 
+std::unique_ptr<ProtocolServer> TestServer::makeProtocol(int firstJob) const
+{
+    ProtocolServerOptions p;
+    p.listenAddress = FOptions.listenAddress;
+    p.port = FDispatcherPort;
+    p.userName = FOptions.userName;
+    p.password = FOptions.password;
+    p.firstJobNumber = firstJob;
+    p.handlerFactory = dispatcherHandlerFactory(FSystem);
+    return std::make_unique<ProtocolServer>(std::move(p));
+}
+
 TestServer::~TestServer()
 {
     stop();
+    FSystem->setDispatcherSwitch(nullptr);
     bool unsaved = false;
     {
         std::lock_guard guard(FSaveMutex);
@@ -76,15 +91,31 @@ std::uint16_t TestServer::start()
         if (!loadSampleNamespace(*FStore, dir, &error))
             throw KorvelError(QStringLiteral("cannot load the sample namespace: %1").arg(error));
     }
-    std::uint16_t bound = 0;
-    try {
-        bound = FProtocol->start();
-    } catch (const std::exception &e) {
-        throw KorvelError(QStringLiteral("cannot listen on %1:%2: %3")
-                              .arg(QString::fromLatin1(FOptions.listenAddress))
-                              .arg(FOptions.port)
-                              .arg(QString::fromLocal8Bit(e.what())));
+    if (FOptions.bootstrap && FOptions.port == 0)
+        throw KorvelError(QStringLiteral("a dispatcher that starts later needs its port given"));
+    const auto cannotListen = [this](int port, const std::exception &e) {
+        return KorvelError(QStringLiteral("cannot listen on %1:%2: %3")
+                               .arg(QString::fromLatin1(FOptions.listenAddress))
+                               .arg(port)
+                               .arg(QString::fromLocal8Bit(e.what())));
+    };
+    if (FOptions.terminalPort >= 0) {
+        FTerminal = std::make_unique<TerminalServer>(FSystem, FOptions.listenAddress,
+                                                     std::uint16_t(FOptions.terminalPort));
+        try {
+            FTerminalPort = FTerminal->start();
+        } catch (const std::exception &e) {
+            throw cannotListen(FOptions.terminalPort, e);
+        }
     }
+    if (!FOptions.bootstrap) {
+        try {
+            listen();
+        } catch (const std::exception &e) {
+            throw cannotListen(FOptions.port, e);
+        }
+    }
+    const std::uint16_t bound = FDispatcherPort;
     FStarted = true;
     if (!FOptions.dataFile.isEmpty() && FOptions.saveEvery > 0)
         FAutosave = std::thread([this] { autosaveLoop(); });
@@ -102,7 +133,69 @@ void TestServer::stop()
         FAutosave.join();
     // Jobs waiting for a lock must not hold the shutdown up.
     FStore->locks().abortWaits();
-    FProtocol->stop();
+    if (FTerminal)
+        FTerminal->stop();
+    // The dispatcher's jobs are stopped and waited for without the lock, which a job halting the
+    // dispatcher at this moment needs (it finds the server closing and does nothing).
+    ProtocolServer *current = nullptr;
+    std::vector<std::thread> reapers;
+    {
+        std::lock_guard guard(FDispatcherMutex);
+        FClosing = true;
+        if (FListening) {
+            FListening = false;
+            FSystem->tables().leaveJob(FListenerJob);
+        }
+        current = FProtocol.get();
+        reapers.swap(FReapers);
+    }
+    current->stop();
+    for (std::thread &reaper : reapers)
+        reaper.join();
+}
+
+void TestServer::listen()
+{
+    std::lock_guard guard(FDispatcherMutex);
+    if (FListening || FClosing)
+        return;
+    // A halted dispatcher's port must be free again before it is opened anew.
+    for (std::thread &reaper : FReapers)
+        reaper.join();
+    FReapers.clear();
+    FDispatcherPort = FProtocol->start();
+    FListening = true;
+    // The listening job, which a job scan finds running the dispatcher routine.
+    FSystem->tables().enterJob({FListenerJob, QByteArrayLiteral("listener"), kDispatcherRoutine, QByteArrayLiteral("%SYS")});
+}
+
+void TestServer::halt()
+{
+    std::lock_guard guard(FDispatcherMutex);
+    if (!FListening || FClosing)
+        return;
+    FListening = false;
+    FSystem->tables().leaveJob(FListenerJob);
+    ProtocolServer *old = FProtocol.get();
+    FRetired.push_back(std::move(FProtocol));
+    FProtocol = makeProtocol(old->nextJobNumber());
+    // A dispatcher job that halts the dispatcher cannot wait for its own end.
+    if (inDispatcherJob())
+        FReapers.emplace_back([old] { old->stop(); });
+    else
+        old->stop();
+}
+
+bool TestServer::dispatcherListening() const
+{
+    std::lock_guard guard(FDispatcherMutex);
+    return FListening;
+}
+
+ProtocolServer &TestServer::protocol()
+{
+    std::lock_guard guard(FDispatcherMutex);
+    return *FProtocol;
 }
 
 bool TestServer::save(QString *error)
@@ -123,7 +216,8 @@ bool TestServer::save(QString *error)
 
 std::uint16_t TestServer::port() const
 {
-    return FProtocol->port();
+    std::lock_guard guard(FDispatcherMutex);
+    return FDispatcherPort;
 }
 
 void TestServer::autosaveLoop()

@@ -8,13 +8,16 @@
 #include "testserver/system/systemcontext.h"
 #include "testserver/system/versionprofile.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ts {
 
@@ -31,9 +34,21 @@ struct TestServerOptions {
     // The only host folder %File and the CSP pages may reach. Empty: "<data file>.files" beside
     // the data file, or, without a data file, a temporary folder removed with the server.
     QString sandboxDir;
+    // Host folders whose files $System.OBJ.Load and $$rload^%Wr may read by absolute path.
+    QStringList loadFolders;
+    // Namespaces the server has besides %SYS, SAMPLES and USER.
+    QList<QByteArray> extraNamespaces;
+    // The server's terminal port (TerminalServer): -1 none, 0 a free port.
+    int terminalPort = -1;
+    // The dispatcher does not listen at start: an installed dispatcher routine's RUN opens its
+    // port (RUN^%ZQRVXD calls Listen^%ZQRVXDNET) and HALT closes it again. The port must then be
+    // given.
+    bool bootstrap = false;
 };
 
-class TestServer {
+class TerminalServer;
+
+class TestServer : private DispatcherSwitch {
 public:
     explicit TestServer(TestServerOptions options);
     ~TestServer();   // stops, saving when there is a data file
@@ -49,16 +64,26 @@ public:
     // Saves the data file now (atomically). True when there is nothing to save to.
     bool save(QString *error = nullptr);
 
+    // The dispatcher's port (also while it does not listen).
     std::uint16_t port() const;
+    // The terminal's port; 0 without a terminal.
+    std::uint16_t terminalPort() const { return FTerminalPort; }
+    // True while the dispatcher listens.
+    bool dispatcherListening() const;
     GlobalStore &store() { return *FStore; }
     SystemContext &system() { return *FSystem; }
-    ProtocolServer &protocol() { return *FProtocol; }
+    // The dispatcher's wire end now (a halted one is kept, so older references stay valid).
+    ProtocolServer &protocol();
     const TestServerOptions &options() const { return FOptions; }
     // The sandbox folder in use (created by start()).
     QString sandboxDir() const { return FSandboxDir; }
 
 private:
     void autosaveLoop();
+    // DispatcherSwitch
+    void listen() override;
+    void halt() override;
+    std::unique_ptr<ProtocolServer> makeProtocol(int firstJob) const;
 
     TestServerOptions FOptions;
     QString FSandboxDir;
@@ -66,6 +91,15 @@ private:
     std::shared_ptr<GlobalStore> FStore;
     std::shared_ptr<SystemContext> FSystem;
     std::unique_ptr<ProtocolServer> FProtocol;
+    mutable std::mutex FDispatcherMutex;
+    std::vector<std::unique_ptr<ProtocolServer>> FRetired;
+    std::vector<std::thread> FReapers;
+    std::uint16_t FDispatcherPort = 0;
+    bool FListening = false;
+    bool FClosing = false; // stop() has begun: the dispatcher no longer opens or closes
+    int FListenerJob = 0;
+    std::unique_ptr<TerminalServer> FTerminal;
+    std::uint16_t FTerminalPort = 0;
     std::thread FAutosave;
     std::mutex FAutosaveMutex;
     std::condition_variable FAutosaveWake;

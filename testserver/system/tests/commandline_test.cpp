@@ -27,6 +27,34 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
     EXPECT_EQ(line.passwordFile, QStringLiteral("-"));
     EXPECT_EQ(line.server.saveEvery, 5);
     EXPECT_TRUE(line.server.password.isEmpty()) << "the password only ever comes from the file";
+
+    CommandLine boot;
+    ASSERT_TRUE(parseCommandLine({QStringLiteral("--port"), QStringLiteral("7200"), QStringLiteral("--bootstrap"),
+                                  QStringLiteral("--terminal-port"), QStringLiteral("7201"), QStringLiteral("--load-folder"),
+                                  QStringLiteral("/a"), QStringLiteral("--load-folder"), QStringLiteral("/b"),
+                                  QStringLiteral("--namespace"), QStringLiteral("korvel"), QStringLiteral("--pid-file"),
+                                  QStringLiteral("/tmp/p")},
+                                 &boot, &error))
+        << error.toStdString();
+    EXPECT_TRUE(boot.server.bootstrap);
+    EXPECT_EQ(boot.server.terminalPort, 7201);
+    EXPECT_EQ(boot.server.loadFolders, (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(boot.server.extraNamespaces, QList<QByteArray>{"korvel"});
+    EXPECT_EQ(boot.pidFile, QStringLiteral("/tmp/p"));
+
+    CommandLine terminal;
+    ASSERT_TRUE(parseCommandLine({QStringLiteral("--terminal"), QStringLiteral("7201")}, &terminal, &error));
+    EXPECT_EQ(terminal.mode, CommandLine::Mode::Terminal);
+    EXPECT_EQ(terminal.terminalClientPort, 7201);
+
+    CommandLine instance;
+    ASSERT_TRUE(parseCommandLine({QStringLiteral("--instance"), QStringLiteral("/srv/k"), QStringLiteral("start"),
+                                  QStringLiteral("--port"), QStringLiteral("7200")},
+                                 &instance, &error))
+        << error.toStdString();
+    EXPECT_EQ(instance.mode, CommandLine::Mode::Instance);
+    EXPECT_EQ(instance.instanceAction, QStringLiteral("start"));
+    EXPECT_EQ(instance.instanceServerArgs, (QStringList{QStringLiteral("--port"), QStringLiteral("7200")}));
 }
 
 TEST(CommandLine, Refusals)
@@ -44,6 +72,17 @@ TEST(CommandLine, Refusals)
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--user"), QStringLiteral("u")}, "go together"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--bogus")}, "unknown argument"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--save-every"), QStringLiteral("-1")}, "not a count"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--bootstrap")}, "--terminal-port"},
+        {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bootstrap"), QStringLiteral("--terminal-port"),
+          QStringLiteral("2")}, "other than 0"},
+        {{QStringLiteral("--terminal")}, "one port number"},
+        {{QStringLiteral("--terminal"), QStringLiteral("7201"), QStringLiteral("--port"), QStringLiteral("1")}, "nothing else"},
+        {{QStringLiteral("--instance")}, "needs a folder"},
+        {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("restart")}, "start"},
+        {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("stop"), QStringLiteral("--port")}, "start"},
+        {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("start")}, "--port is required"},
+        {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("start"), QStringLiteral("--port"),
+          QStringLiteral("1"), QStringLiteral("--pid-file"), QStringLiteral("p")}, "other than --data"},
     };
     for (const auto &c : cases) {
         CommandLine line;

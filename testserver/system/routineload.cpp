@@ -1,0 +1,289 @@
+#include "testserver/system/routineload.h"
+
+#include "testserver/script/objects.h"
+#include "testserver/script/process.h"
+#include "testserver/script/status.h"
+#include "testserver/store/globalstore.h"
+#include "testserver/system/fileclass.h"
+#include "testserver/system/routineclass.h"
+#include "testserver/system/systemcontext.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+namespace ts {
+
+namespace routineload_p {
+namespace {
+
+bool validExtension(const QByteArray &ext)
+{
+    return ext == "INT" || ext == "MAC" || ext == "INC" || ext == "BAS";
+}
+
+// "NAME.EXT" checked as a routine name with one of the four kinds.
+bool takeName(const QByteArray &full, LoadedRoutine *routine, QByteArray *error)
+{
+    QByteArray name;
+    QByteArray ext;
+    if (!splitRoutineName(full, &name, &ext)) {
+        *error = "not a routine name: " + full.left(300);
+        return false;
+    }
+    routine->name = name;
+    routine->extension = ext;
+    return true;
+}
+
+QList<QByteArray> textLines(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray timeStampNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    // Days since 31 December 1840, the server's day 0.
+    const qint64 day = QDate(1840, 12, 31).daysTo(now.date());
+    return QByteArray::number(day) + ',' + QByteArray::number(now.time().msecsSinceStartOfDay() / 1000);
+}
+
+bool isTimeStamp(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.split(',');
+    if (parts.size() != 2)
+        return false;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            return false;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+    }
+    return true;
+}
+
+// The device of "file:(params)", as OPEN takes it.
+QByteArray deviceFile(const QByteArray &device)
+{
+    const qsizetype open = device.lastIndexOf(":(");
+    if (open > 0 && device.endsWith(')'))
+        return device.left(open);
+    return device;
+}
+
+bool readHostFile(const SystemContext &system, const QByteArray &serverName, QByteArray *bytes)
+{
+    const std::optional<QString> path = loadableFile(system, serverName);
+    if (!path)
+        return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+// A load's progress as the server writes it to the job's terminal.
+void report(Process &process, const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines)
+        process.write(line + "\r\n");
+    process.flushOutput();
+}
+
+} // namespace
+} // namespace routineload_p
+
+bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
+{
+    using namespace routineload_p;
+    QXmlStreamReader xml(bytes);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("Export")) {
+        *error = xml.hasError() ? "not an XML export: " + xml.errorString().toLatin1() : QByteArray("not an XML export");
+        return false;
+    }
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("Routine")) {
+            *error = "this server loads routines only, not " + xml.name().toLatin1();
+            return false;
+        }
+        LoadedRoutine routine;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QByteArray full = attributes.value(QLatin1String("name")).toLatin1() + '.'
+                                + attributes.value(QLatin1String("type")).toLatin1().toUpper();
+        if (!takeName(full, &routine, error))
+            return false;
+        const QByteArray mode = attributes.value(QLatin1String("languagemode")).toLatin1();
+        if (!mode.isEmpty())
+            routine.languageMode = mode;
+        const QByteArray stamp = attributes.value(QLatin1String("timestamp")).toLatin1();
+        if (isTimeStamp(stamp))
+            routine.timeStamp = stamp;
+        const QString text = xml.readElementText();
+        if (xml.hasError())
+            break;
+        routine.lines = textLines(text.toLatin1());
+        routines->push_back(std::move(routine));
+    }
+    if (xml.hasError()) {
+        *error = "malformed XML export: " + xml.errorString().toLatin1() + " at line "
+                 + QByteArray::number(xml.lineNumber());
+        return false;
+    }
+    return true;
+}
+
+bool parseRoutineSaveFile(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
+{
+    using namespace routineload_p;
+    const QList<QByteArray> lines = textLines(bytes);
+    if (lines.size() < 2 || !lines.first().contains('^')) {
+        *error = "not a routine save file";
+        return false;
+    }
+    qsizetype i = 2;
+    while (i < lines.size() && !lines.at(i).isEmpty()) {
+        const QList<QByteArray> header = lines.at(i).split('^');
+        LoadedRoutine routine;
+        if (header.size() < 3 || !takeName(header.at(0), &routine, error)) {
+            if (error->isEmpty())
+                *error = "line " + QByteArray::number(i + 1) + ": not a routine header";
+            else
+                *error = "line " + QByteArray::number(i + 1) + ": " + *error;
+            return false;
+        }
+        if (header.at(1).toUpper() != routine.extension || !validExtension(routine.extension)) {
+            *error = "line " + QByteArray::number(i + 1) + ": the header's kind does not match its name";
+            return false;
+        }
+        if (isTimeStamp(header.at(2)))
+            routine.timeStamp = header.at(2);
+        ++i;
+        while (i < lines.size() && !lines.at(i).isEmpty())
+            routine.lines.append(lines.at(i++));
+        if (i >= lines.size()) {
+            *error = "the file ends inside routine " + routine.name + '.' + routine.extension;
+            return false;
+        }
+        ++i; // the empty line after the routine
+        routines->push_back(std::move(routine));
+    }
+    if (routines->empty()) {
+        *error = "the file holds no routine";
+        return false;
+    }
+    return true;
+}
+
+bool storeLoadedRoutines(GlobalStore &store, const std::vector<LoadedRoutine> &routines, QList<QByteArray> *report)
+{
+    using namespace routineload_p;
+    bool compiled = true;
+    for (const LoadedRoutine &routine : routines) {
+        const QByteArray global = routineSourceGlobal(routine.extension);
+        const QByteArray stamp = routine.timeStamp.isEmpty() ? timeStampNow() : routine.timeStamp;
+        store.withLock([&](GlobalData &data) {
+            data.kill(global, {routine.name});
+            qint64 n = 0;
+            for (const QByteArray &line : routine.lines)
+                data.set(global, {routine.name, "0", QByteArray::number(++n)}, StoredValue{line, false});
+            data.set(global, {routine.name, "0", "0"}, StoredValue{QByteArray::number(n), true});
+            data.set(global, {routine.name, "0"}, StoredValue{stamp, false});
+            data.set(global, {routine.name, "0", "LANG"}, StoredValue{routine.languageMode, false});
+        });
+        const QByteArray full = routine.name + '.' + routine.extension;
+        report->append("Loaded routine " + full);
+        if (routine.extension == "INT" || routine.extension == "MAC") {
+            const RoutineCompileResult result = compileRoutine(store, full);
+            *report += result.output;
+            compiled = compiled && result.errors.isEmpty();
+        }
+    }
+    return compiled;
+}
+
+std::optional<QString> loadableFile(const SystemContext &system, const QByteArray &serverName)
+{
+    const QString name = QString::fromLatin1(serverName);
+    if (QDir::isAbsolutePath(name) && !serverName.contains('\0')) {
+        const QFileInfo info(name);
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            for (const QString &folder : system.loadFolders()) {
+                const QString root = QFileInfo(folder).canonicalFilePath();
+                if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+                    return canonical;
+            }
+        }
+    }
+    return FileSandbox(system.sandboxFolder()).hostPath(serverName);
+}
+
+void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
+{
+    using namespace routineload_p;
+    SystemContext *context = &system;
+
+    // $System.OBJ.Load(file[,flags]): an XML export; answers a %Status. The flags are accepted;
+    // routines are always compiled.
+    ClassDef obj("%SYSTEM.OBJ");
+    obj.classMethod("Load", [context](MethodCall &call) -> Value {
+        const QByteArray file = call.args.value(0).toBytes();
+        Process &process = call.process;
+        QList<QByteArray> lines{"Load started on " + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1(),
+                                "Loading file " + file + " as xml"};
+        QByteArray bytes;
+        if (!readHostFile(*context, file, &bytes)) {
+            lines.append("ERROR: cannot open file " + file);
+            report(process, lines);
+            return Value(errorStatus("File " + file + " cannot be opened"));
+        }
+        std::vector<LoadedRoutine> routines;
+        QByteArray error;
+        if (!parseRoutineExportXml(bytes, &routines, &error)) {
+            lines.append("ERROR: " + error);
+            report(process, lines);
+            return Value(errorStatus("File " + file + ": " + error));
+        }
+        const bool compiled = storeLoadedRoutines(process.store(), routines, &lines);
+        lines.append(compiled ? QByteArray("Load finished successfully.") : QByteArray("Load finished with errors."));
+        report(process, lines);
+        return Value(compiled ? QByteArray("1") : errorStatus("File " + file + ": routines did not compile"));
+    });
+    registry.addClass(std::move(obj));
+
+    // $$rload^%Wr(device,kind,...): a routine save file; answers the number of routines loaded.
+    // A file that cannot be opened raises <NOTOPEN>; one that is no save file loads nothing.
+    NativeRoutine wr("%Wr");
+    wr.label("rload", [context](RoutineCall &call) -> Value {
+        const QByteArray file = deviceFile(call.args.value(0).toBytes());
+        QByteArray bytes;
+        if (!readHostFile(*context, file, &bytes))
+            throw MError("<NOTOPEN>", file);
+        std::vector<LoadedRoutine> routines;
+        QByteArray error;
+        QList<QByteArray> lines;
+        if (!parseRoutineSaveFile(bytes, &routines, &error)) {
+            report(call.process, {"ERROR: " + file + ": " + error});
+            return Value(qint64(0));
+        }
+        const bool compiled = storeLoadedRoutines(call.process.store(), routines, &lines);
+        report(call.process, lines);
+        return Value(compiled ? qint64(routines.size()) : qint64(0));
+    });
+    registry.addRoutine(std::move(wr));
+}
+
+} // namespace ts

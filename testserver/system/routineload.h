@@ -1,0 +1,51 @@
+#pragma once
+// Loading routines from files, as an installation does: $System.OBJ.Load(file) reads an XML
+// export (root "Export", one "Routine" element per routine, its lines as the element's text) and
+// $$rload^%Wr(device,...) reads a routine save file. Both store each routine in its source global
+// and compile it (INT and MAC routines get their object code node ^rOBJ).
+//
+// The routine save file, line by line:
+//   1  a description, holding "^" and the routine kinds it carries ("Korvel routines^INC^...")
+//   2  when it was saved (free text)
+//   then for each routine a header "NAME.EXT^EXT^DAY,SECONDS", its lines (never empty) and one
+//   empty line; an empty line where a header would stand ends the file.
+//
+// The files are the host's: a name is read where the server's load folders allow it (an absolute
+// path inside one of them), else inside the server's file sandbox.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace ts {
+
+class GlobalStore;
+class NativeRegistry;
+class SystemContext;
+
+struct LoadedRoutine {
+    QByteArray name;       // without the extension
+    QByteArray extension;  // INT, MAC, INC or BAS
+    QByteArray timeStamp;  // "day,seconds"; empty: now
+    QByteArray languageMode = QByteArrayLiteral("0");
+    QList<QByteArray> lines;
+};
+
+// Each parser fills routines and answers true, or sets *error and answers false (routines then
+// hold what was read before the fault).
+bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
+bool parseRoutineSaveFile(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
+
+// Stores each routine (replacing one of the same name) and compiles it; the report lines go to
+// *report. False when a routine did not compile.
+bool storeLoadedRoutines(GlobalStore &store, const std::vector<LoadedRoutine> &routines, QList<QByteArray> *report);
+
+// The host file a loader may read for a server file name, or nothing when it may not.
+std::optional<QString> loadableFile(const SystemContext &system, const QByteArray &serverName);
+
+// %SYSTEM.OBJ's Load and %Wr's rload.
+void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system);
+
+} // namespace ts
