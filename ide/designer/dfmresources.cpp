@@ -233,13 +233,24 @@ TDFMAnalyzer::Walk::Converted TDFMAnalyzer::Walk::readResource(const QString &va
         c.resStart = positionOf(propertyLine, int(first) + 1);
         c.resEnd = c.resStart + int(hex.size());
     } else {
-        if (atEnd())
-            refuse(QStringLiteral("data"), value);
-        const QString &startLine = lines.at(lineIndex);
-        qsizetype first = 0;
-        while (first < startLine.size() && startLine.at(first).isSpace())
+        // The digits start on the next line, or, in a block the older layout's rebuild wrote, on
+        // the property's own line right after the "{".
+        const QString &raw = lines.at(propertyLine);
+        qsizetype first = raw.indexOf(QLatin1Char('{')) + 1;
+        while (first < raw.size() && raw.at(first).isSpace())
             ++first;
-        c.resStart = positionOf(lineIndex, int(first) + 1);
+        if (first > 0 && first < raw.size()) {
+            hex = raw.mid(first).trimmed();
+            c.resStart = positionOf(propertyLine, int(first) + 1);
+        } else {
+            if (atEnd())
+                refuse(QStringLiteral("data"), value);
+            const QString &startLine = lines.at(lineIndex);
+            first = 0;
+            while (first < startLine.size() && startLine.at(first).isSpace())
+                ++first;
+            c.resStart = positionOf(lineIndex, int(first) + 1);
+        }
         while (true) {
             if (atEnd())
                 refuse(QStringLiteral("data"), value);
