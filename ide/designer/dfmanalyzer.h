@@ -18,6 +18,7 @@
 
 #include "ide/classmodel/cacheclass.h"
 #include "ide/designer/designregistry.h"
+#include "runtime/engine/projectsteps.h" // IsServerClassName
 
 #include <QByteArray>
 #include <QIODevice>
@@ -99,7 +100,5 @@ bool RefreshEventMethodHeader(TCacheMethod &method, const TDesignEventType &even
 
 // An identifier of the design language: a letter or "_", then letters, digits and "_".
 bool IsDesignIdentifier(const QString &text);
-// A server class name: an optional "%", a letter, letters and digits, in dotted parts.
-bool IsServerClassName(const QString &text);
 // A method or property name of a server class: an optional "%", a letter, letters and digits.
 bool IsServerMemberName(const QString &text);

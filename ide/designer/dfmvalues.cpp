@@ -1,6 +1,7 @@
 #include "ide/designer/dfmvalues.h"
 
 #include "ide/designer/dfmanalyzer.h"
+#include "runtime/engine/projectsteps.h"
 
 #include <QRegularExpression>
 
@@ -90,14 +91,4 @@ bool IsDesignIdentifier(const QString &text)
     return text.size() <= 255 && pattern.match(text).hasMatch();
 }
 
-bool IsServerClassName(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*(\\.%?[A-Za-z][A-Za-z0-9]*)*$"));
-    return text.size() <= 255 && pattern.match(text).hasMatch();
-}
-
-bool IsServerMemberName(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*$"));
-    return text.size() <= 255 && pattern.match(text).hasMatch();
-}
+bool IsServerMemberName(const QString &text) { return IsServerVariableName(text); }
