@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,17 @@ TEST(FormBinary, MalformedBinaryIsRefused)
     EXPECT_THROW(readFormBinary(unknownType), EFormStreamError);
     EXPECT_THROW(readFormBinary(good + "junk"), EFormStreamError);
     EXPECT_NO_THROW(readFormBinary(good + QByteArray(3, '\0')));
+    // Behind the header of a 32-bit resource file (an empty first entry, then the form's).
+    const QByteArray stream = good.mid(good.indexOf("TPF0"));
+    QByteArray res = QByteArray::fromHex("00000000" "20000000" "ffff0000" "ffff0000" "00000000" "0000" "0000"
+                                         "00000000" "00000000");
+    QByteArray entry(4, '\0');
+    qToLittleEndian(quint32(stream.size()), entry.data());
+    entry += QByteArray::fromHex("20000000" "ffff0a00" "ffff0100" "00000000" "00000000" "00000000" "00000000");
+    res += entry + stream;
+    ASSERT_EQ(res.indexOf("TPF0"), 64);
+    EXPECT_TRUE(isBinaryForm(res));
+    EXPECT_EQ(readFormBinary(res), readFormBinary(good));
     EXPECT_FALSE(isBinaryForm("object A: TA"));
 }
 
