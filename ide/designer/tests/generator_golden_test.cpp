@@ -6,6 +6,7 @@
 // reviewed line by line against the generator's rules before it is committed.
 
 #include "ide/designer/dfmanalyzer.h"
+#include "ide/designer/tests/designertesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,9 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// An offline class: loaded (no method is fetched from a server) and of a known server version.
 void prepare(TCacheClass &cls, const QString &name, int majorVersion)
 {
-    cls.SetClassName(name);
-    cls.Loaded = true;
-    cls.IsForm = true;
-    cls.MajorVersionCache = majorVersion;
-    cls.VersionNumberCache = majorVersion * 10;
+    designertest::prepareOffline(cls, name, majorVersion);
 }
 
 QByteArray describe(const TCacheClass &cls, const TDFMAnalyzer &a)

@@ -3,6 +3,7 @@
 // event methods, splitting long methods, and the small readers of design text.
 
 #include "ide/designer/dfmanalyzer.h"
+#include "ide/designer/tests/designertesting.h"
 
 #include "core/errors.h"
 
@@ -12,11 +13,7 @@ namespace {
 
 void prepare(TCacheClass &cls, const QString &name = QStringLiteral("Test.Form"))
 {
-    cls.SetClassName(name);
-    cls.Loaded = true;
-    cls.IsForm = true;
-    cls.MajorVersionCache = 5;
-    cls.VersionNumberCache = 50;
+    designertest::prepareOffline(cls, name);
 }
 
 QByteArray form(const QByteArray &body)

@@ -7,6 +7,7 @@
 
 #include "ide/designer/dfmanalyzer.h"
 #include "ide/designer/dfmresources.h"
+#include "ide/designer/tests/designertesting.h"
 
 #include "core/helpers.h"
 #include "ide/classmodel/classcompile.h"
@@ -31,40 +32,11 @@
 namespace playtest {
 namespace {
 
-QImage sampleImage(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(colour);
-    QPainter p(&image);
-    p.fillRect(0, 0, w / 2, h / 2, QColor(Qt::blue));
-    return image;
-}
+using designertest::block;
+using designertest::encode;
+using designertest::pictureRecord;
 
-QByteArray encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, format);
-    return bytes;
-}
-
-FormObject block(const QString &name, const QString &cls, std::initializer_list<std::pair<const char *, FormValue>> props)
-{
-    FormObject o;
-    o.name = name;
-    o.className = cls;
-    for (const auto &[n, v] : props)
-        o.setProperty(QLatin1String(n), v);
-    return o;
-}
-
-QByteArray pictureRecord(const QByteArray &cls, const QByteArray &file)
-{
-    char size[4];
-    qToLittleEndian(quint32(file.size()), size);
-    return char(cls.size()) + cls + QByteArray(size, 4) + file;
-}
+QImage sampleImage(int w, int h, QRgb colour) { return designertest::sampleImage(w, h, colour, QImage::Format_ARGB32); }
 
 FormValue str(const char *s) { return FormValue::stringValue(QLatin1String(s)); }
 FormValue num(qint64 n) { return FormValue::integerValue(n); }

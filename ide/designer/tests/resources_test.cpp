@@ -4,6 +4,7 @@
 
 #include "ide/designer/dfmanalyzer.h"
 #include "ide/designer/dfmresources.h"
+#include "ide/designer/tests/designertesting.h"
 
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -19,57 +20,14 @@
 
 namespace {
 
+using designertest::block;
+using designertest::encode;
+using designertest::pictureRecord;
+using designertest::sampleImage;
+
 void prepare(TCacheClass &cls, const QString &name = QStringLiteral("Test.Pictures"))
 {
-    cls.SetClassName(name);
-    cls.Loaded = true;
-    cls.IsForm = true;
-    cls.MajorVersionCache = 5;
-    cls.VersionNumberCache = 50;
-}
-
-QImage sampleImage(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter p(&image);
-    p.fillRect(0, 0, w / 2, h / 2, Qt::blue);
-    return image;
-}
-
-QByteArray encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, format);
-    return bytes;
-}
-
-QByteArray le32(quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-// A picture record as a design's Picture.Data holds it; glyphs have no class name.
-QByteArray pictureRecord(const QByteArray &cls, const QByteArray &file)
-{
-    QByteArray r;
-    if (!cls.isEmpty())
-        r.append(char(cls.size())).append(cls);
-    return r + le32(quint32(file.size())) + file;
-}
-
-FormObject block(const QString &name, const QString &cls, std::initializer_list<std::pair<const char *, FormValue>> props)
-{
-    FormObject o;
-    o.name = name;
-    o.className = cls;
-    for (const auto &[n, v] : props)
-        o.setProperty(QLatin1String(n), v);
-    return o;
+    designertest::prepareOffline(cls, name);
 }
 
 // The design as the designer writes it, and the class with it as its design.
