@@ -276,6 +276,7 @@ void TDFMAnalyzer::Walk::walkObject(const QString &parentRef, const QString &par
         currentControlRef = ref;
         if (atEnd()) {
             flush(currentObjectRef);
+            blockEnded();
             return;
         }
         const QString t = lines.at(lineIndex).trimmed();
@@ -297,11 +298,20 @@ void TDFMAnalyzer::Walk::walkObject(const QString &parentRef, const QString &par
                 outLines.append(lines.at(lineIndex));
             ++lineIndex;
             flush(currentObjectRef);
+            blockEnded();
             return;
         }
         ++lineIndex;
         readProperty(t, className, name);
     }
+}
+
+void TDFMAnalyzer::Walk::blockEnded()
+{
+    if (versionPlaced)
+        return;
+    components.append(ComponentProperty{});
+    versionPlaced = true;
 }
 
 void TDFMAnalyzer::Walk::readProperty(const QString &line, const QString &className, const QString &componentName)
@@ -807,6 +817,10 @@ void TDFMAnalyzer::Walk::commit()
     form->InitialExpression = QStringLiteral("\"\"");
 
     for (const ComponentProperty &c : components) {
+        if (c.name.isEmpty()) {
+            EnsureDesignVersionProperty(cls);
+            continue;
+        }
         TCacheProperty *p = cls.FindProperty(c.name);
         if (!c.isStatic && !p)
             p = cls.AddProperty(c.name);

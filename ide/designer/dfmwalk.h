@@ -22,11 +22,14 @@ struct TDFMAnalyzer::Walk {
         bool quoted = false;
         bool unpublished = false; // the class does not publish the property: the line is dropped
     };
+    // A component's property, or (with no name) the place where the first block ended and the
+    // class got its KorvelDesignVersion.
     struct ComponentProperty {
         QString name;
         QString type;
         bool isStatic = false;
     };
+    void blockEnded();
     struct EventAction {
         QString method;
         const TDesignEventType *event = nullptr;
@@ -95,6 +98,7 @@ struct TDFMAnalyzer::Walk {
     QList<TStreamItem> resources;
     QStringList reportData;
     QList<ComponentProperty> components;
+    bool versionPlaced = false;
     QList<EventAction> events;
 
     QStringList outLines; // the legacy rebuild's output
