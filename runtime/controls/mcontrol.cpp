@@ -1,6 +1,7 @@
 #include "runtime/controls/mcontrol.h"
 
 #include "runtime/objects/classbuilder.h"
+#include "runtime/objects/menus.h"
 #include "runtime/objects/ventilexception.h"
 
 #include "platform/vcl/controlloading.h"
@@ -462,10 +463,13 @@ void TMControl::SetPopupMenu(TMComponent *menu)
         control.setContextMenuPolicy(Qt::DefaultContextMenu);
         return;
     }
-    auto *qmenu = menu->Wrapped<QMenu>();
-    if (!qmenu)
+    // A popup menu wrapper holds the menu object that builds its QMenu; a plain QMenu serves too.
+    QObject *object = menu->Wrapped<PopupMenuObject>();
+    if (!object)
+        object = menu->Wrapped<QMenu>();
+    if (!object)
         throw EVentilException(QStringLiteral("Property PopupMenu cannot hold a %1").arg(menu->ClassName()));
-    FPopupMenu = qmenu;
+    FPopupMenu = object;
     control.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::disconnect(&control, &QWidget::customContextMenuRequested, this, nullptr);
     QObject::connect(&control, &QWidget::customContextMenuRequested, this,
@@ -474,8 +478,13 @@ void TMControl::SetPopupMenu(TMComponent *menu)
 
 void TMControl::popupRequested(const QPoint &pos)
 {
-    if (FPopupMenu && Control())
-        FPopupMenu->popup(Control()->mapToGlobal(pos));
+    if (!FPopupMenu || !Control())
+        return;
+    const QPoint global = Control()->mapToGlobal(pos);
+    if (auto *popup = dynamic_cast<PopupMenuObject *>(FPopupMenu.data()))
+        popup->Popup(global.x(), global.y());
+    else if (auto *plain = qobject_cast<QMenu *>(FPopupMenu.data()))
+        plain->popup(global);
 }
 
 // ---- TMControl forwarders -----------------------------------------------------------------------

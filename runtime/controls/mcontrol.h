@@ -134,7 +134,8 @@ private:
     TMFont *FFont = nullptr;
     TMSizeConstraints *FConstraints = nullptr;
     QPointer<QObject> FFilteredControl;
-    QPointer<QMenu> FPopupMenu;
+    // The popup menu's object: a popup menu wrapper's menu, or a plain menu.
+    QPointer<QObject> FPopupMenu;
     bool FAutoSize = false;
     TBiDiMode FBiDiMode = bdLeftToRight;
     bool FParentBiDiMode = true;

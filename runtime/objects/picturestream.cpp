@@ -16,7 +16,8 @@ struct KnownClass {
 const KnownClass knownClasses[] = {{"TJPEGImage", true, GraphicKind::Jpeg},
                                    {"TGIFImage", true, GraphicKind::Gif},
                                    {"TMetaFile", false, GraphicKind::Bitmap},
-                                   {"TBitmap", true, GraphicKind::Bitmap}};
+                                   {"TBitmap", true, GraphicKind::Bitmap},
+                                   {"TIcon", true, GraphicKind::Icon}};
 
 const KnownClass *findClass(const QByteArray &name)
 {

@@ -325,7 +325,6 @@ QByteArray readStream(Process &p, const Value &stream)
         const QByteArray piece = p.callMethod(stream, {}, "Read", a).toBytes();
         if (piece.isEmpty())
             break;
-        checkStringLength(text.size() + piece.size());
         text += piece;
     }
     // Later writes append, as they would have before the read.
@@ -921,8 +920,12 @@ PropertyDef viewProperty(const ViewProp &prop, const QByteArray &className, Syst
             return arrayValue(p, o);
         case ViewProp::Stream:
             return streamValue(p, o);
-        case ViewProp::Code:
-            return Value(streamText(p, o));
+        case ViewProp::Code: {
+            // The code as one string: a server string is limited, the stream behind it is not.
+            const QByteArray code = streamText(p, o);
+            checkStringLength(code.size());
+            return Value(code);
+        }
         case ViewProp::TypeFlag:
             return Value::fromBool(o.own.field("ClassType").toBytes() == prop.target);
         case ViewProp::Binding: {

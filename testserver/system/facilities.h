@@ -14,7 +14,7 @@
 //            there is no such query). Class parameters: see dictionary.h.
 //   Stream classes (%Library.GlobalCharacterStream, %Stream.TmpCharacter, ...): in-memory
 //            streams with Size, AtEnd, Read(.len), ReadLine, Write, WriteLine, Rewind, Clear,
-//            MoveToEnd, reachable through $zobjref like every object.
+//            MoveTo(position), MoveToEnd, reachable through $zobjref like every object.
 
 #include "testserver/script/objects.h"
 

@@ -526,6 +526,15 @@ void registerRuntimeClasses(NativeRegistry &registry)
 
     ClassDef formClass("%TMFormClass", "%TMPersistent");
     formClass.property("StaticControl", true);
+    // The form's binary resources (pictures, image lists, icons, reports) by name, as streams
+    // the generated LoadResources fills from the stored design.
+    PropertyDef resources;
+    resources.name = "Resources";
+    resources.initial = [](Process &process, ScriptObject &) {
+        CallArgs none;
+        return process.newObject("%Library.ArrayOfObjects", none);
+    };
+    formClass.property(std::move(resources));
     registry.addClass(std::move(formClass));
 
     ClassDef component("%TMComponent", "%TMPersistent");

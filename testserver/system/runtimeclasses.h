@@ -3,7 +3,9 @@
 // client's user interface.
 //
 //   %TMPersistent   base of the run-time classes: Address, HandleEvent, GetObjOref.
-//   %TMFormClass    base of the form classes the form designer generates.
+//   %TMFormClass    base of the form classes the form designer generates: StaticControl (the
+//                   components without a property of their own) and Resources (an array of
+//                   streams by name, which the generated LoadResources fills).
 //   %TMComponent and one class per wrapper ("%TMForm", "%TMButton" ...): proxies of client
 //                   wrappers. %New binds the proxy to a wrapper ("no", or "cac" for a form the
 //                   engine made), undeclared properties read and write the wrapper ("gp", "gpso",

@@ -1,5 +1,5 @@
 // The identifier macros of generated form code: an integer property whose design value is an
-// identifier (clBtnFace, crHourGlass) is written as $$$clBtnFace, and the server's include gives
+// identifier (clBtnFace, crHourGlass, DEFAULT_CHARSET) is written as $$$clBtnFace, and the server's include gives
 // the number the client's property takes. Colours are the platform's colour numbers (system
 // colours are 0xFF000000 plus the system colour index, as signed 32-bit numbers); cursors are
 // the platform's cursor numbers.
@@ -39,6 +39,20 @@ void registerIdentifierMacros()
         "cl3DDkShadow", "cl3DLight", "clInfoText", "clInfoBk", "", "clHotLight",
         "clGradientActiveCaption", "clGradientInactiveCaption", "clMenuHighlight", "clMenuBar",
     };
+    // Character sets: the design writes DEFAULT_CHARSET, the generated code $$$DEFAULTCHARSET.
+    static const struct {
+        const char *name;
+        qint64 value;
+    } charsets[] = {
+        {"ANSICHARSET", 0},      {"DEFAULTCHARSET", 1},  {"SYMBOLCHARSET", 2},    {"MACCHARSET", 77},
+        {"SHIFTJISCHARSET", 128}, {"HANGEULCHARSET", 129}, {"JOHABCHARSET", 130}, {"GB2312CHARSET", 134},
+        {"CHINESEBIG5CHARSET", 136}, {"GREEKCHARSET", 161}, {"TURKISHCHARSET", 162},
+        {"VIETNAMESECHARSET", 163}, {"HEBREWCHARSET", 177}, {"ARABICCHARSET", 178}, {"BALTICCHARSET", 186},
+        {"RUSSIANCHARSET", 204}, {"THAICHARSET", 222}, {"EASTEUROPECHARSET", 238}, {"OEMCHARSET", 255},
+    };
+    for (const auto &m : charsets)
+        MacroTable::registerSystemMacro(QByteArray(m.name) + ' ' + QByteArray::number(m.value));
+
     qint64 index = 0;
     for (const char *name : systemColours) {
         if (*name)

@@ -4,6 +4,8 @@
 #include "testserver/script/process.h"
 #include "testserver/system/facilities.h"
 
+#include <algorithm>
+
 namespace ts {
 
 namespace {
@@ -83,7 +85,13 @@ void registerStreamClasses(NativeRegistry &registry)
         qint64 want = kMaxStreamRead;
         if (call.args.has(0)) {
             want = call.args.value(0).toInt64();
-            if (want <= 0 || want > kMaxStreamRead)
+            // A length of 0 reads nothing (a caller's remainder after whole blocks); a negative
+            // or too large one reads the most a read hands out.
+            if (want == 0) {
+                call.args.setRef(0, Value(qint64(0)));
+                return Value(QByteArray());
+            }
+            if (want < 0 || want > kMaxStreamRead)
                 want = kMaxStreamRead;
         }
         if (s.position >= s.data.size()) {
@@ -134,6 +142,18 @@ void registerStreamClasses(NativeRegistry &registry)
         s.position = 0;
         s.atEnd = s.data.isEmpty();
         return Value(1);
+    });
+    // MoveTo(position): the next read starts at that character (1 is the first); a position
+    // past the end leaves the stream at its end.
+    base.method("MoveTo", [](MethodCall &call) {
+        StreamObject &s = stream(call);
+        startReading(s);
+        const qint64 position = call.args.value(0).toInt64();
+        if (position < 1)
+            throw MError("<PARAMETER>", "MoveTo");
+        s.position = qsizetype(std::min<qint64>(position - 1, s.data.size()));
+        s.atEnd = s.position >= s.data.size();
+        return Value::fromBool(!s.atEnd);
     });
     base.method("MoveToEnd", [](MethodCall &call) {
         StreamObject &s = stream(call);

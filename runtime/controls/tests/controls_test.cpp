@@ -2,6 +2,7 @@
 // and the forwarders' by-reference values (the event handler stands in for the server's reply).
 
 #include "runtime/controls/mbutton.h"
+#include "runtime/objects/menus.h"
 #include "runtime/controls/medit.h"
 
 #include "runtime/objects/handles.h"
@@ -135,6 +136,19 @@ TEST_F(ControlTest, PropertiesReadAndWriteTheControl)
                  EVentilException);
     EXPECT_THROW(info.FindProperty(u"PopupMenu")->SetText(*button, QByteArray::number(other->Handle())),
                  EVentilException);
+    // A popup menu wrapper is taken, read back, and popped up on the control's request.
+    registerMenuWrappers();
+    std::unique_ptr<TMComponent> popup(GetClass(u"TMPopupMenu")->Create(nullptr));
+    bool poppedUp = false;
+    popup->Wrapped<PopupMenuObject>()->OnPopup = [&poppedUp](PopupMenuObject *) { poppedUp = true; };
+    info.FindProperty(u"PopupMenu")->SetText(*button, QByteArray::number(popup->Handle()));
+    EXPECT_EQ(info.FindProperty(u"PopupMenu")->GetText(*button), QByteArray::number(popup->Handle()));
+    EXPECT_EQ(button->Button()->contextMenuPolicy(), Qt::CustomContextMenu);
+    Q_EMIT button->Button()->customContextMenuRequested(QPoint(1, 1));
+    EXPECT_TRUE(poppedUp);
+    popup->Wrapped<PopupMenuObject>()->menu()->close();
+    info.FindProperty(u"PopupMenu")->SetText(*button, "0");
+    EXPECT_EQ(info.FindProperty(u"PopupMenu")->GetText(*button), "0");
 }
 
 TEST_F(ControlTest, ClientHeightMovesTheBottomEdgeAndKeepsVisibility)
