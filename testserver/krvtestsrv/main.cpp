@@ -2,6 +2,7 @@
 // "listening on PORT", once it accepts connections, and saves the data file and exits 0 on
 // SIGTERM or SIGINT.
 
+#include "core/aliases.h"
 #include "core/errors.h"
 #include "testserver/system/commandline.h"
 #include "testserver/system/testserver.h"
@@ -51,6 +52,21 @@ int main(int argc, char **argv)
     try {
         ts::TestServer server(line.server);
         const std::uint16_t port = server.start();
+        if (!line.alias.isEmpty()) {
+            // The programs connect over the loopback address when the server listens on all.
+            QString address = QString::fromLatin1(line.server.listenAddress);
+            if (address == QLatin1String("0.0.0.0"))
+                address = QStringLiteral("127.0.0.1");
+            try {
+                TAliasStore aliases;
+                aliases.SaveAlias(TAlias{line.alias, address, QString(), QString::number(port),
+                                         QStringLiteral("USER"), QStringLiteral("10")});
+                aliases.SetLastAlias(line.alias);
+            } catch (const KorvelError &e) {
+                // The server is useful without the alias; say why it is missing.
+                std::fprintf(stderr, "krvtestsrv: %s\n", e.message().toLocal8Bit().constData());
+            }
+        }
         std::printf("listening on %u\n", unsigned(port));
         std::fflush(stdout);
 

@@ -9,7 +9,10 @@ QString usageText()
     return QStringLiteral(
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
-        "                  [--user U --password-file F|-]\n");
+        "                  [--user U --password-file F|-] [--alias NAME]\n"
+        "  --alias NAME  once listening, saves a connection alias NAME for this server (address,\n"
+        "                port, namespace USER; never a password) where the programs' connection\n"
+        "                dialogs find it, and makes it the one they select first\n");
 }
 
 bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error)
@@ -85,6 +88,14 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
             if (!value(&v))
                 return false;
             line->passwordFile = v;
+        } else if (arg == QLatin1String("--alias")) {
+            if (!value(&v))
+                return false;
+            if (v.trimmed().isEmpty() || v.contains(QLatin1Char('/')) || v.contains(QLatin1Char('\\'))) {
+                *error = QStringLiteral("--alias: not a usable alias name: %1").arg(v);
+                return false;
+            }
+            line->alias = v;
         } else if (arg == QLatin1String("--password") || arg.startsWith(QLatin1String("--password="))) {
             // A password on the command line is visible to every user of the machine.
             *error = QStringLiteral("--password is not accepted; use --password-file FILE (or - for stdin)");

@@ -12,6 +12,7 @@ namespace ts {
 struct CommandLine {
     TestServerOptions server;
     QString passwordFile;   // "-" reads standard input
+    QString alias;          // not empty: the connection alias written for this server
     bool help = false;
 };
 

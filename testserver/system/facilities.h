@@ -9,7 +9,10 @@
 //            Request texts reach these labels without "^%ZQRVXD", as direct-mode code does.
 //   %apiOBJ  GetVersion(): the version text of the server profile.
 //   %ZQRTLK  RunQuery(class, query, args...): sends every row of the class query as one group,
-//            columns joined by "~"; quits with the number of rows.
+//            columns joined by "~"; quits with the number of rows. SubsMsgs(event, on, flags,
+//            callback) subscribes the job to an event (on 0: unsubscribes); SendMsg(event,
+//            params) pushes $LIST(event, params) to every subscribed job while it is idle;
+//            OnMsgCallBack(event, params) pushes it to the calling job alone.
 //   %Library.CompiledQuery: %OpenId("class.query") with the properties the programs read ("" when
 //            there is no such query). Class parameters: see dictionary.h.
 //   Stream classes (%Library.GlobalCharacterStream, %Stream.TmpCharacter, ...): in-memory
@@ -38,6 +41,8 @@ void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); 
 void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
 void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)
 void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZGLEXIM (globalexim.cpp)
+// %ZQRTLK's messages: SubsMsgs, SendMsg, OnMsgCallBack (messagefacilities.cpp)
+void registerMessageFacilities(NativeRegistry &registry, SystemContext &system);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
 

@@ -26,6 +26,10 @@ TestServer::TestServer(TestServerOptions options)
     p.password = FOptions.password;
     p.handlerFactory = dispatcherHandlerFactory(FSystem);
     FProtocol = std::make_unique<ProtocolServer>(std::move(p));
+    // Posted messages reach subscribed jobs as pushes, queued until each job is idle.
+    FSystem->setEventPusher([protocol = FProtocol.get()](int job, const QByteArray &listBody) {
+        protocol->pushEvent(job, 0, listBody);
+    });
 
     if (!FOptions.sandboxDir.isEmpty()) {
         FSandboxDir = FOptions.sandboxDir;
@@ -103,6 +107,7 @@ void TestServer::stop()
     // Jobs waiting for a lock must not hold the shutdown up.
     FStore->locks().abortWaits();
     FProtocol->stop();
+    FSystem->setEventPusher(nullptr);
 }
 
 bool TestServer::save(QString *error)

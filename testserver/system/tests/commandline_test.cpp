@@ -27,6 +27,12 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
     EXPECT_EQ(line.passwordFile, QStringLiteral("-"));
     EXPECT_EQ(line.server.saveEvery, 5);
     EXPECT_TRUE(line.server.password.isEmpty()) << "the password only ever comes from the file";
+
+    CommandLine aliased;
+    ASSERT_TRUE(parseCommandLine({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--alias"),
+                                  QStringLiteral("Sample")},
+                                 &aliased, &error));
+    EXPECT_EQ(aliased.alias, QStringLiteral("Sample"));
 }
 
 TEST(CommandLine, Refusals)
@@ -44,6 +50,8 @@ TEST(CommandLine, Refusals)
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--user"), QStringLiteral("u")}, "go together"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--bogus")}, "unknown argument"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--save-every"), QStringLiteral("-1")}, "not a count"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral("a/b")}, "not a usable alias"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral(" ")}, "not a usable alias"},
     };
     for (const auto &c : cases) {
         CommandLine line;
