@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
     QCoreApplication::setApplicationName(QStringLiteral("krvdev"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
+    app.setProperty("LegalCopyright", QStringLiteral("Copyright (c) Dravex"));
     // A started program that ends before it has read its password must not end this one.
     std::signal(SIGPIPE, SIG_IGN);
     installQtUserPrompts();

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,10 +55,13 @@ const BrowserDecl browserTabs[BrowserTabCount] = {
     {TBrowserTab::CSP, "tsCSPs", "CSP", "pnlCSPFilter", "*", "CSPTree"},
 };
 
-QWidget *emptyPlace(const QString &name)
+QWidget *emptyPlace(const QString &name, bool framed = false)
 {
-    auto *place = new QWidget;
+    auto *place = new QFrame;
     place->setObjectName(name);
+    // A browser's place shows its outline until the list that fills it has one of its own.
+    if (framed)
+        place->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *layout = new QVBoxLayout(place);
     layout->setContentsMargins(0, 0, 0, 0);
     return place;
@@ -65,6 +69,8 @@ QWidget *emptyPlace(const QString &name)
 
 void replaceContent(QWidget *place, QWidget *content)
 {
+    if (auto *frame = qobject_cast<QFrame *>(place))
+        frame->setFrameStyle(QFrame::NoFrame);
     QLayout *layout = place->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *old = item->widget())
@@ -206,7 +212,7 @@ void TMainForm::buildBrowser()
             tabs->addTab(QStringLiteral("Events"));
             layout->addWidget(tabs);
         }
-        QWidget *body = mainform_p::emptyPlace(QString::fromLatin1(decl.body));
+        QWidget *body = mainform_p::emptyPlace(QString::fromLatin1(decl.body), true);
         layout->addWidget(body, 1);
         if (decl.tab == TBrowserTab::ObjectInspector) {
             auto *description = new QTextEdit(page);
@@ -228,7 +234,6 @@ void TMainForm::buildEditorSheets()
 {
     PC = new QTabWidget;
     PC->setObjectName(QStringLiteral("PC"));
-    PC->setDocumentMode(true);
     for (const SheetDecl &decl : SheetTable()) {
         const QString name = QString::fromLatin1(decl.name);
         QWidget *sheet = mainform_p::emptyPlace(name);
@@ -582,6 +587,9 @@ void TMainForm::FormShow()
     // The pane starts as a sixth of the window as laid out now.
     if (layout())
         layout()->activate();
+    // The browser is wide enough for its tabs.
+    const int browserWidth = qMax(202, pcClasses->tabBar()->sizeHint().width() + 4);
+    Splitter1->setSizes({browserWidth, qMax(0, Splitter1->width() - browserWidth)});
     const int paneHeight = height() / 6;
     HSplitter->setSizes({qMax(0, HSplitter->height() - paneHeight), paneHeight});
     ShowOutputWindow(true);

@@ -29,7 +29,6 @@ TStatusPanels::TStatusPanels(QWidget *parent) : QStatusBar(parent)
     setObjectName(QStringLiteral("STB"));
     setSizeGripEnabled(false);
     auto *text = statuspanels_p::makePanel(this, 0, QString(), false, Qt::AlignLeft);
-    text->setMinimumWidth(0);
     FPanels[0] = text;
 
     FGauge = new QProgressBar(this);
@@ -38,7 +37,7 @@ TStatusPanels::TStatusPanels(QWidget *parent) : QStatusBar(parent)
     FGauge->setRange(0, 100);
     FGauge->setValue(0);
     FGauge->setAlignment(Qt::AlignCenter);
-    FGauge->setTextVisible(true);
+    FGauge->setTextVisible(false);
     FGauge->setEnabled(false);
     FPanels[1] = FGauge;
 
@@ -52,22 +51,19 @@ TStatusPanels::TStatusPanels(QWidget *parent) : QStatusBar(parent)
     FPanels[7] = statuspanels_p::makePanel(this, 7, QString(), true, Qt::AlignCenter);
     FPanels[7]->setToolTip(QStringLiteral("Code lines"));
     FPanels[8] = statuspanels_p::makePanel(this, 8, QString(), false, Qt::AlignLeft);
-    for (QWidget *panel : FPanels)
-        addWidget(panel);
+    // Panel 0 takes whatever width the others leave.
+    text->setMinimumWidth(0);
+    text->setMaximumWidth(QWIDGETSIZE_MAX);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addWidget(text, 1);
+    for (int i = 1; i < PanelCount; ++i)
+        addWidget(FPanels[i]);
     FPanels[5]->installEventFilter(this);
 }
 
 int TStatusPanels::PanelWidth(int panel)
 {
     return statuspanels_p::widths[panel];
-}
-
-int TStatusPanels::Panel0Width(int barWidth)
-{
-    int others = 0;
-    for (int i = 1; i <= 7; ++i)
-        others += statuspanels_p::widths[i];
-    return barWidth - others - 30;
 }
 
 QString TStatusPanels::PanelText(int panel) const
@@ -86,23 +82,19 @@ void TStatusPanels::SetPanelText(int panel, const QString &text)
 void TStatusPanels::ProgressOn()
 {
     FGauge->setEnabled(true);
+    FGauge->setTextVisible(true);
 }
 
 void TStatusPanels::ProgressOff()
 {
     FGauge->setValue(0);
     FGauge->setEnabled(false);
+    FGauge->setTextVisible(false);
 }
 
 void TStatusPanels::SetProgress(int position)
 {
     FGauge->setValue(qBound(0, position, 100));
-}
-
-void TStatusPanels::resizeEvent(QResizeEvent *event)
-{
-    QStatusBar::resizeEvent(event);
-    FPanels[0]->setFixedWidth(qMax(0, Panel0Width(width())));
 }
 
 bool TStatusPanels::eventFilter(QObject *watched, QEvent *event)

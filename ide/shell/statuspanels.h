@@ -19,8 +19,6 @@ public:
 
     explicit TStatusPanels(QWidget *parent = nullptr);
 
-    // The width panel 0 gets when the bar is that wide.
-    static int Panel0Width(int barWidth);
     static int PanelWidth(int panel);
 
     QString PanelText(int panel) const;
@@ -36,7 +34,6 @@ public:
     std::function<void()> OnReadOnlyPanelDoubleClick;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -196,8 +196,14 @@ TEST_F(MainFormTest, TheDesignPagePutsThePaneAwayAndLeavingItBringsItBack)
 
 TEST_F(MainFormTest, StatusPanelsAndHints)
 {
-    EXPECT_EQ(TStatusPanels::Panel0Width(400), 48);
     TMainForm &f = shownForm();
+    // Panel 0 gets the width the fixed panels leave.
+    int fixed = 0;
+    for (int i = 1; i < TStatusPanels::PanelCount; ++i) {
+        EXPECT_EQ(f.STB->Panel(i)->width(), TStatusPanels::PanelWidth(i)) << i;
+        fixed += TStatusPanels::PanelWidth(i);
+    }
+    EXPECT_GT(f.STB->Panel(0)->width(), f.STB->width() - fixed - 60);
     QStatusTipEvent withBar(S("Save|Saves current item"));
     QCoreApplication::sendEvent(&f, &withBar);
     EXPECT_EQ(f.STB->PanelText(0), S("Saves current item"));
