@@ -248,3 +248,6 @@ public:
     virtual void SetSourceWorkspace(ISourceWorkspace *workspace) = 0;
     virtual void SetProjectWorkspace(IProjectWorkspace *workspace) = 0;
 };
+
+// Whether the folder exists on the server ("##class(%File).DirectoryExists(...)" is 1).
+bool ServerDirectoryExists(TMConnect &connection, const QString &path);

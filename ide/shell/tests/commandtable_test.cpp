@@ -2,18 +2,17 @@
 
 #include "ide/shell/commandtable.h"
 
+#include "ide/shell/tests/shelltestsupport.h"
+
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+using shelltest::S;
 
-QSet<QString> names(std::initializer_list<const char *> list)
+QSet<QString> commandNames(std::initializer_list<const char *> list)
 {
     QSet<QString> set;
     for (const char *name : list)
@@ -55,22 +54,22 @@ TEST(CommandState, ByBrowserTab)
         QSet<QString> disabled;
     } cases[] = {
         {TBrowserTab::ObjectInspector,
-         names({"miCut", "miCopy", "miPaste", "miUndo", "miDelete", "tbDelete", "miAlign", "miSize", "miScale",
+         commandNames({"miCut", "miCopy", "miPaste", "miUndo", "miDelete", "tbDelete", "miAlign", "miSize", "miScale",
                 "miCreationOrder", "miEditTabOrder"}),
-         names({"miProjectOpen", "tbOpenProject", "miNewClass", "miReconnect", "miSave", "miApplyChanges", "tbNew"})},
-        {TBrowserTab::Globals, names({"miDelete", "tbDelete", "miIncrementalSearch", "miImportClassDefinition", "miReconnect"}),
-         names({"miReplace", "miCut", "miSave", "tbNew", "tbCompile", "miFind"})},
+         commandNames({"miProjectOpen", "tbOpenProject", "miNewClass", "miReconnect", "miSave", "miApplyChanges", "tbNew"})},
+        {TBrowserTab::Globals, commandNames({"miDelete", "tbDelete", "miIncrementalSearch", "miImportClassDefinition", "miReconnect"}),
+         commandNames({"miReplace", "miCut", "miSave", "tbNew", "tbCompile", "miFind"})},
         {TBrowserTab::Classes,
-         names({"tbNew", "miSave", "tbSaveAll", "tbCompile", "tbRun", "miNewMethod", "mmiNewProjection",
+         commandNames({"tbNew", "miSave", "tbSaveAll", "tbCompile", "tbRun", "miNewMethod", "mmiNewProjection",
                 "miShowDocumentation", "miReplace", "miApplyChanges", "miCopy"}),
-         names({"miCloseRoutine", "miProjectClose", "mmiAddclasses", "miAlign", "Project1"})},
-        {TBrowserTab::Routines, names({"miCloseRoutine", "mmiCloseAll", "tbCompile", "miFind", "miReplace"}),
-         names({"tbRun", "miNewMethod", "miProjectSave"})},
+         commandNames({"miCloseRoutine", "miProjectClose", "mmiAddclasses", "miAlign", "Project1"})},
+        {TBrowserTab::Routines, commandNames({"miCloseRoutine", "mmiCloseAll", "tbCompile", "miFind", "miReplace"}),
+         commandNames({"tbRun", "miNewMethod", "miProjectSave"})},
         {TBrowserTab::Project,
-         names({"miProjectClose", "miProjectExport", "mmiAddclasses", "mmiAddCSPpage", "miProjectSave",
+         commandNames({"miProjectClose", "miProjectExport", "mmiAddclasses", "mmiAddCSPpage", "miProjectSave",
                 "miProjectDelete", "tbRun", "tbCompile"}),
-         names({"miCut", "miFind", "miApplyChanges", "mmiDeleteFolder"})},
-        {TBrowserTab::CSP, names({"mmiCloseAll", "miCut", "miFind", "miSave"}), names({"tbCompile", "tbRun"})},
+         commandNames({"miCut", "miFind", "miApplyChanges", "mmiDeleteFolder"})},
+        {TBrowserTab::CSP, commandNames({"mmiCloseAll", "miCut", "miFind", "miSave"}), commandNames({"tbCompile", "tbRun"})},
     };
     for (const auto &c : cases) {
         const QSet<QString> enabled = EnabledCommands(TCommandContext{c.tab, false, false});
@@ -89,7 +88,7 @@ TEST(CommandState, DesignTabAndOpenProject)
 {
     const QSet<QString> plain = EnabledCommands(TCommandContext{TBrowserTab::Classes, false, false});
     const QSet<QString> more = EnabledCommands(TCommandContext{TBrowserTab::Classes, true, true});
-    EXPECT_EQ(more - plain, names({"miDesignWindow", "Project1"}));
+    EXPECT_EQ(more - plain, commandNames({"miDesignWindow", "Project1"}));
     EXPECT_EQ(ViewCommandOf(TBrowserTab::CSP), S("CSPfiles1"));
     EXPECT_TRUE(ViewCommandOf(TBrowserTab::ObjectInspector).isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "platform/crash/crashreporter.h"
 #include "ide/shell/tests/shelltestsupport.h"
 
+#include <QDir>
 #include <QList>
 
 namespace {
@@ -224,6 +225,31 @@ TEST_F(DataModuleTest, DerivedClassesFollowChainsInAnyRowOrder)
     EXPECT_EQ(list, (QStringList{S("D.Side"), S("E.Far")}));
     module.CollectDerivedClasses(list, S("Nobody.Derives"));
     EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(DataModuleTest, ServerFoldersAreAskedWithTheNameQuoted)
+{
+    TDM &module = connected();
+    QDir(server->sandboxDir()).mkpath(S("with \"quote"));
+    // The server's file names start at its sandbox's root.
+    EXPECT_TRUE(ServerDirectoryExists(*module.CC, S("/with \"quote")));
+    EXPECT_FALSE(ServerDirectoryExists(*module.CC, S("/missing")));
+    EXPECT_TRUE(ServerDirectoryExists(*module.CC, S("/cspfiles/user")));
+}
+
+TEST(ExceptionFilter, UserErrorsAreShownAndOthersGoToTheCrashReport)
+{
+    ScriptedUserPrompts *prompts = new ScriptedUserPrompts;
+    ScopedUserPrompts scoped{std::unique_ptr<IUserPrompts>(prompts)};
+    EXPECT_TRUE(ShowKnownError(std::make_exception_ptr(EDravexUserError(S("user")))));
+    EXPECT_TRUE(ShowKnownError(std::make_exception_ptr(EMConnectError(ceNoJob))));
+    EXPECT_TRUE(ShowKnownError(std::make_exception_ptr(ECacheObjectError(S("class")))));
+    EXPECT_FALSE(ShowKnownError(std::make_exception_ptr(EConvertError(S("other")))));
+    EXPECT_FALSE(ShowKnownError(std::make_exception_ptr(std::runtime_error("crash"))));
+    ASSERT_EQ(prompts->records().size(), 3);
+    EXPECT_EQ(prompts->records().at(0).text, S("user"));
+    EXPECT_EQ(prompts->records().at(1).text, ConnectErrorMessage(ceNoJob));
+    EXPECT_EQ(prompts->records().at(2).text, S("class"));
 }
 
 // ---- The connect loop -------------------------------------------------------------------------------
