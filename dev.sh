@@ -74,7 +74,8 @@ case "$cmd" in
     # the connection dialog finds it and selects it; the sample server checks no password, so
     # Connect is all it takes. Closing the main window stops both.
     start_server --alias Sample "$@"
-    build/release/apps/krvdev/krvdev
+    # Build > Run finds krvrt beside krvdev or on PATH; in the build tree it sits in its own folder.
+    PATH="$PWD/build/release/apps/krvrt:$PATH" build/release/apps/krvdev/krvdev
     ;;
   demo)
     install_packages
