@@ -461,6 +461,17 @@ void TMainForm::ProgressOff()
     STB->ProgressOff();
 }
 
+void TMainForm::SetStatusPanelText(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < TStatusPanels::PanelCount)
+        STB->SetPanelText(panel, text);
+}
+
+void TMainForm::SetReadOnlyPanelHandler(std::function<void()> handler)
+{
+    STB->OnReadOnlyPanelDoubleClick = std::move(handler);
+}
+
 int TMainForm::OutputPaneHeight() const
 {
     const QList<int> sizes = HSplitter->sizes();

@@ -132,6 +132,8 @@ public:
     void ProgressOn() override;
     void SetProgress(int position) override;
     void ProgressOff() override;
+    void SetStatusPanelText(int panel, const QString &text) override;
+    void SetReadOnlyPanelHandler(std::function<void()> handler) override;
 
     // ---- IOutputServices -------------------------------------------------------------------------
     void ShowOutputWindow(bool visible) override;

@@ -87,6 +87,11 @@ public:
     virtual void ProgressOn() = 0;
     virtual void SetProgress(int position) = 0;
     virtual void ProgressOff() = 0;
+    // The other text panels by number: 5 the read-only mark of the current object ("RO" or
+    // nothing), 7 the caret position ("line:column"); 6 is emptied on every sheet change.
+    virtual void SetStatusPanelText(int panel, const QString &text) = 0;
+    // What a double click on the read-only mark does (the object lock service toggles the lock).
+    virtual void SetReadOnlyPanelHandler(std::function<void()> handler) = 0;
 };
 
 class IOutputServices {

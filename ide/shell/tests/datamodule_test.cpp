@@ -42,6 +42,8 @@ public:
     void ProgressOn() override {}
     void SetProgress(int position) override { progress = position; }
     void ProgressOff() override {}
+    void SetStatusPanelText(int, const QString &) override {}
+    void SetReadOnlyPanelHandler(std::function<void()>) override {}
 
     TTerminalLines lines;
     QStringList messages;

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -210,6 +211,16 @@ TEST_F(MainFormTest, StatusPanelsAndHints)
     QStatusTipEvent plain(S("Whole hint"));
     QCoreApplication::sendEvent(&f, &plain);
     EXPECT_EQ(f.STB->PanelText(0), S("Whole hint"));
+
+    // The read-only mark and its double click belong to the object lock service.
+    int toggled = 0;
+    f.SetReadOnlyPanelHandler([&] { ++toggled; });
+    f.SetStatusPanelText(5, S("RO"));
+    EXPECT_EQ(f.STB->PanelText(5), S("RO"));
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QCoreApplication::sendEvent(f.STB->Panel(5), &doubleClick);
+    EXPECT_EQ(toggled, 1);
 
     f.ProgressOn();
     f.SetProgress(60);
