@@ -7,9 +7,7 @@
 # user's own aliases stay untouched), runs krvdev under xvfb-run, presses Enter in the connection
 # dialog (which selects that alias), waits for the main window and grabs it with xwd. With a second
 # file name the connection dialog is grabbed there too. Installs what it needs when it is missing
-# (these packages are not in scripts/packages.txt: only the screenshot scripts need them).
-# KORVEL_JOBS limits the build's parallel jobs; KORVEL_BUILD_DIR names another configured build
-# directory to use instead of build/release.
+# (see scripts/screenshot-lib.sh, which also says what KORVEL_JOBS and KORVEL_BUILD_DIR do).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,56 +15,16 @@ output=${1:-docs/ide-main.png}
 dialog_output=${2:-}
 screen_size=1024x720x24
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-install_missing() {
-  local missing=()
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
-
-mapfile -t build_packages < <(grep -v '^[[:space:]]*$' scripts/packages.txt)
-# xvfb/xauth: the display; x11-apps: xwd; x11-utils: xwininfo; netpbm: xwd to PNG; xdotool: the
-# Enter key; a font for the widgets' text.
-install_missing "${build_packages[@]}" xvfb xauth x11-apps x11-utils netpbm xdotool fonts-dejavu-core
-
-dir=${KORVEL_BUILD_DIR:-build/release}
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
-fi
-cmake --build "$dir" -j "${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target krvtestsrv krvdev
-
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+source scripts/screenshot-lib.sh
+screenshot_build krvtestsrv krvdev
 # The settings (the alias) live in a folder of their own for this run.
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME"
-"$dir/testserver/krvtestsrv/krvtestsrv" --port 0 --sample --alias Sample >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$work/server.out")
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.err" >&2; echo "the test server did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the test server named no port" >&2; exit 1; }
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+start_sample_server --alias Sample
+# Into the scratch folder, which goes when the script ends.
+mv "$XDG_CONFIG_HOME" "$work/config"
+XDG_CONFIG_HOME="$work/config"
+
 # A roomier main window than the first start's; the settings file is the one the server just
 # wrote the alias into (a single [Software] group).
 settings="$XDG_CONFIG_HOME/Dravex.ini"

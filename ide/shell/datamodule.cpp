@@ -123,9 +123,14 @@ void TDM::Connect(const TConnectValues &values)
     // The minutes the user typed (the setter keeps at most 100 and ignores 0 or less).
     const int minutes = values.TimeOut.trimmed().toInt(&ok);
     CC->SetTimeOut(ok ? minutes : 10);
+    activate(values.UserName, values.Password);
+}
+
+void TDM::activate(const QString &userName, const QString &password)
+{
     TMAuthorization *login = CC->Authorization();
-    login->SetUserName(values.UserName);
-    login->SetPassword(values.Password);
+    login->SetUserName(userName);
+    login->SetPassword(password);
     login->SetApplication(QStringLiteral("Developer"));
     login->SetActive(true);
     FServerVersion = -1;
@@ -155,15 +160,7 @@ bool TDM::ReconnectServer(const TConnectValues &values)
     CC->SetServerPort(port);
     CC->SetNameSpace(nameSpace);
     CC->setTimeOutMs(timeOutMs);
-    TMAuthorization *login = CC->Authorization();
-    login->SetUserName(user);
-    login->SetPassword(password);
-    login->SetApplication(QStringLiteral("Developer"));
-    login->SetActive(true);
-    FServerVersion = -1;
-    CC->SetActive(true);
-    if (CC->Active())
-        subscribe();
+    activate(user, password);
     return false;
 }
 

@@ -76,6 +76,8 @@ public:
     void CollectDerivedClasses(QStringList &list, const QString &className) override;
 
 private:
+    // Logs in as the user (application "Developer"), connects and subscribes.
+    void activate(const QString &userName, const QString &password);
     void subscribe();
 
     std::unique_ptr<ListQueryTarget> FQueryTarget;
