@@ -91,6 +91,14 @@ TEST_F(MainFormTest, FirstStartUsesTheDefaultBoundsAndTitle)
     EXPECT_FALSE(f.PC->isTabVisible(f.PC->indexOf(f.EditorSheet(S("tsDesign")))));
     EXPECT_TRUE(f.ConnectTimer->isActive());
     EXPECT_EQ(f.ConnectTimer->interval(), 60000);
+
+    // Closing the main toolbar is unticking View > Toolbars > Main.
+    f.tlbMain->close();
+    EXPECT_FALSE(f.Command(S("miMainToolbar"))->isChecked());
+    EXPECT_EQ(stored("Main", "Toolbars").toInt(), 0);
+    f.Command(S("miMainToolbar"))->trigger();
+    EXPECT_TRUE(f.tlbMain->isVisible());
+    EXPECT_EQ(stored("Main", "Toolbars").toInt(), 1);
 }
 
 TEST_F(MainFormTest, MaximiseThenCloseKeepsTheRestoreBounds)
@@ -132,6 +140,8 @@ TEST_F(MainFormTest, CloseAsksAllFourQuestionsAndACancelKeepsTheWindow)
     EXPECT_EQ(stored("GlobalFilter").toString(), S("^Sample*"));
     EXPECT_FALSE(stored("NavigationVisible").toBool());
     EXPECT_EQ(stored("WindowState", "MainWindow").toInt(), 0);
+    // The toolbars going with the window do not count as the user closing them.
+    EXPECT_EQ(stored("Main", "Toolbars").toInt(), 1);
 }
 
 TEST_F(MainFormTest, ClosingWhileNotConnectedAsksAndWritesNothing)
