@@ -53,7 +53,9 @@ QString DateEditDateTimeToHorolog(TDateTime dateTime)
         throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(dateTime));
     const double whole = std::trunc(dateTime);
     qint64 day = static_cast<qint64>(whole) + HorologDayOffset;
-    qint64 second = static_cast<qint64>(roundHalfEven(static_cast<long double>(dateTime - whole) * SecondsPerDay));
+    // The product in double precision, as the client's date-times are: 1.5 seconds stays 1.5.
+    const double seconds = (dateTime - whole) * SecondsPerDay;
+    qint64 second = static_cast<qint64>(roundHalfEven(static_cast<long double>(seconds)));
     if (second >= SecondsPerDay) {
         second -= SecondsPerDay;
         ++day;
