@@ -116,7 +116,9 @@ void TNewLabel::adjustBounds()
 void TNewLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!FTransparent)
+    // A label of its parent's colour shows the parent through: whatever the parent paints there
+    // (a page's or a group's own shade) is the label's colour too.
+    if (!FTransparent && !vcl::parentColor(this))
         painter.fillRect(rect(), palette().color(backgroundRole()));
     int flags = textFlags();
     switch (FAlignment) {

@@ -17,6 +17,8 @@ TabBar::TabBar(QWidget *parent) : QTabBar(parent)
     setDrawBase(false);
     setUsesScrollButtons(true);
     setElideMode(Qt::ElideNone);
+    // Each tab as wide as its caption, the rest of the row left empty.
+    setExpanding(false);
 }
 
 QSize TabBar::tabSizeHint(int index) const

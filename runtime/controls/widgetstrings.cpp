@@ -108,8 +108,9 @@ void MemoLinesStrings::setLines(const QStringList &lines)
         FPending = lines;
         return;
     }
+    // Every line ends with its line break, so an empty last line is kept as a line.
     if (FMemo)
-        FMemo->setPlainText(lines.join(QLatin1Char('\n')));
+        FMemo->setPlainText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 int MemoLinesStrings::count() const

@@ -36,7 +36,8 @@ private:
     QPointer<QComboBox> FCombo;
 };
 
-// The memo's lines: its text split at line breaks, a final empty line not counted.
+// The memo's lines: its text split at line breaks, the empty rest after a final line break not
+// counted. Lines written through the list each end with a line break.
 class MemoLinesStrings : public StringsObject {
 public:
     explicit MemoLinesStrings(QPlainTextEdit *memo);

@@ -265,8 +265,10 @@ TEST_F(FamilyTest, MemoCaretAndSelectionCountLineBreaksAsTheServerDoes)
     set(*memo, "SelLength", "4");
     EXPECT_EQ(get(*memo, "SelText"), "b\r\nc");
     EXPECT_EQ(get(*memo->Lines(), "Count"), "2");
+    call(*memo->Lines(), "Add", TCacheList::Build({""}));
     call(*memo->Lines(), "Add", TCacheList::Build({"ef"}));
-    EXPECT_EQ(get(*memo, "Text"), "ab\r\ncd\r\nef");
+    EXPECT_EQ(get(*memo, "Text"), "ab\r\ncd\r\n\r\nef\r\n");
+    EXPECT_EQ(get(*memo->Lines(), "Count"), "4"); // the empty line stays a line
     set(*memo, "MaxLength", "3");
     memo->Memo().clear();
     typeInto(memo->Memo(), QStringLiteral("wxyz"));

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSet>
 
 namespace controlsplay_test {
 namespace {
@@ -95,6 +96,45 @@ TEST_F(ControlsPlayTest, ClicksOnATabAndOnAToolbarButtonReachTheFormsMethods)
     EXPECT_EQ(status->Bar().panel(0)->text(), QStringLiteral("Go 1 from ") + QString::fromLatin1(eval("+F.Go")));
     EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('\n')).toStdString();
     execute("d F.%Close() k F");
+}
+
+TEST_F(ControlsPlayTest, TheDemosControlsFormOpensFromItsMainFormWithEveryFamily)
+{
+    runDemo(QStringLiteral("Lovelace"));
+    TMForm *main = formOf("DemoMain");
+    ASSERT_NE(main, nullptr);
+    main->Form()->show();
+    playtest::click(widgetOf<QPushButton>("DemoMain.ButtonControls"));
+    TMForm *controls = formOf("%DemoControls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->Form()->isVisible());
+    EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('\n')).toStdString();
+    QSet<QString> shown;
+    for (TMComponent *wrapper : HandleRegistry::liveWrappers())
+        shown << wrapper->ClassName();
+    for (const char *name : {"TMCheckBox", "TMComboBox", "TMGroupBox", "TMMemo", "TMPanel", "TMRadioButton",
+                             "TMRadioGroup", "TMTimer", "TMLabel", "TMBevel", "TMSplitter", "TMSpeedButton",
+                             "TMTabControl", "TMPageControl", "TMTabSheet", "TMTabSet", "TMNoteBook", "TMPage",
+                             "TMStatusBar", "TMStatusPanels", "TMStatusPanel", "TMGaugeAttrs", "TMDock", "TMToolbar",
+                             "TMToolbarSep", "TMDateEdit", "TMNumberEdit"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(name))) << name;
+
+    // Its toolbar and pages answer as the form's methods say.
+    auto *save = wrapperOf<TMSpeedButton>("%DemoControls.BtnSave");
+    auto *status = wrapperOf<TMStatusBar>("%DemoControls.Status");
+    ASSERT_TRUE(save && status);
+    playtest::click(&save->Button());
+    EXPECT_EQ(status->Bar().panel(0)->text(), QStringLiteral("Saved Ada Lovelace"));
+    EXPECT_EQ(eval("%DemoControls.Birthday.Date"), "-9153,0");
+    auto *pages = wrapperOf<TMPageControl>("%DemoControls.Pages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->Pages().pickTab(2));
+    EXPECT_EQ(status->Bar().panel(0)->text(), QStringLiteral("Schedule"));
+    // A second click shows the same form again.
+    const int handle = controls->Handle();
+    playtest::click(widgetOf<QPushButton>("DemoMain.ButtonControls"));
+    EXPECT_EQ(formOf("%DemoControls")->Handle(), handle);
+    EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
