@@ -55,6 +55,8 @@ public:
     // Entering the edit selects its text.
     bool autoSelect = true;
     bool hideSelection = true;
+    // Leaving the edit checks its text.
+    bool checkOnExit = false;
     QKeySequence clickKey = QKeySequence(Qt::ALT | Qt::Key_Down);
 
     std::function<void()> buttonClicked;
@@ -107,7 +109,6 @@ public:
     CalendarStyle calendarStyle = CalendarStyle::Popup;
     QString dialogTitle = QStringLiteral("Select a Date");
     bool defaultToday = false;
-    bool checkOnExit = false;
     // TColors.
     int popupColor = int(0x80000018); // clInfoBk
     int weekendColor = 0x0000FF;      // clRed
@@ -162,7 +163,6 @@ public:
     bool formatOnEditing() const { return FFormatOnEditing; }
     void setFormatOnEditing(bool value);
     bool beepOnError = true;
-    bool checkOnExit = false;
 
     // The value as the display format shows it.
     QString formattedText() const;

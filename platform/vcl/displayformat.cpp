@@ -162,17 +162,6 @@ void roundedDigits(double value, int decimals, QString *integerPart, QString *fr
     *fractionPart = digits.mid(pointAt, decimals);
 }
 
-QString group(const QString &digits, QChar separator)
-{
-    QString out;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += separator;
-        out += digits.at(i);
-    }
-    return out;
-}
-
 // Writes one section with the number's parts placed where its placeholders stand.
 QString render(const QString &section, const Picture &p, double value, bool minus, const NumberSeparators &sep)
 {

@@ -40,6 +40,27 @@ void setButtonEditProperties(vcl::ButtonEdit &edit, int clickKey)
     edit.clickKey = shortCutToKeySequence(clickKey);
 }
 
+// What the date and the number edit publish alike, from their shared edit with a button.
+template <typename W>
+void declareButtonEditProperties(TMClassBuilder<W> &c)
+{
+    c.property("AutoSelect", [](W &w) { return w.Edit().autoSelect; }, [](W &w, bool v) { w.Edit().autoSelect = v; })
+        .property("ButtonHint", [](W &w) { return w.Edit().buttonHint(); },
+                  [](W &w, const QString &v) { w.Edit().setButtonHint(v); })
+        .property("CheckOnExit", [](W &w) { return w.Edit().checkOnExit; }, [](W &w, bool v) { w.Edit().checkOnExit = v; })
+        .property("ClickKey", &W::ClickKey, &W::SetClickKey)
+        .property("DirectInput", [](W &w) { return w.Edit().directInput(); },
+                  [](W &w, bool v) { w.Edit().setDirectInput(v); })
+        .property("ButtonWidth", [](W &w) { return w.Edit().buttonWidth(); },
+                  [](W &w, int v) { w.Edit().setButtonWidth(v); })
+        .property("HideSelection", [](W &w) { return w.Edit().hideSelection; },
+                  [](W &w, bool v) { w.Edit().hideSelection = v; })
+        .property("NumGlyphs", [](W &w) { return w.Edit().numGlyphs(); }, [](W &w, int v) { w.Edit().setNumGlyphs(v); })
+        .property("PopupAlign", [](W &w) { return w.Edit().popupOnLeft ? epaLeft : epaRight; },
+                  [](W &w, TPopupAlign v) { w.Edit().popupOnLeft = v == epaLeft; })
+        .property("ReadOnly", [](W &w) { return w.Edit().isReadOnly(); }, [](W &w, bool v) { w.Edit().setReadOnly(v); });
+}
+
 } // namespace
 } // namespace mdateedit_p
 
@@ -50,23 +71,15 @@ KORVEL_DEFINE_WRAPPER(TMDateEdit)
 void TMDateEdit::declare(TMClassBuilder<TMDateEdit> &c)
 {
     using Edit = vcl::DateEdit;
-    c.property("AutoSelect", [](TMDateEdit &w) { return w.Edit().autoSelect; },
-               [](TMDateEdit &w, bool v) { w.Edit().autoSelect = v; })
-        .property("BlanksChar", [](TMDateEdit &w) { return w.Edit().blanksChar(); },
-                  [](TMDateEdit &w, QChar v) { w.Edit().setBlanksChar(v); })
-        .property("ButtonHint", [](TMDateEdit &w) { return w.Edit().buttonHint(); },
-                  [](TMDateEdit &w, const QString &v) { w.Edit().setButtonHint(v); })
+    mdateedit_p::declareButtonEditProperties(c);
+    c.property("BlanksChar", [](TMDateEdit &w) { return w.Edit().blanksChar(); },
+               [](TMDateEdit &w, QChar v) { w.Edit().setBlanksChar(v); })
         .property("CalendarHints", &TMDateEdit::CalendarHints,
                   [](TMDateEdit &w, TMStrings *v) { copyStringsFrom(*w.CalendarHints(), v); })
-        .property("CheckOnExit", [](TMDateEdit &w) { return w.Edit().checkOnExit; },
-                  [](TMDateEdit &w, bool v) { w.Edit().checkOnExit = v; })
-        .property("ClickKey", &TMDateEdit::ClickKey, &TMDateEdit::SetClickKey)
         .property("DefaultToday", [](TMDateEdit &w) { return w.Edit().defaultToday; },
                   [](TMDateEdit &w, bool v) { w.Edit().defaultToday = v; })
         .property("DialogTitle", [](TMDateEdit &w) { return w.Edit().dialogTitle; },
                   [](TMDateEdit &w, const QString &v) { w.Edit().dialogTitle = v; })
-        .property("DirectInput", [](TMDateEdit &w) { return w.Edit().directInput(); },
-                  [](TMDateEdit &w, bool v) { w.Edit().setDirectInput(v); })
         // The kind follows from the glyph: it reads as it is and writing it changes nothing.
         .property("GlyphKind", [](TMDateEdit &w) { return TGlyphKind(int(w.Edit().glyphKind())); },
                   [](TMDateEdit &, TGlyphKind) {})
@@ -75,18 +88,8 @@ void TMDateEdit::declare(TMClassBuilder<TMDateEdit> &c)
                       if (v && v != w.Glyph())
                           w.Glyph()->Assign(v);
                   })
-        .property("ButtonWidth", [](TMDateEdit &w) { return w.Edit().buttonWidth(); },
-                  [](TMDateEdit &w, int v) { w.Edit().setButtonWidth(v); })
-        .property("HideSelection", [](TMDateEdit &w) { return w.Edit().hideSelection; },
-                  [](TMDateEdit &w, bool v) { w.Edit().hideSelection = v; })
-        .property("NumGlyphs", [](TMDateEdit &w) { return w.Edit().numGlyphs(); },
-                  [](TMDateEdit &w, int v) { w.Edit().setNumGlyphs(v); })
-        .property("PopupAlign", [](TMDateEdit &w) { return w.Edit().popupOnLeft ? epaLeft : epaRight; },
-                  [](TMDateEdit &w, TPopupAlign v) { w.Edit().popupOnLeft = v == epaLeft; })
         .property("PopupColor", [](TMDateEdit &w) { return w.Edit().popupColor; },
                   [](TMDateEdit &w, int v) { w.Edit().popupColor = v; })
-        .property("ReadOnly", [](TMDateEdit &w) { return w.Edit().isReadOnly(); },
-                  [](TMDateEdit &w, bool v) { w.Edit().setReadOnly(v); })
         .property("CalendarStyle", [](TMDateEdit &w) { return TCalendarStyle(int(w.Edit().calendarStyle)); },
                   [](TMDateEdit &w, TCalendarStyle v) { w.Edit().calendarStyle = Edit::CalendarStyle(int(v)); })
         .property("StartOfWeek", [](TMDateEdit &w) { return TDayOfWeekName(w.Edit().startOfWeek); },
@@ -228,29 +231,17 @@ KORVEL_DEFINE_WRAPPER(TMNumberEdit)
 void TMNumberEdit::declare(TMClassBuilder<TMNumberEdit> &c)
 {
     using Edit = vcl::CalcEdit;
-    c.property("AutoSelect", [](TMNumberEdit &w) { return w.Edit().autoSelect; },
-               [](TMNumberEdit &w, bool v) { w.Edit().autoSelect = v; })
-        .property("BeepOnError", [](TMNumberEdit &w) { return w.Edit().beepOnError; },
-                  [](TMNumberEdit &w, bool v) { w.Edit().beepOnError = v; })
-        .property("ButtonHint", [](TMNumberEdit &w) { return w.Edit().buttonHint(); },
-                  [](TMNumberEdit &w, const QString &v) { w.Edit().setButtonHint(v); })
-        .property("CheckOnExit", [](TMNumberEdit &w) { return w.Edit().checkOnExit; },
-                  [](TMNumberEdit &w, bool v) { w.Edit().checkOnExit = v; })
-        .property("ClickKey", &TMNumberEdit::ClickKey, &TMNumberEdit::SetClickKey)
+    mdateedit_p::declareButtonEditProperties(c);
+    c.property("BeepOnError", [](TMNumberEdit &w) { return w.Edit().beepOnError; },
+               [](TMNumberEdit &w, bool v) { w.Edit().beepOnError = v; })
         .property("DecimalPlaces", [](TMNumberEdit &w) { return w.Edit().decimalPlaces(); },
                   [](TMNumberEdit &w, int v) { w.Edit().setDecimalPlaces(v); })
-        .property("DirectInput", [](TMNumberEdit &w) { return w.Edit().directInput(); },
-                  [](TMNumberEdit &w, bool v) { w.Edit().setDirectInput(v); })
         .property("DisplayFormat", [](TMNumberEdit &w) { return w.Edit().displayFormat(); },
                   [](TMNumberEdit &w, const QString &v) { w.Edit().setDisplayFormat(v); })
         .property("FormatOnEditing", [](TMNumberEdit &w) { return w.Edit().formatOnEditing(); },
                   [](TMNumberEdit &w, bool v) { w.Edit().setFormatOnEditing(v); })
         .property("GlyphKind", [](TMNumberEdit &w) { return TGlyphKind(int(w.Edit().glyphKind())); },
                   [](TMNumberEdit &w, TGlyphKind v) { w.Edit().setGlyphKind(Edit::GlyphKind(int(v))); })
-        .property("ButtonWidth", [](TMNumberEdit &w) { return w.Edit().buttonWidth(); },
-                  [](TMNumberEdit &w, int v) { w.Edit().setButtonWidth(v); })
-        .property("HideSelection", [](TMNumberEdit &w) { return w.Edit().hideSelection; },
-                  [](TMNumberEdit &w, bool v) { w.Edit().hideSelection = v; })
         .property("MaxLength",
                   [](TMNumberEdit &w) { return w.Edit().maxLength() >= 32767 ? 0 : w.Edit().maxLength(); },
                   [](TMNumberEdit &w, int v) { w.Edit().setMaxLength(v <= 0 ? 32767 : v); })
@@ -258,18 +249,12 @@ void TMNumberEdit::declare(TMClassBuilder<TMNumberEdit> &c)
                   [](TMNumberEdit &w, double v) { w.Edit().setMaxValue(v); })
         .property("MinValue", [](TMNumberEdit &w) { return w.Edit().minValue(); },
                   [](TMNumberEdit &w, double v) { w.Edit().setMinValue(v); })
-        .property("NumGlyphs", [](TMNumberEdit &w) { return w.Edit().numGlyphs(); },
-                  [](TMNumberEdit &w, int v) { w.Edit().setNumGlyphs(v); })
-        .property("PopupAlign", [](TMNumberEdit &w) { return w.Edit().popupOnLeft ? epaLeft : epaRight; },
-                  [](TMNumberEdit &w, TPopupAlign v) { w.Edit().popupOnLeft = v == epaLeft; })
         .property("Text", [](TMNumberEdit &w) { return w.Edit().text(); },
                   [](TMNumberEdit &w, const QString &v) { w.Edit().setTextAsTyped(v); })
         .property("Value", [](TMNumberEdit &w) { return w.Edit().value(); },
                   [](TMNumberEdit &w, double v) { w.Edit().setValue(v); })
         .property("ZeroEmpty", [](TMNumberEdit &w) { return w.Edit().zeroEmpty(); },
                   [](TMNumberEdit &w, bool v) { w.Edit().setZeroEmpty(v); })
-        .property("ReadOnly", [](TMNumberEdit &w) { return w.Edit().isReadOnly(); },
-                  [](TMNumberEdit &w, bool v) { w.Edit().setReadOnly(v); })
         .event("OnButtonClick", eoUnpublished)
         .event("OnChange", eoUnpublished)
         .method("Clear", [](TMNumberEdit &w) { w.Edit().clearValue(); });

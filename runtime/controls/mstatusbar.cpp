@@ -120,6 +120,7 @@ TMStatusPanel::TMStatusPanel(TMStatusPanels *panels, vcl::StatusPanel *panel) : 
         if (shown)
             shown->setGlyph(image);
     });
+    borrowEventHandling();
 }
 
 vcl::StatusPanel &TMStatusPanel::Panel() const
@@ -230,12 +231,10 @@ vcl::StatusBar &TMStatusPanels::BarRef() const
 
 void TMStatusPanels::Assign(TMComponent *source)
 {
-    if (auto *other = dynamic_cast<TMStatusPanels *>(source)) {
-        if (other != this && other->Bar())
-            BarRef().copyPanelsFrom(*other->Bar());
-        return;
-    }
-    TMComponent::Assign(source);
+    // Only another bar's panels can be copied; anything else is ignored.
+    auto *other = dynamic_cast<TMStatusPanels *>(source);
+    if (other && other != this && other->Bar())
+        BarRef().copyPanelsFrom(*other->Bar());
 }
 
 QString TMStatusPanels::InsertPanel(int index)

@@ -85,6 +85,7 @@ public:
     vcl::StatusBar &BarRef() const;
     void AttachBar(vcl::StatusBar *bar) { FBar = bar; }
     int Count() const { return FBar ? FBar->count() : 0; }
+    // From another bar's panels; any other source is ignored.
     void Assign(TMComponent *source) override;
 
     // A new panel at `index` (the end when outside) with its wrapper and server peer; the peer's

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+namespace containers_test {
 namespace {
 
 TEST(TabControl, APickedTabIsOfferedFirstAndAVetoKeepsTheOldOne)
@@ -440,3 +441,4 @@ TEST_F(DockTest, SeparatorsAndSlaveControlsFollowTheToolbarsDirection)
 }
 
 } // namespace
+} // namespace containers_test

@@ -9,6 +9,7 @@
 
 #include <limits>
 
+namespace formats_test {
 namespace {
 
 TEST(FormatFloat, PicturesPlaceDigitsGroupsSignsAndLiterals)
@@ -109,3 +110,4 @@ TEST(ShortDateFormat, TwoDigitDaysAndMonthsAndTheAskedYear)
 }
 
 } // namespace
+} // namespace formats_test

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 
+namespace widgets_test {
 namespace {
 
 QRect measured(const QFont &font, const QString &text, int flags, int width = 1 << 20)
@@ -383,3 +384,4 @@ TEST(CalculatorPanel, KeysComputeAndEqualsHandsTheResultOver)
 }
 
 } // namespace
+} // namespace widgets_test
