@@ -3,7 +3,22 @@
 #include "runtime/controls/mcontrol.h"
 #include "runtime/controls/sizeconstraints.h"
 
+#include "runtime/controls/mbuttons.h"
+#include "runtime/controls/mcombobox.h"
+#include "runtime/controls/mdateedit.h"
+#include "runtime/controls/mdock.h"
+#include "runtime/controls/mmemo.h"
+#include "runtime/controls/mstatusbar.h"
+#include "runtime/controls/mstdcontrols.h"
+#include "runtime/controls/mtabs.h"
+
 void registerControlWrappers()
 {
     RegisterClasses<TMEdit, TMButton, TMSizeConstraints>();
+    RegisterClasses<TMCheckBox, TMComboBox, TMGroupBox, TMMemo, TMPanel, TMRadioButton, TMRadioGroup, TMTimer,
+                    TMLabel, TMBevel, TMSplitter, TMSpeedButton>();
+    RegisterClasses<TMTabControl, TMPageControl, TMNoteBook, TMTabSet, TMTabSheet, TMPage>();
+    RegisterClasses<TMStatusBar, TMStatusPanels, TMStatusPanel, TMGaugeAttrs>();
+    RegisterClasses<TMDock, TMToolbar, TMToolbarSep>();
+    RegisterClasses<TMDateEdit, TMNumberEdit>();
 }

@@ -104,6 +104,9 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMFieldDefs", "TMComponent"},
         {"TMFReport", "TMComponent"},
         {"TMComPort", "TMComponent"},
+        {"TMDock", "TMWinControl"},
+        {"TMToolbarSep", "TMControl"},
+        {"TMGaugeAttrs", "TMComponent"},
     };
     return table;
 }
@@ -119,6 +122,11 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMTreeView", "Items", "TMTreeNodes"},
         {"TMDBGrid", "Columns", "TMGridColumns"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
+        {"TMStatusPanel", "GaugeAttrs", "TMGaugeAttrs"},
+        {"TMNoteBook", "Pages", "TMStrings"},
+        {"TMDateEdit", "CalendarHints", "TMStrings"},
+        {"TMSpeedButton", "GlyphMask", "TMBitmap"},
+        {"TMDock", "Background", "TMBitmap"},
         {"", "Font", "TMFont"},
         {"", "Brush", "TMBrush"},
         {"", "Pen", "TMPen"},
