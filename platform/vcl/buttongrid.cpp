@@ -22,7 +22,7 @@ TButtonGrid::TButtonGrid(QWidget *parent)
         DrawTypedCell(painter, col, row, rect, state);
     };
     SetFixedCols(0);
-    TDrawGrid::SetColCount(1);
+    SetColCount(1);
     TDrawGrid::SetRowCount(2);
     SetFixedRows(1);
     FShowHeader = true;

@@ -41,7 +41,10 @@ TInplaceEditor::TInplaceEditor(TDrawGrid *grid) : QFrame(grid->viewport()), FGri
 
 TInplaceEditor::~TInplaceEditor()
 {
-    delete FList.data();
+    if (QListWidget *list = FList.data()) {
+        list->removeEventFilter(this);
+        delete list;
+    }
 }
 
 void TInplaceEditor::setup(const QString &text, const QString &inputMask, int maxLength, TAlignment alignment,
@@ -129,22 +132,22 @@ bool TInplaceEditor::isDroppedDown() const
 
 bool TInplaceEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FList && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Only key presses matter here; the list may be on its way out for any other event.
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (FList && watched == FList.data()) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             closeUp(true);
             return true;
         }
-        if (key == Qt::Key_Escape) {
+        if (key->key() == Qt::Key_Escape) {
             closeUp(false);
             return true;
         }
     }
-    if (watched == FEdit && event->type() == QEvent::KeyPress) {
+    if (watched == FEdit && key->spontaneous()) {
         // Keys typed while the pointer rests on the edit still go through the grid first.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->spontaneous())
-            return false;
         QCoreApplication::sendEvent(FGrid, key);
         return true;
     }

@@ -107,14 +107,17 @@ void TLocator::fillColumns()
     if (!FGrid)
         return;
     TGridColumns *columns = FGrid->Columns();
+    int selected = -1;
     for (int i = 0; i < columns->Count(); ++i) {
         const TGridColumn *column = columns->Items(i);
         if (column->ColumnType() == ctDate || !column->Visible())
             continue;
         list.addItem(column->Caption());
-        if (column->Caption() == shown)
-            list.setCurrentIndex(list.count() - 1);
+        if (selected < 0 && column->Caption() == shown)
+            selected = list.count() - 1;
     }
+    // Nothing is chosen until the user (or the remembered text) chooses.
+    list.setCurrentIndex(selected);
 }
 
 void TLocator::UpdateLocator()
