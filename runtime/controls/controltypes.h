@@ -15,3 +15,7 @@ KORVEL_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha,
             imChinese, imSHanguel, imHanguel)
 KORVEL_ENUM(TBorderStyle, bsNone, bsSingle)
 KORVEL_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+KORVEL_SET(TGridOptions, TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
+           goDrawFocusSelected, goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
+           goAlwaysShowEditor, goThumbTracking)
+KORVEL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
