@@ -82,7 +82,8 @@ void TLocator::SetComboBox(QComboBox *comboBox)
 
 bool TLocator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FEdit && event->type() == QEvent::FocusIn) {
+    // The type first: the edit may be on its way out for other events.
+    if (event->type() == QEvent::FocusIn && FEdit && watched == FEdit.data()) {
         // After the edit has placed its caret for the click that focused it.
         QPointer<QLineEdit> edit = FEdit;
         QTimer::singleShot(0, this, [edit] {
