@@ -22,15 +22,6 @@ char decimalSeparatorOf(const QLocale &locale)
     return point.size() == 1 && point.at(0).unicode() < 128 ? char(point.at(0).unicode()) : '.';
 }
 
-bool parseInteger(QStringView text, qint64 *value)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (ok)
-        *value = n;
-    return ok;
-}
-
 QString integerText(long double rounded)
 {
     constexpr long double limit = 9.2e18L;
@@ -47,38 +38,54 @@ QDate horologEpoch()
     return QDate(1840, 12, 31);
 }
 
-long double cellNumber(QStringView text, const QLocale &locale)
+long double cellNumber(QByteArrayView text, const QLocale &locale)
 {
     // The server's "." becomes the locale's separator, and the text is read with that separator,
     // as a cell typed in the user's own notation is too.
     const char separator = cellformat_p::decimalSeparatorOf(locale);
-    QString local = text.toString();
-    const qsizetype dot = local.indexOf(QLatin1Char('.'));
+    QByteArray local = text.toByteArray();
+    const qsizetype dot = local.indexOf('.');
     if (dot >= 0)
-        local[dot] = QLatin1Char(separator);
+        local[dot] = separator;
     long double value = 0;
-    if (!parseFloat(local.toLatin1(), separator, &value))
+    if (!parseFloat(local, separator, &value))
         return 0;
     return value;
+}
+
+long double cellNumber(QStringView text, const QLocale &locale)
+{
+    return cellNumber(QByteArrayView(text.toLatin1()), locale);
+}
+
+qint64 cellInteger(QByteArrayView text)
+{
+    const qsizetype dot = text.indexOf('.');
+    bool ok = false;
+    const qint64 value = (dot >= 0 ? text.first(dot) : text).trimmed().toLongLong(&ok);
+    return ok ? value : 0;
 }
 
 qint64 cellInteger(QStringView text)
 {
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    qint64 value = 0;
-    if (!cellformat_p::parseInteger(dot >= 0 ? text.left(dot) : text, &value))
-        return 0;
-    return value;
+    return cellInteger(QByteArrayView(text.toLatin1()));
+}
+
+void cellHorolog(QByteArrayView text, qint64 *day, qint64 *seconds)
+{
+    const qsizetype comma = text.indexOf(',');
+    bool ok = false;
+    *day = (comma >= 0 ? text.first(comma) : text).trimmed().toLongLong(&ok);
+    if (!ok)
+        *day = 0;
+    *seconds = comma >= 0 ? text.sliced(comma + 1).trimmed().toLongLong(&ok) : 0;
+    if (!ok)
+        *seconds = 0;
 }
 
 void cellHorolog(QStringView text, qint64 *day, qint64 *seconds)
 {
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    *day = 0;
-    *seconds = 0;
-    cellformat_p::parseInteger(comma >= 0 ? text.left(comma) : text, day);
-    if (comma >= 0)
-        cellformat_p::parseInteger(text.mid(comma + 1), seconds);
+    cellHorolog(QByteArrayView(text.toLatin1()), day, seconds);
 }
 
 QDateTime horologDateTime(qint64 day, qint64 seconds)

@@ -23,6 +23,10 @@ qint64 cellInteger(QStringView text);
 // A date cell: the day before the first comma and the seconds after it; each 0 when absent or no
 // integer.
 void cellHorolog(QStringView text, qint64 *day, qint64 *seconds);
+// The same on a cell's server bytes, as the row store keeps them.
+long double cellNumber(QByteArrayView text, const QLocale &locale);
+qint64 cellInteger(QByteArrayView text);
+void cellHorolog(QByteArrayView text, qint64 *day, qint64 *seconds);
 // The date and time of a horolog day and second (seconds beyond a day run into the next days).
 QDateTime horologDateTime(qint64 day, qint64 seconds);
 

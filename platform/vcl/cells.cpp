@@ -8,6 +8,7 @@
 #include <QCollatorSortKey>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -210,56 +211,115 @@ int compareValues(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-std::pair<qint64, qint64> horologOf(const QString &text)
+// A cell's value as its column type reads it. Numbers stored as number elements are read as
+// numbers; everything else as the text the server sent.
+long double numberAt(const TCellRow &row, int element, const QLocale &locale)
+{
+    long double value = 0;
+    if (row.GetPieceNumber(element, &value))
+        return value;
+    return cellNumber(QByteArrayView(row.GetPiece(element)), locale);
+}
+
+qint64 integerAt(const TCellRow &row, int element)
+{
+    // The integer part, as the text before the point gives it; numbers too large for that text
+    // form take the text's way.
+    long double value = 0;
+    if (row.GetPieceNumber(element, &value) && std::fabs(value) < 1e15L)
+        return static_cast<qint64>(value);
+    return cellInteger(QByteArrayView(row.GetPiece(element)));
+}
+
+std::pair<qint64, qint64> horologAt(const TCellRow &row, int element)
 {
     std::pair<qint64, qint64> value;
-    cellHorolog(text, &value.first, &value.second);
+    cellHorolog(QByteArrayView(row.GetPiece(element)), &value.first, &value.second);
     return value;
 }
 
-int compareCells(TColumnType type, const QString &a, const QString &b, const QLocale &locale,
+int compareCells(TColumnType type, const TCellRow &a, const TCellRow &b, int element, const QLocale &locale,
                  const QCollator &collator)
 {
     switch (type) {
     case ctInteger:
-        return compareValues(cellInteger(a), cellInteger(b));
+        return compareValues(integerAt(a, element), integerAt(b, element));
     case ctDouble:
     case ctCurrency:
-        return compareValues(cellNumber(a, locale), cellNumber(b, locale));
+        return compareValues(numberAt(a, element, locale), numberAt(b, element, locale));
     case ctDate:
-        return compareValues(horologOf(a), horologOf(b));
+        return compareValues(horologAt(a, element), horologAt(b, element));
     case ctString:
         break;
     }
-    const int c = collator.compare(a, b);
+    const int c = collator.compare(fromServer(a.GetPiece(element)), fromServer(b.GetPiece(element)));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// One key's values for every row, worked out once before the sort compares them.
-struct KeyColumn {
-    TColumnType type = ctString;
-    bool descending = false;
-    std::vector<qint64> integers;
-    std::vector<long double> numbers;
-    std::vector<std::pair<qint64, qint64>> dates;
-    std::vector<QCollatorSortKey> strings;
-
-    int compare(size_t a, size_t b) const
+// One key's values, worked out once per row and only for rows the sort asks about: the keys below
+// the top one break ties only, and most rows never need them.
+class KeyColumn {
+public:
+    KeyColumn(const std::vector<std::unique_ptr<TCellRow>> &rows, int key, TColumnType type, const QLocale &locale,
+              const QCollator &collator)
+        : FRows(rows), FElement(qAbs(key)), FType(type), FDescending(key < 0), FLocale(locale), FCollator(collator),
+          FReady(rows.size(), 0)
     {
-        int c = 0;
         switch (type) {
-        case ctInteger: c = compareValues(integers[a], integers[b]); break;
+        case ctInteger: FIntegers.resize(rows.size()); break;
         case ctDouble:
-        case ctCurrency: c = compareValues(numbers[a], numbers[b]); break;
-        case ctDate: c = compareValues(dates[a], dates[b]); break;
+        case ctCurrency: FNumbers.resize(rows.size()); break;
+        case ctDate: FDates.resize(rows.size()); break;
+        case ctString: FStrings.resize(rows.size()); break;
+        }
+    }
+
+    int compare(size_t a, size_t b)
+    {
+        ensure(a);
+        ensure(b);
+        int c = 0;
+        switch (FType) {
+        case ctInteger: c = compareValues(FIntegers[a], FIntegers[b]); break;
+        case ctDouble:
+        case ctCurrency: c = compareValues(FNumbers[a], FNumbers[b]); break;
+        case ctDate: c = compareValues(FDates[a], FDates[b]); break;
         case ctString: {
-            const int s = strings[a].compare(strings[b]);
+            const int s = FStrings[a]->compare(*FStrings[b]);
             c = s < 0 ? -1 : (s > 0 ? 1 : 0);
             break;
         }
         }
-        return descending ? -c : c;
+        return FDescending ? -c : c;
     }
+
+private:
+    void ensure(size_t i)
+    {
+        if (FReady[i])
+            return;
+        FReady[i] = 1;
+        const TCellRow &row = *FRows[i];
+        switch (FType) {
+        case ctInteger: FIntegers[i] = integerAt(row, FElement); break;
+        case ctDouble:
+        case ctCurrency: FNumbers[i] = numberAt(row, FElement, FLocale); break;
+        case ctDate: FDates[i] = horologAt(row, FElement); break;
+        case ctString: FStrings[i].emplace(FCollator.sortKey(fromServer(row.GetPiece(FElement)))); break;
+        }
+    }
+
+    const std::vector<std::unique_ptr<TCellRow>> &FRows;
+    int FElement;
+    TColumnType FType;
+    bool FDescending;
+    const QLocale &FLocale;
+    const QCollator &FCollator;
+    std::vector<char> FReady;
+    std::vector<qint64> FIntegers;
+    std::vector<long double> FNumbers;
+    std::vector<std::pair<qint64, qint64>> FDates;
+    std::vector<std::optional<QCollatorSortKey>> FStrings;
 };
 
 } // namespace
@@ -271,9 +331,7 @@ int TCells::CompareRows(const TCellRow &a, const TCellRow &b, const TIntegerStac
     const QCollator collator = cells_p::collatorFor(locale);
     for (int key : keys.Items()) {
         const TColumnType type = cells_p::typeOfKey(key, types);
-        const int element = qAbs(key);
-        int c = cells_p::compareCells(type, fromServer(a.GetPiece(element)), fromServer(b.GetPiece(element)), locale,
-                                      collator);
+        int c = cells_p::compareCells(type, a, b, qAbs(key), locale, collator);
         if (key < 0)
             c = -c;
         if (c != 0)
@@ -287,30 +345,15 @@ void TCells::Sort(const QList<TColumnType> &types, const QLocale &locale)
     const size_t n = FRows.size();
     if (n < 2 || FKeys.Count() == 0)
         return;
-    // Every key's values are read and converted once per row; the comparisons then only compare.
     const QCollator collator = cells_p::collatorFor(locale);
     std::vector<cells_p::KeyColumn> columns;
-    for (int key : FKeys.Items()) {
-        cells_p::KeyColumn column;
-        column.type = cells_p::typeOfKey(key, types);
-        column.descending = key < 0;
-        const int element = qAbs(key);
-        for (const auto &row : FRows) {
-            const QString text = fromServer(row->GetPiece(element));
-            switch (column.type) {
-            case ctInteger: column.integers.push_back(cellInteger(text)); break;
-            case ctDouble:
-            case ctCurrency: column.numbers.push_back(cellNumber(text, locale)); break;
-            case ctDate: column.dates.push_back(cells_p::horologOf(text)); break;
-            case ctString: column.strings.push_back(collator.sortKey(text)); break;
-            }
-        }
-        columns.push_back(std::move(column));
-    }
+    columns.reserve(size_t(FKeys.Count()));
+    for (int key : FKeys.Items())
+        columns.emplace_back(FRows, key, cells_p::typeOfKey(key, types), locale, collator);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&columns](size_t a, size_t b) {
-        for (const cells_p::KeyColumn &column : columns) {
+        for (cells_p::KeyColumn &column : columns) {
             const int c = column.compare(a, b);
             if (c != 0)
                 return c < 0;
