@@ -85,6 +85,16 @@ void TButtonGrid::SetColumns(const TGridColumns &columns)
         columnsUpdated(FColumns->Items(i));
 }
 
+Align TButtonGrid::PublishedAlign() const
+{
+    return alignOf(this);
+}
+
+void TButtonGrid::SetPublishedAlign(Align)
+{
+    setAlign(this, Align::None);
+}
+
 void TButtonGrid::SetFormatLocale(const QLocale &locale)
 {
     FFormatLocale = locale;

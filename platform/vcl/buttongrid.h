@@ -22,6 +22,7 @@
 #include "platform/vcl/cells.h"
 #include "platform/vcl/drawgrid.h"
 #include "platform/vcl/gridcolumns.h"
+#include "platform/vcl/vcllayout.h"
 
 #include <QLocale>
 
@@ -49,6 +50,10 @@ public:
     // 1 with a header row, 0 without: grid row = store row + HeaderRows().
     int HeaderRows() const { return FShowHeader ? 1 : 0; }
     TGridColumns *Columns() const { return FColumns; }
+    // The published alignment of a streamed design: it reads the grid's alignment, and writing
+    // it leaves the grid unaligned (a design places the grid by its bounds).
+    Align PublishedAlign() const;
+    void SetPublishedAlign(Align value);
     // Copies the other collection's columns and lays them out.
     void SetColumns(const TGridColumns &columns);
     // Joins a row's texts for IndexOfString.

@@ -72,6 +72,12 @@ TEST_F(ButtonGridTest, ANewGridShowsAHeaderAndOneBlankPlaceholderRow)
     EXPECT_EQ(grid.RowCount(), 1);
     grid.SetRowCount(0);
     EXPECT_EQ(grid.RowCount(), 1) << "0 rows is refused";
+
+    // A streamed design's Align leaves the grid unaligned.
+    setAlign(&grid, Align::Client);
+    EXPECT_EQ(grid.PublishedAlign(), Align::Client);
+    grid.SetPublishedAlign(Align::Top);
+    EXPECT_EQ(grid.PublishedAlign(), Align::None);
 }
 
 TEST_F(ButtonGridTest, EmptyStateFollowsTheRowsTheStoreHolds)
