@@ -7,6 +7,8 @@
 
 #include "core/cachelist.h"
 
+#include "bench/benchutil.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
@@ -238,18 +240,6 @@ void BM_TableViewScroll(benchmark::State &state)
     }
 }
 
-class GridsReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
@@ -264,7 +254,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    GridsReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const struct {

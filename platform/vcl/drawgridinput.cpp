@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -80,9 +81,16 @@ bool TDrawGrid::event(QEvent *event)
         return true;
     }
     if (event->type() == QEvent::ShortcutOverride && EditorMode()) {
-        // Keys the editor uses (Home, End, Delete ...) are not window shortcuts while it is open.
-        event->accept();
-        return true;
+        // Keys the editor uses (plain keys, Escape, the clipboard keys) are not window shortcuts
+        // while it is open; other combinations still are.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo)
+            || key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
     }
     return QAbstractScrollArea::event(event);
 }

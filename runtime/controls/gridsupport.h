@@ -121,4 +121,53 @@ void declareCommonProperties(TMClassBuilder<W> &c)
                   [](W &w, const QByteArray &v) { setColWidthsText(w.GridRef(), v); });
 }
 
+// "CellRect", "MouseToCell" and "MouseCoord", which every grid wrapper answers alike.
+template <typename W>
+void declareCellMethods(TMClassBuilder<W> &c)
+{
+    c.method("CellRect", [](W &w, const TMArgs &a) { return cellRect(w.GridRef(), a); })
+        .method("MouseToCell", [](W &w, const TMArgs &a) { return mouseToCell(w.GridRef(), a); })
+        .method("MouseCoord", [](W &w, const TMArgs &a) { return mouseCoord(w.GridRef(), a); });
+}
+
+// What the string grid and the draw grid forward alike: their size properties, and column widths,
+// row heights and tab stops by index, under the method names each wrapper spells them with.
+template <typename W>
+void declarePlainGridMembers(TMClassBuilder<W> &c, const char *getRowHeight, const char *setRowHeight,
+                             const char *getTabStop, const char *setTabStop)
+{
+    c.property("ColCount", [](W &w) { return w.GridRef().ColCount(); }, [](W &w, int v) { w.GridRef().SetColCount(v); })
+        .property("RowCount", [](W &w) { return w.GridRef().RowCount(); },
+                  [](W &w, int v) { w.GridRef().SetRowCount(v); })
+        .property("DefaultColWidth", [](W &w) { return w.GridRef().DefaultColWidth(); },
+                  [](W &w, int v) { w.GridRef().SetDefaultColWidth(v); })
+        .property("DefaultDrawing", [](W &w) { return w.GridRef().DefaultDrawing(); },
+                  [](W &w, bool v) { w.GridRef().SetDefaultDrawing(v); })
+        .method("GetColWidth", [](W &w, const TMArgs &a) {
+            checkCol(w.GridRef(), a.Int(1));
+            return w.GridRef().ColWidths(a.Int(1));
+        })
+        .method("SetColWidth", [](W &w, const TMArgs &a) {
+            checkCol(w.GridRef(), a.Int(1));
+            w.GridRef().SetColWidths(a.Int(1), a.Int(2));
+        })
+        .method(getRowHeight, [](W &w, const TMArgs &a) {
+            checkRow(w.GridRef(), a.Int(1));
+            return w.GridRef().RowHeights(a.Int(1));
+        })
+        .method(setRowHeight, [](W &w, const TMArgs &a) {
+            checkRow(w.GridRef(), a.Int(1));
+            w.GridRef().SetRowHeights(a.Int(1), a.Int(2));
+        })
+        .method(getTabStop, [](W &w, const TMArgs &a) {
+            checkCol(w.GridRef(), a.Int(1));
+            return w.GridRef().TabStops(a.Int(1));
+        })
+        .method(setTabStop, [](W &w, const TMArgs &a) {
+            checkCol(w.GridRef(), a.Int(1));
+            w.GridRef().SetTabStops(a.Int(1), a.Bool(2));
+        });
+    declareCellMethods(c);
+}
+
 } // namespace gridsupport

@@ -49,6 +49,7 @@ void TMButtonGrid::declare(TMClassBuilder<TMButtonGrid> &c)
 {
     using W = TMButtonGrid;
     gridsupport::declareCommonProperties(c);
+    gridsupport::declareCellMethods(c);
     c.property("Color", &W::Color, &W::SetColor)
         .property("LeftCol", [](W &w) { return w.GridRef().LeftCol(); }, [](W &w, int v) { w.GridRef().SetLeftCol(v); })
         .property("GridHeight", [](W &w) { return w.GridRef().GridHeight(); })
@@ -124,9 +125,6 @@ void TMButtonGrid::declare(TMClassBuilder<TMButtonGrid> &c)
             if (!w.IsUpdating())
                 w.GridRef().InvalidateRow(a.Int(1));
         })
-        .method("CellRect", [](W &w, const TMArgs &a) { return gridsupport::cellRect(w.GridRef(), a); })
-        .method("MouseToCell", [](W &w, const TMArgs &a) { return gridsupport::mouseToCell(w.GridRef(), a); })
-        .method("MouseCoord", [](W &w, const TMArgs &a) { return gridsupport::mouseCoord(w.GridRef(), a); })
         .method("GetCells", [](W &w, const TMArgs &a) { return w.GridRef().GetCells(a.Int(1), a.Int(2)); })
         .method("SetCells", [](W &w, const TMArgs &a) { w.GridRef().SetCells(a.Int(1), a.Int(2), a.Text(3)); })
         .method("BeginUpdate", [](W &w) { w.GridRef().BeginUpdate(); })

@@ -21,17 +21,9 @@ KORVEL_DEFINE_WRAPPER(TMRxDrawGrid)
 void TMRxDrawGrid::declare(TMClassBuilder<TMRxDrawGrid> &c)
 {
     using W = TMRxDrawGrid;
-    using gridsupport::checkCol;
-    using gridsupport::checkRow;
     gridsupport::declareCommonProperties(c);
-    c.property("ColCount", [](W &w) { return w.GridRef().ColCount(); }, [](W &w, int v) { w.GridRef().SetColCount(v); })
-        .property("RowCount", [](W &w) { return w.GridRef().RowCount(); },
-                  [](W &w, int v) { w.GridRef().SetRowCount(v); })
-        .property("DefaultColWidth", [](W &w) { return w.GridRef().DefaultColWidth(); },
-                  [](W &w, int v) { w.GridRef().SetDefaultColWidth(v); })
-        .property("DefaultDrawing", [](W &w) { return w.GridRef().DefaultDrawing(); },
-                  [](W &w, bool v) { w.GridRef().SetDefaultDrawing(v); })
-        .property("LeftCol", [](W &w) { return w.GridRef().LeftCol(); }, [](W &w, int v) { w.GridRef().SetLeftCol(v); })
+    gridsupport::declarePlainGridMembers(c, "GetRowHeights", "SetRowHeights", "GetTabStops", "SetTabStops");
+    c.property("LeftCol", [](W &w) { return w.GridRef().LeftCol(); }, [](W &w, int v) { w.GridRef().SetLeftCol(v); })
         .property("Selection", [](W &w) { return gridsupport::gridRectToList(w.GridRef().Selection()); },
                   [](W &w, const QByteArray &v) { w.GridRef().SetSelection(gridsupport::listToGridRect(v)); })
         .property("FixedButtons", [](W &w) { return w.GridRef().FixedButtons(); },
@@ -62,38 +54,11 @@ void TMRxDrawGrid::declare(TMClassBuilder<TMRxDrawGrid> &c)
         .event("OnSelectCell", eoUnpublished)
         .event("OnSetEditText", eoUnpublished)
         .event("OnTopLeftChanged", eoUnpublished)
-        .method("CellRect", [](W &w, const TMArgs &a) { return gridsupport::cellRect(w.GridRef(), a); })
         .method("DrawStr", [](W &w, const TMArgs &a) { gridsupport::drawStr(*w.Canvas(), a); })
         .method("DrawMultiline", [](W &w, const TMArgs &a) { gridsupport::drawMultiline(*w.Canvas(), a); })
         .method("InvalidateCell", [](W &w, const TMArgs &a) { w.GridRef().InvalidateCell(a.Int(1), a.Int(2)); })
         .method("InvalidateCol", [](W &w, const TMArgs &a) { w.GridRef().InvalidateCol(a.Int(1)); })
-        .method("InvalidateRow", [](W &w, const TMArgs &a) { w.GridRef().InvalidateRow(a.Int(1)); })
-        .method("MouseToCell", [](W &w, const TMArgs &a) { return gridsupport::mouseToCell(w.GridRef(), a); })
-        .method("MouseCoord", [](W &w, const TMArgs &a) { return gridsupport::mouseCoord(w.GridRef(), a); })
-        .method("GetColWidth", [](W &w, const TMArgs &a) {
-            checkCol(w.GridRef(), a.Int(1));
-            return w.GridRef().ColWidths(a.Int(1));
-        })
-        .method("SetColWidth", [](W &w, const TMArgs &a) {
-            checkCol(w.GridRef(), a.Int(1));
-            w.GridRef().SetColWidths(a.Int(1), a.Int(2));
-        })
-        .method("GetRowHeights", [](W &w, const TMArgs &a) {
-            checkRow(w.GridRef(), a.Int(1));
-            return w.GridRef().RowHeights(a.Int(1));
-        })
-        .method("SetRowHeights", [](W &w, const TMArgs &a) {
-            checkRow(w.GridRef(), a.Int(1));
-            w.GridRef().SetRowHeights(a.Int(1), a.Int(2));
-        })
-        .method("GetTabStops", [](W &w, const TMArgs &a) {
-            checkCol(w.GridRef(), a.Int(1));
-            return w.GridRef().TabStops(a.Int(1));
-        })
-        .method("SetTabStops", [](W &w, const TMArgs &a) {
-            checkCol(w.GridRef(), a.Int(1));
-            w.GridRef().SetTabStops(a.Int(1), a.Bool(2));
-        });
+        .method("InvalidateRow", [](W &w, const TMArgs &a) { w.GridRef().InvalidateRow(a.Int(1)); });
 }
 
 TMRxDrawGrid::TMRxDrawGrid(QObject *owner) : TMWinControl(owner)
