@@ -128,7 +128,6 @@ void BM_EngineBatched(benchmark::State &state)
     engineBuild(state, "batch");
 }
 
-
 } // namespace
 
 BENCHMARK(BM_QtDirect)->Unit(benchmark::kMillisecond)->MinTime(0.5);

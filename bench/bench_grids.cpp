@@ -240,7 +240,6 @@ void BM_TableViewScroll(benchmark::State &state)
     }
 }
 
-
 } // namespace
 
 BENCHMARK(BM_GridFillAndSort)->Unit(benchmark::kMillisecond)->MinTime(1.0);
