@@ -2,6 +2,7 @@
 #include "runtime/controls/medit.h"
 #include "runtime/controls/mcontrol.h"
 #include "runtime/controls/sizeconstraints.h"
+#include "runtime/controls/mbuttongrid.h"
 
 #include "runtime/controls/mbuttons.h"
 #include "runtime/controls/mcombobox.h"
@@ -21,4 +22,5 @@ void registerControlWrappers()
     RegisterClasses<TMStatusBar, TMStatusPanels, TMStatusPanel, TMGaugeAttrs>();
     RegisterClasses<TMDock, TMToolbar, TMToolbarSep>();
     RegisterClasses<TMDateEdit, TMNumberEdit>();
+    registerGridWrappers();
 }

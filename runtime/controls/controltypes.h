@@ -61,3 +61,6 @@ KORVEL_SCOPED_ENUM(TLeftRight, taLeftJustify, taRightJustify)
 KORVEL_SCOPED_ENUM(TDayOfWeekName, Sun, Mon, Tue, Wed, Thu, Fri, Sat)
 #undef KORVEL_SCOPED_ENUM
 using TDaysOfWeek = TSet<TDayOfWeekName>;
+KORVEL_SET(TGridOptions, TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
+           goDrawFocusSelected, goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
+           goAlwaysShowEditor, goThumbTracking)

@@ -107,6 +107,7 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMDock", "TMWinControl"},
         {"TMToolbarSep", "TMControl"},
         {"TMGaugeAttrs", "TMComponent"},
+        {"TMLocator", "TMComponent"},
     };
     return table;
 }
@@ -127,6 +128,7 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMDateEdit", "CalendarHints", "TMStrings"},
         {"TMSpeedButton", "GlyphMask", "TMBitmap"},
         {"TMDock", "Background", "TMBitmap"},
+        {"TMButtonGrid", "Columns", "TMGridColumns"},
         {"", "Font", "TMFont"},
         {"", "Brush", "TMBrush"},
         {"", "Pen", "TMPen"},
@@ -508,6 +510,45 @@ Value getObjOref(MethodCall &call)
     return object ? objectValue(*object) : Value();
 }
 
+// %TMGridColumns: Add() and Insert(index) make the column's server peer first, an unbound
+// %TMGridColumn, and hand its reference to the client, whose new column wrapper is bound to it;
+// the peer is the result. GetItem(index) and FindItemID(id) answer the peer of a column (the
+// empty text for a column without one).
+Value addGridColumn(MethodCall &call, bool insert)
+{
+    ProxyObject &self = proxyOf(call.self);
+    const qint64 address = addressOf(self);
+    if (address <= 0)
+        return Value();
+    CallArgs none;
+    const Value made = call.process.newObject("%TMGridColumn", none);
+    auto peer = scriptObject(made);
+    if (!peer)
+        throw MError("<CLASS DOES NOT EXIST>", "%TMGridColumn");
+    std::vector<Value> args;
+    if (insert)
+        args.push_back(wireValue(call.args.value(0)));
+    args.push_back(Value(QByteArray::number(peer->orefNumber())));
+    const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(insert ? "Insert" : "Add"),
+                                                         Value(listBuild(args))});
+    const qint64 handle = handleIn(answer);
+    if (!handle)
+        throw MError("<COMMAND>", "the client made no column");
+    peer->setProperty("Address", Value(handle));
+    fileOref(call.process, *peer);
+    return made;
+}
+
+Value gridColumnPeer(MethodCall &call, const char *method)
+{
+    const Value answer = remoteMethod(call, method);
+    const QByteArray oref = answer.toBytes().trimmed();
+    if (oref.isEmpty())
+        return Value();
+    auto peer = objectNamedBy(call.process, Value(oref));
+    return peer ? objectValue(*peer) : Value();
+}
+
 void registerBindingMacros()
 {
     static std::once_flag once;
@@ -569,6 +610,12 @@ void registerRuntimeClasses(NativeRegistry &registry)
                     fileOref(call.process, *container);
                 return remoteMethod(call, "SetContainer");
             });
+        }
+        if (wrapper == "TMGridColumns") {
+            cls.method("Add", [](MethodCall &call) { return addGridColumn(call, false); });
+            cls.method("Insert", [](MethodCall &call) { return addGridColumn(call, true); });
+            cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
+            cls.method("FindItemID", [](MethodCall &call) { return gridColumnPeer(call, "FindItemID"); });
         }
         registry.addClass(std::move(cls));
     }
