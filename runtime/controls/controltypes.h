@@ -15,3 +15,5 @@ KORVEL_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha,
             imChinese, imSHanguel, imHanguel)
 KORVEL_ENUM(TBorderStyle, bsNone, bsSingle)
 KORVEL_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+KORVEL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
+KORVEL_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
