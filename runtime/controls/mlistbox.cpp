@@ -81,17 +81,12 @@ void declareCommon(TMClassBuilder<W> &c)
         .method("GetSelected", [](W &w, const TMArgs &a) { return w.BoxRef().isItemSelected(a.Int(1)); })
         .method("SetSelected", [](W &w, const TMArgs &a) { w.BoxRef().setItemSelected(a.Int(1), a.Bool(2)); })
         .method("Clear", [](W &w) { w.BoxRef().clear(); })
+        // Points and rectangles are in the client area: the part inside the border.
         .method("ItemAtPos", [](W &w, const TMArgs &a) {
             const bool existing = a.Bool(2);
-            const QPoint point = a.Point(1);
-            vcl::ListBox &box = w.BoxRef();
-            return box.itemAtPos(box.viewport()->mapFrom(&box, point), existing);
+            return w.BoxRef().itemAtPos(a.Point(1), existing);
         })
-        .method("ItemRect", [](W &w, const TMArgs &a) {
-            vcl::ListBox &box = w.BoxRef();
-            const QRect rect = box.itemRect(a.Int(1));
-            return RectToList(rect.translated(box.viewport()->mapTo(&box, QPoint(0, 0))));
-        });
+        .method("ItemRect", [](W &w, const TMArgs &a) { return RectToList(w.BoxRef().itemRect(a.Int(1))); });
 }
 
 // The drawing and measuring forwarders of either box.
@@ -104,8 +99,7 @@ void hookCommon(W &self, vcl::ListBox &box)
         if (!w)
             return;
         CanvasObject::PaintScope scope(*w->CanvasObj(), painter);
-        const QRect client = rect.translated(w->BoxRef().viewport()->mapTo(&w->BoxRef(), QPoint(0, 0)));
-        w->FireEvent(QStringLiteral("OnDrawItem"), {index, client, TOwnerDrawState::fromBits(state)});
+        w->FireEvent(QStringLiteral("OnDrawItem"), {index, rect, TOwnerDrawState::fromBits(state)});
     };
     box.onMeasureItem = [handle](int index, int &height) {
         if (W *w = liveBox<W>(handle))
