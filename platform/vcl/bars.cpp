@@ -244,14 +244,23 @@ void TrackBar::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const bool horizontal = orientation() == Qt::Horizontal;
     if (FSelEnd > FSelStart) {
+        // Along the channel, under the thumb.
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
         const int a = pixelOf(std::max(FSelStart, minimum()));
         const int b = pixelOf(std::min(FSelEnd, maximum()));
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
         if (horizontal)
-            painter.drawRect(QRect(std::min(a, b), height() / 2 - 2, std::abs(b - a), 4));
+            painter.drawRect(QRect(std::min(a, b), groove.center().y() - 1, std::abs(b - a), 3));
         else
-            painter.drawRect(QRect(width() / 2 - 2, std::min(a, b), 4, std::abs(b - a)));
+            painter.drawRect(QRect(groove.center().x() - 1, std::min(a, b), 3, std::abs(b - a)));
+        if (FSliderVisible) {
+            // The thumb stays on top of the selection.
+            option.subControls = QStyle::SC_SliderHandle;
+            style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        }
     }
     if (FTickStyle == TickStyle::Manual) {
         painter.setPen(palette().color(QPalette::WindowText));
