@@ -11,6 +11,8 @@
 #include "core/prompts.h"
 #include "testserver/system/testserver.h"
 
+#include "benchutil.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
@@ -130,18 +132,6 @@ void BM_EngineVirtualList(benchmark::State &state)
     server.stop();
 }
 
-class ListReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
@@ -154,7 +144,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ListReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double qt = reporter.seconds["BM_QtDirect"];

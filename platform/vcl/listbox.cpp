@@ -30,13 +30,13 @@ public:
         }
         unsigned state = 0;
         if (option.state & QStyle::State_Selected)
-            state |= odsSelected;
+            state |= dsbSelected;
         if (!(option.state & QStyle::State_Enabled))
-            state |= odsDisabled;
+            state |= dsbDisabled;
         if (option.state & QStyle::State_HasFocus)
-            state |= odsFocused;
+            state |= dsbFocused;
         if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            state |= odsChecked;
+            state |= dsbChecked;
         // The owner starts from the control's background, as the classic box gives it.
         painter->fillRect(option.rect, option.palette.brush((option.state & QStyle::State_Selected)
                                                                 ? QPalette::Highlight

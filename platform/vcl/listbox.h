@@ -4,6 +4,8 @@
 // its owner (items of one fixed height or each of its own), optionally with a check box per line
 // that may also take a third, greyed state.
 
+#include "platform/vcl/viewbits.h"
+
 #include <QListWidget>
 
 #include <functional>
@@ -15,14 +17,6 @@ namespace vcl {
 enum class ListBoxStyle { Standard, OwnerDrawFixed, OwnerDrawVariable, Virtual, VirtualOwnerDraw };
 enum class CheckState { Unchecked, Checked, Grayed };
 
-// The drawing state of an item, one bit each in this order (the owner names them).
-enum OwnerDrawStateBit : unsigned {
-    odsSelected = 1u << 0,
-    odsGrayed = 1u << 1,
-    odsDisabled = 1u << 2,
-    odsChecked = 1u << 3,
-    odsFocused = 1u << 4,
-};
 
 class ListBox : public QListWidget {
 public:

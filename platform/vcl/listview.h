@@ -21,6 +21,8 @@
 //
 // GUI thread only.
 
+#include "platform/vcl/viewbits.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -65,28 +67,6 @@ enum ListItemStateBit : unsigned {
     lisDropHilited = 1u << 2,
     lisFocused = 1u << 3,
     lisSelected = 1u << 4,
-};
-// The drawing state of an item, one bit each in this order.
-enum ListDrawStateBit : unsigned {
-    ldsSelected = 1u << 0,
-    ldsGrayed = 1u << 1,
-    ldsDisabled = 1u << 2,
-    ldsChecked = 1u << 3,
-    ldsFocused = 1u << 4,
-    ldsDefault = 1u << 5,
-    ldsHot = 1u << 6,
-};
-// Hit-test answers, one bit each in this order.
-enum ListHitTestBit : unsigned {
-    lhtAbove = 1u << 0,
-    lhtBelow = 1u << 1,
-    lhtNowhere = 1u << 2,
-    lhtOnItem = 1u << 3,
-    lhtOnIcon = 1u << 5,
-    lhtOnLabel = 1u << 7,
-    lhtOnStateIcon = 1u << 9,
-    lhtToLeft = 1u << 10,
-    lhtToRight = 1u << 11,
 };
 
 class ListItem {
@@ -154,6 +134,15 @@ private:
     friend class ListItems;
     explicit ListItem(ListItems *owner);
     void changed(ListItemChange change, bool structural = false);
+    // Stores a new value and reports the change; an equal value changes nothing.
+    template <typename T>
+    void setField(T &field, const T &value, ListItemChange change)
+    {
+        if (field == value)
+            return;
+        field = value;
+        changed(change);
+    }
 
     ListItems *FOwner;
     bool FListed = false;
@@ -442,6 +431,11 @@ private:
     void endCallback();
     bool inCallback() const { return FCallbackDepth > 0; }
     void noteSearch(const QString &text);
+    // The views' keyboard search: true when the virtual list's find event took it.
+    bool virtualSearch(const QString &search, int current);
+    // At the start of a view's paint: the data hint and custom draw; false when the owner drew
+    // everything.
+    bool paintStarts(QAbstractItemView &view);
     int rowSize() const;
 
     ListItems *FItems;

@@ -36,13 +36,13 @@ public:
         if (FTree->events.customDrawItem) {
             unsigned state = 0;
             if (o.state & QStyle::State_Selected)
-                state |= tdsSelected;
+                state |= dsbSelected;
             if (!(o.state & QStyle::State_Enabled))
-                state |= tdsDisabled;
+                state |= dsbDisabled;
             if (o.state & QStyle::State_HasFocus)
-                state |= tdsFocused;
+                state |= dsbFocused;
             if (o.state & QStyle::State_MouseOver)
-                state |= tdsHot;
+                state |= dsbHot;
             painter->save();
             const bool defaultDraw = FTree->events.customDrawItem(node, state, *painter);
             painter->restore();
@@ -574,16 +574,7 @@ QVariant TreeNode::data(int column, int role) const
     const int index = selected ? FSelectedIndex : FImageIndex;
     const QPixmap picture = index >= 0 ? FTree->events.image(TreeImageKind::Normal, index, FOverlayIndex) : QPixmap();
     const QPixmap state = FStateIndex >= 0 ? FTree->events.image(TreeImageKind::State, FStateIndex, -1) : QPixmap();
-    if (state.isNull())
-        return picture.isNull() ? QVariant() : QVariant(picture);
-    QPixmap both(state.width() + picture.width(), std::max(state.height(), picture.height()));
-    both.fill(Qt::transparent);
-    QPainter painter(&both);
-    painter.drawPixmap(0, 0, state);
-    if (!picture.isNull())
-        painter.drawPixmap(state.width(), 0, picture);
-    painter.end();
-    return both;
+    return itemDecoration(state, picture);
 }
 
 // ---- TreeView -----------------------------------------------------------------------------------
@@ -762,34 +753,25 @@ TreeNode *TreeView::nodeAtPoint(const QPoint &point) const
 
 unsigned TreeView::hitTest(const QPoint &point) const
 {
-    unsigned bits = 0;
-    if (point.y() < 0)
-        bits |= thtAbove;
-    if (point.y() >= height())
-        bits |= thtBelow;
-    if (point.x() < 0)
-        bits |= thtToLeft;
-    if (point.x() >= width())
-        bits |= thtToRight;
-    if (bits)
-        return bits;
+    if (const unsigned outside = outsideHitBits(*this, point))
+        return outside;
     TreeNode *node = nodeAtPoint(point);
     if (!node)
-        return thtNowhere;
+        return htbNowhere;
     const QRect row = node->displayRect(false);
     const int x = point.x();
     if (x < row.left()) {
         // The branch area: the button is the last indentation step before the node.
         if (x >= row.left() - indentation() && node->hasChildren() && FShowButtons)
-            return thtOnItem | thtOnButton;
-        return thtOnItem | thtOnIndent;
+            return htbOnItem | htbOnButton;
+        return htbOnItem | htbOnIndent;
     }
     const QRect label = node->displayRect(true);
     if (x < label.left())
-        return thtOnItem | thtOnIcon;
+        return htbOnItem | htbOnIcon;
     if (x <= label.right())
-        return thtOnItem | thtOnLabel;
-    return thtOnItem | thtOnRight;
+        return htbOnItem | htbOnLabel;
+    return htbOnItem | htbOnRight;
 }
 
 void TreeView::fullExpand()

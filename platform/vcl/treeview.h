@@ -14,6 +14,8 @@
 //
 // GUI thread only.
 
+#include "platform/vcl/viewbits.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
@@ -36,31 +38,6 @@ enum class TreeAttachMode { Add, AddFirst, AddChild, AddChildFirst, Insert };
 enum class TreeSortType { None, Data, Text, Both };
 enum class TreeImageKind { Normal, State };
 
-// Hit-test answers, one bit each in this order (the owner names them).
-enum TreeHitTestBit : unsigned {
-    thtAbove = 1u << 0,
-    thtBelow = 1u << 1,
-    thtNowhere = 1u << 2,
-    thtOnItem = 1u << 3,
-    thtOnButton = 1u << 4,
-    thtOnIcon = 1u << 5,
-    thtOnIndent = 1u << 6,
-    thtOnLabel = 1u << 7,
-    thtOnRight = 1u << 8,
-    thtOnStateIcon = 1u << 9,
-    thtToLeft = 1u << 10,
-    thtToRight = 1u << 11,
-};
-// Drawing states, in the same order as the list view's.
-enum TreeDrawStateBit : unsigned {
-    tdsSelected = 1u << 0,
-    tdsGrayed = 1u << 1,
-    tdsDisabled = 1u << 2,
-    tdsChecked = 1u << 3,
-    tdsFocused = 1u << 4,
-    tdsDefault = 1u << 5,
-    tdsHot = 1u << 6,
-};
 
 class TreeNode : public QTreeWidgetItem {
 public:

@@ -1,6 +1,7 @@
 #include "runtime/controls/mgraphiccontrols.h"
 
 #include "runtime/objects/classbuilder.h"
+#include "runtime/objects/picturestream.h"
 #include "runtime/objects/serverstream.h"
 
 #include <QPainter>
@@ -14,19 +15,6 @@ TMConnect &connectionOf(const TMComponent &wrapper)
     if (!connection)
         throw EVentilException(QStringLiteral("The wrapper has no connection to the server"));
     return *connection;
-}
-
-// A picture of another kind drawn into a plain bitmap of its size.
-QImage asBitmap(GraphicKind kind, const QByteArray &bytes)
-{
-    GraphicObject picture(kind);
-    picture.loadFromData(bytes);
-    QImage bitmap(picture.width(), picture.height(), QImage::Format_RGB32);
-    bitmap.fill(Qt::white);
-    QPainter painter(&bitmap);
-    painter.drawImage(0, 0, picture.image());
-    painter.end();
-    return bitmap;
 }
 
 } // namespace
@@ -124,24 +112,18 @@ void TMImage::LoadFromStream(const QByteArray &reference, const QByteArray &form
         return;
     const QByteArray kind = format.trimmed().toUpper();
     QImage loaded;
-    if (kind == "BMP") {
-        GraphicObject bitmap(GraphicKind::Bitmap);
-        bitmap.loadFromData(bytes);
-        loaded = bitmap.image();
-    } else if (kind == "ICO") {
-        GraphicObject icon(GraphicKind::Icon);
-        icon.loadFromData(bytes);
-        loaded = icon.image();
-    } else if (kind == "WMF" || kind == "EMF") {
+    if (kind == "BMP")
+        loaded = pictureDataToBitmapImage(GraphicKind::Bitmap, bytes);
+    else if (kind == "ICO")
+        loaded = pictureDataToBitmapImage(GraphicKind::Icon, bytes);
+    else if (kind == "GIF")
+        loaded = pictureDataToBitmapImage(GraphicKind::Gif, bytes);
+    else if (kind == "JPG" || kind == "JPEG")
+        loaded = pictureDataToBitmapImage(GraphicKind::Jpeg, bytes);
+    else if (kind == "WMF" || kind == "EMF")
         throw EInvalidGraphic(QStringLiteral("Metafile pictures are not supported on this platform"));
-    } else if (kind == "GIF") {
-        loaded = mgraphiccontrols_p::asBitmap(GraphicKind::Gif, bytes);
-    } else if (kind == "JPG" || kind == "JPEG") {
-        loaded = mgraphiccontrols_p::asBitmap(GraphicKind::Jpeg, bytes);
-    } else {
-        // A format the image does not know: the bytes read are dropped.
-        return;
-    }
+    else
+        return; // a format the image does not know: the bytes read are dropped
     progress(psStarting, 0);
     PictureObject().setImage(loaded);
     progress(psEnding, 100);

@@ -1,5 +1,7 @@
 #include "runtime/controls/mlistbox.h"
 
+#include "runtime/controls/viewsupport.h"
+
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/handles.h"
 
@@ -41,13 +43,6 @@ private:
 vcl::CheckState textToCheckBoxState(QByteArrayView text)
 {
     return vcl::CheckState(int(TextToEnum(text, cbUnchecked)));
-}
-
-template <typename W>
-W *liveBox(int handle)
-{
-    TMComponent *wrapper = HandleRegistry::find(handle);
-    return wrapper && !wrapper->IsDestroying() ? dynamic_cast<W *>(wrapper) : nullptr;
 }
 
 // What both list boxes publish and answer.
@@ -95,14 +90,14 @@ void hookCommon(W &self, vcl::ListBox &box)
 {
     const int handle = self.Handle();
     box.onDrawItem = [handle](int index, const QRect &rect, unsigned state, QPainter &painter) {
-        W *w = liveBox<W>(handle);
+        W *w = liveWrapper<W>(handle);
         if (!w)
             return;
         CanvasObject::PaintScope scope(*w->CanvasObj(), painter);
         w->FireEvent(QStringLiteral("OnDrawItem"), {index, rect, TOwnerDrawState::fromBits(state)});
     };
     box.onMeasureItem = [handle](int index, int &height) {
-        if (W *w = liveBox<W>(handle))
+        if (W *w = liveWrapper<W>(handle))
             height = w->FireEvent(QStringLiteral("OnMeasureItem"), {index, height}).Int(3);
     };
 }
@@ -245,7 +240,7 @@ void TMCheckListBox::BindEvents()
         mlistbox_p::hookCommon(*this, *box);
         const int handle = Handle();
         box->onClickCheck = [handle] {
-            if (auto *w = mlistbox_p::liveBox<TMCheckListBox>(handle))
+            if (auto *w = liveWrapper<TMCheckListBox>(handle))
                 w->FireEvent(QStringLiteral("OnClickCheck"));
         };
     }

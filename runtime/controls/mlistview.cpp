@@ -1,5 +1,7 @@
 #include "runtime/controls/mlistview.h"
 
+#include "runtime/controls/viewsupport.h"
+
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/handles.h"
 
@@ -12,12 +14,9 @@
 namespace mlistview_p {
 namespace {
 
-// The list view wrapper whose handle a forwarder was made with; null once it is going away (its
-// handle is given back before its control is freed), so forwarders never reach a half-gone wrapper.
 TMListView *liveView(int handle)
 {
-    TMComponent *wrapper = HandleRegistry::find(handle);
-    return wrapper && !wrapper->IsDestroying() ? dynamic_cast<TMListView *>(wrapper) : nullptr;
+    return liveWrapper<TMListView>(handle);
 }
 
 QString itemOref(const vcl::ListItem *item)
@@ -31,17 +30,10 @@ QString itemOrefOfRow(const TMListView &w, int row)
     return row < 0 ? QString() : TMListItem::ElementOref(w.ViewRef().items()->at(row));
 }
 
-// Forwarders run inside the control's painting and sorting: a failure there is the server's
-// problem to hear about, never the painter's.
 template <typename F>
 void guarded(TMListView &view, const char *what, F f)
 {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        view.ReportMethodException(QString::fromLatin1(what), QStringLiteral("EVentilException"),
-                                   QString::fromLocal8Bit(e.what()));
-    }
+    guardedForward(view, what, f);
 }
 
 } // namespace
@@ -282,21 +274,10 @@ void TMListView::SetStateImages(TMImageList *value)
 
 QPixmap TMListView::picture(vcl::ListImageKind kind, int index, int overlay) const
 {
-    const TMImageList *wrapper = kind == vcl::ListImageKind::Large   ? FLargeImages.data()
-                                 : kind == vcl::ListImageKind::Small ? FSmallImages.data()
-                                                                     : FStateImages.data();
-    const ImageListObject *list = wrapper ? wrapper->List() : nullptr;
-    if (!list || index < 0 || index >= list->count())
-        return QPixmap();
-    QPixmap picture = QPixmap::fromImage(list->image(index));
-    if (overlay >= 0 && overlay < 4) {
-        const int over = list->overlayImage(overlay);
-        if (over >= 0 && over < list->count()) {
-            QPainter painter(&picture);
-            painter.drawImage(0, 0, list->image(over));
-        }
-    }
-    return picture;
+    const TMImageList *images = kind == vcl::ListImageKind::Large   ? FLargeImages.data()
+                                : kind == vcl::ListImageKind::Small ? FSmallImages.data()
+                                                                    : FStateImages.data();
+    return imageListPicture(images, index, overlay);
 }
 
 void TMListView::BindEvents()
@@ -347,36 +328,15 @@ void TMListView::BindEvents()
         };
         e.compare = [handle](vcl::ListItem *a, vcl::ListItem *b, int data, int compare) {
             TMListView *self = liveView(handle);
-            if (!self)
-                return compare;
-            int result = compare;
-            guarded(*self, "OnCompare", [&] {
-                result = self->FireEvent(QStringLiteral("OnCompare"), {itemOref(a), itemOref(b), data, compare}).Int(5);
-            });
-            return result;
+            return self ? forwardCompare(*self, itemOref(a), itemOref(b), data, compare) : compare;
         };
         e.customDraw = [handle](const QRect &rect, QPainter &painter) {
             TMListView *self = liveView(handle);
-            if (!self)
-                return true;
-            bool defaultDraw = true;
-            CanvasObject::PaintScope scope(*self->FCanvasObject, painter);
-            guarded(*self, "OnCustomDraw",
-                    [&] { defaultDraw = self->FireEvent(QStringLiteral("OnCustomDraw"), {rect, true}).Bool(3); });
-            return defaultDraw;
+            return !self || forwardCustomDraw(*self, *self->FCanvasObject, rect, painter);
         };
         e.customDrawItem = [handle](vcl::ListItem *item, unsigned state, QPainter &painter) {
             TMListView *self = liveView(handle);
-            if (!self)
-                return true;
-            bool defaultDraw = true;
-            CanvasObject::PaintScope scope(*self->FCanvasObject, painter);
-            guarded(*self, "OnCustomDrawItem", [&] {
-                defaultDraw = self->FireEvent(QStringLiteral("OnCustomDrawItem"),
-                                              {itemOref(item), TCustomDrawState::fromBits(state), true})
-                                  .Bool(4);
-            });
-            return defaultDraw;
+            return !self || forwardCustomDrawItem(*self, *self->FCanvasObject, itemOref(item), state, painter);
         };
         e.data = [handle](vcl::ListItem *row) {
             if (TMListView *self = liveView(handle))

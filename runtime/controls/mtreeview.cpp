@@ -1,5 +1,7 @@
 #include "runtime/controls/mtreeview.h"
 
+#include "runtime/controls/viewsupport.h"
+
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/handles.h"
 
@@ -14,8 +16,7 @@ const QString TreeNodePeerClass = QStringLiteral("%TMTreeNode");
 
 TMTreeView *liveTree(int handle)
 {
-    TMComponent *wrapper = HandleRegistry::find(handle);
-    return wrapper && !wrapper->IsDestroying() ? dynamic_cast<TMTreeView *>(wrapper) : nullptr;
+    return liveWrapper<TMTreeView>(handle);
 }
 
 QString nodeOref(const vcl::TreeNode *node)
@@ -38,12 +39,7 @@ vcl::TreeNode *newUnlistedNode(TMTreeNodes *nodes)
 template <typename F>
 void guarded(TMTreeView &tree, const char *what, F f)
 {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        tree.ReportMethodException(QString::fromLatin1(what), QStringLiteral("EVentilException"),
-                                   QString::fromLocal8Bit(e.what()));
-    }
+    guardedForward(tree, what, f);
 }
 
 // The node of the node argument i (0: none).
@@ -400,19 +396,7 @@ void TMTreeView::SetStateImages(TMImageList *value)
 
 QPixmap TMTreeView::picture(vcl::TreeImageKind kind, int index, int overlay) const
 {
-    const TMImageList *wrapper = kind == vcl::TreeImageKind::Normal ? FImages.data() : FStateImages.data();
-    const ImageListObject *list = wrapper ? wrapper->List() : nullptr;
-    if (!list || index < 0 || index >= list->count())
-        return QPixmap();
-    QPixmap picture = QPixmap::fromImage(list->image(index));
-    if (overlay >= 0 && overlay < 4) {
-        const int over = list->overlayImage(overlay);
-        if (over >= 0 && over < list->count()) {
-            QPainter painter(&picture);
-            painter.drawImage(0, 0, list->image(over));
-        }
-    }
-    return picture;
+    return imageListPicture(kind == vcl::TreeImageKind::Normal ? FImages.data() : FStateImages.data(), index, overlay);
 }
 
 void TMTreeView::BindEvents()
@@ -460,36 +444,15 @@ void TMTreeView::BindEvents()
         e.getSelectedIndex = nodeEvent("OnGetSelectedIndex");
         e.compare = [handle](vcl::TreeNode *a, vcl::TreeNode *b, int data, int compare) {
             TMTreeView *self = liveTree(handle);
-            if (!self)
-                return compare;
-            int result = compare;
-            guarded(*self, "OnCompare", [&] {
-                result = self->FireEvent(QStringLiteral("OnCompare"), {nodeOref(a), nodeOref(b), data, compare}).Int(5);
-            });
-            return result;
+            return self ? forwardCompare(*self, nodeOref(a), nodeOref(b), data, compare) : compare;
         };
         e.customDraw = [handle](const QRect &rect, QPainter &painter) {
             TMTreeView *self = liveTree(handle);
-            if (!self)
-                return true;
-            bool defaultDraw = true;
-            CanvasObject::PaintScope scope(*self->FCanvasObject, painter);
-            guarded(*self, "OnCustomDraw",
-                    [&] { defaultDraw = self->FireEvent(QStringLiteral("OnCustomDraw"), {rect, true}).Bool(3); });
-            return defaultDraw;
+            return !self || forwardCustomDraw(*self, *self->FCanvasObject, rect, painter);
         };
         e.customDrawItem = [handle](vcl::TreeNode *node, unsigned state, QPainter &painter) {
             TMTreeView *self = liveTree(handle);
-            if (!self)
-                return true;
-            bool defaultDraw = true;
-            CanvasObject::PaintScope scope(*self->FCanvasObject, painter);
-            guarded(*self, "OnCustomDrawItem", [&] {
-                defaultDraw = self->FireEvent(QStringLiteral("OnCustomDrawItem"),
-                                              {nodeOref(node), TCustomDrawState::fromBits(state), true})
-                                  .Bool(4);
-            });
-            return defaultDraw;
+            return !self || forwardCustomDrawItem(*self, *self->FCanvasObject, nodeOref(node), state, painter);
         };
         e.edited = [handle](vcl::TreeNode *node, QString &text) {
             if (TMTreeView *self = liveTree(handle))

@@ -11,14 +11,6 @@ using viewtest::lb;
 
 class BarsTest : public viewtest::ViewTest {
 protected:
-    QByteArray call(TMComponent &w, const char *method, const QByteArray &args = QByteArray())
-    {
-        return w.CallMethod(QString::fromLatin1(method), args);
-    }
-    QByteArray get(const TMComponent &w, const char *property)
-    {
-        return serverCallback(lb({"gp", w.Handle(), property}));
-    }
     // The scroll events the server has seen, "code:position" each.
     QStringList scrolls()
     {

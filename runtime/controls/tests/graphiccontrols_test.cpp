@@ -6,6 +6,7 @@
 #include "viewfixture.h"
 
 #include "runtime/controls/mgraphiccontrols.h"
+#include "runtime/objects/tests/serverstreams.h"
 
 #include "testserver/script/objects.h"
 #include "testserver/script/process.h"
@@ -90,30 +91,12 @@ protected:
         takeSent();
     }
 
-    QByteArray call(TMComponent &w, const char *method, const QByteArray &args = QByteArray())
-    {
-        return w.CallMethod(QString::fromLatin1(method), args);
-    }
     // A server stream of the class holding the bytes, kept in a local; its number.
     QByteArray newStream(const QByteArray &bytes, const QByteArray &cls = "%Stream.GlobalBinary")
     {
-        TMConnect *c = dm->MCC();
-        const QByteArray name = "KRVPic" + QByteArray::number(++streams);
-        c->Execute("s " + name + "=##class(" + cls + ").%New()");
-        for (qsizetype at = 0; at < bytes.size(); at += 8000) {
-            c->SetLocal("KRVPicChunk", bytes.mid(at, 8000));
-            c->Execute("d " + name + ".Write(KRVPicChunk)");
-        }
-        c->KillLocal("KRVPicChunk");
-        return c->Eval("+" + name);
+        return rttest::newServerStream(*dm->MCC(), "KRVPic" + QByteArray::number(++streams), bytes, cls);
     }
-    QByteArray streamContent(const QByteArray &number)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        dm->MCC()->ReadObjectStream(number, &buffer);
-        return buffer.data();
-    }
+    QByteArray streamContent(const QByteArray &number) { return rttest::serverStreamContent(*dm->MCC(), number); }
     bool localsKilled()
     {
         for (const char *name : {"TmpVarName", "TmpVarName22", "TmpVarNameN2", "TmpVarName22N2"}) {

@@ -13,10 +13,6 @@ using viewtest::lb;
 
 class ListBoxTest : public viewtest::ViewTest {
 protected:
-    QByteArray call(TMComponent &w, const char *method, const QByteArray &args = QByteArray())
-    {
-        return w.CallMethod(QString::fromLatin1(method), args);
-    }
     void addLines(TMComponent &strings, std::initializer_list<const char *> lines)
     {
         for (const char *line : lines)

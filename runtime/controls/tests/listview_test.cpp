@@ -28,10 +28,6 @@ protected:
         takeSent();
     }
 
-    QByteArray call(TMComponent &w, const char *method, const QByteArray &args = QByteArray())
-    {
-        return w.CallMethod(QString::fromLatin1(method), args);
-    }
     vcl::ListItems &list() { return *view->ViewRef().items(); }
     TMListItem *wrapperAt(int row) { return static_cast<TMListItem *>(TMListItem::WrapperOf(list().at(row))); }
     // A peer made by server code, as the "Fast" methods take it.
@@ -142,7 +138,6 @@ TEST_F(ListViewTest, EachWayAnItemOrColumnDiesSendsItsOwnRequests)
         QPointer<TMListItem> item = wrapperAt(0);
         ASSERT_TRUE(item);
         const QByteArray oref = item->Oref().toLatin1();
-        int deletions = 0;
         if (view) {
             bind(*view, "OnDeletion", "Deletion");
             writeRoutine({"Deletion(t,a) s ^KRVT(\"del\")=$g(^KRVT(\"del\"))+1 q 1"});
@@ -156,12 +151,12 @@ TEST_F(ListViewTest, EachWayAnItemOrColumnDiesSendsItsOwnRequests)
         const std::vector<QByteArray> sent = takeSent();
         EXPECT_EQ(countSent(sent, "k %KRVOrefs(+\"" + oref + "\")"), road.kills);
         EXPECT_TRUE(item.isNull());
-        deletions = global("^KRVT(\"del\")").toInt();
         // A list view that is going sends no events.
-        EXPECT_EQ(deletions, view ? 1 : 0);
+        EXPECT_EQ(global("^KRVT(\"del\")").toInt(), view ? 1 : 0);
         EXPECT_EQ(dm->MCC()->Eval("$D(%KRVOrefs(" + oref + "))"), "0");
-        if (view)
+        if (view) {
             EXPECT_EQ(list().count(), 0);
+        }
     }
     EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
 }

@@ -26,11 +26,7 @@ protected:
         edit = create<TMRichEdit>("%TMRichEdit", "edit");
         ASSERT_TRUE(edit);
     }
-    QByteArray call(const char *method, const QByteArray &args = QByteArray())
-    {
-        return edit->CallMethod(QString::fromLatin1(method), args);
-    }
-    QByteArray get(const TMComponent &w, const char *property) { return serverCallback(lb({"gp", w.Handle(), property})); }
+    QByteArray callEdit(const char *method, const QByteArray &args = QByteArray()) { return call(*edit, method, args); }
     void set(const TMComponent &w, const char *property, const TCacheList::Value &value)
     {
         serverCallback(lb({"sp", w.Handle(), property, value}));
@@ -111,7 +107,7 @@ TEST_F(RichEditTest, FindTextHonoursItsRangeAndOptions)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " from " << c.start << " length " << c.length);
-        EXPECT_EQ(call("FindText", lb({c.text, c.start, c.length, c.options})), c.found);
+        EXPECT_EQ(callEdit("FindText", lb({c.text, c.start, c.length, c.options})), c.found);
     }
 }
 
@@ -121,10 +117,10 @@ TEST_F(RichEditTest, UndoPrintRectangleAndCaret)
     e.setFocus();
     type(e, QStringLiteral("typed"));
     EXPECT_EQ(get(*edit, "CanUndo"), "True");
-    call("Undo");
+    callEdit("Undo");
     EXPECT_EQ(e.toPlainText(), QString());
     type(e, QStringLiteral("again"));
-    call("ClearUndo");
+    callEdit("ClearUndo");
     EXPECT_EQ(get(*edit, "CanUndo"), "False");
     // The print rectangle reads back as written, and writing what was read changes nothing.
     set(*edit, "PageRect", lb({10, 20, 300, 400}));
@@ -184,7 +180,7 @@ TEST_F(RichEditTest, PrintWritesTheDocumentAsAPdfWithTheCaptionAsTitle)
     for (int i = 0; i < 150; ++i)
         text += QStringLiteral("Line %1 of a letter long enough for two pages\n").arg(i);
     edit->SetText(text);
-    call("Print", lb({"Quarterly letter"}));
+    callEdit("Print", lb({"Quarterly letter"}));
     PrinterObject::setPdfOutputFile(before);
     EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
     QFile file(pdf);

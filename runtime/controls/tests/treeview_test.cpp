@@ -25,10 +25,6 @@ protected:
         takeSent();
     }
 
-    QByteArray call(TMComponent &w, const char *method, const QByteArray &args = QByteArray())
-    {
-        return w.CallMethod(QString::fromLatin1(method), args);
-    }
     vcl::TreeView &view() { return tree->TreeRef(); }
     TMTreeNode *wrapperOf(vcl::TreeNode *node) { return static_cast<TMTreeNode *>(TMTreeNode::WrapperOf(node)); }
     // A node made with a client-made peer, by the server's "AddChild"; its wrapper.

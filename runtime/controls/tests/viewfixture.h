@@ -50,6 +50,15 @@ protected:
     {
         serverCallback(lb({"se", wrapper.Handle(), event, "1", label}));
     }
+    QByteArray call(TMComponent &wrapper, const char *method, const QByteArray &args = QByteArray())
+    {
+        return wrapper.CallMethod(QString::fromLatin1(method), args);
+    }
+    // A property as the server reads it.
+    QByteArray get(const TMComponent &wrapper, const char *property)
+    {
+        return serverCallback(lb({"gp", wrapper.Handle(), property}));
+    }
     // Messages sent since the last call that contain the text.
     int countSent(const std::vector<QByteArray> &sent, const char *text) const
     {
