@@ -5,6 +5,7 @@
 
 #include "runtime/controls/mbars.h"
 
+namespace bars_test {
 namespace {
 
 using viewtest::lb;
@@ -127,3 +128,4 @@ TEST_F(BarsTest, ProgressAndTrackBars)
 }
 
 } // namespace
+} // namespace bars_test

@@ -17,6 +17,7 @@
 
 #include <mutex>
 
+namespace graphiccontrols_test {
 namespace {
 
 using viewtest::lb;
@@ -263,3 +264,4 @@ TEST_F(GraphicsTest, APaintBoxKeepsWhatIsDrawnInsideAndOutsideItsPaint)
 }
 
 } // namespace
+} // namespace graphiccontrols_test

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+namespace listbox_test {
 namespace {
 
 using viewtest::lb;
@@ -132,3 +133,4 @@ TEST_F(ListBoxTest, PointsSelectionsAndOwnership)
 }
 
 } // namespace
+} // namespace listbox_test

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 
+namespace listview_test {
 namespace {
 
 using viewtest::lb;
@@ -352,3 +353,4 @@ TEST_F(ListViewTest, WhileTheDataEventRunsTheDataItemStandsForTheRowAskedFor)
 }
 
 } // namespace
+} // namespace listview_test

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+namespace richedit_test {
 namespace {
 
 using viewtest::lb;
@@ -193,3 +194,4 @@ TEST_F(RichEditTest, PrintWritesTheDocumentAsAPdfWithTheCaptionAsTitle)
 }
 
 } // namespace
+} // namespace richedit_test

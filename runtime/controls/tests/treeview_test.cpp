@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+namespace treeview_test {
 namespace {
 
 using viewtest::lb;
@@ -317,3 +318,4 @@ TEST_F(TreeViewTest, SortingAsksTheServerAndCollapsingOnlyWhatItIsTold)
 }
 
 } // namespace
+} // namespace treeview_test
