@@ -7,6 +7,8 @@
 
 #include "runtime/controls/mlistview.h"
 
+#include "runtime/objects/imagelist.h"
+
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QScrollBar>
@@ -350,6 +352,34 @@ TEST_F(ListViewTest, WhileTheDataEventRunsTheDataItemStandsForTheRowAskedFor)
     rows.rowItem(31);
     EXPECT_EQ(global("^KRVT(\"index\",1)"), "7");
     EXPECT_EQ(global("^KRVT(\"index\",2)"), "31");
+}
+
+TEST_F(ListViewTest, ImageListsReadAsTheyAreDeclaredAndSelectionEventsStopWithTheForm)
+{
+    std::unique_ptr<TMImageList> images(createWrapper<TMImageList>(nullptr));
+    dm->BindWrapper(*images, QStringLiteral("77"));
+    for (const char *property : {"LargeImages", "SmallImages", "StateImages"})
+        serverCallback(lb({"sp", view->Handle(), property, images->Handle()}));
+    // The large images read as the image list's Oref, the two others as its handle.
+    EXPECT_EQ(get(*view, "LargeImages"), "77");
+    EXPECT_EQ(get(*view, "SmallImages"), QByteArray::number(images->Handle()));
+    EXPECT_EQ(get(*view, "StateImages"), QByteArray::number(images->Handle()));
+    serverCallback(lb({"sp", view->Handle(), "SmallImages", 0}));
+    EXPECT_EQ(get(*view, "SmallImages"), "0");
+
+    writeRoutine({"Select(t,a) s ^KRVT(\"sel\",$i(^KRVT(\"n\")))=$li(a,3) q 1"});
+    bind(*view, "OnSelectItem", "Select");
+    call(*items, "AddItem", lb({"a", 0, 0, ""}));
+    call(*items, "AddItem", lb({"b", 0, 0, ""}));
+    wrapperAt(0)->Item().setSelected(true);
+    EXPECT_EQ(global("^KRVT(\"n\")"), "1");
+    EXPECT_EQ(global("^KRVT(\"sel\",1)"), "True");
+    // The form holding the list view goes, with the selection: nothing more is sent.
+    window.reset();
+    view = nullptr;
+    settle();
+    EXPECT_EQ(global("^KRVT(\"n\")"), "1");
+    EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -250,6 +250,16 @@ TEST_F(TreeViewTest, NodesAreFoundByPositionAndNamesOutsideTheTableAreErrors)
     EXPECT_TRUE(hits.contains("htOnItem")) << hits.constData();
     EXPECT_EQ(call(*tree, "GetHitTestInfoAt", lb({5, 195})), TCacheList::Build({"htNowhere"}));
 
+    // Nothing selected reads 0; the drop target is set by handle, read by Oref, cleared by 0; the
+    // top node reads as a handle.
+    EXPECT_EQ(get(*tree, "Selected"), "0");
+    serverCallback(lb({"sp", tree->Handle(), "DropTarget", b->Handle()}));
+    EXPECT_EQ(get(*tree, "DropTarget"), b->Oref().toLatin1());
+    serverCallback(lb({"sp", tree->Handle(), "DropTarget", 0}));
+    EXPECT_EQ(get(*tree, "DropTarget"), "0");
+    EXPECT_EQ(get(*tree, "TopItem"), QByteArray::number(a->Handle()));
+    EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
+
     // Navigation answers Orefs; an absolute index outside the tree is an error.
     EXPECT_EQ(call(*a, "GetNext"), a1->Oref().toLatin1());
     EXPECT_EQ(call(*a1, "GetNext"), b->Oref().toLatin1());
