@@ -38,9 +38,9 @@ inline void runBenchmarks(int &argc, char **argv, benchmark::BenchmarkReporter &
     benchmark::Shutdown();
 }
 
-// The console report, keeping the seconds per iteration of each benchmark by its function name,
-// for the ratios a benchmark prints after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console report, and the seconds per iteration of each benchmark for the ratios printed after
+// the run.
+class SecondsReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -1,3 +1,4 @@
+#include "runtime/controls/mbars.h"
 #include "runtime/controls/mbutton.h"
 #include "runtime/controls/medit.h"
 #include "runtime/controls/mcontrol.h"
@@ -12,6 +13,11 @@
 #include "runtime/controls/mstatusbar.h"
 #include "runtime/controls/mstdcontrols.h"
 #include "runtime/controls/mtabs.h"
+#include "runtime/controls/mgraphiccontrols.h"
+#include "runtime/controls/mlistbox.h"
+#include "runtime/controls/mlistview.h"
+#include "runtime/controls/mrichedit.h"
+#include "runtime/controls/mtreeview.h"
 
 void registerControlWrappers()
 {
@@ -23,4 +29,10 @@ void registerControlWrappers()
     RegisterClasses<TMDock, TMToolbar, TMToolbarSep>();
     RegisterClasses<TMDateEdit, TMNumberEdit>();
     registerGridWrappers();
+    RegisterClasses<TMListView, TMListItem, TMListItems, TMListColumn, TMListColumns, TMIconOptions>();
+    RegisterClasses<TMTreeNode, TMTreeNodes, TMTreeView>();
+    RegisterClasses<TMListBox, TMCheckListBox>();
+    RegisterClasses<TMScrollBar, TMTrackBar, TMProgressBar>();
+    RegisterClasses<TMRichEdit, TMParaAttributes, TMTextAttributes>();
+    RegisterClasses<TMPaintBox, TMImage, TMShape>();
 }

@@ -108,7 +108,16 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMToolbarSep", "TMControl"},
         {"TMGaugeAttrs", "TMComponent"},
         {"TMLocator", "TMComponent"},
+        {"TMIconOptions", "TMComponent"},
+        {"TMTextAttributes", "TMComponent"},
+        {"TMParaAttributes", "TMComponent"},
     };
+    return table;
+}
+
+const std::vector<const char *> &elementPeerClassTable()
+{
+    static const std::vector<const char *> table = {"TMListItem", "TMListColumn", "TMTreeNode", "TMStatusPanel"};
     return table;
 }
 
@@ -144,6 +153,11 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"", "HorzScrollBar", "TMControlScrollBar"},
         {"", "VertScrollBar", "TMControlScrollBar"},
         {"", "FieldDefs", "TMFieldDefs"},
+        {"TMListView", "IconOptions", "TMIconOptions"},
+        {"TMListItem", "SubItems", "TMStrings"},
+        {"TMRichEdit", "TextAttributes", "TMTextAttributes"},
+        {"TMRichEdit", "SelAttributes", "TMTextAttributes"},
+        {"TMRichEdit", "Paragraph", "TMParaAttributes"},
     };
     return table;
 }
@@ -164,6 +178,22 @@ public:
     QByteArray wrapper;                                       // "TMButton"
     QHash<QByteArray, std::weak_ptr<ScriptObject>> subObjects; // by lower-case property name
 };
+
+bool isElementPeerClass(const QByteArray &wrapper)
+{
+    for (const char *name : elementPeerClassTable()) {
+        if (wrapper == name)
+            return true;
+    }
+    return false;
+}
+
+// An element peer the server made that no element is bound to yet.
+bool isUnboundElementPeer(const ScriptObject &object)
+{
+    const auto *proxy = dynamic_cast<const ProxyObject *>(&object);
+    return proxy && isElementPeerClass(proxy->wrapper) && object.property("Address").toInt64() <= 0;
+}
 
 ProxyObject &proxyOf(ScriptObject *object)
 {
@@ -221,12 +251,15 @@ std::shared_ptr<ScriptObject> objectNamedBy(Process &process, const Value &value
 }
 
 // How a value travels to the client: a proxy as its wrapper's handle (0 while unbound), any other
-// object as its oref number, everything else as it is.
+// object as its oref number, everything else as it is. An element peer that no element is bound
+// to yet travels as its oref: the client binds the element it makes to that reference.
 Value wireValue(const Value &value)
 {
     auto object = scriptObject(value);
     if (!object)
         return value;
+    if (isUnboundElementPeer(*object))
+        return Value(object->orefNumber());
     if (dynamic_cast<ProxyObject *>(object.get()))
         return Value(std::max<qint64>(addressOf(*object), 0));
     return Value(object->orefNumber());
@@ -264,8 +297,14 @@ Value bindOnCreate(MethodCall &call)
 {
     ProxyObject &self = proxyOf(call.self);
     const QByteArray init = call.args.value(0).toBytes();
-    if (init.isEmpty())
+    const bool element = isElementPeerClass(self.wrapper);
+    if (init.isEmpty()) {
+        // An element peer made ahead of its element: filed, so the client can name it, and bound
+        // when a collection method makes its element.
+        if (element)
+            fileOref(call.process, self);
         return Value(1);
+    }
     if (!listIsValid(init))
         throw MError("<LIST>", "%New " + call.cls.name());
     const std::vector<Value> elements = listElements(init);
@@ -280,6 +319,10 @@ Value bindOnCreate(MethodCall &call)
             const QByteArray tuple = listBuild({Value("0"), Value(self.orefNumber()), Value(handle), Value("TMForm")});
             sendCommand(call.process, {Value("cac"), Value(0), Value(tuple)});
         }
+    } else if (element) {
+        // Only a collection makes elements: the peer waits for one.
+        fileOref(call.process, self);
+        return Value(1);
     } else {
         const QByteArray answer = sendCommand(call.process,
             {Value("no"), Value('%' + self.wrapper), Value(owner), Value(self.orefNumber())});
@@ -347,10 +390,26 @@ Value remoteMethod(MethodCall &call, const QByteArray &name)
     if (address <= 0)
         return Value();
     std::vector<Value> args;
-    for (int i = 0; i < call.args.size(); ++i)
+    std::vector<std::shared_ptr<ScriptObject>> waitingPeers;
+    for (int i = 0; i < call.args.size(); ++i) {
+        if (auto object = call.args.has(i) ? scriptObject(call.args.value(i)) : nullptr;
+            object && isUnboundElementPeer(*object))
+            waitingPeers.push_back(object);
         args.push_back(call.args.has(i) ? wireValue(call.args.value(i)) : Value::absent());
+    }
     const int firstNew = call.process.nextOrefNumber();
     const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(name), Value(listBuild(args))});
+    // A method given a peer the server made answers the handle of the element it bound to it,
+    // first in its answer (alone, or as the first element of a list).
+    if (!waitingPeers.empty()) {
+        const QByteArray first = listIsValid(answer) && !answer.isEmpty() && !listElements(answer).empty()
+                                     ? listElements(answer).front().toBytes()
+                                     : answer;
+        if (const qint64 handle = handleIn(first)) {
+            waitingPeers.front()->setProperty("Address", Value(handle));
+            fileOref(call.process, *waitingPeers.front());
+        }
+    }
     // A method that makes an element on the client (a list item, a column ...) answers the oref
     // of the server peer the client made for it meanwhile: that object is the result. Only
     // objects made during this call count, so a plain number is never taken for an object.
