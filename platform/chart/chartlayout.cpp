@@ -426,11 +426,28 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
         return labels;
     }
     const QFontMetrics metrics(axis->LabelsFont()->toQFont());
-    const int size = axis->Horizontal() ? qMax(chartlayout_p::textWidth(metrics, axis->formatValue(lo)),
-                                               chartlayout_p::textWidth(metrics, axis->formatValue(hi)))
-                                        : metrics.height();
-    const double room = qMax(1.0, double(length) / (qMax(1, size) * (1.0 + axis->LabelsSeparation() / 100.0)));
-    double step = chartlayout_p::niceLabelStep(hi - lo, room);
+    const double separation = 1.0 + axis->LabelsSeparation() / 100.0;
+    // A vertical label needs its height (and a little air); a horizontal one the width of the
+    // widest label the step gives, so the step grows until they fit.
+    auto labelSize = [&](double step) {
+        if (!axis->Horizontal())
+            return metrics.height() + 4;
+        int widest = 0;
+        const double first = std::ceil((lo - eps) / step) * step;
+        int n = 0;
+        for (double v = first; v <= hi + eps && n < 200; v += step, ++n)
+            widest = qMax(widest, chartlayout_p::textWidth(metrics, axis->formatValue(std::abs(v) < step * 1e-9 ? 0 : v)));
+        // Qt Charts elides a category label that fills its slot: leave it room on both sides.
+        return qMax(widest, chartlayout_p::textWidth(metrics, axis->formatValue(lo))) + 10;
+    };
+    double step = chartlayout_p::niceLabelStep(hi - lo, qMax(1.0, double(length) / (metrics.height() * separation)));
+    for (int tries = 0; tries < 12; ++tries) {
+        const double room = qMax(1.0, double(length) / (qMax(1, labelSize(step)) * separation));
+        if ((hi - lo) / step + 1 <= room + 1e-9)
+            break;
+        const double wider = chartlayout_p::niceLabelStep(hi - lo, qMax(1.0, room - 1));
+        step = wider > step ? wider : step * 2;
+    }
     if (axis->Increment() > step)
         step = axis->Increment();
     if (!(step > 0))
@@ -707,7 +724,10 @@ void TCustomChart::pushToQt()
     }
     const vcl::TColor back = FBackColor != vcl::clDefault ? FBackColor : FBackWall->Color();
     const QBrush backBrush = chart::paintBrush(back, FBackWall->Brush()->Style(), Qt::white);
-    const bool backVisible = back != vcl::clDefault && back != vcl::clNone && !(FBackImageInside && !FBackImage.isNull());
+    // Without axes (a pie alone) there is no back wall to show.
+    const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
+    const bool backVisible = anyAxis && back != vcl::clDefault && back != vcl::clNone
+                             && !(FBackImageInside && !FBackImage.isNull());
     if (qt->isPlotAreaBackgroundVisible() != backVisible)
         qt->setPlotAreaBackgroundVisible(backVisible);
     if (qt->plotAreaBackgroundBrush() != backBrush)

@@ -281,7 +281,8 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
     paintTitle(*painter, FTitle);
     paintTitle(*painter, FFoot);
     paintLegend(*painter);
-    if (FFrame->draws()) {
+    const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
+    if (FFrame->draws() && anyAxis) {
         painter->setPen(FFrame->toQPen());
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(FChartRect).adjusted(0, 0, -0.5, -0.5));

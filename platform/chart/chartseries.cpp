@@ -401,7 +401,10 @@ void TChartSeries::FillSampleValues(int count)
         case chart::SeriesKind::Shape:
             break;
         default:
-            value = qMax(0.0, value + (random.next() - 0.5) * 200);
+            // A walk that turns back at the edges of 100 .. 900.
+            value += (random.next() - 0.5) * 200;
+            if (value < 100 || value > 900)
+                value = qBound(100.0, 1000 - value, 900.0);
             Add(std::round(value));
             break;
         }
@@ -1022,6 +1025,8 @@ void TArrowSeries::extent(double *xmin, double *xmax, double *ymin, double *ymax
 TGanttSeries::TGanttSeries(QObject *parent) : TPointSeries(parent)
 {
     XValues()->SetName(QStringLiteral("Start"));
+    XValues()->SetOrder(chart::ListOrder::None);
+    YValues()->SetOrder(chart::ListOrder::Ascending);
     FEnd = addValueList(QStringLiteral("End"));
     FNext = addValueList(QStringLiteral("NextTask"));
     FConnectingPen = new TChartPen(this);

@@ -652,6 +652,9 @@ class TGanttSeries : public TPointSeries {
 public:
     explicit TGanttSeries(QObject *parent = nullptr);
     chart::SeriesKind kind() const override { return chart::SeriesKind::Gantt; }
+    // A task stands for its start (X); its row (Y) places it, and the labels name the rows.
+    TChartValueList *MandatoryValueList() const override { return XValues(); }
+    TChartValueList *NotMandatoryValueList() const override { return YValues(); }
     TChartValueList *StartValues() const { return XValues(); }
     TChartValueList *EndValues() const { return FEnd; }
     TChartValueList *NextTask() const { return FNext; }

@@ -379,6 +379,8 @@ void TCustomChart::scrollBy(const QPoint &delta)
     bool moved = false;
     for (TChartAxis *axis : customchart_p::sideAxes(*this)) {
         const bool horizontal = axis->Horizontal();
+        if (!axis->isShown())
+            continue;
         if (horizontal && FAllowPanning == chart::PanningMode::Vertical)
             continue;
         if (!horizontal && FAllowPanning == chart::PanningMode::Horizontal)
@@ -600,7 +602,8 @@ QByteArray TCustomChart::toSvg()
     generator.setOutputDevice(&buffer);
     generator.setSize(size());
     generator.setViewBox(QRect(QPoint(0, 0), size()));
-    generator.setTitle(FTitle->Text().join(u' '));
+    // The generator writes the title as it is given: markup characters must come escaped.
+    generator.setTitle(FTitle->Text().join(u' ').toHtmlEscaped());
     QPainter painter(&generator);
     renderTo(painter);
     painter.end();

@@ -73,3 +73,84 @@ const MChart::PublishedMember *MChart::findPublished(const QString &name)
     }
     return nullptr;
 }
+
+namespace mchart_p {
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString bevelText(chart::BevelCut cut)
+{
+    static const char *const names[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+    return QString::fromLatin1(names[int(cut)]);
+}
+
+} // namespace
+} // namespace mchart_p
+
+QString MChart::publishedValueText(const QString &name) const
+{
+    using mchart_p::boolText;
+    const QString n = name.toLower();
+    static const char *const panning[] = {"pmNone", "pmHorizontal", "pmVertical", "pmBoth"};
+    static const char *const imageModes[] = {"pbmStretch", "pbmTile", "pbmCenter"};
+    if (n == u"allowpanning")
+        return QString::fromLatin1(panning[int(AllowPanning())]);
+    if (n == u"allowzoom")
+        return boolText(AllowZoom());
+    if (n == u"animatedzoom")
+        return boolText(AnimatedZoom());
+    if (n == u"animatedzoomsteps")
+        return QString::number(AnimatedZoomSteps());
+    if (n == u"backimageinside")
+        return boolText(BackImageInside());
+    if (n == u"backimagemode")
+        return QString::fromLatin1(imageModes[int(BackImageMode())]);
+    if (n == u"marginbottom")
+        return QString::number(MarginBottom());
+    if (n == u"marginleft")
+        return QString::number(MarginLeft());
+    if (n == u"marginright")
+        return QString::number(MarginRight());
+    if (n == u"margintop")
+        return QString::number(MarginTop());
+    if (n == u"axisvisible")
+        return boolText(AxisVisible());
+    if (n == u"backcolor")
+        return QString::number(BackColor());
+    if (n == u"chart3dpercent")
+        return QString::number(Chart3DPercent());
+    if (n == u"clippoints")
+        return boolText(ClipPoints());
+    if (n == u"maxpointsperpage")
+        return QString::number(MaxPointsPerPage());
+    if (n == u"monochrome")
+        return boolText(Monochrome());
+    if (n == u"page")
+        return QString::number(Page());
+    if (n == u"scalelastpage")
+        return boolText(ScaleLastPage());
+    if (n == u"view3d")
+        return boolText(View3D());
+    if (n == u"view3dwalls")
+        return boolText(View3DWalls());
+    if (n == u"borderstyle")
+        return BorderStyle() == chart::BorderStyle::None ? QStringLiteral("bsNone") : QStringLiteral("bsSingle");
+    if (n == u"color") {
+        // Designs write a system colour with the high byte set: clBtnFace is -16777201.
+        const vcl::TColor color = Color();
+        return QString::number(vcl::isSystemColor(color) ? qint32(0xFF000000u | (quint32(color) & 0xFFu)) : color);
+    }
+    if (n == u"bevelinner")
+        return mchart_p::bevelText(BevelInner());
+    if (n == u"bevelouter")
+        return mchart_p::bevelText(BevelOuter());
+    if (n == u"bevelwidth")
+        return QString::number(BevelWidth());
+    if (n == u"borderwidth")
+        return QString::number(BorderWidth());
+    return QString();
+}

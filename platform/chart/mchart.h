@@ -26,6 +26,10 @@ public:
     // settings, chart events, control events.
     static const QList<PublishedMember> &publishedMembers();
     static const PublishedMember *findPublished(const QString &name);
+    // A published setting's current value as the design text writes it (system colours in the
+    // design form, 0xFF0000nn); empty for the members the chart does not keep itself (layout,
+    // constraints, focus and the like belong to the control layer).
+    QString publishedValueText(const QString &name) const;
 };
 
 class TChart : public TCustomChart {
