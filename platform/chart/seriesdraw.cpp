@@ -687,13 +687,16 @@ QRectF TChartShape::pixelRect(const PositionMap &map) const
 
 QRect TChartShape::Bounds() const
 {
+    // Without a chart there are no pixels: only a shape in pixels has its rectangle then.
+    if (!ParentChart())
+        return FXYStyle == chart::ShapeXYStyle::Pixels ? pixelRect({}).toRect() : QRect();
     const SeriesView v = view();
     return pixelRect([&v](double x, double y) { return v.toPixel(x, y); }).toRect();
 }
 
 void TChartShape::SetBounds(const QRect &rect)
 {
-    if (Count() < 2)
+    if (Count() < 2 || (!ParentChart() && FXYStyle != chart::ShapeXYStyle::Pixels))
         return;
     switch (FXYStyle) {
     case chart::ShapeXYStyle::Pixels:

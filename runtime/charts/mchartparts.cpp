@@ -369,8 +369,9 @@ void TMChartTitle::declare(TMClassBuilder<TMChartTitle> &c)
         })
         .property("Frame", &T::Frame, mchartparts_p::penSetter(&T::Frame))
         .property("Text", &T::Text, [](T &w, TMStrings *v) {
-            if (v)
-                w.Text()->Assign(v);
+            // Another string list's lines are copied; its own handle written back changes nothing.
+            if (v && v != w.Text() && v->Strings())
+                w.Text()->List().assign(*v->Strings());
         })
         .property("Visible", [](T &w) { return w.TitleRef().Visible(); },
                   [](T &w, bool v) { w.TitleRef().SetVisible(v); })

@@ -527,8 +527,9 @@ void TMChartShape::declare(TMClassBuilder<TMChartShape> &c)
                 w.Font()->Assign(v);
         })
         .property("Text", &S::Text, [](S &w, TMStrings *v) {
-            if (v)
-                w.Text()->Assign(v);
+            // Another string list's lines are copied; its own handle written back changes nothing.
+            if (v && v != w.Text() && v->Strings())
+                w.Text()->List().assign(*v->Strings());
         })
         .property("Pen", &S::Pen, mserieskinds_p::penSetter(&S::Pen))
         .property("Alignment", [](S &w) { return asEnum<TAlignment>(w.ShapeRef().Alignment()); },
