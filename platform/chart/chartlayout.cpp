@@ -722,19 +722,10 @@ void TCustomChart::pushToQt()
         FAppliedPlot = plot;
         changed = true;
     }
-    const vcl::TColor back = FBackColor != vcl::clDefault ? FBackColor : FBackWall->Color();
-    const QBrush backBrush = chart::paintBrush(back, FBackWall->Brush()->Style(), Qt::white);
-    // Without axes (a pie alone) there is no back wall to show.
-    const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
-    const bool backVisible = anyAxis && back != vcl::clDefault && back != vcl::clNone
-                             && !(FBackImageInside && !FBackImage.isNull());
-    if (qt->isPlotAreaBackgroundVisible() != backVisible)
-        qt->setPlotAreaBackgroundVisible(backVisible);
-    if (qt->plotAreaBackgroundBrush() != backBrush)
-        qt->setPlotAreaBackgroundBrush(backBrush);
-    const QPen backPen = FBackWall->Pen()->toQPen();
-    if (qt->plotAreaBackgroundPen() != backPen)
-        qt->setPlotAreaBackgroundPen(backPen);
+    // The back wall is painted under the scene by the chart itself (drawBackground): Qt's own plot
+    // background does not always follow a plot area that is set by hand.
+    if (qt->isPlotAreaBackgroundVisible())
+        qt->setPlotAreaBackgroundVisible(false);
     for (TChartAxis *axis : {FLeftAxis, FTopAxis, FRightAxis, FBottomAxis})
         pushAxis(axis);
     const QList<TChartSeries *> series = FSeries;

@@ -109,6 +109,14 @@ void TCustomChart::drawBackground(QPainter *painter, const QRectF &rect)
 {
     painter->save();
     paintPanel(*painter, rect);
+    // The back wall, behind the grid and the series; without axes (a pie alone) there is none.
+    const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
+    const vcl::TColor back = FBackColor != vcl::clDefault ? FBackColor : FBackWall->Color();
+    if (anyAxis && back != vcl::clDefault && back != vcl::clNone) {
+        painter->setPen(FBackWall->Pen()->toQPen());
+        painter->setBrush(chart::paintBrush(back, FBackWall->Brush()->Style(), Qt::white));
+        painter->drawRect(QRectF(FChartRect).adjusted(0, 0, -0.5, -0.5));
+    }
     if (!FBackImage.isNull())
         chartpaint_p::drawImage(*painter, FBackImage, FBackImageInside ? FChartRect : innerRect(), FBackImageMode);
     painter->restore();

@@ -506,6 +506,23 @@ TEST(ChartModel, TitlesTakeTheirLinesAndTheFootTheBottom)
     EXPECT_TRUE(chart.Title()->Clicked(chart.Title()->TitleRect().center().x(), chart.Title()->TitleRect().top() + 1));
 }
 
+// The back wall is painted where the plot is now, also after the chart changed size.
+TEST(ChartModel, BackWallFollowsThePlotAfterAResize)
+{
+    MChart chart;
+    auto *line = new TLineSeries(&chart);
+    line->SetParentChart(&chart);
+    line->FillSampleValues(6);
+    chart.BackWall()->SetColor(vcl::clYellow);
+    chart.grab();
+    chart.resize(300, 360);
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.ChartRect();
+    EXPECT_EQ(image.pixelColor(plot.left() + 3, plot.bottom() - 3), QColor(Qt::yellow));
+    EXPECT_NE(image.pixelColor(plot.left() + 3, plot.top() - 3), QColor(Qt::yellow));
+    EXPECT_NE(image.pixelColor(plot.right() + 3, plot.center().y()), QColor(Qt::yellow));
+}
+
 // Each kind draws: its colour shows up in the picture. With KORVEL_CHART_PNG_DIR set the
 // pictures are kept there for a look.
 TEST(ChartModel, EveryKindDrawsItsPoints)
