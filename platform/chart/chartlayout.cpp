@@ -509,6 +509,7 @@ void TCustomChart::layoutChart()
     TChartAxis *const sides[4] = {FLeftAxis, FTopAxis, FRightAxis, FBottomAxis};
     bool shown[4];
     int thickness[4] = {};
+    int overhang = 0;
     QRect plot = area;
     // First the room the labels need, measured with their own texts; then the labels the form
     // sees, on the plot that room leaves.
@@ -518,9 +519,15 @@ void TCustomChart::layoutChart()
         if (!shown[s])
             continue;
         const int length = axis->Horizontal() ? area.width() : area.height();
-        thickness[s] = axisThickness(axis, makeLabels(axis, length, false));
+        const QList<TChartAxis::Label> labels = makeLabels(axis, length, false);
+        thickness[s] = axisThickness(axis, labels);
+        // A label at the right end is centred on it: half of it reaches past the plot.
+        if (axis->Horizontal() && !labels.isEmpty() && axis->LabelsAngle() % 180 == 0) {
+            const QFontMetrics metrics(axis->LabelsFont()->toQFont());
+            overhang = qMax(overhang, chartlayout_p::textWidth(metrics, labels.last().text) / 2 + 2);
+        }
     }
-    plot.adjust(thickness[0], thickness[1], -thickness[2], -thickness[3]);
+    plot.adjust(thickness[0], thickness[1], -qMax(thickness[2], overhang), -thickness[3]);
     if (plot.width() < 1)
         plot.setWidth(1);
     if (plot.height() < 1)
