@@ -8,6 +8,7 @@
 #include "runtime/charts/mserieskinds.h"
 
 #include "runtime/objects/handles.h"
+#include "runtime/objects/printerobject.h"
 #include "runtime/objects/tests/classwalk.h"
 #include "runtime/objects/ventilexception.h"
 
@@ -16,7 +17,11 @@
 #include "core/prompts.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QLocale>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QtCharts/QChart>
@@ -47,12 +52,17 @@ protected:
         quiet = std::make_unique<ScopedUserPrompts>(std::move(silent));
         form = std::make_unique<QWidget>();
         form->resize(640, 480);
+        // Printing methods write a PDF here, never into the user's documents.
+        previousOutput = PrinterObject::pdfOutputFile();
+        PrinterObject::setPdfOutputFile(pdf());
     }
     void TearDown() override
     {
         form.reset();
         quiet.reset();
+        PrinterObject::setPdfOutputFile(previousOutput);
     }
+    QString pdf() const { return dir.filePath(QStringLiteral("chart.pdf")); }
 
     template <typename W>
     W *make(QObject *owner)
@@ -119,6 +129,8 @@ protected:
         };
     }
 
+    QTemporaryDir dir;
+    QString previousOutput;
     std::unique_ptr<QWidget> form;
     SilentUserPrompts *prompts = nullptr;
     std::unique_ptr<ScopedUserPrompts> quiet;
@@ -582,6 +594,32 @@ TEST_F(ChartWrapperTest, SeriesPropertiesNameTheirChartAndIgnoreWhatTheyCannotTa
     call(*chart, "RemoveSeries", lb({loose->Handle()}));
     EXPECT_EQ(call(*chart, "SeriesCount"), "1");
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+TEST_F(ChartWrapperTest, PrintsAndCopiesThePicture)
+{
+    TMChart *chart = makeChart();
+    auto *line = makeSeries<TMLineSeries>(chart);
+    call(*line, "FillSampleValues", lb({12}));
+    call(*chart, "CopyToClipboardBitmap");
+    EXPECT_EQ(QApplication::clipboard()->image().size(), chart->ChartRef().size());
+    call(*chart, "CopyToClipboardMetafile", lb({"True"}));
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    const QRect page = ListToRect(call(*chart, "ChartPrintRect"));
+    EXPECT_GT(page.width(), 100);
+    EXPECT_GT(page.left(), 0);
+    // Part of a page needs a job the server started; the whole chart starts its own.
+    prompts->clearRecords();
+    EXPECT_EQ(call(*chart, "PrintPartial", lb({lb({0, 0, 100, 100})})), "");
+    EXPECT_EQ(messages().size(), 1);
+    if (PrinterObject::instance()->hasSystemPrinters())
+        GTEST_SKIP() << "this machine has a printer: jobs would not go to a PDF file";
+    prompts->clearRecords();
+    call(*chart, "Print");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_GT(QFileInfo(pdf()).size(), 1000);
 }
 
 } // namespace
