@@ -151,7 +151,7 @@ QString seriesLegendTitle(const TChartSeries *series, int index)
 } // namespace
 } // namespace chartlayout_p
 
-QList<TCustomChart::LegendItem> TCustomChart::legendItems()
+QList<TCustomChart::LegendItem> TCustomChart::legendItems(int limit)
 {
     QList<LegendItem> items;
     const chart::LegendStyle style = legendStyleInUse();
@@ -160,28 +160,35 @@ QList<TCustomChart::LegendItem> TCustomChart::legendItems()
         if (series->Active() && series->ShowInLegend())
             shown << series;
     }
+    // First which items there are, then the texts of those the legend has room for: a series of
+    // many points costs no text (and no question to the form) for the points it does not show.
     if (style == chart::LegendStyle::Values) {
         TChartSeries *series = shown.isEmpty() ? nullptr : shown.first();
         for (int i = qMax(0, FLegend->FirstValue()); series && i < series->Count(); ++i) {
-            if (series->isNull(i))
-                continue;
-            items << LegendItem{series, i, FormattedValue(series, i), series->legendColor(i)};
+            if (!series->isNull(i))
+                items << LegendItem{series, i, QString(), QColor()};
         }
     } else {
-        for (int s = 0; s < shown.size(); ++s) {
-            TChartSeries *series = shown.at(s);
-            QString text = chartlayout_p::seriesLegendTitle(series, int(FSeries.indexOf(series)));
-            if (style == chart::LegendStyle::LastValues && series->Count() > 0)
-                text = FormattedValue(series, series->Count() - 1) + u' ' + text;
-            items << LegendItem{series, -1, text, series->legendColor(-1)};
-        }
+        for (TChartSeries *series : std::as_const(shown))
+            items << LegendItem{series, -1, QString(), QColor()};
     }
     if (FLegend->Inverted())
         std::reverse(items.begin(), items.end());
+    if (limit >= 0 && items.size() > limit)
+        items.resize(limit);
     QPointer<TCustomChart> self(this);
     for (int i = 0; i < items.size(); ++i) {
-        QString text = items.at(i).text;
-        const int index = style == chart::LegendStyle::Values ? items.at(i).valueIndex : i;
+        LegendItem &item = items[i];
+        if (item.valueIndex >= 0) {
+            item.text = FormattedValue(item.series, item.valueIndex);
+        } else {
+            item.text = chartlayout_p::seriesLegendTitle(item.series, int(FSeries.indexOf(item.series)));
+            if (style == chart::LegendStyle::LastValues && item.series->Count() > 0)
+                item.text = FormattedValue(item.series, item.series->Count() - 1) + u' ' + item.text;
+        }
+        item.color = item.series->legendColor(item.valueIndex);
+        QString text = item.text;
+        const int index = style == chart::LegendStyle::Values ? item.valueIndex : i;
         Q_EMIT getLegendText(style, index, text);
         if (!self)
             return {};
@@ -192,7 +199,7 @@ QList<TCustomChart::LegendItem> TCustomChart::legendItems()
 
 QString TCustomChart::FormattedLegend(int itemIndex)
 {
-    const QList<LegendItem> items = legendItems();
+    const QList<LegendItem> items = legendItems(qMax(0, itemIndex + 1));
     if (itemIndex < 0 || itemIndex >= items.size())
         throw EChartError::badIndex(itemIndex);
     return items.at(itemIndex).text;
@@ -222,7 +229,7 @@ int TCustomChart::MaxLegendWidth(int minimum)
 {
     const QFontMetrics metrics(FLegend->Font()->toQFont());
     int width = 0;
-    for (const LegendItem &item : legendItems())
+    for (const LegendItem &item : legendItems(FLegendItems.isEmpty() ? -1 : int(FLegendItems.size())))
         width = qMax(width, chartlayout_p::textWidth(metrics, item.text));
     return qMax(minimum, width + FLegend->ColorWidth() + 14);
 }
@@ -230,20 +237,23 @@ int TCustomChart::MaxLegendWidth(int minimum)
 QRect TCustomChart::layoutLegend(QRect &area)
 {
     FLegendRows.clear();
-    FLegendItems = FLegend->Visible() ? legendItems() : QList<LegendItem>();
+    const QFontMetrics metrics(FLegend->Font()->toQFont());
+    const int rowHeight = qMax(metrics.height(), 10) + 2;
+    const int colorWidth = FLegend->ColorWidth();
+    const bool sideways = FLegend->Alignment() == chart::LegendAlignment::Left
+                          || FLegend->Alignment() == chart::LegendAlignment::Right;
+    // As many items as there is room for.
+    const int room = sideways ? (area.height() - 6 - 2 * FLegend->VertMargin()) / rowHeight
+                              : area.width() / (colorWidth + 4 * metrics.averageCharWidth() + 14);
+    FLegendItems = FLegend->Visible() ? legendItems(qMax(1, room)) : QList<LegendItem>();
     if (FLegendItems.isEmpty()) {
         FLegend->SetRectLegend(QRect());
         return QRect();
     }
-    const QFontMetrics metrics(FLegend->Font()->toQFont());
-    const int rowHeight = qMax(metrics.height(), 10) + 2;
-    const int colorWidth = FLegend->ColorWidth();
     int textWidth = 0;
     for (const LegendItem &item : std::as_const(FLegendItems))
         textWidth = qMax(textWidth, chartlayout_p::textWidth(metrics, item.text));
     const int itemWidth = 4 + colorWidth + 4 + textWidth + 6;
-    const bool sideways = FLegend->Alignment() == chart::LegendAlignment::Left
-                          || FLegend->Alignment() == chart::LegendAlignment::Right;
     QRect box;
     if (sideways) {
         const int w = itemWidth + 2 * FLegend->HorizMargin();
@@ -260,6 +270,9 @@ QRect TCustomChart::layoutLegend(QRect &area)
         const int y = FLegend->Alignment() == chart::LegendAlignment::Top ? area.top() : area.top() + area.height() - h;
         box = QRect(x, y, w, h);
     }
+    // The room the legend takes from the chart is where the legend would stand; the form's handler
+    // may move it elsewhere (over the plot) without taking more.
+    const QRect reserved = box;
     QPointer<TCustomChart> self(this);
     Q_EMIT getLegendRect(box);
     if (!self)
@@ -279,16 +292,16 @@ QRect TCustomChart::layoutLegend(QRect &area)
     if (FLegend->ResizeChart()) {
         switch (FLegend->Alignment()) {
         case chart::LegendAlignment::Right:
-            area.setRight(qMin(area.right(), box.left() - 8));
+            area.setRight(qMin(area.right(), reserved.left() - 8));
             break;
         case chart::LegendAlignment::Left:
-            area.setLeft(qMax(area.left(), box.left() + box.width() + 8));
+            area.setLeft(qMax(area.left(), reserved.left() + reserved.width() + 8));
             break;
         case chart::LegendAlignment::Top:
-            area.setTop(qMax(area.top(), box.top() + box.height() + 4));
+            area.setTop(qMax(area.top(), reserved.top() + reserved.height() + 4));
             break;
         case chart::LegendAlignment::Bottom:
-            area.setBottom(qMin(area.bottom(), box.top() - 4));
+            area.setBottom(qMin(area.bottom(), reserved.top() - 4));
             break;
         }
     }
@@ -405,7 +418,13 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
                 continue;
             const bool alongX = axis->Horizontal();
             const int first = series->firstVisibleIndex();
-            for (int i = first; first >= 0 && i <= series->lastVisibleIndex(); ++i) {
+            const int last = series->lastVisibleIndex();
+            // Every point's label while they fit; otherwise every n-th, so none overlap.
+            const QFontMetrics labelMetrics(axis->LabelsFont()->toQFont());
+            const int spacing = alongX ? 6 * labelMetrics.averageCharWidth() + 10 : labelMetrics.height() + 4;
+            const int visible = first < 0 ? 0 : last - first + 1;
+            const int stride = qMax(1, int(std::ceil(double(visible) * spacing / qMax(1, length))));
+            for (int i = first; first >= 0 && i <= last; i += stride) {
                 const double value = alongX ? series->XValue(i) : series->YValue(i);
                 if (value < lo - eps || value > hi + eps)
                     continue;

@@ -140,8 +140,9 @@ public:
     };
     // The style the legend uses now (lsAuto resolved).
     chart::LegendStyle legendStyleInUse() const;
-    // The items the legend shows (texts as the handlers left them).
-    QList<LegendItem> legendItems();
+    // The items the legend shows (texts as the handlers left them), the first `limit` of them
+    // (all for -1).
+    QList<LegendItem> legendItems(int limit = -1);
     QString FormattedLegend(int itemIndex);
     QString FormattedValue(TChartSeries *series, int valueIndex) const;
     // The colour box of an item row from y0 to y1 whose text starts at x1.

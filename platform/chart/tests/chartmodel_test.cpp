@@ -486,7 +486,33 @@ TEST(ChartModel, PaintingAsksForLabelsLegendTextsAndTheLegendsPlace)
     EXPECT_EQ(left, QList<double>({0, 12.5, 25}));
     EXPECT_EQ(chart.FormattedLegend(2), QStringLiteral("item 2"));
     EXPECT_EQ(chart.Legend()->RectLegend().topLeft(), QPoint(5, 5));
+    // The plot keeps the room the legend had before its handler moved it.
+    EXPECT_GT(chart.ChartRect().width(), 200);
     EXPECT_EQ(chart.ActiveSeriesLegend(1), with.series);
+}
+
+// A series of many points shows what there is room for: some of its labels, some legend items,
+// and the form is asked only about those.
+TEST(ChartModel, ManyPointsShowTheLabelsAndLegendItemsThereIsRoomFor)
+{
+    ChartWith with(QStringLiteral("TBarSeries"));
+    for (int i = 0; i < 2000; ++i)
+        with.series->Add(i % 50, QStringLiteral("P%1").arg(i));
+    int asked = 0;
+    QObject::connect(&with.chart, &TCustomChart::getLegendText, &with.chart,
+                     [&asked](chart::LegendStyle, int, QString &) { ++asked; });
+    with.chart.layoutChart();
+    const int items = int(with.chart.legendItems(-1).size());
+    EXPECT_EQ(items, 2000);
+    asked = 0;
+    with.chart.layoutChart();
+    EXPECT_GT(asked, 5);
+    EXPECT_LT(asked, 40);
+    const QList<TChartAxis::Label> labels = with.chart.BottomAxis()->labels();
+    EXPECT_GT(labels.size(), 3);
+    EXPECT_LT(labels.size(), 40);
+    for (int i = 1; i < labels.size(); ++i)
+        EXPECT_GT(labels.at(i).position - labels.at(i - 1).position, 20);
 }
 
 TEST(ChartModel, TitlesTakeTheirLinesAndTheFootTheBottom)
