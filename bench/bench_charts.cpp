@@ -8,6 +8,8 @@
 
 #include "core/cachelist.h"
 
+#include "benchutil.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,9 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -119,19 +119,6 @@ void BM_QLineSeriesReplace(benchmark::State &state)
     }
 }
 
-class ChartsReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 BENCHMARK(BM_QLineSeriesAppend)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -145,7 +132,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerChartWrappers();
     benchmark::Initialize(&argc, argv);
-    ChartsReporter reporter;
+    SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double wrapper = reporter.seconds["BM_WrapperAdd"];

@@ -19,6 +19,9 @@ TColor paletteColor(int index)
     return colors[((index % count) + count) % count];
 }
 
+} // namespace chart
+
+namespace chartformat_p {
 namespace {
 
 // The format's sections, split at ";" outside quotes.
@@ -129,14 +132,18 @@ QString formatSection(double value, const QString &section)
 }
 
 } // namespace
+} // namespace chartformat_p
+
+namespace chart {
 
 QString formatNumber(double value, const QString &format)
 {
+    using chartformat_p::formatSection;
     if (!std::isfinite(value))
         return QString::fromLatin1(formatFloatGeneral(value, 15, korvelDecimalSeparator()));
     if (format.isEmpty())
         return QString::fromLatin1(formatFloatGeneral(value, 15, korvelDecimalSeparator()));
-    const QStringList sections = sectionsOf(format);
+    const QStringList sections = chartformat_p::sectionsOf(format);
     if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty())
         return formatSection(value, sections.at(1));
     if (value == 0 && sections.size() > 2 && !sections.at(2).isEmpty())

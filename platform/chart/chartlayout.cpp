@@ -21,19 +21,6 @@
 namespace chartlayout_p {
 namespace {
 
-double niceLabelStep(double range, double count)
-{
-    if (!(range > 0) || !(count >= 1))
-        return range > 0 ? range : 1;
-    const double raw = range / count;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        if (factor * magnitude >= raw * (1 - 1e-12))
-            return factor * magnitude;
-    }
-    return 10 * magnitude;
-}
-
 int textWidth(const QFontMetrics &metrics, const QString &text)
 {
     int width = 0;
@@ -459,12 +446,12 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
         // Qt Charts elides a category label that fills its slot: leave it room on both sides.
         return qMax(widest, chartlayout_p::textWidth(metrics, axis->formatValue(lo))) + 10;
     };
-    double step = chartlayout_p::niceLabelStep(hi - lo, qMax(1.0, double(length) / (metrics.height() * separation)));
+    double step = chart::niceStep(hi - lo, qMax(1.0, double(length) / (metrics.height() * separation)));
     for (int tries = 0; tries < 12; ++tries) {
         const double room = qMax(1.0, double(length) / (qMax(1, labelSize(step)) * separation));
         if ((hi - lo) / step + 1 <= room + 1e-9)
             break;
-        const double wider = chartlayout_p::niceLabelStep(hi - lo, qMax(1.0, room - 1));
+        const double wider = chart::niceStep(hi - lo, qMax(1.0, room - 1));
         step = wider > step ? wider : step * 2;
     }
     if (axis->Increment() > step)

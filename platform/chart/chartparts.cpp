@@ -59,7 +59,11 @@ QString qtDateTimeFormat(const QString &format)
     return out;
 }
 
-// A step of 1, 2 or 5 times a power of ten that splits `range` into at most `count` parts.
+} // namespace
+} // namespace chartparts_p
+
+namespace chart {
+
 double niceStep(double range, double count)
 {
     if (!(range > 0) || !(count >= 1))
@@ -73,8 +77,7 @@ double niceStep(double range, double count)
     return 10 * magnitude;
 }
 
-} // namespace
-} // namespace chartparts_p
+} // namespace chart
 
 // ---- TChartAxisTitle ----------------------------------------------------------------------------
 
@@ -250,10 +253,11 @@ double TChartAxis::CalcXYIncrement(int maxLabelSize) const
     chartRef();
     const int length = std::abs(FEndPos - FStartPos);
     const double size = qMax(1, maxLabelSize) * (1.0 + FLabelsSeparation / 100.0);
-    const double step = chartparts_p::niceStep(FMaximum - FMinimum, qMax(1.0, length / size));
+    const double step = chart::niceStep(FMaximum - FMinimum, qMax(1.0, length / size));
     return FIncrement > step ? FIncrement : step;
 }
 
+// Either name gives the pixel of the value along this axis, horizontal or vertical.
 int TChartAxis::CalcXPosValue(double value) const
 {
     chartRef();
@@ -262,8 +266,7 @@ int TChartAxis::CalcXPosValue(double value) const
 
 int TChartAxis::CalcYPosValue(double value) const
 {
-    chartRef();
-    return int(std::lround(valueToPixel(value)));
+    return CalcXPosValue(value);
 }
 
 bool TChartAxis::Clicked(int x, int y) const

@@ -17,6 +17,8 @@ class TCustomChart;
 
 namespace chart {
 enum class AxisPosition { Left, Top, Right, Bottom, Depth };
+// A step of 1, 2 or 5 times a power of ten that splits `range` into at most `count` parts.
+double niceStep(double range, double count);
 } // namespace chart
 
 class TChartAxisTitle : public ChartObject {

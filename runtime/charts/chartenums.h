@@ -9,19 +9,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// Declares `enum class Type { members... }` and its name table.
-#define KORVEL_SCOPED_ENUM(Type, ...)                                                              \
-    enum class Type { __VA_ARGS__ };                                                               \
-    template <>                                                                                    \
-    struct TMEnumTraits<Type> {                                                                    \
-        static constexpr bool declared = true;                                                     \
-        static const TMEnumInfo &info()                                                            \
-        {                                                                                          \
-            static const TMEnumInfo table(#Type, #__VA_ARGS__);                                    \
-            return table;                                                                          \
-        }                                                                                          \
-    };
-
 KORVEL_SCOPED_ENUM(TPanningMode, pmNone, pmHorizontal, pmVertical, pmBoth)
 KORVEL_SCOPED_ENUM(TTeeBackImageMode, pbmStretch, pbmTile, pbmCenter)
 KORVEL_SCOPED_ENUM(TAxisLabelStyle, talAuto, talNone, talValue, talMark, talText)

@@ -36,8 +36,7 @@ TMChartPen::TMChartPen(QObject *owner, TChartPen *own) : TMComponent(owner)
 
 void TMChartPen::Attach(TChartPen *pen)
 {
-    if (attachSubObject(*this, pen, FAttached))
-        BindEvents();
+    attachChartPart(*this, pen, FAttached, [](TChartPen *) {});
 }
 
 void TMChartPen::Assign(TMComponent *source)
@@ -100,8 +99,7 @@ TMChartGradient::TMChartGradient(QObject *owner) : TMComponent(owner)
 
 void TMChartGradient::Attach(TChartGradient *gradient)
 {
-    if (attachSubObject(*this, gradient, FAttached))
-        BindEvents();
+    attachChartPart(*this, gradient, FAttached, [](TChartGradient *) {});
 }
 
 KORVEL_DEFINE_WRAPPER(TMView3DOptions)
@@ -131,8 +129,7 @@ TMView3DOptions::TMView3DOptions(QObject *owner) : TMComponent(owner)
 
 void TMView3DOptions::Attach(TView3DOptions *options)
 {
-    if (attachSubObject(*this, options, FAttached))
-        BindEvents();
+    attachChartPart(*this, options, FAttached, [](TView3DOptions *) {});
 }
 
 // ---- Wall ---------------------------------------------------------------------------------------
@@ -143,15 +140,13 @@ void TMChartWall::declare(TMClassBuilder<TMChartWall> &c)
 {
     c.property("Brush", [](TMChartWall &w) { return static_cast<TMBrush *>(w.Brush()); },
                [](TMChartWall &w, TMBrush *v) {
+                   // Published as a plain brush: any brush wrapper's settings are taken.
                    if (v)
                        w.Brush()->Assign(v);
                })
         .property("Color", [](TMChartWall &w) { return int(w.WallRef().Color()); },
                   [](TMChartWall &w, int v) { w.WallRef().SetColor(v); })
-        .property("Pen", &TMChartWall::Pen, [](TMChartWall &w, TMChartPen *v) {
-            if (v)
-                w.Pen()->Assign(v);
-        })
+        .property("Pen", &TMChartWall::Pen, subWrapperSetter(&TMChartWall::Pen))
         .property("Size", [](TMChartWall &w) { return w.WallRef().Size(); },
                   [](TMChartWall &w, int v) { w.WallRef().SetSize(v); });
 }
@@ -173,11 +168,7 @@ void TMChartWall::attachParts(TChartWall *wall)
 
 void TMChartWall::Attach(TChartWall *wall)
 {
-    if (!wall)
-        return;
-    attachParts(wall);
-    if (attachSubObject(*this, wall, FAttached))
-        BindEvents();
+    attachChartPart(*this, wall, FAttached, [this](TChartWall *p) { attachParts(p); });
 }
 
 // ---- Axis title and axis ------------------------------------------------------------------------
@@ -186,10 +177,7 @@ KORVEL_DEFINE_WRAPPER(TMChartAxisTitle)
 
 void TMChartAxisTitle::declare(TMClassBuilder<TMChartAxisTitle> &c)
 {
-    c.property("Font", &TMChartAxisTitle::Font, [](TMChartAxisTitle &w, TMFont *v) {
-         if (v)
-             w.Font()->Assign(v);
-     })
+    c.property("Font", &TMChartAxisTitle::Font, subWrapperSetter(&TMChartAxisTitle::Font))
         .property("Angle", [](TMChartAxisTitle &w) { return w.TitleRef().Angle(); },
                   [](TMChartAxisTitle &w, int v) { w.TitleRef().SetAngle(v); })
         .property("Caption", [](TMChartAxisTitle &w) { return w.TitleRef().Caption(); },
@@ -206,42 +194,13 @@ TMChartAxisTitle::TMChartAxisTitle(QObject *owner) : TMComponent(owner)
 
 void TMChartAxisTitle::Attach(TChartAxisTitle *title)
 {
-    if (!title)
-        return;
-    FFont->AttachFont(chartFontObject(title->Font()));
-    if (attachSubObject(*this, title, FAttached))
-        BindEvents();
+    attachChartPart(*this, title, FAttached, [this](TChartAxisTitle *t) { FFont->AttachFont(chartFontObject(t->Font())); });
 }
-
-namespace mchartparts_p {
-namespace {
-
-template <typename W>
-auto penSetter(TMChartPen *(W::*get)() const)
-{
-    return [get](W &w, TMChartPen *v) {
-        if (v)
-            (w.*get)()->Assign(v);
-    };
-}
-
-template <typename W>
-auto fontSetter(TMFont *(W::*get)() const)
-{
-    return [get](W &w, TMFont *v) {
-        if (v)
-            (w.*get)()->Assign(v);
-    };
-}
-
-} // namespace
-} // namespace mchartparts_p
 
 KORVEL_DEFINE_WRAPPER(TMChartAxis)
 
 void TMChartAxis::declare(TMClassBuilder<TMChartAxis> &c)
 {
-    using mchartparts_p::penSetter;
     using A = TMChartAxis;
 #define KORVEL_AXIS_BOOL(Name)                                                                     \
     property(#Name, [](A &w) { return w.AxisRef().Name(); }, [](A &w, bool v) { w.AxisRef().Set##Name(v); })
@@ -250,11 +209,11 @@ void TMChartAxis::declare(TMClassBuilder<TMChartAxis> &c)
     c.KORVEL_AXIS_BOOL(Automatic)
         .KORVEL_AXIS_BOOL(AutomaticMaximum)
         .KORVEL_AXIS_BOOL(AutomaticMinimum)
-        .property("Axis", &A::AxisPen, penSetter(&A::AxisPen))
-        .property("Grid", &A::Grid, penSetter(&A::Grid))
-        .property("MinorTicks", &A::MinorTicks, penSetter(&A::MinorTicks))
-        .property("Ticks", &A::Ticks, penSetter(&A::Ticks))
-        .property("TicksInner", &A::TicksInner, penSetter(&A::TicksInner))
+        .property("Axis", &A::AxisPen, subWrapperSetter(&A::AxisPen))
+        .property("Grid", &A::Grid, subWrapperSetter(&A::Grid))
+        .property("MinorTicks", &A::MinorTicks, subWrapperSetter(&A::MinorTicks))
+        .property("Ticks", &A::Ticks, subWrapperSetter(&A::Ticks))
+        .property("TicksInner", &A::TicksInner, subWrapperSetter(&A::TicksInner))
         .property("AxisValuesFormat", [](A &w) { return w.AxisRef().AxisValuesFormat(); },
                   [](A &w, const QString &v) { w.AxisRef().SetAxisValuesFormat(v); })
         .property("DateTimeFormat", [](A &w) { return w.AxisRef().DateTimeFormat(); },
@@ -277,7 +236,7 @@ void TMChartAxis::declare(TMClassBuilder<TMChartAxis> &c)
         .KORVEL_AXIS_INT(TickInnerLength)
         .KORVEL_AXIS_INT(TickLength)
         .KORVEL_AXIS_INT(TitleSize)
-        .property("LabelsFont", &A::LabelsFont, mchartparts_p::fontSetter(&A::LabelsFont))
+        .property("LabelsFont", &A::LabelsFont, subWrapperSetter(&A::LabelsFont))
         .property("LabelStyle", [](A &w) { return asEnum<TAxisLabelStyle>(w.AxisRef().LabelStyle()); },
                   [](A &w, TAxisLabelStyle v) { w.AxisRef().SetLabelStyle(asEnum<chart::AxisLabelStyle>(v)); })
         .property("Maximum", [](A &w) { return w.AxisRef().Maximum(); },
@@ -339,14 +298,8 @@ void TMChartAxis::attachParts(TChartAxis *axis)
 
 void TMChartAxis::Attach(TChartAxis *axis)
 {
-    if (!axis)
-        return;
-    // The sub-wrappers move first: the own axis they point at goes with the attach.
-    attachParts(axis);
-    if (!attachSubObject(*this, axis, FAttached))
-        return;
-    AddChartLink(axis, this);
-    BindEvents();
+    if (attachChartPart(*this, axis, FAttached, [this](TChartAxis *a) { attachParts(a); }))
+        AddChartLink(axis, this);
 }
 
 // ---- Title --------------------------------------------------------------------------------------
@@ -356,18 +309,15 @@ KORVEL_DEFINE_WRAPPER(TMChartTitle)
 void TMChartTitle::declare(TMClassBuilder<TMChartTitle> &c)
 {
     using T = TMChartTitle;
-    c.property("Font", &T::Font, mchartparts_p::fontSetter(&T::Font))
+    c.property("Font", &T::Font, subWrapperSetter(&T::Font))
         .property("TitleRect", [](T &w) { return RectToList(w.TitleRef().TitleRect()); },
                   [](T &w, const QByteArray &v) { w.TitleRef().SetTitleRect(ListToRect(v)); })
         .property("AdjustFrame", [](T &w) { return w.TitleRef().AdjustFrame(); },
                   [](T &w, bool v) { w.TitleRef().SetAdjustFrame(v); })
         .property("Alignment", [](T &w) { return asEnum<TAlignment>(w.TitleRef().Alignment()); },
                   [](T &w, TAlignment v) { w.TitleRef().SetAlignment(asEnum<chart::Alignment>(v)); })
-        .property("Brush", &T::Brush, [](T &w, TMChartBrush *v) {
-            if (v)
-                w.Brush()->Assign(v);
-        })
-        .property("Frame", &T::Frame, mchartparts_p::penSetter(&T::Frame))
+        .property("Brush", &T::Brush, subWrapperSetter(&T::Brush))
+        .property("Frame", &T::Frame, subWrapperSetter(&T::Frame))
         .property("Text", &T::Text, [](T &w, TMStrings *v) {
             // Another string list's lines are copied; its own handle written back changes nothing.
             if (v && v != w.Text() && v->Strings())
@@ -405,11 +355,7 @@ void TMChartTitle::attachParts(TChartTitle *title)
 
 void TMChartTitle::Attach(TChartTitle *title)
 {
-    if (!title)
-        return;
-    attachParts(title);
-    if (attachSubObject(*this, title, FAttached))
-        BindEvents();
+    attachChartPart(*this, title, FAttached, [this](TChartTitle *p) { attachParts(p); });
 }
 
 // ---- Legend -------------------------------------------------------------------------------------
@@ -433,12 +379,9 @@ void TMChartLegend::declare(TMClassBuilder<TMChartLegend> &c)
         .KORVEL_LEGEND_INT(VertMargin)
         .KORVEL_LEGEND_INT(ShadowSize)
         .KORVEL_LEGEND_INT(TopPos)
-        .property("Font", &L::Font, mchartparts_p::fontSetter(&L::Font))
-        .property("Frame", &L::Frame, mchartparts_p::penSetter(&L::Frame))
-        .property("DividingLines", &L::DividingLines, [](L &w, TMChartHiddenPen *v) {
-            if (v)
-                w.DividingLines()->Assign(v);
-        })
+        .property("Font", &L::Font, subWrapperSetter(&L::Font))
+        .property("Frame", &L::Frame, subWrapperSetter(&L::Frame))
+        .property("DividingLines", &L::DividingLines, subWrapperSetter(&L::DividingLines))
         .KORVEL_LEGEND_BOOL(Inverted)
         .KORVEL_LEGEND_BOOL(ResizeChart)
         .KORVEL_LEGEND_BOOL(Visible)
@@ -482,11 +425,7 @@ void TMChartLegend::attachParts(TChartLegend *legend)
 
 void TMChartLegend::Attach(TChartLegend *legend)
 {
-    if (!legend)
-        return;
-    attachParts(legend);
-    if (attachSubObject(*this, legend, FAttached))
-        BindEvents();
+    attachChartPart(*this, legend, FAttached, [this](TChartLegend *p) { attachParts(p); });
 }
 
 TCustomChart &TMChartLegend::ChartRef() const

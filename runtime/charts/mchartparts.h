@@ -16,6 +16,32 @@
 
 #include "platform/chart/chartparts.h"
 
+// The attach rule of the part wrappers: first the sub-wrappers move to the part's own parts (the
+// wrapper's own part, which they point at, goes with the attach), then the wrapper itself, whose
+// events are bound again. False (nothing changed) without a part.
+template <typename Part, typename AttachParts>
+bool attachChartPart(TMComponent &wrapper, Part *part, bool &attached, AttachParts attachParts)
+{
+    if (!part)
+        return false;
+    attachParts(part);
+    if (!attachSubObject(wrapper, part, attached))
+        return false;
+    wrapper.BindEvents();
+    return true;
+}
+
+// The setter of a sub-wrapper property (a pen, a font): another wrapper's settings are copied
+// into the sub-wrapper; its own handle written back changes nothing.
+template <typename W, typename Sub>
+auto subWrapperSetter(Sub *(W::*get)() const)
+{
+    return [get](W &w, Sub *v) {
+        if (v)
+            (w.*get)()->Assign(v);
+    };
+}
+
 class TMChartPen : public TMComponent {
     KORVEL_WRAPPER(TMChartPen, TMComponent)
 public:

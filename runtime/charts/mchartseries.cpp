@@ -47,23 +47,14 @@ KORVEL_DEFINE_WRAPPER(TMSeriesMarks)
 void TMSeriesMarks::declare(TMClassBuilder<TMSeriesMarks> &c)
 {
     using M = TMSeriesMarks;
-    c.property("Arrow", &M::Arrow, [](M &w, TMChartPen *v) {
-         if (v)
-             w.Arrow()->Assign(v);
-     })
+    c.property("Arrow", &M::Arrow, subWrapperSetter(&M::Arrow))
         .property("ArrowLength", [](M &w) { return w.MarksRef().ArrowLength(); },
                   [](M &w, int v) { w.MarksRef().SetArrowLength(v); })
         .property("BackColor", [](M &w) { return int(w.MarksRef().BackColor()); },
                   [](M &w, int v) { w.MarksRef().SetBackColor(v); })
         .property("Clip", [](M &w) { return w.MarksRef().Clip(); }, [](M &w, bool v) { w.MarksRef().SetClip(v); })
-        .property("Font", &M::Font, [](M &w, TMFont *v) {
-            if (v)
-                w.Font()->Assign(v);
-        })
-        .property("Frame", &M::Frame, [](M &w, TMChartPen *v) {
-            if (v)
-                w.Frame()->Assign(v);
-        })
+        .property("Font", &M::Font, subWrapperSetter(&M::Font))
+        .property("Frame", &M::Frame, subWrapperSetter(&M::Frame))
         .property("Style", [](M &w) { return asEnum<TSeriesMarksStyle>(w.MarksRef().Style()); },
                   [](M &w, TSeriesMarksStyle v) { w.MarksRef().SetStyle(asEnum<chart::MarksStyle>(v)); })
         .property("Transparent", [](M &w) { return w.MarksRef().Transparent(); },
@@ -91,11 +82,7 @@ void TMSeriesMarks::attachParts(TSeriesMarks *marks)
 
 void TMSeriesMarks::Attach(TSeriesMarks *marks)
 {
-    if (!marks)
-        return;
-    attachParts(marks);
-    if (attachSubObject(*this, marks, FAttached))
-        BindEvents();
+    attachChartPart(*this, marks, FAttached, [this](TSeriesMarks *m) { attachParts(m); });
 }
 
 // ---- TMChartValueList ---------------------------------------------------------------------------
@@ -145,10 +132,8 @@ TMChartValueList::~TMChartValueList()
 
 void TMChartValueList::Attach(TChartValueList *list)
 {
-    if (!attachSubObject(*this, list, FAttached))
-        return;
-    AddChartLink(list, this);
-    BindEvents();
+    if (attachChartPart(*this, list, FAttached, [](TChartValueList *) {}))
+        AddChartLink(list, this);
 }
 
 // ---- TMChartSeries ------------------------------------------------------------------------------

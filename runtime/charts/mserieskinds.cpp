@@ -7,21 +7,6 @@
 
 #include "platform/chart/customchart.h"
 
-namespace mserieskinds_p {
-namespace {
-
-template <typename W>
-auto penSetter(TMChartPen *(W::*get)() const)
-{
-    return [get](W &w, TMChartPen *v) {
-        if (v)
-            (w.*get)()->Assign(v);
-    };
-}
-
-} // namespace
-} // namespace mserieskinds_p
-
 // ---- Style converters ---------------------------------------------------------------------------
 
 QByteArray BarStyleToText(TBarStyle value)
@@ -70,17 +55,14 @@ KORVEL_DEFINE_WRAPPER(TMSeriesPointer)
 void TMSeriesPointer::declare(TMClassBuilder<TMSeriesPointer> &c)
 {
     using P = TMSeriesPointer;
-    c.property("Brush", &P::Brush, [](P &w, TMChartBrush *v) {
-         if (v)
-             w.Brush()->Assign(v);
-     })
+    c.property("Brush", &P::Brush, subWrapperSetter(&P::Brush))
         .property("Draw3D", [](P &w) { return w.PointerRef().Draw3D(); },
                   [](P &w, bool v) { w.PointerRef().SetDraw3D(v); })
         .property("HorizSize", [](P &w) { return w.PointerRef().HorizSize(); },
                   [](P &w, int v) { w.PointerRef().SetHorizSize(v); })
         .property("InflateMargins", [](P &w) { return w.PointerRef().InflateMargins(); },
                   [](P &w, bool v) { w.PointerRef().SetInflateMargins(v); })
-        .property("Pen", &P::Pen, mserieskinds_p::penSetter(&P::Pen))
+        .property("Pen", &P::Pen, subWrapperSetter(&P::Pen))
         .property("Style", [](P &w) { return asEnum<TSeriesPointerStyle>(w.PointerRef().Style()); },
                   [](P &w, TSeriesPointerStyle v) { w.PointerRef().SetStyle(asEnum<chart::PointerStyle>(v)); })
         .property("VertSize", [](P &w) { return w.PointerRef().VertSize(); },
@@ -111,11 +93,7 @@ void TMSeriesPointer::attachParts(TSeriesPointer *pointer)
 
 void TMSeriesPointer::Attach(TSeriesPointer *pointer)
 {
-    if (!pointer)
-        return;
-    attachParts(pointer);
-    if (attachSubObject(*this, pointer, FAttached))
-        BindEvents();
+    attachChartPart(*this, pointer, FAttached, [this](TSeriesPointer *p) { attachParts(p); });
 }
 
 // ---- TMPieOtherSlice ----------------------------------------------------------------------------
@@ -140,8 +118,7 @@ TMPieOtherSlice::TMPieOtherSlice(QObject *owner) : TMComponent(owner)
 
 void TMPieOtherSlice::Attach(TPieOtherSlice *slice)
 {
-    if (attachSubObject(*this, slice, FAttached))
-        BindEvents();
+    attachChartPart(*this, slice, FAttached, [](TPieOtherSlice *) {});
 }
 
 // ---- TMCustomSeries -----------------------------------------------------------------------------
@@ -158,7 +135,7 @@ void TMCustomSeries::declare(TMClassBuilder<TMCustomSeries> &c)
                   [](C &w, bool v) { w.CustomSeriesRef().SetInvertedStairs(v); })
         .property("Stairs", [](C &w) { return w.CustomSeriesRef().Stairs(); },
                   [](C &w, bool v) { w.CustomSeriesRef().SetStairs(v); })
-        .property("LinePen", &C::LinePen, mserieskinds_p::penSetter(&C::LinePen))
+        .property("LinePen", &C::LinePen, subWrapperSetter(&C::LinePen))
         .property("DrawArea", [](C &w) { return w.CustomSeriesRef().DrawArea(); },
                   [](C &w, bool v) { w.CustomSeriesRef().SetDrawArea(v); })
         .property("AreaBrush", [](C &w) { return asEnum<TBrushStyle>(w.CustomSeriesRef().AreaBrush()); },
@@ -167,7 +144,7 @@ void TMCustomSeries::declare(TMClassBuilder<TMCustomSeries> &c)
                   [](C &w, TBrushStyle v) { w.CustomSeriesRef().SetLineBrush(asEnum<chart::BrushStyle>(v)); })
         .property("AreaColor", [](C &w) { return int(w.CustomSeriesRef().AreaColor()); },
                   [](C &w, int v) { w.CustomSeriesRef().SetAreaColor(v); })
-        .property("AreaLinesPen", &C::AreaLinesPen, mserieskinds_p::penSetter(&C::AreaLinesPen))
+        .property("AreaLinesPen", &C::AreaLinesPen, subWrapperSetter(&C::AreaLinesPen))
         .event("OnClickPointer")
         .event("OnGetPointerStyle");
 }
@@ -292,7 +269,7 @@ KORVEL_DEFINE_WRAPPER(TMGanttSeries)
 void TMGanttSeries::declare(TMClassBuilder<TMGanttSeries> &c)
 {
     using G = TMGanttSeries;
-    c.property("ConnectingPen", &G::ConnectingPen, mserieskinds_p::penSetter(&G::ConnectingPen))
+    c.property("ConnectingPen", &G::ConnectingPen, subWrapperSetter(&G::ConnectingPen))
         .property("StartValues", &G::StartValues)
         .property("EndValues", &G::EndValues)
         .property("NextTask", &G::NextTask)
@@ -354,11 +331,8 @@ void TMCustomBarSeries::declare(TMClassBuilder<TMCustomBarSeries> &c)
     using B = TMCustomBarSeries;
     c.property("AutoMarkPosition", [](B &w) { return w.BarRef().AutoMarkPosition(); },
                [](B &w, bool v) { w.BarRef().SetAutoMarkPosition(v); })
-        .property("BarBrush", &B::BarBrush, [](B &w, TMChartBrush *v) {
-            if (v)
-                w.BarBrush()->Assign(v);
-        })
-        .property("BarPen", &B::BarPen, mserieskinds_p::penSetter(&B::BarPen))
+        .property("BarBrush", &B::BarBrush, subWrapperSetter(&B::BarBrush))
+        .property("BarPen", &B::BarPen, subWrapperSetter(&B::BarPen))
         .property("BarStyle", [](B &w) { return asEnum<TBarStyle>(w.BarRef().BarStyle()); },
                   [](B &w, TBarStyle v) { w.BarRef().SetBarStyle(asEnum<chart::BarStyle>(v)); })
         .property("BarWidthPercent", [](B &w) { return w.BarRef().BarWidthPercent(); },
@@ -463,7 +437,7 @@ void TMPieSeries::declare(TMClassBuilder<TMPieSeries> &c)
 #define KORVEL_PIE_BOOL(Name)                                                                      \
     property(#Name, [](P &w) { return w.PieRef().Name(); }, [](P &w, bool v) { w.PieRef().Set##Name(v); })
     c.property("OtherSlice", &P::OtherSlice)
-        .property("PiePen", &P::PiePen, mserieskinds_p::penSetter(&P::PiePen))
+        .property("PiePen", &P::PiePen, subWrapperSetter(&P::PiePen))
         .property("PieValues", &P::PieValues)
         .KORVEL_PIE_BOOL(Circled)
         .KORVEL_PIE_BOOL(Dark3D)
@@ -518,20 +492,14 @@ void TMChartShape::declare(TMClassBuilder<TMChartShape> &c)
     using S = TMChartShape;
 #define KORVEL_SHAPE_DOUBLE(Name)                                                                  \
     property(#Name, [](S &w) { return w.ShapeRef().Name(); }, [](S &w, double v) { w.ShapeRef().Set##Name(v); })
-    c.property("Brush", &S::Brush, [](S &w, TMChartBrush *v) {
-         if (v)
-             w.Brush()->Assign(v);
-     })
-        .property("Font", &S::Font, [](S &w, TMFont *v) {
-            if (v)
-                w.Font()->Assign(v);
-        })
+    c.property("Brush", &S::Brush, subWrapperSetter(&S::Brush))
+        .property("Font", &S::Font, subWrapperSetter(&S::Font))
         .property("Text", &S::Text, [](S &w, TMStrings *v) {
             // Another string list's lines are copied; its own handle written back changes nothing.
             if (v && v != w.Text() && v->Strings())
                 w.Text()->List().assign(*v->Strings());
         })
-        .property("Pen", &S::Pen, mserieskinds_p::penSetter(&S::Pen))
+        .property("Pen", &S::Pen, subWrapperSetter(&S::Pen))
         .property("Alignment", [](S &w) { return asEnum<TAlignment>(w.ShapeRef().Alignment()); },
                   [](S &w, TAlignment v) { w.ShapeRef().SetAlignment(asEnum<chart::Alignment>(v)); })
         .property("RoundRectangle", [](S &w) { return w.ShapeRef().RoundRectangle(); },
@@ -582,7 +550,7 @@ KORVEL_DEFINE_WRAPPER(TMFastLineSeries)
 
 void TMFastLineSeries::declare(TMClassBuilder<TMFastLineSeries> &c)
 {
-    c.property("LinePen", &TMFastLineSeries::LinePen, mserieskinds_p::penSetter(&TMFastLineSeries::LinePen));
+    c.property("LinePen", &TMFastLineSeries::LinePen, subWrapperSetter(&TMFastLineSeries::LinePen));
 }
 
 TMFastLineSeries::TMFastLineSeries(QObject *owner) : TMChartSeries(owner)

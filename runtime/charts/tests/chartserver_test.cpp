@@ -5,6 +5,8 @@
 
 #include "runtime/engine/tests/playfixture.h"
 
+#include "charttesting.h"
+
 #include "runtime/charts/mchart.h"
 #include "runtime/charts/mserieskinds.h"
 
@@ -12,8 +14,6 @@
 
 #include "core/cachelist.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -33,17 +33,6 @@ protected:
     W *wrapperOf(const QByteArray &objectExpression)
     {
         return dynamic_cast<W *>(HandleRegistry::find(eval(objectExpression + ".Address").toInt()));
-    }
-    // A left click as the user makes it, on the chart's drawing.
-    static void clickAt(MChart &chart, const QPoint &at)
-    {
-        QWidget *viewport = chart.viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(viewport, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
     }
     static QPoint barCentre(TMChartSeries &series, int index)
     {
@@ -96,7 +85,7 @@ TEST_F(ChartServerTest, TheChartDemoShowsSalesCostsAndRegionsFromTheServer)
     // A click on the third bar: the server's handler names it in the caption.
     auto *costs = dynamic_cast<TMChartSeries *>(wrapperOfObject(charts.at(1)->Series(0)));
     ASSERT_NE(costs, nullptr);
-    clickAt(*charts.at(1), barCentre(*costs, 2));
+    charttest::clickAt(*charts.at(1), barCentre(*costs, 2));
     EXPECT_EQ(main->Text(), QStringLiteral("Korvel charts: Mar costs 88"));
     EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
 }
@@ -173,7 +162,7 @@ TEST_F(ChartServerTest, AClickReachesTheServerWithThePartClicked)
     auto *bars = wrapperOf<TMBarSeries>("F.Bars");
     ASSERT_TRUE(chart && bars);
     const QPoint at = barCentre(*bars, 1);
-    clickAt(chart->ChartRef(), at);
+    charttest::clickAt(chart->ChartRef(), at);
     EXPECT_EQ(eval("$li(^KRVT(\"chart\"),1)"), eval("+F.Chart1"));
     EXPECT_EQ(eval("$li(^KRVT(\"chart\"),2)"), eval("+F.Bars"));
     EXPECT_EQ(eval("$li(^KRVT(\"chart\"),3)"), "1");

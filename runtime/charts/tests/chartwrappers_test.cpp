@@ -3,6 +3,8 @@
 // in for the server), and what must not break: numbers in another locale, parts never attached,
 // handles that name nothing, series that outlive their wrappers.
 
+#include "charttesting.h"
+
 #include "runtime/charts/chartlinks.h"
 #include "runtime/charts/mchart.h"
 #include "runtime/charts/mserieskinds.h"
@@ -536,13 +538,7 @@ TEST_F(ChartWrapperTest, ChartAndSeriesEventsSendTheirListsAndReadBack)
     events.clear();
     auto &bar = static_cast<TCustomBarSeries &>(bars->ChartSeriesRef());
     const QPoint at = bar.barRect(1, bar.view()).center().toPoint();
-    QWidget *viewport = c.viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::ShiftModifier);
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::ShiftModifier);
-    QApplication::sendEvent(viewport, &release);
+    charttest::clickAt(c, at, Qt::ShiftModifier);
     QByteArray seriesClick, chartClick;
     for (const auto &e : std::as_const(events)) {
         if (e.first == u"TMBarSeries.OnClick")
@@ -594,6 +590,70 @@ TEST_F(ChartWrapperTest, SeriesPropertiesNameTheirChartAndIgnoreWhatTheyCannotTa
     call(*chart, "RemoveSeries", lb({loose->Handle()}));
     EXPECT_EQ(call(*chart, "SeriesCount"), "1");
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// The series' own parts and settings read and write the series behind them; the pie's circle,
+// which the layout sets, takes no writes.
+TEST_F(ChartWrapperTest, SeriesPartsReadAndWriteTheirSeries)
+{
+    TMChart *chart = makeChart();
+    auto *line = makeSeries<TMLineSeries>(chart);
+    auto *bars = makeSeries<TMBarSeries>(chart);
+    auto *pie = makeSeries<TMPieSeries>(chart);
+    auto *shape = makeSeries<TMChartShape>(chart);
+    auto &lineModel = static_cast<TCustomSeries &>(line->ChartSeriesRef());
+    auto &barModel = static_cast<TCustomBarSeries &>(bars->ChartSeriesRef());
+    auto &pieModel = static_cast<TPieSeries &>(pie->ChartSeriesRef());
+    auto &shapeModel = static_cast<TChartShape &>(shape->ChartSeriesRef());
+    const struct {
+        TMComponent *wrapper;
+        const char *path;
+        const char *property;
+        QByteArray written;
+        std::function<bool()> inSeries;
+    } cases[] = {
+        {line, "Marks", "Style", "smsPercent", [&] { return lineModel.Marks()->Style() == chart::MarksStyle::Percent; }},
+        {line, "Marks.Frame", "Color", "255", [&] { return lineModel.Marks()->Frame()->Color() == 255; }},
+        {line, "XValues", "Order", "loNone", [&] { return lineModel.XValues()->Order() == chart::ListOrder::None; }},
+        {line, "YValues", "Multiplier", "2.5", [&] { return lineModel.YValues()->Multiplier() == 2.5; }},
+        {line, "Pointer", "HorizSize", "7", [&] { return lineModel.Pointer()->HorizSize() == 7; }},
+        {line, "Pointer.Brush", "Color", "65535", [&] { return lineModel.Pointer()->Brush()->Color() == 65535; }},
+        {line, "LinePen", "Width", "3", [&] { return lineModel.LinePen()->Width() == 3; }},
+        {line, "", "Stairs", "True", [&] { return lineModel.Stairs(); }},
+        {line, "", "HorizAxis", "aTopAxis", [&] { return lineModel.HorizAxis() == chart::HorizAxis::Top; }},
+        {bars, "", "CustomBarWidth", "12", [&] { return barModel.CustomBarSize() == 12; }},
+        {bars, "", "MultiBar", "mbStacked", [&] { return barModel.MultiBar() == chart::MultiBar::Stacked; }},
+        {bars, "BarBrush", "Style", "bsDiagCross",
+         [&] { return barModel.BarBrush()->Style() == chart::BrushStyle::DiagCross; }},
+        {bars, "", "YOrigin", "-1.5", [&] { return barModel.YOrigin() == -1.5; }},
+        {pie, "OtherSlice", "Value", "7.5", [&] { return pieModel.OtherSlice()->Value() == 7.5; }},
+        {pie, "OtherSlice", "Style", "poBelowValue",
+         [&] { return pieModel.OtherSlice()->Style() == chart::PieOtherStyle::BelowValue; }},
+        {pie, "PieValues", "Name", "Share", [&] { return pieModel.PieValues()->Name() == u"Share"; }},
+        {pie, "", "RotationAngle", "90", [&] { return pieModel.RotationAngle() == 90; }},
+        {shape, "", "Style", "chasDiamond", [&] { return shapeModel.ShapeStyle() == chart::ShapeStyle::Diamond; }},
+        {shape, "", "X1", "42.5", [&] { return shapeModel.X1() == 42.5; }},
+        {shape, "Text", "Text", "A\r\nB\r\n", [&] { return shapeModel.Text().size() == 2; }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.path) + " " + k.property);
+        TMComponent *target = *k.path ? sub(*k.wrapper, k.path) : k.wrapper;
+        ASSERT_NE(target, nullptr);
+        set(*target, k.property, k.written);
+        EXPECT_TRUE(k.inSeries());
+        EXPECT_EQ(get(*target, k.property), k.written);
+    }
+    // Written by the layout only.
+    chart->ChartRef().layoutChart();
+    const QByteArray width = get(*pie, "CircleWidth");
+    set(*pie, "CircleWidth", "3");
+    EXPECT_EQ(get(*pie, "CircleWidth"), width);
+    // A shape's rectangle in pixels, written and read back as the layout maps it.
+    set(*shape, "XYStyle", "xysPixels");
+    set(*shape, "Bounds", lb({10, 20, 110, 40}));
+    EXPECT_EQ(get(*shape, "Bounds"), lb({10, 20, 110, 40}));
+    EXPECT_EQ(shapeModel.X0(), 10);
+    EXPECT_EQ(shapeModel.Y1(), 40);
 }
 
 TEST_F(ChartWrapperTest, PrintsAndCopiesThePicture)
