@@ -18,6 +18,18 @@ Object *childOf(QObject *owner)
     return nullptr;
 }
 
+// Which way a copy runs: a change pushed to the chart's object must not be copied back half done,
+// and a copy from it must not be pushed back.
+struct SyncState {
+    bool copying = false;
+    bool pushing = false;
+    struct Scope {
+        explicit Scope(bool &flag) : FFlag(flag) { FFlag = true; }
+        ~Scope() { FFlag = false; }
+        bool &FFlag;
+    };
+};
+
 } // namespace
 } // namespace chartbridges_p
 
@@ -28,23 +40,26 @@ FontObject *chartFontObject(TChartFont *font)
     if (auto *existing = chartbridges_p::childOf<FontObject>(font))
         return existing;
     auto *object = new FontObject(font);
-    // While the chart's font is copied over, the copy's changes go nowhere.
-    auto copying = std::make_shared<bool>(false);
-    auto copy = [object, font, copying] {
-        *copying = true;
+    auto state = std::make_shared<chartbridges_p::SyncState>();
+    // The chart's font copied over: the copy's changes go nowhere meanwhile.
+    auto copy = [object, font, state] {
+        if (state->pushing)
+            return;
+        const chartbridges_p::SyncState::Scope scope(state->copying);
         object->SetCharSet(font->CharSet());
         object->SetColor(font->Color());
         object->SetHeight(font->Height());
         object->SetName(font->Name());
         object->SetPitch(TFontPitch(qBound(0, font->Pitch(), 2)));
         object->SetStyle(TFontStyles::fromBits(quint32(font->Style())));
-        *copying = false;
     };
     copy();
     QPointer<TChartFont> target(font);
-    object->OnChange = [target, copying](FontObject *sender) {
-        if (*copying || !target)
+    // The copy's values pushed to the chart's font, all of them before any comes back.
+    object->OnChange = [target, state](FontObject *sender) {
+        if (state->copying || !target)
             return;
+        const chartbridges_p::SyncState::Scope scope(state->pushing);
         target->SetCharSet(sender->CharSet());
         target->SetColor(sender->Color());
         target->SetHeight(sender->Height());
@@ -63,18 +78,20 @@ BrushObject *chartBrushObject(TChartBrush *brush)
     if (auto *existing = chartbridges_p::childOf<BrushObject>(brush))
         return existing;
     auto *object = new BrushObject(brush);
-    auto copying = std::make_shared<bool>(false);
-    auto copy = [object, brush, copying] {
-        *copying = true;
+    auto state = std::make_shared<chartbridges_p::SyncState>();
+    auto copy = [object, brush, state] {
+        if (state->pushing)
+            return;
+        const chartbridges_p::SyncState::Scope scope(state->copying);
         object->SetColor(brush->Color());
         object->SetStyle(TBrushStyle(int(brush->Style())));
-        *copying = false;
     };
     copy();
     QPointer<TChartBrush> target(brush);
-    object->OnChange = [target, copying](BrushObject *sender) {
-        if (*copying || !target)
+    object->OnChange = [target, state](BrushObject *sender) {
+        if (state->copying || !target)
             return;
+        const chartbridges_p::SyncState::Scope scope(state->pushing);
         target->SetColor(sender->Color());
         target->SetStyle(chart::BrushStyle(int(sender->Style())));
     };

@@ -255,6 +255,23 @@ TEST_F(ChartWrapperTest, PartPropertiesReadAndWriteTheChartsParts)
         EXPECT_EQ(get(*target, k.property), k.written);
     }
     EXPECT_THROW(set(*sub(*chart, "Legend"), "LegendStyle", "lsNothing"), EVentilException);
+
+    // A font or brush copied from another wrapper arrives whole, every setting at once.
+    std::unique_ptr<TMFont> font(createWrapper<TMFont>(nullptr));
+    set(*font, "Color", "255");
+    set(*font, "Size", "20");
+    set(*font, "Name", "Courier");
+    set(*sub(*chart, "BottomAxis"), "LabelsFont", QByteArray::number(font->Handle()));
+    const TChartFont &labels = *c.BottomAxis()->LabelsFont();
+    EXPECT_EQ(labels.Color(), 255);
+    EXPECT_EQ(labels.Height(), -27);
+    EXPECT_EQ(labels.Name(), QStringLiteral("Courier"));
+    std::unique_ptr<TMBrush> brush(createWrapper<TMBrush>(nullptr));
+    set(*brush, "Color", "65280");
+    set(*brush, "Style", "bsCross");
+    set(*sub(*chart, "BackWall"), "Brush", QByteArray::number(brush->Handle()));
+    EXPECT_EQ(c.BackWall()->Color(), 65280);
+    EXPECT_EQ(c.BackWall()->Brush()->Style(), chart::BrushStyle::Cross);
 }
 
 // Numbers the server sends read with "." whatever the user's number settings.
