@@ -11,7 +11,7 @@
 #include "core/prompts.h"
 #include "testserver/system/testserver.h"
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
 #include <benchmark/benchmark.h>
 
