@@ -44,22 +44,10 @@ KORVEL_ENUM(TPopupAlign, epaRight, epaLeft)
 KORVEL_ENUM(TCalendarStyle, csPopup, csDialog)
 KORVEL_ENUM(TYearDigits, dyDefault, dyFour, dyTwo)
 
-// Enumerations whose member names are taken by another table: scoped, with their own name tables.
-#define KORVEL_SCOPED_ENUM(Type, ...)                                                              \
-    enum class Type { __VA_ARGS__ };                                                               \
-    template <>                                                                                    \
-    struct TMEnumTraits<Type> {                                                                    \
-        static constexpr bool declared = true;                                                     \
-        static const TMEnumInfo &info()                                                            \
-        {                                                                                          \
-            static const TMEnumInfo table(#Type, #__VA_ARGS__);                                    \
-            return table;                                                                          \
-        }                                                                                          \
-    };
+// Enumerations whose member names are taken by another table are scoped.
 // Check boxes and radio buttons put their caption left or right of the box.
 KORVEL_SCOPED_ENUM(TLeftRight, taLeftJustify, taRightJustify)
 KORVEL_SCOPED_ENUM(TDayOfWeekName, Sun, Mon, Tue, Wed, Thu, Fri, Sat)
-#undef KORVEL_SCOPED_ENUM
 using TDaysOfWeek = TSet<TDayOfWeekName>;
 KORVEL_SET(TGridOptions, TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
            goDrawFocusSelected, goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,

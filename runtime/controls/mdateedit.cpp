@@ -255,6 +255,20 @@ void TMNumberEdit::declare(TMClassBuilder<TMNumberEdit> &c)
                   [](TMNumberEdit &w, double v) { w.Edit().setValue(v); })
         .property("ZeroEmpty", [](TMNumberEdit &w) { return w.Edit().zeroEmpty(); },
                   [](TMNumberEdit &w, bool v) { w.Edit().setZeroEmpty(v); })
+        // The designer offers these two of the calculator edit, so a design that sets them plays.
+        .property("Alignment",
+                  [](TMNumberEdit &w) {
+                      const Qt::Alignment h = w.Edit().alignment() & Qt::AlignHorizontal_Mask;
+                      return h & Qt::AlignRight ? taRightJustify : h & Qt::AlignHCenter ? taCenter : taLeftJustify;
+                  },
+                  [](TMNumberEdit &w, TAlignment v) {
+                      const Qt::Alignment h = v == taRightJustify ? Qt::AlignRight
+                                              : v == taCenter     ? Qt::AlignHCenter
+                                                                  : Qt::AlignLeft;
+                      w.Edit().setAlignment(h | Qt::AlignVCenter);
+                  })
+        .property("BorderStyle", [](TMNumberEdit &w) { return w.Edit().hasFrame() ? bsSingle : bsNone; },
+                  [](TMNumberEdit &w, TBorderStyle v) { w.Edit().setFrame(v != bsNone); })
         .event("OnButtonClick", eoUnpublished)
         .event("OnChange", eoUnpublished)
         .method("Clear", [](TMNumberEdit &w) { w.Edit().clearValue(); });
