@@ -47,7 +47,7 @@ TForm1::TForm1(TDM &dm, TOpenForm &chooser, TEngineLauncher launcher, QWidget *p
     miExit = file->addAction(QStringLiteral("E&xit"), this, &TForm1::ExitClick);
     miExit->setObjectName(QStringLiteral("miExit"));
 
-    auto *hint = new QLabel(QStringLiteral("Choose File, Open project... to run a project of namespace %1.")
+    auto *hint = new QLabel(QStringLiteral("Choose File > Open project... to run a project of namespace %1.")
                                 .arg(FDM.CC->NameSpace()),
                             this);
     hint->setObjectName(QStringLiteral("HintLabel"));

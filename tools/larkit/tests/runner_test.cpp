@@ -75,7 +75,7 @@ protected:
 
     static TConnectValues valuesFor(std::uint16_t port, const char *user, const char *password)
     {
-        return TConnectValues{S("127.0.0.1"), S("dbhost"), QString::number(port), S("USER"), S("10"), S(user), S(password)};
+        return TConnectValues{S("127.0.0.1"), S("localhost"), QString::number(port), S("USER"), S("10"), S(user), S(password)};
     }
 
     QTemporaryDir dir;
@@ -147,7 +147,7 @@ TEST_F(Runner, ChoosingTheSampleProjectStartsTheEngineAndRemembersIt)
     };
     EXPECT_EQ(RunnerMain(environment), RunnerOk);
 
-    const QStringList expected{S("-gDemo"), S("-nUSER"), S("-a127.0.0.1"), S("-t10"), S("-p%1").arg(port), S("-hdbhost"),
+    const QStringList expected{S("-gDemo"), S("-nUSER"), S("-a127.0.0.1"), S("-t10"), S("-p%1").arg(port), S("-hlocalhost"),
                                S("-udev")};
     ASSERT_EQ(launches.size(), 3);
     for (const Launch &launch : launches) {
