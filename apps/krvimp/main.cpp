@@ -9,7 +9,6 @@
 #include "platform/crash/crashreporter.h"
 #include "platform/crash/korvelapplication.h"
 
-#include <QGuiApplication>
 
 #include <cstring>
 
@@ -38,11 +37,7 @@ int main(int argc, char **argv)
     KorvelApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
 
-    const QString platform = QGuiApplication::platformName();
-    if (silent || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        setUserPrompts(std::make_unique<ConsoleUserPrompts>(QStringLiteral("krvimp")));
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("krvimp"), silent);
 
     try {
         TImportEnvironment environment;

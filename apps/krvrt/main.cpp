@@ -26,12 +26,6 @@ void writeLine(const QString &text)
     std::fflush(stderr);
 }
 
-bool noVisibleScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,10 +37,7 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
 
     const bool console = noVisibleScreen();
-    if (console)
-        setUserPrompts(std::make_unique<ConsoleUserPrompts>(QStringLiteral("krvrt")));
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("krvrt"), console);
 
     registerEngineWrappers();
     // The data module of the run: an exception that reaches the event handling after its

@@ -22,11 +22,7 @@ int main(int argc, char **argv)
     KorvelApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Server Installation"));
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        setUserPrompts(std::make_unique<ConsoleUserPrompts>(QStringLiteral("krvsrvinst")));
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("krvsrvinst"));
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QStringList args = QCoreApplication::arguments().mid(1);

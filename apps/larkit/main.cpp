@@ -9,7 +9,6 @@
 #include "platform/crash/crashreporter.h"
 #include "platform/crash/korvelapplication.h"
 
-#include <QGuiApplication>
 
 int main(int argc, char **argv)
 {
@@ -17,11 +16,7 @@ int main(int argc, char **argv)
     CrashReporter::instance().addExceptionHook(ShowKnownError);
     KorvelApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        setUserPrompts(std::make_unique<ConsoleUserPrompts>(QStringLiteral("larkit")));
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("larkit"));
 
     try {
         TRunnerEnvironment environment;

@@ -1,6 +1,7 @@
 #include "ide/connection/connectvalues.h"
 
 #include "core/aliases.h"
+#include "core/errors.h"
 #include "core/mconnect.h"
 #include "ide/connection/conform.h"
 
@@ -8,6 +9,14 @@ TConnectValues ConnectValuesOf(const TConForm &dialog)
 {
     return TConnectValues{dialog.Address,  dialog.Host,     dialog.Port,    dialog.Namespace,
                           dialog.TimeOut,  dialog.UserName, dialog.Password};
+}
+
+bool AskConnectValues(TConForm &dialog, TConnectValues &values)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    values = ConnectValuesOf(dialog);
+    return true;
 }
 
 void ApplyConnectValues(TMConnect &connection, const TConnectValues &values)
@@ -25,6 +34,24 @@ void ApplyConnectValues(TMConnect &connection, const TConnectValues &values)
     login->SetUserName(values.UserName);
     login->SetPassword(values.Password);
     login->SetActive(true);
+}
+
+void OpenConnection(TMConnect &connection, const TConnectValues &values, const QString &application)
+{
+    connection.SetActive(false);
+    ApplyConnectValues(connection, values);
+    connection.Authorization()->SetApplication(application);
+    connection.SetActive(true);
+}
+
+void CloseConnection(TMConnect &connection)
+{
+    try {
+        if (connection.Active())
+            connection.SetActive(false);
+    } catch (const KorvelError &) {
+        // Nothing is left to tell a server that has gone.
+    }
 }
 
 TConnectOutcome ConnectAttempts(int attempts, const std::function<bool(TConnectValues &values)> &ask,

@@ -24,10 +24,18 @@ struct TConnectValues {
 
 // The dialog's answer after OK.
 TConnectValues ConnectValuesOf(const TConForm &dialog);
+// Shows the dialog modally; true with its answer when the user pressed Connect.
+bool AskConnectValues(TConForm &dialog, TConnectValues &values);
 
 // Puts the values on the connection (which must not be active) and switches its login on; the
 // caller names the application and activates it.
 void ApplyConnectValues(TMConnect &connection, const TConnectValues &values);
+
+// Closes the connection, puts the values on it, logs in as the application and connects; raises
+// the connection's error when it cannot connect.
+void OpenConnection(TMConnect &connection, const TConnectValues &values, const QString &application);
+// Closes the connection; a server that is gone already is no error here.
+void CloseConnection(TMConnect &connection);
 
 enum TConnectOutcome { coConnected, coCancelled, coFailed };
 

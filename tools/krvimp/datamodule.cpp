@@ -1,6 +1,5 @@
 #include "tools/krvimp/datamodule.h"
 
-#include "core/errors.h"
 #include "core/mconnect.h"
 #include "core/vregistry.h"
 
@@ -34,20 +33,12 @@ QString TDM::SettingsRootKey()
 
 void TDM::Connect(const TConnectValues &values)
 {
-    CC->SetActive(false);
-    ApplyConnectValues(*CC, values);
-    CC->Authorization()->SetApplication(QStringLiteral("Korvel Projects Import Utility"));
-    CC->SetActive(true);
+    OpenConnection(*CC, values, QStringLiteral("Korvel Projects Import Utility"));
 }
 
 void TDM::Disconnect()
 {
-    try {
-        if (CC->Active())
-            CC->SetActive(false);
-    } catch (const KorvelError &) {
-        // Nothing is left to tell a server that has gone.
-    }
+    CloseConnection(*CC);
 }
 
 QString TDM::CompileOptions() const

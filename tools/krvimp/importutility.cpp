@@ -145,12 +145,7 @@ int ImportUtilityMain(const QStringList &arguments, TImportEnvironment &environm
 
     TConForm conForm(nullptr, environment.SettingsFile);
     const auto ask = [&](TConnectValues &values) {
-        if (environment.AskConnection)
-            return environment.AskConnection(values);
-        if (conForm.exec() != QDialog::Accepted)
-            return false;
-        values = ConnectValuesOf(conForm);
-        return true;
+        return environment.AskConnection ? environment.AskConnection(values) : AskConnectValues(conForm, values);
     };
     const auto connect = [&dm](const TConnectValues &values) { return connectShown(dm, values); };
     switch (ConnectAttempts(MaxImportConnectAttempts, ask, connect)) {

@@ -3,7 +3,6 @@
 #include "tools/larkit/runnerlists.h"
 
 #include "core/dataset/field.h"
-#include "core/errors.h"
 #include "core/listquery.h"
 #include "core/listquerytarget.h"
 #include "core/mconnect.h"
@@ -70,20 +69,12 @@ TDM::~TDM()
 
 void TDM::Connect(const TConnectValues &values)
 {
-    CC->SetActive(false);
-    ApplyConnectValues(*CC, values);
-    CC->Authorization()->SetApplication(QStringLiteral("Korvel Runner"));
-    CC->SetActive(true);
+    OpenConnection(*CC, values, QStringLiteral("Korvel Runner"));
 }
 
 void TDM::Disconnect()
 {
-    try {
-        if (CC->Active())
-            CC->SetActive(false);
-    } catch (const KorvelError &) {
-        // Nothing is left to tell a server that has gone.
-    }
+    CloseConnection(*CC);
 }
 
 QStringList TDM::ProjectNames()

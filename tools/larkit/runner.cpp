@@ -18,12 +18,7 @@ int RunnerMain(TRunnerEnvironment &environment)
 
     std::unique_ptr<TDM> dm;
     const auto ask = [&](TConnectValues &values) {
-        if (environment.AskConnection)
-            return environment.AskConnection(values);
-        if (conForm.exec() != QDialog::Accepted)
-            return false;
-        values = ConnectValuesOf(conForm);
-        return true;
+        return environment.AskConnection ? environment.AskConnection(values) : AskConnectValues(conForm, values);
     };
     const auto connect = [&dm](const TConnectValues &values) {
         dm = std::make_unique<TDM>();

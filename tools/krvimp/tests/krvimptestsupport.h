@@ -3,12 +3,7 @@
 // sample server's project "Demo" written as a project file by the export code, servers that are
 // empty or ask for a login, and prompts that fail the test when anything asks.
 
-#include "core/tests/server/fixture.h"
-#include "core/tests/testapplication.h"
-#include "ide/interchange/project.h"
-#include "ide/interchange/projectxml.h"
-#include "ide/interchange/wizards/shellservices.h"
-#include "ide/interchange/xmldocument.h"
+#include "ide/interchange/wizards/tests/wizardtestsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,25 +12,8 @@
 
 namespace krvimptest {
 
-inline QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-// Every prompt is a test failure: unattended runs must not ask or show anything.
-class FailingPrompts : public IUserPrompts {
-public:
-    TModalResult message(const QString &text, TMsgDlgType, TMsgDlgButtons, const QString &) override
-    {
-        ADD_FAILURE() << "prompt shown: " << text.toStdString();
-        return mrNo;
-    }
-    bool inputQuery(const QString &, const QString &prompt, QString &) override
-    {
-        ADD_FAILURE() << "input asked: " << prompt.toStdString();
-        return false;
-    }
-};
+using projecttest::S;
+using wizardtest::FailingPrompts;
 
 // A server that lets in only this user with this password.
 inline std::unique_ptr<ts::TestServer> loginServer(const char *user, const char *password)
@@ -46,15 +24,7 @@ inline std::unique_ptr<ts::TestServer> loginServer(const char *user, const char 
     return std::make_unique<ts::TestServer>(options);
 }
 
-inline QStringList readLines(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    lines.removeLast(); // after the final line end
-    return lines;
-}
+using wizardtest::readLines;
 
 inline bool anyLineContains(const QStringList &lines, const QString &text)
 {
@@ -81,15 +51,7 @@ protected:
                 "s ^KRVClassDef(\"Sample.DemoAbout\",\"Methods\",2,\"Implementation\",1)=\" s ..ModalResult=(1\"");
         TKorvelProject demo(S("Demo"), false, source.connection.get());
         demo.LoadProject();
-        TServerClassCache classes(source.connection.get());
-        QList<TCacheClass *> loaded;
-        for (int i = 0; i < demo.Forms.Count(); ++i)
-            loaded << classes.FindClass(demo.Forms[i].Name);
-        QDomDocument doc = NewExportDocument(ExportDocumentKind::Projects);
-        QDomElement root = doc.documentElement();
-        ASSERT_TRUE(ExportProjectXML(root, demo));
-        ASSERT_TRUE(ExportProjectContentsXML(root, demo, loaded, source.connection.get()));
-        SaveExportDocument(doc, fileName);
+        wizardtest::writeProjectXml(source.connection.get(), demo, fileName);
     }
 
     QTemporaryDir dir;
