@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStyle>
 
 bool LaunchEngine(const QStringList &arguments, const QString &password)
 {

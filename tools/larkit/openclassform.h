@@ -50,7 +50,6 @@ public:
     QMenu *miReopen = nullptr;
     QAction *miExit = nullptr;
 
-    const TReopenHistory &History() const { return FHistory; }
     TDM &DataModule() const { return FDM; }
 
 private:

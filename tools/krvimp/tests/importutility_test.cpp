@@ -67,6 +67,16 @@ protected:
         return TConnectValues{S("127.0.0.1"), QString(), QString::number(port), S("USER"), S("1"), S(user), S(password)};
     }
 
+    // Prompts that answer from a script and record what was shown, for the length of the test.
+    ScriptedUserPrompts *scriptPrompts()
+    {
+        auto scripted = std::make_unique<ScriptedUserPrompts>();
+        ScriptedUserPrompts *prompts = scripted.get();
+        scope = std::make_unique<ScopedUserPrompts>(std::move(scripted));
+        return prompts;
+    }
+
+    std::unique_ptr<ScopedUserPrompts> scope;
     TImportEnvironment environment;
     QStringList echoed;
     QList<TConnectValues> answers;
@@ -164,9 +174,7 @@ TEST_F(ImportUtility, ThePasswordCanComeFromStandardInput)
 // import run through its pages writes the compiler's messages into the log file.
 TEST_F(ImportUtility, TheCommandLineOpensTheWizardOnTheFile)
 {
-    auto scripted = std::make_unique<ScriptedUserPrompts>();
-    ScriptedUserPrompts *prompts = scripted.get();
-    ScopedUserPrompts scope(std::move(scripted));
+    ScriptedUserPrompts *prompts = scriptPrompts();
     writeSampleProject(path("Demo.xml"));
     servertest::ServerClient target;
     const QString port = QString::number(target.server->port());
@@ -197,9 +205,7 @@ TEST_F(ImportUtility, TheCommandLineOpensTheWizardOnTheFile)
 
 TEST_F(ImportUtility, TheDialogGetsThreeAttempts)
 {
-    auto scripted = std::make_unique<ScriptedUserPrompts>();
-    ScriptedUserPrompts *prompts = scripted.get();
-    ScopedUserPrompts scope(std::move(scripted));
+    ScriptedUserPrompts *prompts = scriptPrompts();
     auto guarded = loginServer("admin", "right");
     const std::uint16_t port = guarded->start();
 
@@ -228,9 +234,7 @@ TEST_F(ImportUtility, TheDialogGetsThreeAttempts)
 
 TEST_F(ImportUtility, HelpShowsTheUsageAndConnectsNowhere)
 {
-    auto scripted = std::make_unique<ScriptedUserPrompts>();
-    ScriptedUserPrompts *prompts = scripted.get();
-    ScopedUserPrompts scope(std::move(scripted));
+    ScriptedUserPrompts *prompts = scriptPrompts();
     servertest::ServerClient target;
     target.server->protocol().transcript().clear();
     const QString port = QString::number(target.server->port());
