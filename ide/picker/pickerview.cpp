@@ -248,6 +248,33 @@ TPickerListView::TPickerListView(QWidget *parent)
     setFocusProxy(FList);
     SetMultiSelect(false);
     SetViewStyle(vsList);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TPickerListView::updateGrid);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TPickerListView::updateGrid);
+}
+
+void TPickerListView::updateGrid()
+{
+    if (FStyle == vsReport)
+        return;
+    // Only the longest captions can be the widest: measuring those is enough for any list.
+    qsizetype longest = 0;
+    for (int row = 0; row < FModel->Count(); ++row)
+        longest = std::max(longest, FModel->Item(row).Caption.size());
+    const QFontMetrics metrics(FList->font());
+    int widest = 0;
+    int measured = 0;
+    for (int row = 0; row < FModel->Count() && measured < 50; ++row) {
+        const QString &caption = FModel->Item(row).Caption;
+        if (caption.size() + 3 < longest)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(caption));
+        ++measured;
+    }
+    if (FStyle == vsIcon) {
+        FList->setGridSize(QSize(std::clamp(widest + 12, 80, 160), 32 + metrics.height() + 14));
+        return;
+    }
+    FList->setGridSize(QSize(std::clamp(widest + 16 + 16, 100, 360), std::max(metrics.height(), 16) + 4));
 }
 
 void TPickerListView::SetViewStyle(TViewStyle style)
@@ -259,15 +286,16 @@ void TPickerListView::SetViewStyle(TViewStyle style)
         setFocusProxy(FReport);
         FReport->viewport()->update();
     } else {
-        FList->setUniformItemSizes(style != vsIcon);
+        FList->setUniformItemSizes(style == vsList);
         FList->setViewMode(style == vsIcon ? QListView::IconMode : QListView::ListMode);
         FList->setIconSize(style == vsIcon ? QSize(32, 32) : QSize(16, 16));
         FList->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
         FList->setWrapping(true);
-        FList->setWordWrap(style == vsIcon);
+        FList->setWordWrap(false);
         FList->setSpacing(style == vsIcon ? 6 : 1);
-        FList->setGridSize(style == vsIcon ? QSize(96, 64) : style == vsSmallIcon ? QSize(180, 20) : QSize());
+        FList->setTextElideMode(style == vsIcon ? Qt::ElideMiddle : Qt::ElideRight);
         FList->setMovement(QListView::Static);
+        updateGrid();
         FStack->setCurrentWidget(FList);
         setFocusProxy(FList);
     }

@@ -129,6 +129,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The list styles lay their items out in cells as wide as the longest caption needs.
+    void updateGrid();
+
     TPickerItemModel *FModel;
     QItemSelectionModel *FSelection;
     QStackedWidget *FStack;
