@@ -8,6 +8,7 @@
 #include "core/mconnect.h"
 #include "core/objectholder.h"
 #include "core/servertext.h"
+#include "ide/workbench/workbench.h"
 
 #include <QRegularExpression>
 
@@ -262,7 +263,7 @@ QString TPickerServer::CSPFileNameByUrl(const QString &url)
 
 bool TPickerServer::DirectoryExists(const QString &path)
 {
-    return FConnection.Eval("##class(%File).DirectoryExists(" + pickerserver_p::quoted(path) + ')') == "1";
+    return ServerDirectoryExists(FConnection, path);
 }
 
 bool TPickerServer::CreateDirectory(const QString &path)
