@@ -707,6 +707,11 @@ void TMainForm::applyBrowserFilter(TBrowserTab tab, const QString &filter, bool 
     QString text = active ? filter : QString();
     if (text.isEmpty())
         text = tab == TBrowserTab::Routines ? QStringLiteral("*.*") : QStringLiteral("*");
+    // A bar that is on applies its new text itself, which brings us back here once.
+    if (active && text != bar->Filter()) {
+        bar->SetFilter(text);
+        return;
+    }
     bar->SetFilter(text);
     bar->AddHistory(text);
     switch (tab) {

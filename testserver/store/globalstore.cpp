@@ -43,7 +43,7 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
 {
     if (!writableNode(name, subs))
         return false;
-    FGlobals[name].set(subs, std::move(value));
+    FGlobals[stored(name)].set(subs, std::move(value));
     ++FChanges;
     return true;
 }
@@ -51,7 +51,7 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
 void GlobalData::kill(const QByteArray &name, const Subscripts &subs)
 {
     ++FChanges;
-    const auto it = FGlobals.find(name);
+    const auto it = FGlobals.find(stored(name));
     if (it == FGlobals.end())
         return;
     it->second.kill(subs);
@@ -101,14 +101,14 @@ bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const QBy
         return true;
     // The tree merge copies the source before it writes, so overlapping ranges are safe. Inserting
     // a new global into the map does not move the existing trees, so source stays valid.
-    FGlobals[name].merge(subs, *source);
+    FGlobals[stored(name)].merge(subs, *source);
     ++FChanges;
     return true;
 }
 
 const GlobalTree *GlobalData::tree(const QByteArray &name) const
 {
-    const auto it = FGlobals.find(name);
+    const auto it = FGlobals.find(stored(name));
     return it == FGlobals.end() ? nullptr : &it->second;
 }
 

@@ -64,8 +64,23 @@ public:
     // Exchanges the globals (not the change counts) with other.
     void swapContent(GlobalData &other) { FGlobals.swap(other.FGlobals); }
 
+    // A global mapping, as a server maps a global name onto storage kept elsewhere: from now on
+    // every access to alias (reads, writes, kills, merges) works on target, and only target
+    // appears in the directory and in the data file.
+    void mapGlobal(const QByteArray &alias, const QByteArray &target) { FMappings[alias] = target; }
+
 private:
+    // The name a global is stored under.
+    const QByteArray &stored(const QByteArray &name) const
+    {
+        if (FMappings.empty())
+            return name;
+        const auto it = FMappings.find(name);
+        return it == FMappings.end() ? name : it->second;
+    }
+
     std::map<QByteArray, GlobalTree> FGlobals;   // byte order, as $ORDER(^%) lists them
+    std::map<QByteArray, QByteArray> FMappings;  // alias -> stored name
     std::atomic<quint64> FChanges{0};
 };
 
@@ -115,6 +130,12 @@ public:
         FLocks.unlock(job, name, subs);
     }
     void unlockAll(quint64 job) { FLocks.unlockAll(job); }
+    // See GlobalData::mapGlobal.
+    void mapGlobal(const QByteArray &alias, const QByteArray &target)
+    {
+        std::unique_lock guard(FMutex);
+        FData.mapGlobal(alias, target);
+    }
     // When a job ends: every lock it holds goes.
     void releaseAll(quint64 job) { FLocks.unlockAll(job); }
     LockTable &locks() { return FLocks; }

@@ -222,6 +222,10 @@ void registerDictionary(NativeRegistry &registry, SystemContext &system)
 {
     registerDictionaryClasses(registry, system);
     std::shared_ptr<GlobalStore> store = system.sharedStore();
+    // The class definition global of the server is this dictionary's: $D(^oddDEF(cls)) tells
+    // whether a class is defined, and exporting or restoring a class's ^oddDEF node moves its
+    // whole definition.
+    store->mapGlobal("oddDEF", dictstore::kGlobal);
     system.addFallbackQueryProvider(std::make_shared<ClassCatalogQueryProvider>(
         [store] { return dictionaryCatalog(*store); }));
 }

@@ -48,6 +48,8 @@ void registerDispatcherSwitch(NativeRegistry &registry, SystemContext &system);
 void registerMessageFacilities(NativeRegistry &registry, SystemContext &system);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
+// Fetch^%GD, the global directory into ^%utility($j) (globaldirectory.cpp)
+void registerGlobalDirectory(NativeRegistry &registry);
 
 // The longest piece a stream's Read hands out at once, so a read always fits one reply.
 inline constexpr qint64 kMaxStreamRead = 32000;

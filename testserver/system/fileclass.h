@@ -34,13 +34,18 @@ private:
     QString FRoot;          // canonical
 };
 
+class ClassDef;
 class NativeRegistry;
 class SystemContext;
 
 // %Library.File over the server's sandbox folder (SystemContext::sandboxFolder).
 void registerFileClass(NativeRegistry &registry, SystemContext &system);
-// %KRVProject's GetFileNameByUrl and %CSP.Routine's LockRoutine.
-void registerCspFacilities(NativeRegistry &registry);
+// %KRVProject's CSP methods, %CSP.Routine's LockRoutine and the %CSP.Apps queries
+// (cspfacilities.cpp).
+void registerCspFacilities(NativeRegistry &registry, SystemContext &system);
+// The CSP methods of the project class (GetFileNameByUrl, GetCSPApplications, GetCSPFiles), for
+// every registration of that class.
+void addCspProjectMethods(ClassDef &project, SystemContext &system);
 // The file name of a CSP page's URL ("" when no CSP application serves it); raises
 // <ILLEGAL VALUE> for a URL that tries to leave its application's folder.
 QByteArray cspFileNameByUrl(const QByteArray &url);

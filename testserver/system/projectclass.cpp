@@ -9,7 +9,7 @@
 //                                 (class, variable), routines, includes and globals of names
 //   SetPicturesList/SetIconsList  one new stream per name in the array property and in the
 //                                 caller's local array stream(name), for the client to fill
-//   CheckExistsProject(name), Delete(name), GetFileNameByUrl(url)   class methods
+//   CheckExistsProject(name), Delete(name)   class methods, and the CSP ones of cspfacilities.cpp
 
 #include "testserver/system/projectclass.h"
 
@@ -444,7 +444,6 @@ bool replaceBlobContent(GlobalStore &store, qint64 id, const QByteArray &bytes)
 
 void registerProjectClass(NativeRegistry &registry, SystemContext &system)
 {
-    Q_UNUSED(system);
     registerArrayClass(registry);
 
     ClassDef project("%Library.KRVProject", "%Library.RegisteredObject");
@@ -521,9 +520,7 @@ void registerProjectClass(NativeRegistry &registry, SystemContext &system)
             deleteProject(call.process.store(), name);
         return Value(1);
     });
-    project.classMethod("GetFileNameByUrl", [](MethodCall &call) {
-        return Value(cspFileNameByUrl(call.args.value(0).toBytes()));
-    });
+    addCspProjectMethods(project, system);
     registry.addClass(std::move(project));
 }
 

@@ -3,6 +3,7 @@
 #include "testserver/system/blobstore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,6 +72,48 @@ bool loadRoutines(GlobalStore &store, const QString &dir, QString *error)
     return true;
 }
 
+// Routine sources as the development environment stores them: NAME.MAC in ^rMAC, NAME.INC in
+// ^rINC, NAME.INT and NAME.BAS in ^ROUTINE; the lines at (name,0,i), their count at (name,0,0),
+// a time stamp at (name,0), the language at (name,"LANG") (9 Basic, 0 the others) and, for Basic,
+// the text's length at (name,"0","SIZE").
+bool loadSources(GlobalStore &store, const QString &dir, QString *error)
+{
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &info : files) {
+        const QByteArray extension = info.suffix().toUpper().toLatin1();
+        QByteArray global;
+        if (extension == "MAC")
+            global = "rMAC";
+        else if (extension == "INC")
+            global = "rINC";
+        else if (extension == "INT" || extension == "BAS")
+            global = "ROUTINE";
+        else
+            continue;
+        QByteArray text;
+        if (!readFile(info.filePath(), &text, error))
+            return false;
+        text.replace("\r\n", "\n");
+        const QByteArray name = info.completeBaseName().toLatin1();
+        QList<QByteArray> lines = text.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        const bool basic = extension == "BAS";
+        store.withLock([&](GlobalData &data) {
+            data.kill(global, {name});
+            qint64 n = 0;
+            for (const QByteArray &line : std::as_const(lines))
+                data.set(global, {name, "0", QByteArray::number(++n)}, StoredValue{line, false});
+            data.set(global, {name, "0", "0"}, StoredValue{QByteArray::number(n), true});
+            data.set(global, {name, "0"}, StoredValue{"66000,43200", false});
+            data.set(global, {name, "LANG"}, StoredValue{basic ? "9" : "0", true});
+            if (basic)
+                data.set(global, {name, "0", "SIZE"}, StoredValue{QByteArray::number(lines.join("\r\n").size()), true});
+        });
+    }
+    return true;
+}
+
 bool loadBlobs(GlobalStore &store, const QString &dir, QString *error)
 {
     const QString manifestPath = QDir(dir).filePath(QStringLiteral("manifest.txt"));
@@ -114,6 +157,8 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
         return false;
     if (!loadRoutines(store, d.filePath(QStringLiteral("routines")), error))
         return false;
+    if (!loadSources(store, d.filePath(QStringLiteral("sources")), error))
+        return false;
     // Class definitions, one class per file, in the dictionary's own global layout
     // (dictionarymodel.h), with whatever data the class's storage points at.
     const QFileInfoList classes = QDir(d.filePath(QStringLiteral("classes")))
@@ -123,6 +168,35 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
             return false;
     }
     return loadBlobs(store, d.filePath(QStringLiteral("blobs")), error);
+}
+
+bool installSampleCspFiles(const QString &dir, const QString &cspRoot, QString *error)
+{
+    const QDir source(QDir(dir).filePath(QStringLiteral("csp")));
+    if (!source.exists())
+        return true;
+    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString target = QDir(cspRoot).filePath(source.relativeFilePath(info.filePath()));
+        if (info.isDir()) {
+            if (!QDir().mkpath(target)) {
+                *error = QStringLiteral("cannot create the folder %1").arg(target);
+                return false;
+            }
+            continue;
+        }
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(info.filePath(), target)) {
+            *error = QStringLiteral("cannot copy %1 to %2").arg(info.filePath(), target);
+            return false;
+        }
+        // Copies of read-only fixtures would stay read-only; the server's pages are editable.
+        QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                     | QFileDevice::ReadOther);
+    }
+    return true;
 }
 
 } // namespace ts

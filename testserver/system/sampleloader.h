@@ -12,4 +12,10 @@ namespace ts {
 // hold the fixtures read before it.
 bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error);
 
+// Copies the sample's CSP applications (dir/csp/<application>/...) into cspRoot, the host folder
+// of the server's CSP applications. Files already there are kept as they are, so a server that
+// keeps its files between runs never loses a change. False with the reason in *error when a file
+// cannot be copied.
+bool installSampleCspFiles(const QString &dir, const QString &cspRoot, QString *error);
+
 } // namespace ts

@@ -98,6 +98,12 @@ std::uint16_t TestServer::start()
         if (!loadSampleNamespace(*FStore, dir, &error))
             throw KorvelError(QStringLiteral("cannot load the sample namespace: %1").arg(error));
     }
+    // The sample's CSP pages join whatever files the server keeps; changed ones stay changed.
+    if (FOptions.sample) {
+        const QString dir = FOptions.sampleDir.isEmpty() ? defaultSampleDir() : FOptions.sampleDir;
+        if (!installSampleCspFiles(dir, FSandboxDir + QString::fromLatin1(kCspFolder), &error))
+            throw KorvelError(QStringLiteral("cannot install the sample's CSP pages: %1").arg(error));
+    }
     if (FOptions.bootstrap && FOptions.port == 0)
         throw KorvelError(QStringLiteral("a dispatcher that starts later needs its port given"));
     const auto cannotListen = [this](int port, const std::exception &e) {

@@ -411,7 +411,9 @@ TEST_F(OldServerMainFormTest, ClassFilterHistoryIsLeftAloneAndThereAreNoProjecti
 {
     classes.classNames = {S("Person")};
     TMainForm &f = shownForm();
-    // Only what the bar itself applied: no package entries.
+    // No package entries; only what the bar itself applies (the stored filter is off).
+    EXPECT_TRUE(f.FilterBar(TBrowserTab::Classes)->History().isEmpty());
+    f.FilterBar(TBrowserTab::Classes)->SetActive(true);
     EXPECT_EQ(f.FilterBar(TBrowserTab::Classes)->History(), QStringList{S("*")});
     EXPECT_FALSE(f.PC->isTabVisible(f.PC->indexOf(f.EditorSheet(S("tsProjections")))));
 }

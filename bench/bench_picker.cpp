@@ -1,0 +1,227 @@
+// Listing a large namespace into the server object picker: 20,000 routines and 5,000 classes
+// against the test server, in time and in round trips, beside one class query that returns the
+// same names (every row one group of one request). For the routines also the walk with one
+// $ORDER and one $GET request per routine, which the picker's batched walk replaces.
+
+#include "ide/picker/cachedialogform.h"
+#include "ide/picker/pickerserver.h"
+
+#include "core/listquery.h"
+#include "core/listquerytarget.h"
+#include "core/mconnect.h"
+#include "core/objectholder.h"
+#include "core/servertext.h"
+#include "testserver/system/classqueries.h"
+#include "testserver/system/testserver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRoutines = 20000;
+constexpr int kClasses = 5000;
+
+QByteArray routineName(int i)
+{
+    return "Bench" + QByteArray::number(i / 100) + "R" + QByteArray::number(i % 100);
+}
+
+// The baseline: one query whose rows are the names, as a server-side routine listing would be.
+class NamesQuery : public ts::QueryProvider {
+public:
+    explicit NamesQuery(ts::GlobalStore &store) : FStore(store) {}
+    std::optional<ts::CompiledQueryInfo> findQuery(const QByteArray &className, const QByteArray &queryName) const override
+    {
+        if (className != "Bench.Names" || queryName != "Routines")
+            return std::nullopt;
+        return ts::CompiledQueryInfo{className, queryName, "Name:%String,Language:%String", 0};
+    }
+    void run(const ts::CompiledQueryInfo &, const std::vector<ts::Value> &,
+             const std::function<void(const QList<QByteArray> &row)> &row) const override
+    {
+        for (QByteArray n = FStore.order("ROUTINE", {QByteArray()}); !n.isEmpty(); n = FStore.order("ROUTINE", {n})) {
+            const auto language = FStore.get("ROUTINE", {n, "LANG"});
+            row({n, language ? language->text : QByteArray()});
+        }
+    }
+
+private:
+    ts::GlobalStore &FStore;
+};
+
+struct Setup {
+    Setup()
+    {
+        server = std::make_unique<ts::TestServer>(ts::TestServerOptions{});
+        ts::GlobalStore &store = server->store();
+        store.withLock([](ts::GlobalData &data) {
+            for (int i = 0; i < kRoutines; ++i) {
+                const QByteArray name = routineName(i);
+                data.set("ROUTINE", {name, "0", "0"}, ts::StoredValue{"1", true});
+                data.set("ROUTINE", {name, "0", "1"}, ts::StoredValue{name + " q", false});
+                data.set("ROUTINE", {name, "LANG"}, ts::StoredValue{i % 10 == 0 ? "9" : "0", true});
+            }
+        });
+        QList<ts::CatalogClass> classes;
+        for (int i = 0; i < kClasses; ++i) {
+            ts::CatalogClass c;
+            c.name = "Bench" + QByteArray::number(i / 50) + ".Class" + QByteArray::number(i % 50);
+            c.super = "%Library.Persistent";
+            classes.append(c);
+        }
+        server->system().addQueryProvider(std::make_shared<ts::ClassCatalogQueryProvider>(classes));
+        server->system().addQueryProvider(std::make_shared<NamesQuery>(store));
+        const std::uint16_t port = server->start();
+        server->protocol().transcript().setRecording(false);
+        connection = std::make_unique<TMConnect>();
+        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
+        connection->SetServerPort(port);
+        connection->SetNameSpace(QStringLiteral("USER"));
+        connection->setTimeOutMs(60000);
+        connection->SetActive(true);
+        form = std::make_unique<TCustomCacheDialogForm>();
+        form->SetConnection(connection.get());
+    }
+
+    int job() const { return connection->Job().toInt(); }
+
+    std::unique_ptr<ts::TestServer> server;
+    std::unique_ptr<TMConnect> connection;
+    std::unique_ptr<TCustomCacheDialogForm> form;
+};
+
+Setup *gSetup = nullptr;
+std::map<std::string, double> gRoundTrips;
+std::map<std::string, long long> gItems;
+
+// Runs the listing once with the transcript on and keeps the requests it took.
+void countRoundTrips(const std::string &name, const std::function<long long()> &list)
+{
+    ts::Transcript &transcript = gSetup->server->protocol().transcript();
+    transcript.clear();
+    transcript.setRecording(true);
+    gItems[name] = list();
+    transcript.setRecording(false);
+    gRoundTrips[name] = double(transcript.received(gSetup->job()).size());
+    transcript.clear();
+}
+
+long long oneQuery(const QString &className, const QString &queryName)
+{
+    TMListQuery listQuery;
+    listQuery.SetCacheConnect(gSetup->connection.get());
+    ListQueryTarget target(listQuery);
+    TMObjectHolder holder;
+    holder.SetCacheConnect(gSetup->connection.get());
+    holder.SetCacheListQuery(&target);
+    holder.RunClassQuery(className, queryName);
+    const long long rows = listQuery.RowCount();
+    listQuery.Close();
+    return rows;
+}
+
+long long pickerList(const char *mask)
+{
+    gSetup->form->ListByMask(QString::fromLatin1(mask));
+    return gSetup->form->lvItems->Items().Count();
+}
+
+// One $ORDER request per routine and one $GET for its language.
+long long oneByOneRoutines()
+{
+    TMConnect &c = *gSetup->connection;
+    long long count = 0;
+    QByteArray n = c.Eval("$O(^ROUTINE(\"\"))");
+    while (!n.isEmpty()) {
+        const QByteArray quoted = '"' + QByteArray(n).replace("\"", "\"\"") + '"';
+        if (c.Eval("$G(^ROUTINE(" + quoted + ",\"LANG\"))") != "9")
+            ++count;
+        n = c.Eval("$O(^ROUTINE(" + quoted + "))");
+    }
+    return count;
+}
+
+void run(benchmark::State &state, const std::string &name, const std::function<long long()> &list)
+{
+    countRoundTrips(name, list);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list());
+    state.counters["round trips"] = gRoundTrips[name];
+    state.counters["items"] = double(gItems[name]);
+}
+
+void BM_RoutinesOneQuery(benchmark::State &state)
+{
+    run(state, "RoutinesOneQuery", [] { return oneQuery(QStringLiteral("Bench.Names"), QStringLiteral("Routines")); });
+}
+void BM_RoutinesPicker(benchmark::State &state)
+{
+    run(state, "RoutinesPicker", [] { return pickerList("*.INT"); });
+}
+void BM_RoutinesOneRequestPerName(benchmark::State &state)
+{
+    run(state, "RoutinesOneRequestPerName", oneByOneRoutines);
+}
+void BM_ClassesOneQuery(benchmark::State &state)
+{
+    run(state, "ClassesOneQuery", [] { return oneQuery(QStringLiteral("%ClassDefinition"), QStringLiteral("ClassInfo")); });
+}
+void BM_ClassesPicker(benchmark::State &state)
+{
+    run(state, "ClassesPicker", [] { return pickerList("*.cls"); });
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations > 0)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+BENCHMARK(BM_RoutinesOneQuery)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RoutinesPicker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RoutinesOneRequestPerName)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClassesOneQuery)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClassesPicker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Setup setup;
+    gSetup = &setup;
+    RatioReporter reporter;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto line = [&](const char *what, const char *name, const char *baseline) {
+        const double t = reporter.seconds[std::string("BM_") + name];
+        const double b = reporter.seconds[std::string("BM_") + baseline];
+        if (t <= 0 || b <= 0)
+            return;
+        std::printf("%-44s %9.1f ms %7.0f round trips %6lld items   %6.2f x the one query (%.1f ms, %.0f round trips)\n",
+                    what, t * 1000, gRoundTrips[name], gItems[name], t / b, b * 1000, gRoundTrips[baseline]);
+    };
+    std::printf("\n");
+    line("20,000 routines, picker (batched walk)", "RoutinesPicker", "RoutinesOneQuery");
+    line("20,000 routines, one request per name", "RoutinesOneRequestPerName", "RoutinesOneQuery");
+    line("5,000 classes, picker (class query)", "ClassesPicker", "ClassesOneQuery");
+    gSetup = nullptr;
+    return 0;
+}

@@ -1,0 +1,3 @@
+Sub Main()
+    PrintLn "Hello from the sample namespace"
+End Sub

@@ -1,0 +1,47 @@
+// %GD, the global directory routine, as far as the programs use it:
+//
+//   d Fetch^%GD(mask, system, unused)   fills ^%utility($j) with one node per global whose name
+//                                       matches mask ("*" any run, "?" one character; "" is
+//                                       "*"); the subscript is the name with its "^" in front,
+//                                       the value "". What the job's node held before is gone.
+//                                       A second argument that is not 0 keeps only the "%"
+//                                       globals; 0 keeps every global.
+//
+// The directory is the store's: every global that has a node.
+
+#include "core/helpers.h"
+#include "testserver/script/process.h"
+#include "testserver/system/facilities.h"
+
+namespace ts {
+
+void registerGlobalDirectory(NativeRegistry &registry)
+{
+    NativeRoutine gd("%GD");
+    gd.label("Fetch", [](RoutineCall &call) {
+        QString mask = QString::fromLatin1(call.args.value(0).toBytes());
+        if (mask.startsWith(QLatin1Char('^')))
+            mask.remove(0, 1);
+        if (mask.isEmpty())
+            mask = QStringLiteral("*");
+        const bool systemOnly = call.args.has(1) && call.args.value(1).toBool();
+        GlobalStore &store = call.process.store();
+        const QByteArray job = QByteArray::number(call.process.job());
+        store.withLock([&](GlobalData &data) {
+            data.kill("%utility", {job});
+            QList<QByteArray> names;
+            for (QByteArray name = data.orderGlobalName({}); !name.isEmpty(); name = data.orderGlobalName(name)) {
+                if (systemOnly && !name.startsWith('%'))
+                    continue;
+                if (WildcardMatch(QString::fromLatin1(name), mask, true))
+                    names.append(name);
+            }
+            for (const QByteArray &name : std::as_const(names))
+                data.set("%utility", {job, '^' + name}, StoredValue{QByteArray(), false});
+        });
+        return Value();
+    });
+    registry.addRoutine(std::move(gd));
+}
+
+} // namespace ts
