@@ -86,9 +86,17 @@ Value ScriptObject::property(const QByteArray &name) const
     return v ? *v : Value();
 }
 
+LocalVar &ScriptObject::propertyTree(const QByteArray &name)
+{
+    LocalVar &tree = FProperties[name];
+    if (FMeter && !tree.metered())
+        tree.setMeter(FMeter);
+    return tree;
+}
+
 void ScriptObject::setProperty(const QByteArray &name, const Value &value)
 {
-    FProperties[name].set({}, value);
+    propertyTree(name).set({}, value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,9 @@ namespace ts {
 namespace {
 
 constexpr int MaxParseCache = 512;
+// Longer texts are parsed each time they come: they are seldom sent twice (BLOB blocks, generated
+// code), and keeping them would let every large request add to the job's memory for good.
+constexpr qsizetype MaxCachedText = 4096;
 
 template <class Map>
 void boundCache(Map &cache)
@@ -100,7 +103,8 @@ Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QB
                  ProcessIO *io)
     : FStore(store), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
       FVersion("Cache for UNIX (Korvel test server) 5.0"),
-      FOrefs(std::make_shared<OrefTable>()), FRoutines(std::make_unique<RoutineCache>())
+      FMeter(std::make_shared<TreeMeter>()), FOrefs(std::make_shared<OrefTable>()),
+      FRoutines(std::make_unique<RoutineCache>())
 {
 }
 
@@ -167,6 +171,7 @@ std::shared_ptr<LocalVar> Process::variable(const QByteArray &name, bool create)
     if (!create)
         return nullptr;
     auto var = std::make_shared<LocalVar>();
+    var->setMeter(FMeter);
     table.insert(name, var);
     return var;
 }
@@ -181,7 +186,9 @@ void Process::newName(const QByteArray &name)
     auto it = table.find(name);
     if (it != table.end())
         u.old = it.value();
-    table.insert(name, std::make_shared<LocalVar>());
+    auto fresh = std::make_shared<LocalVar>();
+    fresh->setMeter(FMeter);
+    table.insert(name, std::move(fresh));
     f->undo.push_back(std::move(u));
 }
 
@@ -265,6 +272,8 @@ std::shared_ptr<Tree> cachedParse(QHash<QByteArray, std::shared_ptr<Tree>> &cach
     if (it != cache.constEnd())
         return it.value();
     std::shared_ptr<Tree> tree = parse();
+    if (text.size() > MaxCachedText)
+        return tree;
     boundCache(cache);
     cache.insert(text, tree);
     return tree;
@@ -378,6 +387,27 @@ std::optional<Value> Process::local(const QByteArray &nameWithSubscripts)
     if (!defined)
         return std::nullopt;
     return v;
+}
+
+// --- the command boundary ----------------------------------------------------------------------
+
+void Process::checkpoint()
+{
+    if (FIO)
+        FIO->checkpoint();
+    if (FMemoryLimit <= 0)
+        return;
+    const qint64 used = FMeter->bytes;
+    if (used <= FMemoryLimit) {
+        FMemoryReported = 0;
+        return;
+    }
+    // Raised once for each new height, so that the code (or the next request) can still run a
+    // KILL to get below the limit again.
+    if (used > FMemoryReported) {
+        FMemoryReported = used;
+        raise("<STORE>");
+    }
 }
 
 // --- output and the client -------------------------------------------------------------------

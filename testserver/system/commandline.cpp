@@ -9,7 +9,8 @@ QString usageText()
     return QStringLiteral(
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
-        "                  [--user U --password-file F|-]\n");
+        "                  [--user U --password-file F|-]\n"
+        "                  [--max-jobs N] [--idle-timeout SECONDS] [--job-memory MB]\n");
 }
 
 bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error)
@@ -77,6 +78,23 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
                 return false;
             }
             line->server.saveEvery = n;
+        } else if (arg == QLatin1String("--max-jobs") || arg == QLatin1String("--idle-timeout")
+                   || arg == QLatin1String("--job-memory")) {
+            if (!value(&v))
+                return false;
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            // At least one job; an idle time-out or a memory limit of 0 means none.
+            if (!ok || n < (arg == QLatin1String("--max-jobs") ? 1 : 0)) {
+                *error = QStringLiteral("%1: not a count: %2").arg(arg, v);
+                return false;
+            }
+            if (arg == QLatin1String("--max-jobs"))
+                line->server.maxJobs = n;
+            else if (arg == QLatin1String("--idle-timeout"))
+                line->server.idleTimeout = std::chrono::seconds(n);
+            else
+                line->server.jobMemoryLimit = qint64(n) << 20;
         } else if (arg == QLatin1String("--user")) {
             if (!value(&v))
                 return false;

@@ -9,6 +9,7 @@
 
 namespace ts {
 
-HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system);
+// jobMemoryLimit: the bytes each job's locals and objects may hold (0: no limit).
+HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system, qint64 jobMemoryLimit = 0);
 
 } // namespace ts

@@ -24,7 +24,11 @@ TestServer::TestServer(TestServerOptions options)
     p.port = FOptions.port;
     p.userName = FOptions.userName;
     p.password = FOptions.password;
-    p.handlerFactory = dispatcherHandlerFactory(FSystem);
+    p.handlerFactory = dispatcherHandlerFactory(FSystem, FOptions.jobMemoryLimit);
+    p.maxJobs = FOptions.maxJobs;
+    p.handshakeTimeout = FOptions.handshakeTimeout;
+    p.idleTimeout = FOptions.idleTimeout;
+    p.keepTranscript = FOptions.keepTranscript;
     FProtocol = std::make_unique<ProtocolServer>(std::move(p));
 
     if (!FOptions.sandboxDir.isEmpty()) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,15 @@ struct TestServerOptions {
     // The only host folder %File and the CSP pages may reach. Empty: "<data file>.files" beside
     // the data file, or, without a data file, a temporary folder removed with the server.
     QString sandboxDir;
+    // Limits that keep hostile or careless clients from taking the server down (see
+    // ProtocolServerOptions): jobs at once, time to the first request, idle time between
+    // requests (0: none), and the bytes one job's locals and objects may hold (<STORE> past it).
+    int maxJobs = 256;
+    std::chrono::milliseconds handshakeTimeout{30000};
+    std::chrono::milliseconds idleTimeout{0};
+    qint64 jobMemoryLimit = qint64(256) << 20;
+    // The transcript of every message, for tests to assert on; krvtestsrv does without.
+    bool keepTranscript = true;
 };
 
 class TestServer {
