@@ -425,6 +425,7 @@ void Process::cmdSet(const Command &c)
         for (const ExprPtr &t : a.targets)
             assignTarget(*t, v);
     }
+    checkMemory();
 }
 
 void Process::cmdKill(const Command &c)
@@ -767,6 +768,7 @@ void Process::cmdMerge(const Command &c)
         }
         if (!ok)
             raise("<SUBSCRIPT>", refName(dst));
+        checkMemory(); // one MERGE can double what a job holds
     }
 }
 

@@ -366,6 +366,7 @@ void Process::setLocal(const QByteArray &nameWithSubscripts, const Value &value)
     runLocated([&] {
         const auto e = parsedName(nameWithSubscripts);
         setRef(resolveRef(*e, true), value);
+        checkMemory();
     });
 }
 
@@ -395,6 +396,11 @@ void Process::checkpoint()
 {
     if (FIO)
         FIO->checkpoint();
+    checkMemory();
+}
+
+void Process::checkMemory()
+{
     if (FMemoryLimit <= 0)
         return;
     const qint64 used = FMeter->bytes;
@@ -402,9 +408,9 @@ void Process::checkpoint()
         FMemoryReported = 0;
         return;
     }
-    // Raised once for each new height, so that the code (or the next request) can still run a
-    // KILL to get below the limit again.
-    if (used > FMemoryReported) {
+    // Once past the limit, raised again only after a further sixteenth of it: the code that
+    // handles the error (or the next request) can still run, and KILL to get below it.
+    if (FMemoryReported == 0 || used > FMemoryReported + FMemoryLimit / 16) {
         FMemoryReported = used;
         raise("<STORE>");
     }

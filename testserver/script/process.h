@@ -225,6 +225,9 @@ private:
     Flow runDotBlock();
     Value makeException(const MError &error);
 
+    // <STORE> when the job's locals and objects have grown past the memory limit
+    void checkMemory();
+
     // errors
     QByteArray currentLocation() const;
     [[noreturn]] void raise(const QByteArray &name, const QByteArray &detail = {}) const;
