@@ -16,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <system_error>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -48,7 +49,9 @@ int openListener(const QByteArray &address, std::uint16_t port, std::uint16_t &b
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, 64) != 0) {
+    // A long queue: a burst of connections is taken in (and refused, past the cap) instead of
+    // leaving clients retrying their SYNs for minutes.
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int error = errno;
         ::close(fd);
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": "
@@ -74,6 +77,22 @@ constexpr std::size_t kMaxLingering = 64;
 // After an accept that failed for lack of descriptors or memory, the listener rests this long
 // instead of being woken again and again by the same waiting connection.
 constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+
+// Descriptors that must stay free after a connection is taken on: the jobs' own work (files,
+// the data file's save, the runtime's internals) needs some.
+constexpr int kReservedDescriptors = 8;
+
+// True when at least n more descriptors can be opened now (tried with copies of fd).
+bool descriptorsLeft(int fd, int n)
+{
+    int probes[kReservedDescriptors];
+    int opened = 0;
+    while (opened < n && (probes[opened] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++opened;
+    for (int i = 0; i < opened; ++i)
+        ::close(probes[i]);
+    return opened == n;
+}
 
 std::future<QByteArray> failedFuture(const std::string &why)
 {
@@ -236,6 +255,11 @@ void ProtocolServer::Private::refuse(int fd, const QByteArray &why)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     [[maybe_unused]] const auto sent = ::send(fd, kNoJob.constData(), size_t(kNoJob.size()), MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
+    // Kept only while descriptors are plentiful: a refusal must not use up the reserve.
+    if (!descriptorsLeft(fd, kReservedDescriptors)) {
+        ::close(fd);
+        return;
+    }
     if (lingering.size() >= kMaxLingering) {
         ::close(lingering.front().fd);
         lingering.erase(lingering.begin());
@@ -294,6 +318,11 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
         refuse(fd, QByteArray::number(qsizetype(workers.size())) + " connections are served already");
         return true;
     }
+    // A job needs a few descriptors besides its socket (its wake-up pipe among them).
+    if (!descriptorsLeft(fd, kReservedDescriptors)) {
+        refuse(fd, "too few descriptors left");
+        return true;
+    }
     // Small messages go out at once; the fault injection relies on the pieces it writes leaving
     // as written.
     const int one = 1;
@@ -308,15 +337,23 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
     auto worker = std::make_unique<Worker>();
     Worker *w = worker.get();
     w->connection = connection;
-    w->thread = std::thread([this, w, redirect] {
-        if (redirect)
-            serveRedirect(w->connection);
-        else
-            serveMain(w->connection);
-        w->connection->abort();
-        w->done = true;
-        wakeListener();
-    });
+    try {
+        w->thread = std::thread([this, w, redirect] {
+            if (redirect)
+                serveRedirect(w->connection);
+            else
+                serveMain(w->connection);
+            w->connection->abort();
+            w->done = true;
+            wakeListener();
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the client hears so, and the listener rests a moment.
+        connection->note("connection refused: no thread for its job");
+        [[maybe_unused]] const auto sent = ::send(fd, kNoJob.constData(), size_t(kNoJob.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        connection->abort();
+        return false;
+    }
     workers.push_back(std::move(worker));
     return true;
 }
