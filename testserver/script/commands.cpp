@@ -711,6 +711,8 @@ void Process::cmdMerge(const Command &c)
     for (const CmdArg &a : c.args) {
         const Ref dst = resolveRef(*a.targets[0], true);
         const Ref src = resolveRef(*a.expr, false);
+        if (dst.kind == Ref::Global)
+            checkStoreRoom(refName(dst));
         if (dst.kind == Ref::Global && src.kind == Ref::Global) {
             const bool ok = FStore.withLock([&](GlobalData &d) {
                 return d.merge(dst.name, dst.subs, src.name, src.subs);

@@ -391,6 +391,7 @@ void Process::setRef(const Ref &r, const Value &v)
     case Ref::Global:
         if (v.isAbsent())
             raise("<UNDEFINED>");
+        checkStoreRoom(refName(r));
         if (!FStore.set(r.name, r.subs, v.toStored()))
             raise("<SUBSCRIPT>", refName(r));
         return;

@@ -318,10 +318,18 @@ std::shared_ptr<const ParsedRoutine> Process::routine(const QByteArray &name)
 
 namespace {
 
-// Flushes terminal output when a request ends, whichever way it ends.
+// Flushes terminal output when a request ends, whichever way it ends. A destructor must not
+// throw: when the client has gone (or an error is on its way out already) the output has nobody
+// to go to, and the caller learns of the client at its next call.
 struct OutputFlush {
     Process &p;
-    ~OutputFlush() { p.flushOutput(); }
+    ~OutputFlush()
+    {
+        try {
+            p.flushOutput();
+        } catch (...) {
+        }
+    }
 };
 
 } // namespace
@@ -397,6 +405,23 @@ void Process::checkpoint()
     if (FIO)
         FIO->checkpoint();
     checkMemory();
+    // Native code writes globals without checkStoreRoom(): a full store is reported at the next
+    // command boundaries too, once for each further sixteenth of the capacity.
+    if ((++FCheckpoints & 63) == 0 && FStore.capacity() > 0) {
+        const qint64 used = FStore.bytes();
+        if (used <= FStore.capacity()) {
+            FStoreReported = 0;
+        } else if (FStoreReported == 0 || used > FStoreReported + FStore.capacity() / 16) {
+            FStoreReported = used;
+            raise("<FILEFULL>");
+        }
+    }
+}
+
+void Process::checkStoreRoom(const QByteArray &what)
+{
+    if (FStore.full())
+        raise("<FILEFULL>", what);
 }
 
 void Process::checkMemory()

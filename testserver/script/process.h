@@ -227,6 +227,8 @@ private:
 
     // <STORE> when the job's locals and objects have grown past the memory limit
     void checkMemory();
+    // <FILEFULL> before a global is written into a store past its capacity
+    void checkStoreRoom(const QByteArray &what);
 
     // errors
     QByteArray currentLocation() const;
@@ -265,6 +267,8 @@ private:
     std::shared_ptr<TreeMeter> FMeter;
     qint64 FMemoryLimit = 0;
     qint64 FMemoryReported = 0; // what the last <STORE> saw, so that it is raised once per growth
+    qint64 FStoreReported = 0;  // the same for <FILEFULL>
+    unsigned FCheckpoints = 0;
     int FX = 0;
     int FY = 0;
     QByteArray FOutput;

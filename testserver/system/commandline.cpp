@@ -10,7 +10,7 @@ QString usageText()
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
         "                  [--user U --password-file F|-]\n"
-        "                  [--max-jobs N] [--idle-timeout SECONDS] [--job-memory MB]\n");
+        "                  [--max-jobs N] [--idle-timeout SECONDS] [--job-memory MB] [--store-limit MB]\n");
 }
 
 bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error)
@@ -79,7 +79,7 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
             }
             line->server.saveEvery = n;
         } else if (arg == QLatin1String("--max-jobs") || arg == QLatin1String("--idle-timeout")
-                   || arg == QLatin1String("--job-memory")) {
+                   || arg == QLatin1String("--job-memory") || arg == QLatin1String("--store-limit")) {
             if (!value(&v))
                 return false;
             bool ok = false;
@@ -93,8 +93,10 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
                 line->server.maxJobs = n;
             else if (arg == QLatin1String("--idle-timeout"))
                 line->server.idleTimeout = std::chrono::seconds(n);
-            else
+            else if (arg == QLatin1String("--job-memory"))
                 line->server.jobMemoryLimit = qint64(n) << 20;
+            else
+                line->server.storeLimit = qint64(n) << 20;
         } else if (arg == QLatin1String("--user")) {
             if (!value(&v))
                 return false;

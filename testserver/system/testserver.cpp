@@ -30,6 +30,7 @@ TestServer::TestServer(TestServerOptions options)
     p.idleTimeout = FOptions.idleTimeout;
     p.keepTranscript = FOptions.keepTranscript;
     FProtocol = std::make_unique<ProtocolServer>(std::move(p));
+    FStore->setCapacity(FOptions.storeLimit);
 
     if (!FOptions.sandboxDir.isEmpty()) {
         FSandboxDir = FOptions.sandboxDir;

@@ -39,6 +39,8 @@ struct TestServerOptions {
     std::chrono::milliseconds handshakeTimeout{30000};
     std::chrono::milliseconds idleTimeout{0};
     qint64 jobMemoryLimit = qint64(256) << 20;
+    // The globals live in memory: past this many bytes writes are refused with <FILEFULL>.
+    qint64 storeLimit = qint64(2) << 30;
     // The transcript of every message, for tests to assert on; krvtestsrv does without.
     bool keepTranscript = true;
 };

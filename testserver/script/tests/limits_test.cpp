@@ -164,6 +164,21 @@ TEST_F(ScriptTest, MemoryLimitAnswersStoreAndAKillGetsBelowIt)
     EXPECT_TRUE(errorOf("m z=y,w=y").startsWith("<STORE>"));
 }
 
+// The globals live in memory: a store past its capacity refuses further writes as a full
+// database does, and takes them again once some are killed.
+TEST_F(ScriptTest, FullStoreAnswersFilefull)
+{
+    store.setCapacity(1 << 20);
+    const QByteArray error = errorOf("f i=1:1 s ^G(i)=$j(\"\",10000)");
+    EXPECT_TRUE(error.startsWith("<FILEFULL>")) << error.constData();
+    EXPECT_LT(store.bytes(), (1 << 20) + 20000);
+    EXPECT_EQ(eval("$d(^G(1))"), "1") << "reading goes on";
+    EXPECT_TRUE(errorOf("m ^H=^G").startsWith("<FILEFULL>"));
+    run("k ^G");
+    run("s ^G(1)=1");
+    EXPECT_EQ(eval("^G(1)"), "1");
+}
+
 // The estimate follows every way a job's locals and objects grow and shrink: after the code
 // lets go of everything, nothing is left on the meter.
 TEST_F(ScriptTest, MemoryEstimateReturnsToNothingWhenEverythingIsGone)

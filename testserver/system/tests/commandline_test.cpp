@@ -17,7 +17,8 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
                                   QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--password-file"),
                                   QStringLiteral("-"), QStringLiteral("--save-every"), QStringLiteral("5"),
                                   QStringLiteral("--max-jobs"), QStringLiteral("12"), QStringLiteral("--idle-timeout"),
-                                  QStringLiteral("90"), QStringLiteral("--job-memory"), QStringLiteral("32")},
+                                  QStringLiteral("90"), QStringLiteral("--job-memory"), QStringLiteral("32"),
+                                  QStringLiteral("--store-limit"), QStringLiteral("100")},
                                  &line, &error))
         << error.toStdString();
     EXPECT_EQ(line.server.port, 1972);
@@ -31,6 +32,7 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
     EXPECT_EQ(line.server.maxJobs, 12);
     EXPECT_EQ(line.server.idleTimeout, std::chrono::seconds(90));
     EXPECT_EQ(line.server.jobMemoryLimit, qint64(32) << 20);
+    EXPECT_EQ(line.server.storeLimit, qint64(100) << 20);
     EXPECT_TRUE(line.server.password.isEmpty()) << "the password only ever comes from the file";
 }
 
