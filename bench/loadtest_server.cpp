@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <csignal>
 #include <signal.h>
 #include <thread>
 #include <vector>
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
     const qint64 startKb = statusKb(p.processId(), "VmRSS:");
 
     Totals totals;
-    std::vector<std::vector<Written>> written(size_t(clients));
+    std::vector<std::vector<Written>> written(static_cast<size_t>(clients));
     const auto start = Clock::now();
     const auto until = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-namespace ts::testing {
+namespace ts::testing::limits_p {
 
 namespace {
 
@@ -219,4 +219,4 @@ TEST_F(ScriptTest, LongChainsOfObjectsAreFreed)
 
 } // namespace
 
-} // namespace ts::testing
+} // namespace ts::testing::limits_p

@@ -20,10 +20,14 @@
 #include <thread>
 #include <unistd.h>
 
+namespace abuse_p {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ts::RawClient;
+using ts::TestServer;
+using ts::TestServerOptions;
 
 QByteArray repeated(const char *piece, int times)
 {
@@ -84,11 +88,6 @@ bool allowDescriptors(rlim_t wanted)
     return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
 }
 
-} // namespace
-
-using ts::RawClient;
-using ts::TestServer;
-using ts::TestServerOptions;
 
 TEST(Abuse, NestingAnswersAnErrorAndEveryConnectionGoesOn)
 {
@@ -375,3 +374,6 @@ TEST(Program, MemoryIsBackAfterTenThousandLargeRequests)
 }
 
 #endif
+
+} // namespace
+} // namespace abuse_p
