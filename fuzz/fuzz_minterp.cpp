@@ -5,7 +5,7 @@
 #include "testserver/script/process.h"
 #include "testserver/script/scripterror.h"
 #include "testserver/system/facilities.h"
-#include "testserver/system/systemcontext.h"
+#include "fuzzserver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,24 +39,11 @@ public:
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
 };
 
-// One server's facilities for every input; the store is emptied before each. Its capacity keeps
-// global writes in check as the job's memory limit does the locals.
-ts::SystemContext &server()
-{
-    static auto store = [] {
-        auto s = std::make_shared<ts::GlobalStore>();
-        s->setCapacity(32 << 20);
-        return s;
-    }();
-    static ts::SystemContext context(store, ts::VersionProfile::V50);
-    return context;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ts::SystemContext &context = server();
+    ts::SystemContext &context = fuzzServer();
     context.store().clear();
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     FuzzIO io;

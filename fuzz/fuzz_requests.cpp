@@ -5,7 +5,7 @@
 #include "testserver/protocol/connection.h"
 #include "testserver/protocol/job.h"
 #include "testserver/system/dispatcherhandler.h"
-#include "testserver/system/systemcontext.h"
+#include "fuzzserver.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,17 +56,6 @@ private:
     long FSteps = 0;
 };
 
-ts::SystemContext &server()
-{
-    static auto store = [] {
-        auto s = std::make_shared<ts::GlobalStore>();
-        s->setCapacity(32 << 20);
-        return s;
-    }();
-    static ts::SystemContext context(store, ts::VersionProfile::V50);
-    return context;
-}
-
 // The client's end: sends the input while reading whatever comes back, closes its sending side
 // once the job waits for more (or after a moment, when it waits for a callback answer that is
 // not coming), and reads until the job has closed the connection.
@@ -110,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 65536)
         return 0;
-    ts::SystemContext &context = server();
+    ts::SystemContext &context = fuzzServer();
     context.store().clear();
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 
