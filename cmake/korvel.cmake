@@ -24,6 +24,17 @@ if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds (clang only): every library carries libFuzzer's coverage instrumentation, so that a
+# fuzz target is guided by the code it feeds, not only by its own harness.
+option(KORVEL_FUZZ "Instrument every target for libFuzzer (needs clang)" OFF)
+if(KORVEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVEL_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Headers that almost every unit includes. They are precompiled twice for the whole tree, once
 # for the libraries and programs and once (with GoogleTest) for the test binaries, and every
 # target reuses one of the two: a header per target cost a sanitizer build gigabytes of disk.

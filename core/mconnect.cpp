@@ -235,6 +235,14 @@ void TMConnect::closeConnection()
 void TMConnect::Connect()
 {
     BusyGuard busy(*this);
+    // The handshake waits no longer than the connect time-out; requests get the whole TimeOut.
+    struct TimeOutRestore {
+        int &timeOut;
+        const int saved;
+        ~TimeOutRestore() { timeOut = saved; }
+    } restore{FTimeOut, FTimeOut};
+    if (FConnectTimeOut > 0)
+        FTimeOut = qMin(FTimeOut, FConnectTimeOut);
     OpenSocket();
     AcceptConnectReply();
 }

@@ -112,6 +112,10 @@ public:
     void SetTimeOut(int minutes);
     // The time-out in milliseconds, for tests and tools that need less than a minute.
     void setTimeOutMs(int ms) { FTimeOut = ms > 0 ? ms : FTimeOut; }
+    // The longest the connect and the login wait for the server (milliseconds; 0: TimeOut), so
+    // that a server that takes the connection but never answers is reported soon.
+    int connectTimeOutMs() const { return FConnectTimeOut; }
+    void setConnectTimeOutMs(int ms) { FConnectTimeOut = ms > 0 ? ms : 0; }
     TErrorHandler ErrorHandler() const { return FErrorHandler; }
     void SetErrorHandler(TErrorHandler value) { FErrorHandler = value; }
     bool RaiseBreakFlowError() const { return FRaiseBreakFlowError; }
@@ -232,6 +236,7 @@ private:
     int FServerPort = 0;
     QString FNameSpace = QStringLiteral("%SYS");
     int FTimeOut = 10000;
+    int FConnectTimeOut = 0;
     TErrorHandler FErrorHandler = htException;
     bool FRaiseBreakFlowError = true;
     bool FActive = false;

@@ -32,6 +32,11 @@ int main(int argc, char **argv)
 {
     CrashReporter::installHandlers();
     CrashReporter::instance().addExceptionHook(UserErrorHook);
+    // Without any display the window system cannot even start: run without a visible screen,
+    // so that what the start-up has to say reaches standard error instead of a crash.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     KorvelApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
@@ -49,6 +54,7 @@ int main(int argc, char **argv)
 
     try {
         TEngineEnvironment environment;
+        environment.CanAskUser = !console;
         environment.CreateHost = [&dataModule] {
             auto host = std::make_unique<TDMEngineHost>(RunProjectSteps, RunClassSteps);
             dataModule = &host->dm();

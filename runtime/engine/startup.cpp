@@ -110,6 +110,12 @@ void ConfigureEngineConnection(TMConnect &connection, const TEngineOptions &opti
     login->SetActive(true);
 }
 
+QString NoLoginWithoutDisplayText()
+{
+    return QStringLiteral("No user name was given (-u<Username>) and there is no display to ask for the login on.\r\n"
+                          "Give -u; the password is read from standard input when -w is not given.");
+}
+
 bool UserErrorHook(const std::exception_ptr &error)
 {
     try {
@@ -239,6 +245,8 @@ TEngineResult EngineMain(const QStringList &arguments, TEngineEnvironment &envir
     if (!ReadConnectNumbers(options, &numbers, &numberError))
         return failed(numberError + CheckParametersSuffix());
 
+    if (options.User.isEmpty() && !environment.Login && !environment.CanAskUser)
+        return failed(NoLoginWithoutDisplayText());
     if (options.User.isEmpty()) {
         TLoginValues login;
         login.DatabaseName = options.NameSpace;
@@ -260,6 +268,9 @@ TEngineResult EngineMain(const QStringList &arguments, TEngineEnvironment &envir
     TMConnect &connection = host->connection();
     ApplyEngineConnectionDefaults(connection);
     ConfigureEngineConnection(connection, options, numbers);
+    // A server that takes the connection and never answers is reported within "-t" (or the
+    // environment's connect time-out), not after the engine's 100-minute request time-out.
+    connection.setConnectTimeOutMs(numbers.TimeOutMinutes > 0 ? connection.TimeOut() : environment.ConnectTimeOutMs);
 
     try {
         connection.SetActive(true);

@@ -72,6 +72,11 @@ struct TEngineEnvironment {
     SettingsStore *Settings = nullptr;
     // The login dialog; false when cancelled. Null: TLoginDialog.
     std::function<bool(TLoginValues &values)> Login;
+    // False where no one can answer a dialog (no display): without "-u" the start-up then
+    // ends with a message instead of waiting for a login that cannot come.
+    bool CanAskUser = true;
+    // How long the connect and the login wait for the server when "-t" gives no time-out.
+    int ConnectTimeOutMs = 30000;
     // The password line of standard input. Null: ReadStandardInputPassword.
     std::function<QString()> ReadPassword;
     // Makes the data module once the login is known. Required.
@@ -99,6 +104,8 @@ QString MCCConnectErrorText(TConnectError error);
 [[noreturn]] void MCCConnectError(TMConnect *sender, TConnectError error);
 // Appended to every connection failure.
 inline QString CheckParametersSuffix() { return QStringLiteral("\r\nCheck command line parameters."); }
+// Why a start-up without "-u" ends where no login dialog can be shown.
+QString NoLoginWithoutDisplayText();
 
 // Shows EDravexUserError as a plain message and claims it; anything else is left to the crash
 // report. The engine registers it with the crash layer at start.

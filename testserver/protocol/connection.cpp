@@ -86,9 +86,19 @@ void Connection::fail(const QByteArray &why)
     throw JobAborted();
 }
 
-bool Connection::readMessage(ClientMessage &message, const std::function<bool()> &wakeUp, bool record)
+bool Connection::peerGone() const
+{
+    pollfd fd = {FFd, POLLRDHUP, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+bool Connection::readMessage(ClientMessage &message, const std::function<bool()> &wakeUp, bool record,
+                             std::chrono::milliseconds quietLimit)
 {
     char buffer[65536];
+    using Clock = std::chrono::steady_clock;
+    const bool limited = quietLimit.count() > 0;
+    const Clock::time_point deadline = limited ? Clock::now() + quietLimit : Clock::time_point::max();
     for (;;) {
         if (FAborted.load())
             throw JobAborted();
@@ -117,8 +127,16 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // Held-back messages must go out before we wait for the client, or both sides wait.
         flushMerged();
 
+        int waitMs = FWake[0] >= 0 ? -1 : 50;
+        if (limited) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
+                     + " ms: connection closed");
+            waitMs = waitMs < 0 ? int(std::min<qint64>(left, 1 << 30)) : std::min(waitMs, int(left));
+        }
         pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, FWake[0] >= 0 ? -1 : 50);
+        const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, waitMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -46,14 +46,20 @@ public:
     const std::shared_ptr<FaultState> &faults() const { return FFaults; }
 
     // Blocks until a whole message is there (true) or wakeUp() says to stop waiting (false).
-    // Throws JobAborted when the connection is gone or its input cannot be framed.
-    bool readMessage(ClientMessage &message, const std::function<bool()> &wakeUp = {}, bool record = true);
+    // Throws JobAborted when the connection is gone or its input cannot be framed, and when no
+    // whole message has come within quietLimit (0: no limit; the connection is then closed).
+    bool readMessage(ClientMessage &message, const std::function<bool()> &wakeUp = {}, bool record = true,
+                     std::chrono::milliseconds quietLimit = std::chrono::milliseconds(0));
     void recordReceived(const ClientMessage &message);
 
     // One message to the client (or a piece of raw output), through the fault settings.
     // Throws JobAborted when it cannot be written.
     void send(const QByteArray &bytes);
     void note(const QByteArray &text);
+
+    // True when the client has closed or reset its end (looked at without reading anything), so
+    // that a job running a long request notices a client that has gone.
+    bool peerGone() const;
 
     // Safe from any thread.
     void abort();

@@ -75,7 +75,10 @@ void Job::run()
             deliverPushes();
             ClientMessage message;
             setIdle(true);
-            const bool got = connection.readMessage(message, [this] { return FPushWaiting.load(); });
+            const bool got = connection.readMessage(message, [this] { return FPushWaiting.load(); }, true,
+                                                    FHadRequest ? FSetup.idleTimeout : FSetup.firstRequestTimeout);
+            if (got && message.kind == ClientMessage::Kind::Request)
+                FHadRequest = true;
             setIdle(false);
             if (got)
                 dispatch(message);
@@ -253,6 +256,26 @@ QByteArray Job::awaitAnswer(int id)
         }
         // The client's callback handler may send requests of its own: they run here, nested.
         dispatch(message);
+    }
+}
+
+void Job::checkpoint()
+{
+    Connection &connection = *FSetup.connection;
+    if (connection.aborted())
+        throw JobAborted();
+    // The socket is looked at every 50 ms or so; reading the clock only every eighth call keeps
+    // a tight loop's cost down to a counter.
+    if ((++FCheckpoints & 7) != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastPeerCheck < std::chrono::milliseconds(50))
+        return;
+    FLastPeerCheck = now;
+    if (connection.peerGone()) {
+        connection.note("the client has gone: its running request is stopped");
+        connection.abort();
+        throw JobAborted();
     }
 }
 

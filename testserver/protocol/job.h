@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <future>
@@ -41,6 +42,10 @@ public:
         std::unique_ptr<RequestHandler> handler;
         std::shared_ptr<Connection> connection;
         int maxNesting = 100;
+        // A job that gets no first request (then: no further request) for this long is ended
+        // (0: never).
+        std::chrono::milliseconds firstRequestTimeout{0};
+        std::chrono::milliseconds idleTimeout{0};
         // The answer to "lg:" job text on this connection.
         std::function<QByteArray(const QByteArray &jobText)> loginReply;
         // Called whenever idle() changes.
@@ -63,6 +68,7 @@ public:
     QByteArray callback(int id, const QByteArray &body) override;
     void serverEvent(int id, const QByteArray &listBody) override;
     int jobNumber() const override { return FSetup.number; }
+    void checkpoint() override;
 
 private:
     struct Frame {
@@ -89,6 +95,10 @@ private:
     // FPushMutex); read without it, so that the loop looks for pushes without locking.
     std::atomic<bool> FPushWaiting{false};
     bool FEnded = false; // under FPushMutex
+    // checkpoint(): calls since the clock was last read, and when the socket was last looked at.
+    unsigned FCheckpoints = 0;
+    bool FHadRequest = false;
+    std::chrono::steady_clock::time_point FLastPeerCheck{};
 };
 
 } // namespace ts

@@ -17,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <system_error>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +25,37 @@
 namespace ts {
 
 namespace {
+
+// The answer to a connection the server will not serve (too many jobs, no descriptors left).
+const QByteArray kNoJob = QByteArrayLiteral("<NO JOB>") + '\0';
+
+// Ended jobs whose slots are kept for waitForJobEnd(); older ones are forgotten.
+constexpr std::size_t kEndedSlotsKept = 1024;
+
+// A refused connection is kept (write side shut) until the client has read the refusal and
+// closed, so that its connect message does not meet a closed socket and reset the refusal away.
+constexpr auto kRefusalLinger = std::chrono::seconds(2);
+constexpr std::size_t kMaxLingering = 64;
+
+// After an accept that failed for lack of descriptors or memory, the listener rests this long
+// instead of being woken again and again by the same waiting connection.
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+
+// Descriptors that must stay free after a connection is taken on: the jobs' own work (files,
+// the data file's save, the runtime's internals) needs some.
+constexpr int kReservedDescriptors = 8;
+
+// True when at least n more descriptors can be opened now (tried with copies of fd).
+bool descriptorsLeft(int fd, int n)
+{
+    int probes[kReservedDescriptors];
+    int opened = 0;
+    while (opened < n && (probes[opened] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++opened;
+    for (int i = 0; i < opened; ++i)
+        ::close(probes[i]);
+    return opened == n;
+}
 
 std::future<QByteArray> failedFuture(const std::string &why)
 {
@@ -66,8 +98,17 @@ struct ProtocolServer::Private {
     int nextJob = 1;
     int nextSession = 1;
 
-    std::mutex workersMutex;
+    mutable std::mutex workersMutex;
     std::list<std::unique_ptr<Worker>> workers;
+
+    // Listener thread only: refused connections waiting for their client to close, and a
+    // descriptor held back to answer connections when every other one is in use.
+    struct Lingering {
+        int fd;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<Lingering> lingering;
+    int spareFd = -1;
 
     Slot &slot(int job) { return slots[job]; } // under mutex
 
@@ -78,7 +119,13 @@ struct ProtocolServer::Private {
     }
 
     void listen();
-    void accept(int listenerFd, bool redirect);
+    bool accept(int listenerFd, bool redirect);
+    bool acceptWithSpare(int listenerFd);
+    void refuse(int fd, const QByteArray &why);
+    void serveLingering(const std::vector<pollfd> &fds, std::size_t first);
+    void reapLocked();
+    void wakeListener();
+    void forgetEndedSlots(); // under mutex
     void serveMain(const std::shared_ptr<Connection> &shared);
     void serveRedirect(const std::shared_ptr<Connection> &shared);
     void runJob(const std::shared_ptr<Connection> &connection, int job, JobInfo info,
@@ -92,32 +139,117 @@ struct ProtocolServer::Private {
 
 void ProtocolServer::Private::listen()
 {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pausedUntil{};
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[3] = {{listenFd, POLLIN, 0}, {redirectFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+        const Clock::time_point now = Clock::now();
+        const bool paused = now < pausedUntil;
+        fds.clear();
+        fds.push_back({wake[0], POLLIN, 0});
+        fds.push_back({paused ? -1 : listenFd, POLLIN, 0});
+        fds.push_back({paused ? -1 : redirectFd, POLLIN, 0});
+        const std::size_t firstLingering = fds.size();
+        Clock::time_point next = paused ? pausedUntil : Clock::time_point::max();
+        for (const Lingering &l : lingering) {
+            fds.push_back({l.fd, POLLIN, 0});
+            next = std::min(next, l.until);
+        }
+        int timeout = -1;
+        if (next != Clock::time_point::max())
+            timeout = int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1,
+                                             0, 60000));
+        if (::poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR)
             break;
         if (stopping.load())
             break;
-        if (fds[0].revents & POLLIN)
-            accept(listenFd, false);
+        if (fds[0].revents & POLLIN) {
+            // A worker has ended (or stop() calls): finished connections are cleaned up now, not
+            // at the next accept.
+            char drained[64];
+            while (::read(wake[0], drained, sizeof drained) > 0) {
+            }
+            std::lock_guard<std::mutex> lock(workersMutex);
+            reapLocked();
+        }
+        bool ok = true;
         if (fds[1].revents & POLLIN)
-            accept(redirectFd, true);
+            ok = accept(listenFd, false);
+        if (ok && (fds[2].revents & POLLIN))
+            ok = accept(redirectFd, true);
+        if (!ok)
+            pausedUntil = Clock::now() + kAcceptPause;
+        serveLingering(fds, firstLingering);
     }
+    for (const Lingering &l : lingering)
+        ::close(l.fd);
+    lingering.clear();
 }
 
-void ProtocolServer::Private::accept(int listenerFd, bool redirect)
+void ProtocolServer::Private::serveLingering(const std::vector<pollfd> &fds, std::size_t first)
 {
-    const int fd = ::accept4(listenerFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    // Small messages go out at once; the fault injection relies on the pieces it writes leaving
-    // as written.
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto connection = std::make_shared<Connection>(fd, transcript, options.maxClientBody);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Lingering> kept;
+    for (std::size_t i = 0; i < lingering.size(); ++i) {
+        const Lingering &l = lingering[i];
+        bool done = now >= l.until;
+        const std::size_t at = first + i;
+        if (!done && at < fds.size() && fds[at].fd == l.fd && (fds[at].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char ignored[4096];
+            for (;;) {
+                const ssize_t n = ::recv(l.fd, ignored, sizeof ignored, MSG_DONTWAIT);
+                if (n > 0)
+                    continue;
+                done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                break;
+            }
+        }
+        if (done)
+            ::close(l.fd);
+        else
+            kept.push_back(l);
+    }
+    lingering.swap(kept);
+}
 
-    std::lock_guard<std::mutex> lock(workersMutex);
-    // Reap the threads of connections that have ended.
+void ProtocolServer::Private::refuse(int fd, const QByteArray &why)
+{
+    transcript.append(0, TranscriptEntry::Direction::Note, "connection refused: " + why);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    [[maybe_unused]] const auto sent = ::send(fd, kNoJob.constData(), size_t(kNoJob.size()), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    // Kept only while descriptors are plentiful: a refusal must not use up the reserve.
+    if (!descriptorsLeft(fd, kReservedDescriptors)) {
+        ::close(fd);
+        return;
+    }
+    if (lingering.size() >= kMaxLingering) {
+        ::close(lingering.front().fd);
+        lingering.erase(lingering.begin());
+    }
+    lingering.push_back({fd, std::chrono::steady_clock::now() + kRefusalLinger});
+}
+
+bool ProtocolServer::Private::acceptWithSpare(int listenerFd)
+{
+    // Every descriptor is in use: the one held back takes the waiting connection just long
+    // enough to refuse it, so that it leaves the queue instead of waking the listener for ever.
+    if (spareFd < 0)
+        return false;
+    ::close(spareFd);
+    spareFd = -1;
+    const int fd = ::accept4(listenerFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+        transcript.append(0, TranscriptEntry::Direction::Note, "connection refused: no descriptor left");
+        [[maybe_unused]] const auto sent = ::send(fd, kNoJob.constData(), size_t(kNoJob.size()), MSG_NOSIGNAL);
+        ::close(fd);
+    }
+    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && spareFd >= 0;
+}
+
+void ProtocolServer::Private::reapLocked()
+{
     for (auto it = workers.begin(); it != workers.end();) {
         if ((*it)->done.load()) {
             (*it)->thread.join();
@@ -126,6 +258,40 @@ void ProtocolServer::Private::accept(int listenerFd, bool redirect)
             ++it;
         }
     }
+}
+
+void ProtocolServer::Private::wakeListener()
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(wake[1], &c, 1);
+}
+
+bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
+{
+    const int fd = ::accept4(listenerFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            return acceptWithSpare(listenerFd);
+        // Out of memory for sockets: rest; anything else (the client gave up, a signal) passes.
+        return errno != ENOBUFS && errno != ENOMEM;
+    }
+    std::lock_guard<std::mutex> lock(workersMutex);
+    reapLocked();
+    if (int(workers.size()) >= options.maxJobs) {
+        refuse(fd, QByteArray::number(qsizetype(workers.size())) + " connections are served already");
+        return true;
+    }
+    // A job needs a few descriptors besides its socket (its wake-up pipe among them).
+    if (!descriptorsLeft(fd, kReservedDescriptors)) {
+        refuse(fd, "too few descriptors left");
+        return true;
+    }
+    // Small messages go out at once; the fault injection relies on the pieces it writes leaving
+    // as written.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_shared<Connection>(fd, transcript, options.maxClientBody);
+
     if (!redirect) {
         std::lock_guard<std::mutex> slotsLock(mutex);
         const int job = nextJob++;
@@ -134,15 +300,25 @@ void ProtocolServer::Private::accept(int listenerFd, bool redirect)
     auto worker = std::make_unique<Worker>();
     Worker *w = worker.get();
     w->connection = connection;
-    w->thread = std::thread([this, w, redirect] {
-        if (redirect)
-            serveRedirect(w->connection);
-        else
-            serveMain(w->connection);
-        w->connection->abort();
-        w->done = true;
-    });
+    try {
+        w->thread = std::thread([this, w, redirect] {
+            if (redirect)
+                serveRedirect(w->connection);
+            else
+                serveMain(w->connection);
+            w->connection->abort();
+            w->done = true;
+            wakeListener();
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the client hears so, and the listener rests a moment.
+        connection->note("connection refused: no thread for its job");
+        [[maybe_unused]] const auto sent = ::send(fd, kNoJob.constData(), size_t(kNoJob.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        connection->abort();
+        return false;
+    }
     workers.push_back(std::move(worker));
+    return true;
 }
 
 std::unique_ptr<RequestHandler> ProtocolServer::Private::makeHandler(const JobInfo &info, Connection &connection)
@@ -182,7 +358,7 @@ void ProtocolServer::Private::serveMain(const std::shared_ptr<Connection> &share
     const int job = connection.job();
     try {
         ClientMessage message;
-        connection.readMessage(message);
+        connection.readMessage(message, {}, true, options.handshakeTimeout);
         if (message.kind != ClientMessage::Kind::Connect || message.name != "cr") {
             connection.send(QByteArrayLiteral("<INVALID TYPE>") + '\0');
             return;
@@ -248,7 +424,7 @@ void ProtocolServer::Private::serveRedirect(const std::shared_ptr<Connection> &s
     Connection &connection = *shared;
     try {
         ClientMessage message;
-        connection.readMessage(message, {}, false);
+        connection.readMessage(message, {}, false, options.handshakeTimeout);
         const int job = message.kind == ClientMessage::Kind::Login ? message.text.toInt() : 0;
         JobInfo info;
         bool pending = false;
@@ -292,6 +468,8 @@ void ProtocolServer::Private::runJob(const std::shared_ptr<Connection> &connecti
     setup.handler = std::move(handler);
     setup.connection = connection;
     setup.maxNesting = options.maxNesting;
+    setup.firstRequestTimeout = options.handshakeTimeout;
+    setup.idleTimeout = options.idleTimeout;
     setup.loginReply = [this, job](const QByteArray &text) { return loginReply(job, text); };
     setup.stateChanged = [this] { notifyChanged(); };
     auto running = std::make_shared<Job>(std::move(setup));
@@ -312,6 +490,7 @@ void ProtocolServer::Private::runJob(const std::shared_ptr<Connection> &connecti
             s.ended = true;
             s.job.reset();
             s.connection.reset();
+            d->forgetEndedSlots();
             d->changed.notify_all();
         }
     } guard{this, job};
@@ -320,6 +499,22 @@ void ProtocolServer::Private::runJob(const std::shared_ptr<Connection> &connecti
     } catch (const JobAborted &) {
     }
     running->run();
+}
+
+void ProtocolServer::Private::forgetEndedSlots()
+{
+    std::size_t ended = 0;
+    for (const auto &[number, s] : slots)
+        ended += s.ended ? 1 : 0;
+    // Oldest first: the map is ordered by job number.
+    for (auto it = slots.begin(); ended > kEndedSlotsKept && it != slots.end();) {
+        if (it->second.ended) {
+            it = slots.erase(it);
+            --ended;
+        } else {
+            ++it;
+        }
+    }
 }
 
 template<typename F> void ProtocolServer::Private::withFaults(int job, F change)
@@ -362,6 +557,7 @@ ProtocolServer::ProtocolServer(ProtocolServerOptions options) : d(std::make_uniq
     d->options = std::move(options);
     d->nextJob = d->options.firstJobNumber;
     d->transcript.setRecording(d->options.keepTranscript);
+    d->transcript.setLimit(d->options.transcriptLimit);
 }
 
 ProtocolServer::~ProtocolServer()
@@ -381,12 +577,13 @@ std::uint16_t ProtocolServer::start()
         d->listenFd = -1;
         throw;
     }
-    if (::pipe2(d->wake, O_CLOEXEC) != 0) {
+    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(d->listenFd);
         ::close(d->redirectFd);
         d->listenFd = d->redirectFd = -1;
         throw std::runtime_error("cannot create the wake-up pipe");
     }
+    d->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     d->stopping = false;
     d->started = true;
     d->listener = std::thread([this] { d->listen(); });
@@ -398,14 +595,13 @@ void ProtocolServer::stop()
     if (!d->started)
         return;
     d->stopping = true;
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(d->wake[1], &c, 1);
+    d->wakeListener();
     d->listener.join();
     ::close(d->listenFd);
     ::close(d->redirectFd);
-    ::close(d->wake[0]);
-    ::close(d->wake[1]);
-    d->listenFd = d->redirectFd = -1;
+    if (d->spareFd >= 0)
+        ::close(d->spareFd);
+    d->listenFd = d->redirectFd = d->spareFd = -1;
 
     std::list<std::unique_ptr<Private::Worker>> workers;
     {
@@ -416,6 +612,10 @@ void ProtocolServer::stop()
         w->connection->abort();
     for (auto &w : workers)
         w->thread.join();
+    // The workers are gone: nobody writes to the wake-up pipe any more.
+    ::close(d->wake[0]);
+    ::close(d->wake[1]);
+    d->wake[0] = d->wake[1] = -1;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->pendingRedirects.clear();
@@ -467,12 +667,22 @@ std::vector<int> ProtocolServer::jobs() const
     return out;
 }
 
+int ProtocolServer::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(d->workersMutex);
+    int live = 0;
+    for (const auto &w : d->workers)
+        live += w->done.load() ? 0 : 1;
+    return live;
+}
+
 bool ProtocolServer::waitForJobEnd(int job, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     return d->changed.wait_for(lock, timeout, [&] {
         auto it = d->slots.find(job);
-        return it != d->slots.end() && it->second.ended;
+        // A job accepted long ago whose slot has been forgotten has ended too.
+        return it != d->slots.end() ? it->second.ended : job < d->nextJob;
     });
 }
 

@@ -54,8 +54,18 @@ struct ProtocolServerOptions {
     int firstJobNumber = 1001;
     qsizetype maxClientBody = 1 << 20; // larger client messages end the connection
     int maxNesting = 100;              // deeper nested requests get an error reply
-    // Every message exchanged is kept in transcript(); benchmarks that run for long switch it off.
+    // Every message exchanged is kept in transcript(), up to transcriptLimit bytes (the oldest
+    // entries go first); benchmarks and the stand-alone program switch it off.
     bool keepTranscript = true;
+    qsizetype transcriptLimit = qsizetype(32) << 20;
+    // Connections served at once. One more is answered "<NO JOB>" and closed at once, so that
+    // connections held open cannot use up the server's threads and descriptors.
+    int maxJobs = 256;
+    // A connection that has not sent its connect message (its login, after a redirect; its first
+    // request, after the handshake) within this time is closed. 0: never.
+    std::chrono::milliseconds handshakeTimeout{30000};
+    // A job that then gets no request for this long is ended. 0: never.
+    std::chrono::milliseconds idleTimeout{0};
 };
 
 class ProtocolServer {
@@ -85,6 +95,8 @@ public:
     int nextJobNumber() const;
     // Job numbers whose jobs are running now.
     std::vector<int> jobs() const;
+    // Connections whose threads have not yet been reaped (jobs, handshakes and redirects).
+    int connectionCount() const;
     // Waits until the job has ended (client quit, dropped, ...). False on time-out.
     bool waitForJobEnd(int job, std::chrono::milliseconds timeout) const;
     // Waits until the job exists and sits idle between requests. False on time-out.

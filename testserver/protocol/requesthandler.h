@@ -26,6 +26,9 @@ public:
     virtual void serverEvent(int id, const QByteArray &listBody) = 0;
     // Job number given to the client at connect time.
     virtual int jobNumber() const = 0;
+    // Called by running code at its command boundaries: throws JobAborted once the client has
+    // gone or the server is stopping, so that a runaway request ends with its client.
+    virtual void checkpoint() {}
 };
 
 // Thrown by a handler to answer with an error reply: the tag and its detail, for example

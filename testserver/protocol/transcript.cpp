@@ -9,8 +9,31 @@ void Transcript::append(int job, TranscriptEntry::Direction direction, const QBy
     {
         std::lock_guard<std::mutex> lock(FMutex);
         FEntries.push_back({job, direction, bytes, std::chrono::steady_clock::now()});
+        FBytes += bytes.size();
+        trim();
     }
     FChanged.notify_all();
+}
+
+void Transcript::setLimit(qsizetype bytes)
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    FLimit = bytes;
+    trim();
+}
+
+void Transcript::trim()
+{
+    if (FLimit <= 0 || FBytes <= FLimit)
+        return;
+    // Down to three quarters of the limit in one go, so that a full transcript is not shifted
+    // for every message.
+    std::size_t drop = 0;
+    while (drop < FEntries.size() && FBytes > FLimit / 4 * 3) {
+        FBytes -= FEntries[drop].bytes.size();
+        ++drop;
+    }
+    FEntries.erase(FEntries.begin(), FEntries.begin() + std::ptrdiff_t(drop));
 }
 
 Transcript::Entries Transcript::entries() const
@@ -52,6 +75,7 @@ void Transcript::clear()
 {
     std::lock_guard<std::mutex> lock(FMutex);
     FEntries.clear();
+    FBytes = 0;
 }
 
 bool Transcript::waitFor(const std::function<bool(const Entries &)> &done, std::chrono::milliseconds timeout) const

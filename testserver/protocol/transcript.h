@@ -35,6 +35,8 @@ public:
     // would otherwise keep every message for ever.
     void setRecording(bool on) { FRecording = on; }
     bool recording() const { return FRecording.load(); }
+    // Most bytes of messages kept; past it the oldest entries are dropped (0: no limit).
+    void setLimit(qsizetype bytes);
 
     Entries entries() const;
     // The entries of one job in one direction (every direction when direction is null).
@@ -48,9 +50,13 @@ public:
     bool waitFor(const std::function<bool(const Entries &)> &done, std::chrono::milliseconds timeout) const;
 
 private:
+    void trim(); // FMutex held
+
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     Entries FEntries;
+    qsizetype FBytes = 0;
+    qsizetype FLimit = 0;
     std::atomic<bool> FRecording{true};
 };
 

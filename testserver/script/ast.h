@@ -72,6 +72,13 @@ struct EntryRef {
 };
 
 struct Expr {
+    Expr() = default;
+    Expr(Expr &&) = default;
+    Expr &operator=(Expr &&) = default;
+    // A long operator chain ("1+1+1+...") nests through base, one node per operator: it is taken
+    // apart in a loop, so that freeing it does not recurse as deep as the chain is long.
+    ~Expr();
+
     ExprKind kind = ExprKind::Literal;
     Op op = Op::None;
     bool negated = false;      // '= '< '> '[ '] ']] '? '& '!
@@ -87,6 +94,15 @@ struct Expr {
     int func = -1;             // Function / SpecialVar: the evaluator's own id, or -1
     const Builtin *builtin = nullptr; // Function / SpecialVar served by the built-in table
 };
+
+inline Expr::~Expr()
+{
+    ExprPtr next = std::move(base);
+    while (next) {
+        ExprPtr after = std::move(next->base);
+        next = std::move(after);
+    }
+}
 
 struct Command;
 struct CodeLine {

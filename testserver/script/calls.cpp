@@ -132,6 +132,7 @@ Value Process::newObject(const QByteArray &clsName, CallArgs &args)
     if (!object)
         raise("<CLASS DOES NOT EXIST>", clsName);
     FOrefs->enter(*object, cls);
+    object->FMeter = FMeter;
     Value v(std::static_pointer_cast<Object>(object));
     initializeProperties(*cls, *object, 0);
     auto refused = [&](const Value &sc) {

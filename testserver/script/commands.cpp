@@ -5,7 +5,9 @@
 #include "testserver/script/parser.h"
 #include "testserver/script/process.h"
 #include "testserver/script/runtime.h"
+#include "testserver/script/stackguard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +17,9 @@ namespace {
 
 // Longest HANG honoured; a test server must not sleep for hours on a typo.
 constexpr qint64 MaxHangMs = 60 * 1000;
+// HANG and LOCK wait in turns of this length and look at the checkpoint between them.
+constexpr qint64 LockTurnMs = 100;
+constexpr qint64 HangTurnMs = 100;
 
 // What a loop does with the flow its body ended with: true when the loop ends, with the flow
 // the loop command itself then ends with in *out.
@@ -42,7 +47,9 @@ bool loopEnds(Flow body, bool quitHasValue, Flow *out)
 
 Flow Process::runCommands(const std::vector<Command> &cmds, size_t from)
 {
+    guardStack(); // calls, DO and XECUTE nest through here
     for (size_t i = from; i < cmds.size(); ++i) {
+        checkpoint();
         const Command &c = cmds[i];
         if (c.postcond && !eval(*c.postcond).toBool())
             continue;
@@ -198,6 +205,7 @@ Flow Process::runCommand(const Command &c, const std::vector<Command> &cmds, siz
         return runFor(c, cmds, index + 1);
     case Cmd::While: {
         for (;;) {
+            checkpoint();
             for (const CmdArg &a : c.args) {
                 if (!eval(*a.expr).toBool())
                     return Flow::Next;
@@ -209,6 +217,7 @@ Flow Process::runCommand(const Command &c, const std::vector<Command> &cmds, siz
     }
     case Cmd::DoWhile: {
         do {
+            checkpoint();
             Flow out = Flow::Next;
             if (loopEnds(runBlock(c.body), FQuitHasValue, &out))
                 return out;
@@ -241,7 +250,10 @@ Flow Process::runCommand(const Command &c, const std::vector<Command> &cmds, siz
             if (seconds > 0) {
                 flushOutput();
                 const qint64 ms = std::min<qint64>(qint64(seconds * 1000), MaxHangMs);
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                for (qint64 slept = 0; slept < ms; slept += HangTurnMs) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(HangTurnMs, ms - slept)));
+                    checkpoint();
+                }
             }
         }
         return Flow::Next;
@@ -298,6 +310,7 @@ Flow Process::runFor(const Command &c, const std::vector<Command> &cmds, size_t 
     Flow out = Flow::Next;
     if (!c.forVar) {
         for (;;) {
+            checkpoint(); // "f  " may have no command to stop at
             if (loopEnds(body(), FQuitHasValue, &out))
                 return out == Flow::Next ? done : out;
         }
@@ -319,6 +332,7 @@ Flow Process::runFor(const Command &c, const std::vector<Command> &cmds, size_t 
         for (;;) {
             if (hasEnd && (down ? numLess(value, end) : numGreater(value, end)))
                 break;
+            checkpoint();
             setRef(r, value);
             if (loopEnds(body(), FQuitHasValue, &out))
                 return out == Flow::Next ? done : out;
@@ -342,8 +356,11 @@ Value Process::assignTarget(const Expr &target, const Value &value)
             // The common case, kept short: no subscripts to evaluate.
             SymbolTable &table = scopeFor(target.name);
             auto it = table.find(target.name);
-            if (it == table.end())
-                it = table.insert(target.name, std::make_shared<LocalVar>());
+            if (it == table.end()) {
+                auto fresh = std::make_shared<LocalVar>();
+                fresh->setMeter(FMeter);
+                it = table.insert(target.name, std::move(fresh));
+            }
             it.value()->set({}, value);
             return value;
         }
@@ -408,6 +425,7 @@ void Process::cmdSet(const Command &c)
         for (const ExprPtr &t : a.targets)
             assignTarget(*t, v);
     }
+    checkMemory();
 }
 
 void Process::cmdKill(const Command &c)
@@ -671,7 +689,18 @@ void Process::cmdLock(const Command &c)
             timeoutMs = seconds <= 0 ? 0 : int(std::min<long double>(seconds * 1000, 24.0L * 3600 * 1000));
         }
         flushOutput();
-        const bool ok = FStore.lock(job, names, timeoutMs);
+        // Waited for in short turns, so that a job whose client has gone (or a server that is
+        // stopping) does not wait on for ever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        bool ok = false;
+        for (;;) {
+            const qint64 left = timeoutMs < 0 ? LockTurnMs
+                : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            ok = FStore.lock(job, names, int(std::clamp<qint64>(left, 0, LockTurnMs)));
+            if (ok || (timeoutMs >= 0 && left <= LockTurnMs) || FStore.locks().waitsAborted())
+                break;
+            checkpoint();
+        }
         if (a.timeout)
             FTest = ok;
     }
@@ -682,6 +711,8 @@ void Process::cmdMerge(const Command &c)
     for (const CmdArg &a : c.args) {
         const Ref dst = resolveRef(*a.targets[0], true);
         const Ref src = resolveRef(*a.expr, false);
+        if (dst.kind == Ref::Global)
+            checkStoreRoom(refName(dst));
         if (dst.kind == Ref::Global && src.kind == Ref::Global) {
             const bool ok = FStore.withLock([&](GlobalData &d) {
                 return d.merge(dst.name, dst.subs, src.name, src.subs);
@@ -739,6 +770,7 @@ void Process::cmdMerge(const Command &c)
         }
         if (!ok)
             raise("<SUBSCRIPT>", refName(dst));
+        checkMemory(); // one MERGE can double what a job holds
     }
 }
 

@@ -5,6 +5,9 @@
 #include "testserver/script/process.h"
 #include "testserver/script/runtime.h"
 #include "testserver/script/systemtables.h"
+#include "testserver/script/stackguard.h"
+
+#include <QVarLengthArray>
 
 namespace ts {
 
@@ -30,21 +33,35 @@ bool classMatches(uchar c, quint8 classes)
     return false;
 }
 
-bool matchFrom(const PatternSeq &seq, size_t index, const QByteArray &s, int pos);
+// Backtracking over alternatives can take long on a hostile pattern: the process's checkpoint
+// is looked at every so often, and the recursion is guarded.
+struct MatchRun {
+    Process &process;
+    unsigned steps = 0;
+    void step()
+    {
+        if ((++steps & 0xfff) == 0)
+            process.checkpoint();
+    }
+};
+
+bool matchFrom(MatchRun &run, const PatternSeq &seq, size_t index, const QByteArray &s, int pos);
 
 // count repetitions of atom seq[index] already matched, ending at pos.
-bool matchRepeat(const PatternSeq &seq, size_t index, int count, const QByteArray &s, int pos)
+bool matchRepeat(MatchRun &run, const PatternSeq &seq, size_t index, int count, const QByteArray &s, int pos)
 {
+    guardStack();
+    run.step();
     const PatternAtom &a = seq[index];
     const int max = a.max < 0 ? INT_MAX : a.max;
     if (!a.alternatives.empty()) {
-        if (count >= a.min && matchFrom(seq, index + 1, s, pos))
+        if (count >= a.min && matchFrom(run, seq, index + 1, s, pos))
             return true;
         if (count >= max)
             return false;
         for (const PatternSeq &alt : a.alternatives) {
             for (int end = pos + 1; end <= s.size(); ++end) {
-                if (matchFrom(alt, 0, s.left(end), pos) && matchRepeat(seq, index, count + 1, s, end))
+                if (matchFrom(run, alt, 0, s.left(end), pos) && matchRepeat(run, seq, index, count + 1, s, end))
                     return true;
             }
         }
@@ -71,17 +88,17 @@ bool matchRepeat(const PatternSeq &seq, size_t index, int count, const QByteArra
     for (int n = int(ends.size()) - 1; n >= 0; --n) {
         if (n + count < a.min)
             break;
-        if (matchFrom(seq, index + 1, s, ends[size_t(n)]))
+        if (matchFrom(run, seq, index + 1, s, ends[size_t(n)]))
             return true;
     }
     return false;
 }
 
-bool matchFrom(const PatternSeq &seq, size_t index, const QByteArray &s, int pos)
+bool matchFrom(MatchRun &run, const PatternSeq &seq, size_t index, const QByteArray &s, int pos)
 {
     if (index == seq.size())
         return pos == s.size();
-    return matchRepeat(seq, index, 0, s, pos);
+    return matchRepeat(run, seq, index, 0, s, pos);
 }
 
 } // namespace
@@ -89,17 +106,19 @@ bool matchFrom(const PatternSeq &seq, size_t index, const QByteArray &s, int pos
 bool Process::patternMatch(const Value &subject, const Expr &e)
 {
     const QByteArray s = subject.toBytes();
+    MatchRun run{*this};
     if (e.right) {
         const PatternSeq seq = Parser::parsePattern(eval(*e.right).toBytes());
-        return matchFrom(seq, 0, s, 0);
+        return matchFrom(run, seq, 0, s, 0);
     }
-    return matchFrom(e.pattern, 0, s, 0);
+    return matchFrom(run, e.pattern, 0, s, 0);
 }
 
 // --- values ----------------------------------------------------------------------------------
 
 Value Process::eval(const Expr &e)
 {
+    guardStack();
     switch (e.kind) {
     case ExprKind::Literal:
         return e.literal;
@@ -150,11 +169,8 @@ Value Process::eval(const Expr &e)
         }
     }
     case ExprKind::Binary:
+    case ExprKind::Pattern:
         return binary(e);
-    case ExprKind::Pattern: {
-        const bool m = patternMatch(eval(*e.base), e);
-        return Value::fromBool(m != e.negated);
-    }
     case ExprKind::Function:
         return function(e);
     case ExprKind::SpecialVar:
@@ -182,7 +198,27 @@ Value Process::eval(const Expr &e)
 
 Value Process::binary(const Expr &e)
 {
-    const Value left = eval(*e.base);
+    // Operators nest to the left ("1+2+3" is (1+2)+3): the chain is walked with a loop, so that
+    // the stack stays flat however many operators one expression strings together.
+    QVarLengthArray<const Expr *, 16> chain;
+    const Expr *leftmost = &e;
+    while (leftmost->kind == ExprKind::Binary || leftmost->kind == ExprKind::Pattern) {
+        chain.append(leftmost);
+        leftmost = leftmost->base.get();
+    }
+    Value left = eval(*leftmost);
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+        const Expr &node = *chain[i];
+        if (node.kind == ExprKind::Pattern)
+            left = Value::fromBool(patternMatch(left, node) != node.negated);
+        else
+            left = applyOperator(node, left);
+    }
+    return left;
+}
+
+Value Process::applyOperator(const Expr &e, const Value &left)
+{
     switch (e.op) {
     case Op::AndThen:
         if (!left.toBool())
@@ -235,6 +271,7 @@ Subscripts Process::evalSubscripts(const std::vector<ExprPtr> &args, bool allowE
 
 Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
 {
+    guardStack(); // name indirection may name itself: s c="@c",@c=1
     Ref r;
     switch (e.kind) {
     case ExprKind::Local:
@@ -365,6 +402,7 @@ void Process::setRef(const Ref &r, const Value &v)
     case Ref::Global:
         if (v.isAbsent())
             raise("<UNDEFINED>");
+        checkStoreRoom(refName(r));
         if (!FStore.set(r.name, r.subs, v.toStored()))
             raise("<SUBSCRIPT>", refName(r));
         return;

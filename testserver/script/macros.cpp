@@ -1,4 +1,5 @@
 #include "testserver/script/macros.h"
+#include "testserver/script/value.h"
 
 #include "testserver/script/lexer.h"
 #include "testserver/script/merror.h"
@@ -245,6 +246,9 @@ QByteArray MacroTable::expandDepth(const QByteArray &line, int depth) const
                 }
             }
             out.append(expandDepth(body, depth + 1));
+            // Macros that each use the next twice double the text at every level.
+            if (out.size() > MaxStringLength)
+                throw MError(merr::MaxString, "$$$" + name);
             continue;
         }
         out.append(s.get());

@@ -53,6 +53,21 @@ ScriptObject::~ScriptObject()
 {
     if (auto table = FTable.lock())
         table->remove(FOref);
+    // The properties may hold the last reference to another object, whose properties may hold
+    // the next: they are freed one after the other, not one inside the other, so that a long
+    // chain of objects cannot use up the stack.
+    thread_local std::vector<QHash<QByteArray, LocalVar>> dying;
+    thread_local bool freeing = false;
+    dying.push_back(std::move(FProperties));
+    if (freeing)
+        return;
+    freeing = true;
+    while (!dying.empty()) {
+        QHash<QByteArray, LocalVar> next = std::move(dying.back());
+        dying.pop_back();
+        next.clear();
+    }
+    freeing = false;
 }
 
 QByteArray ScriptObject::className() const
@@ -86,9 +101,17 @@ Value ScriptObject::property(const QByteArray &name) const
     return v ? *v : Value();
 }
 
+LocalVar &ScriptObject::propertyTree(const QByteArray &name)
+{
+    LocalVar &tree = FProperties[name];
+    if (FMeter && !tree.metered())
+        tree.setMeter(FMeter);
+    return tree;
+}
+
 void ScriptObject::setProperty(const QByteArray &name, const Value &value)
 {
-    FProperties[name].set({}, value);
+    propertyTree(name).set({}, value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,7 +69,7 @@ public:
     std::shared_ptr<const ClassDef> classPtr() const { return FClass; }
 
     // Stored properties (and multidimensional ones): the tree of one property.
-    LocalVar &propertyTree(const QByteArray &name) { return FProperties[name]; }
+    LocalVar &propertyTree(const QByteArray &name);
     const LocalVar *findPropertyTree(const QByteArray &name) const;
     // Shortcuts for the root value of a stored property.
     Value property(const QByteArray &name) const;
@@ -84,6 +84,7 @@ private:
     std::shared_ptr<const ClassDef> FClass;
     std::weak_ptr<OrefTable> FTable;
     QHash<QByteArray, LocalVar> FProperties;
+    std::shared_ptr<TreeMeter> FMeter; // the job's, so that its memory limit sees the properties
 };
 
 // The call of a method: the process, the object (null for a class method), the class the call

@@ -3,6 +3,7 @@
 #include "testserver/script/builtins.h"
 #include "testserver/script/functions.h"
 #include "testserver/script/merror.h"
+#include "testserver/script/stackguard.h"
 
 namespace ts {
 
@@ -174,6 +175,9 @@ bool Parser::binaryOperator(Op *op, bool *negated)
 
 ExprPtr Parser::atom()
 {
+    // Every nesting of an expression passes here: parentheses, arguments, subscripts, unary
+    // operators.
+    guardStack();
     const char c = FS.peek();
     if (c == '-' || c == '+' || c == '\'') {
         FS.get();
@@ -429,6 +433,7 @@ ExprPtr Parser::systemVariable()
 
 ExprPtr Parser::indirection()
 {
+    guardStack(); // "@@@@x" nests without passing through atom()
     FS.get(); // '@'
     auto e = makeExpr(ExprKind::Indirect);
     const char c = FS.peek();
@@ -494,6 +499,7 @@ PatternSeq Parser::pattern()
 
 PatternSeq Parser::patternSequence(bool inAlternative)
 {
+    guardStack(); // alternatives nest: ?1(1(1(...)))
     PatternSeq seq;
     while (Scanner::isDigit(FS.peek()) || FS.peek() == '.') {
         PatternAtom atom;
@@ -663,6 +669,7 @@ std::vector<Command> Parser::commands(bool inBraces, bool *closedBrace)
 
 Block Parser::braceBlock()
 {
+    guardStack();
     if (!FS.accept('{'))
         syntax("{");
     Block block;

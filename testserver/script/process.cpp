@@ -9,6 +9,9 @@ namespace ts {
 namespace {
 
 constexpr int MaxParseCache = 512;
+// Longer texts are parsed each time they come: they are seldom sent twice (BLOB blocks, generated
+// code), and keeping them would let every large request add to the job's memory for good.
+constexpr qsizetype MaxCachedText = 4096;
 
 template <class Map>
 void boundCache(Map &cache)
@@ -100,7 +103,8 @@ Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QB
                  ProcessIO *io)
     : FStore(store), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
       FVersion("Cache for UNIX (Korvel test server) 5.0"),
-      FOrefs(std::make_shared<OrefTable>()), FRoutines(std::make_unique<RoutineCache>())
+      FMeter(std::make_shared<TreeMeter>()), FOrefs(std::make_shared<OrefTable>()),
+      FRoutines(std::make_unique<RoutineCache>())
 {
 }
 
@@ -167,6 +171,7 @@ std::shared_ptr<LocalVar> Process::variable(const QByteArray &name, bool create)
     if (!create)
         return nullptr;
     auto var = std::make_shared<LocalVar>();
+    var->setMeter(FMeter);
     table.insert(name, var);
     return var;
 }
@@ -181,7 +186,9 @@ void Process::newName(const QByteArray &name)
     auto it = table.find(name);
     if (it != table.end())
         u.old = it.value();
-    table.insert(name, std::make_shared<LocalVar>());
+    auto fresh = std::make_shared<LocalVar>();
+    fresh->setMeter(FMeter);
+    table.insert(name, std::move(fresh));
     f->undo.push_back(std::move(u));
 }
 
@@ -265,6 +272,8 @@ std::shared_ptr<Tree> cachedParse(QHash<QByteArray, std::shared_ptr<Tree>> &cach
     if (it != cache.constEnd())
         return it.value();
     std::shared_ptr<Tree> tree = parse();
+    if (text.size() > MaxCachedText)
+        return tree;
     boundCache(cache);
     cache.insert(text, tree);
     return tree;
@@ -309,10 +318,18 @@ std::shared_ptr<const ParsedRoutine> Process::routine(const QByteArray &name)
 
 namespace {
 
-// Flushes terminal output when a request ends, whichever way it ends.
+// Flushes terminal output when a request ends, whichever way it ends. A destructor must not
+// throw: when the client has gone (or an error is on its way out already) the output has nobody
+// to go to, and the caller learns of the client at its next call.
 struct OutputFlush {
     Process &p;
-    ~OutputFlush() { p.flushOutput(); }
+    ~OutputFlush()
+    {
+        try {
+            p.flushOutput();
+        } catch (...) {
+        }
+    }
 };
 
 } // namespace
@@ -357,6 +374,7 @@ void Process::setLocal(const QByteArray &nameWithSubscripts, const Value &value)
     runLocated([&] {
         const auto e = parsedName(nameWithSubscripts);
         setRef(resolveRef(*e, true), value);
+        checkMemory();
     });
 }
 
@@ -378,6 +396,49 @@ std::optional<Value> Process::local(const QByteArray &nameWithSubscripts)
     if (!defined)
         return std::nullopt;
     return v;
+}
+
+// --- the command boundary ----------------------------------------------------------------------
+
+void Process::checkpoint()
+{
+    if (FIO)
+        FIO->checkpoint();
+    checkMemory();
+    // Native code writes globals without checkStoreRoom(): a full store is reported at the next
+    // command boundaries too, once for each further sixteenth of the capacity.
+    if ((++FCheckpoints & 63) == 0 && FStore.capacity() > 0) {
+        const qint64 used = FStore.bytes();
+        if (used <= FStore.capacity()) {
+            FStoreReported = 0;
+        } else if (FStoreReported == 0 || used > FStoreReported + FStore.capacity() / 16) {
+            FStoreReported = used;
+            raise("<FILEFULL>");
+        }
+    }
+}
+
+void Process::checkStoreRoom(const QByteArray &what)
+{
+    if (FStore.full())
+        raise("<FILEFULL>", what);
+}
+
+void Process::checkMemory()
+{
+    if (FMemoryLimit <= 0)
+        return;
+    const qint64 used = FMeter->bytes;
+    if (used <= FMemoryLimit) {
+        FMemoryReported = 0;
+        return;
+    }
+    // Once past the limit, raised again only after a further sixteenth of it: the code that
+    // handles the error (or the next request) can still run, and KILL to get below it.
+    if (FMemoryReported == 0 || used > FMemoryReported + FMemoryLimit / 16) {
+        FMemoryReported = used;
+        raise("<STORE>");
+    }
 }
 
 // --- output and the client -------------------------------------------------------------------

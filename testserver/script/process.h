@@ -37,6 +37,10 @@ public:
     virtual void serverEvent(int id, const QByteArray &listBody) = 0;
     // One group of a grouped evaluation.
     virtual void sendGroup(const QByteArray &value) { Q_UNUSED(value); }
+    // Called between commands, on every turn of a loop and now and then inside long operations.
+    // It may throw to stop the running code (the client has gone, the server is stopping, a
+    // budget is spent); what it throws should not be an MError, which M code could catch.
+    virtual void checkpoint() {}
 };
 
 struct Frame;
@@ -130,6 +134,14 @@ public:
     // $ZU(67) and $ZU(90) raise <FUNCTION>.
     void setSystemTables(SystemTables *tables) { FTables = tables; }
     SystemTables *systemTables() const { return FTables; }
+    // Limit on the bytes the job's locals and objects hold (0: none). Growth past it raises
+    // <STORE> at the next command; the job can still KILL to get below it again.
+    void setMemoryLimit(qint64 bytes) { FMemoryLimit = bytes; }
+    // The bytes the job's locals and objects hold now (an estimate: values, keys and nodes).
+    qint64 memoryUsed() const { return FMeter->bytes; }
+    // The command boundary: the client's checkpoint, then the memory limit. Native code with
+    // long loops calls it too.
+    void checkpoint();
 
     // The current frame's object (%this), null outside methods.
     std::shared_ptr<ScriptObject> currentObject() const;
@@ -187,6 +199,7 @@ private:
     std::shared_ptr<Expr> parsedName(const QByteArray &text);
 
     Value binary(const Expr &e);
+    Value applyOperator(const Expr &e, const Value &left);
     Value function(const Expr &e);
     Value specialVariable(const Expr &e);
     Value zutil(qint64 code, const std::vector<Value> &args);
@@ -219,6 +232,11 @@ private:
     Flow runIndirectCommand(const char *word, const Value &text);
     Flow runDotBlock();
     Value makeException(const MError &error);
+
+    // <STORE> when the job's locals and objects have grown past the memory limit
+    void checkMemory();
+    // <FILEFULL> before a global is written into a store past its capacity
+    void checkStoreRoom(const QByteArray &what);
 
     // errors
     QByteArray currentLocation() const;
@@ -254,6 +272,11 @@ private:
     QByteArray FDirectLocation;
     QByteArray FVersion;
     int FMaxFrames = 180;
+    std::shared_ptr<TreeMeter> FMeter;
+    qint64 FMemoryLimit = 0;
+    qint64 FMemoryReported = 0; // what the last <STORE> saw, so that it is raised once per growth
+    qint64 FStoreReported = 0;  // the same for <FILEFULL>
+    unsigned FCheckpoints = 0;
     int FX = 0;
     int FY = 0;
     QByteArray FOutput;

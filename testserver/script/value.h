@@ -69,6 +69,9 @@ public:
     // the server treats a canonical string like the number it spells ($lb of a subscript, ...).
     Value normalizedNumber() const;
 
+    // The bytes the value keeps on the heap (a job's memory limit counts them).
+    qsizetype heapBytes() const { return FBytes.size(); }
+
     // Globals keep the text and whether it was a number.
     StoredValue toStored() const { return StoredValue{toBytes(), FKind == Kind::Number}; }
     static Value fromStored(const StoredValue &stored);

@@ -257,6 +257,8 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
         return false;
     }
     FGlobals.swap(parsed);
+    for (auto &[global, tree] : FGlobals)
+        tree.setMeter(FMeter);
     return true;
 }
 

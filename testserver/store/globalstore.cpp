@@ -43,7 +43,7 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
 {
     if (!writableNode(name, subs))
         return false;
-    FGlobals[stored(name)].set(subs, std::move(value));
+    writableTree(name).set(subs, std::move(value));
     ++FChanges;
     return true;
 }
@@ -101,9 +101,17 @@ bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const QBy
         return true;
     // The tree merge copies the source before it writes, so overlapping ranges are safe. Inserting
     // a new global into the map does not move the existing trees, so source stays valid.
-    FGlobals[stored(name)].merge(subs, *source);
+    writableTree(name).merge(subs, *source);
     ++FChanges;
     return true;
+}
+
+GlobalTree &GlobalData::writableTree(const QByteArray &name)
+{
+    GlobalTree &t = FGlobals[stored(name)];
+    if (!t.metered())
+        t.setMeter(FMeter);
+    return t;
 }
 
 const GlobalTree *GlobalData::tree(const QByteArray &name) const
@@ -129,12 +137,14 @@ std::optional<StoredValue> GlobalStore::get(const QByteArray &name, const Subscr
 bool GlobalStore::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
     std::unique_lock guard(FMutex);
+    const SizeRefresh refresh{*this};
     return FData.set(name, subs, std::move(value));
 }
 
 void GlobalStore::kill(const QByteArray &name, const Subscripts &subs)
 {
     std::unique_lock guard(FMutex);
+    const SizeRefresh refresh{*this};
     FData.kill(name, subs);
 }
 
@@ -170,6 +180,7 @@ std::optional<StoredValue> GlobalStore::update(
     if (!writableNode(name, subs))
         return std::nullopt;
     std::unique_lock guard(FMutex);
+    const SizeRefresh refresh{*this};
     StoredValue next = compute(FData.get(name, subs));
     FData.set(name, subs, next);
     return next;
@@ -188,6 +199,7 @@ bool GlobalStore::importText(const QByteArray &text, QString *error)
     if (!parsed.importText(text, error))
         return false;
     std::unique_lock guard(FMutex);
+    const SizeRefresh refresh{*this};
     FData.swapContent(parsed);
     return true;
 }
@@ -240,6 +252,7 @@ bool GlobalStore::save(const QString &path, QString *error) const
 void GlobalStore::clear()
 {
     std::unique_lock guard(FMutex);
+    const SizeRefresh refresh{*this};
     FData.clear();
 }
 

@@ -23,6 +23,7 @@ namespace ts {
 struct StoredValue {
     QByteArray text;
     bool number = false;
+    qsizetype heapBytes() const { return text.size(); } // what the store's size estimate counts
     friend bool operator==(const StoredValue &, const StoredValue &) = default;
 };
 
@@ -62,7 +63,13 @@ public:
     // ...") and leaves the content as it was.
     bool importText(const QByteArray &text, QString *error);
     // Exchanges the globals (not the change counts) with other.
-    void swapContent(GlobalData &other) { FGlobals.swap(other.FGlobals); }
+    void swapContent(GlobalData &other)
+    {
+        FGlobals.swap(other.FGlobals);
+        FMeter.swap(other.FMeter); // each tree counts on the meter of the data it belongs to
+    }
+    // What the globals hold, in bytes (an estimate: values, subscripts and nodes).
+    qint64 bytes() const { return FMeter->bytes; }
 
     // A global mapping, as a server maps a global name onto storage kept elsewhere: from now on
     // every access to alias (reads, writes, kills, merges) works on target, and only target
@@ -79,8 +86,11 @@ private:
         return it == FMappings.end() ? name : it->second;
     }
 
+    GlobalTree &writableTree(const QByteArray &name);
+
     std::map<QByteArray, GlobalTree> FGlobals;   // byte order, as $ORDER(^%) lists them
     std::map<QByteArray, QByteArray> FMappings;  // alias -> stored name
+    std::shared_ptr<TreeMeter> FMeter = std::make_shared<TreeMeter>();
     std::atomic<quint64> FChanges{0};
 };
 
@@ -107,6 +117,7 @@ public:
     template <class F> decltype(auto) withLock(F &&fn)
     {
         std::unique_lock guard(FMutex);
+        const SizeRefresh refresh{*this};
         return std::forward<F>(fn)(FData);
     }
     // The same under a shared lock, for multi-step reads.
@@ -153,10 +164,30 @@ public:
     quint64 changes() const { return FData.changes(); }
     void clear();
 
+    // The store lives in memory: past its capacity (bytes; 0: none) the interpreter refuses
+    // to write more globals (<FILEFULL>, as a full database does) until some are killed.
+    void setCapacity(qint64 bytes) { FCapacity.store(bytes); }
+    qint64 capacity() const { return FCapacity.load(); }
+    qint64 bytes() const { return FBytes.load(std::memory_order_relaxed); }
+    bool full() const
+    {
+        const qint64 limit = capacity();
+        return limit > 0 && bytes() > limit;
+    }
+
 private:
+    // Every change under the exclusive lock leaves the size here on its way out, so that bytes()
+    // and full() need no lock.
+    struct SizeRefresh {
+        GlobalStore &store;
+        ~SizeRefresh() { store.FBytes.store(store.FData.bytes(), std::memory_order_relaxed); }
+    };
+
     mutable std::shared_mutex FMutex;
     GlobalData FData;
     LockTable FLocks;
+    std::atomic<qint64> FCapacity{0};
+    std::atomic<qint64> FBytes{0};
 };
 
 } // namespace ts

@@ -98,6 +98,12 @@ int LockTable::count(quint64 job, const QByteArray &name, const Subscripts &subs
     return 0;
 }
 
+bool LockTable::waitsAborted() const
+{
+    std::lock_guard guard(FMutex);
+    return FAborted;
+}
+
 void LockTable::abortWaits()
 {
     {

@@ -38,6 +38,7 @@ public:
     int count(quint64 job, const QByteArray &name, const Subscripts &subs) const;
     // Wakes every waiter with a failure and makes later waits fail at once (server shutdown).
     void abortWaits();
+    bool waitsAborted() const;
 
 private:
     struct Entry {

@@ -39,6 +39,13 @@ struct Collate {
     bool operator()(const QByteArray &a, const QByteArray &b) const { return collate(a, b) < 0; }
 };
 
+// What a group of trees holds, in bytes: keys, values and the nodes around them, as estimated
+// by the trees themselves. A job's locals and objects share one meter, so that the job can be
+// held to a memory limit. Used by one thread at a time, like the trees.
+struct TreeMeter {
+    qint64 bytes = 0;
+};
+
 template <class V>
 class MTree {
 public:
@@ -48,15 +55,44 @@ public:
     };
 
     MTree() = default;
+    // A copy is counted on no meter; an assignment keeps the target's meter.
     MTree(const MTree &other) : FRoot(clone(other.FRoot)) {}
     MTree &operator=(const MTree &other)
     {
-        if (this != &other)
+        if (this != &other) {
+            count(-contentCost(FRoot));
             FRoot = clone(other.FRoot);
+            count(contentCost(FRoot));
+        }
         return *this;
     }
-    MTree(MTree &&) noexcept = default;
-    MTree &operator=(MTree &&) noexcept = default;
+    // Moving takes the meter along with the content.
+    MTree(MTree &&other) noexcept : FRoot(std::move(other.FRoot)), FMeter(std::move(other.FMeter))
+    {
+        other.FRoot = Node();
+    }
+    MTree &operator=(MTree &&other) noexcept
+    {
+        if (this != &other) {
+            const qint64 moved = other.FMeter || FMeter ? subtreeCost(other.FRoot) : 0;
+            other.count(-moved);
+            count(-contentCost(FRoot));
+            FRoot = std::move(other.FRoot);
+            other.FRoot = Node();
+            count(moved);
+        }
+        return *this;
+    }
+    ~MTree() { count(-contentCost(FRoot)); }
+
+    // Counts this tree, its present content included, on meter from now on (null: on none).
+    void setMeter(std::shared_ptr<TreeMeter> meter)
+    {
+        count(-contentCost(FRoot));
+        FMeter = std::move(meter);
+        count(contentCost(FRoot));
+    }
+    bool metered() const { return bool(FMeter); }
 
     const V *get(const Subscripts &subs) const;            // nullptr when the node has no value
     // Stores value at subs; returns false and stores nothing when !validSubscripts(subs).
@@ -83,9 +119,31 @@ public:
     // Returns false (and changes nothing) when !validSubscripts(subs), or when the result would
     // be deeper than MaxSubscripts.
     bool merge(const Subscripts &subs, const Node &source);
-    void clear() { FRoot = Node(); }
+    void clear()
+    {
+        count(-contentCost(FRoot));
+        FRoot = Node();
+    }
 
 private:
+    // The estimate: a node with its map entry and key, and a value's own bytes.
+    static constexpr qint64 NodeOverhead = 200;
+    static qint64 nodeCost(const QByteArray &key) { return NodeOverhead + key.size(); }
+    static qint64 valueCost(const V &value)
+    {
+        if constexpr (requires { value.heapBytes(); })
+            return qint64(value.heapBytes());
+        else
+            return 0;
+    }
+    // The values and the nodes below n (n's own node and key not included).
+    static qint64 subtreeCost(const Node &n);
+    qint64 contentCost(const Node &n) const { return FMeter ? subtreeCost(n) : 0; }
+    void count(qint64 delta)
+    {
+        if (FMeter)
+            FMeter->bytes += delta;
+    }
     static Node clone(const Node &n);
     static bool hasContent(const Node &n) { return n.value.has_value() || !n.children.empty(); }
     static qsizetype depth(const Node &n);
@@ -95,6 +153,7 @@ private:
     template <class F> static void walk(const Node &n, Subscripts &path, F &visit);
 
     Node FRoot;
+    std::shared_ptr<TreeMeter> FMeter;
 };
 
 // ---- implementation -------------------------------------------------------------------------
@@ -107,6 +166,15 @@ typename MTree<V>::Node MTree<V>::clone(const Node &n)
     for (const auto &[key, child] : n.children)
         copy.children.emplace(key, std::make_unique<Node>(clone(*child)));
     return copy;
+}
+
+template <class V>
+qint64 MTree<V>::subtreeCost(const Node &n)
+{
+    qint64 cost = n.value ? valueCost(*n.value) : 0;
+    for (const auto &[key, child] : n.children)
+        cost += nodeCost(key) + subtreeCost(*child);
+    return cost;
 }
 
 template <class V>
@@ -143,8 +211,10 @@ typename MTree<V>::Node &MTree<V>::create(const Subscripts &subs)
     Node *n = &FRoot;
     for (const QByteArray &s : subs) {
         auto &slot = n->children[s];
-        if (!slot)
+        if (!slot) {
             slot = std::make_unique<Node>();
+            count(nodeCost(s));
+        }
         n = slot.get();
     }
     return *n;
@@ -163,6 +233,7 @@ void MTree<V>::prune(const Subscripts &subs)
             continue;
         if (hasContent(*it->second))
             return;
+        count(-nodeCost(it->first));
         parent->children.erase(it);
     }
 }
@@ -179,7 +250,10 @@ bool MTree<V>::set(const Subscripts &subs, V value)
 {
     if (!validSubscripts(subs))
         return false;
-    create(subs).value = std::move(value);
+    std::optional<V> &slot = create(subs).value;
+    if (FMeter)
+        count(valueCost(value) - (slot ? valueCost(*slot) : 0));
+    slot = std::move(value);
     return true;
 }
 
@@ -193,7 +267,12 @@ void MTree<V>::kill(const Subscripts &subs)
     Node *parent = findMutable(subs.first(subs.size() - 1));
     if (!parent)
         return;
-    parent->children.erase(subs.last());
+    const auto it = parent->children.find(subs.last());
+    if (it == parent->children.end())
+        return;
+    if (FMeter)
+        count(-(nodeCost(it->first) + subtreeCost(*it->second)));
+    parent->children.erase(it);
     prune(subs.first(subs.size() - 1));
 }
 
@@ -354,13 +433,18 @@ bool MTree<V>::merge(const Subscripts &subs, const Node &source)
     // Copy first: source may be this very node or one of its ancestors or descendants.
     const Node copy = clone(source);
     Node &target = create(subs);
-    auto graft = [](auto &self, Node &into, const Node &from) -> void {
-        if (from.value)
+    auto graft = [this](auto &self, Node &into, const Node &from) -> void {
+        if (from.value) {
+            if (FMeter)
+                count(valueCost(*from.value) - (into.value ? valueCost(*into.value) : 0));
             into.value = from.value;
+        }
         for (const auto &[key, child] : from.children) {
             auto &slot = into.children[key];
-            if (!slot)
+            if (!slot) {
                 slot = std::make_unique<Node>();
+                count(nodeCost(key));
+            }
             self(self, *slot, *child);
         }
     };

@@ -11,6 +11,7 @@ QString usageText()
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
         "                  [--user U --password-file F|-] [--terminal-port N [--bootstrap]]\n"
         "                  [--load-folder DIR]... [--namespace NS]... [--pid-file FILE] [--alias NAME]\n"
+        "                  [--max-jobs N] [--idle-timeout SECONDS] [--job-memory MB] [--store-limit MB]\n"
         "       krvtestsrv --terminal PORT\n"
         "       krvtestsrv --instance DIR start SERVER-OPTIONS | stop | status\n"
         "  --alias NAME  once listening, saves a connection alias NAME for this server (address,\n"
@@ -136,6 +137,25 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
                 return false;
             }
             line->server.saveEvery = n;
+        } else if (arg == QLatin1String("--max-jobs") || arg == QLatin1String("--idle-timeout")
+                   || arg == QLatin1String("--job-memory") || arg == QLatin1String("--store-limit")) {
+            if (!value(&v))
+                return false;
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            // At least one job; an idle time-out or a memory limit of 0 means none.
+            if (!ok || n < (arg == QLatin1String("--max-jobs") ? 1 : 0)) {
+                *error = QStringLiteral("%1: not a count: %2").arg(arg, v);
+                return false;
+            }
+            if (arg == QLatin1String("--max-jobs"))
+                line->server.maxJobs = n;
+            else if (arg == QLatin1String("--idle-timeout"))
+                line->server.idleTimeout = std::chrono::seconds(n);
+            else if (arg == QLatin1String("--job-memory"))
+                line->server.jobMemoryLimit = qint64(n) << 20;
+            else
+                line->server.storeLimit = qint64(n) << 20;
         } else if (arg == QLatin1String("--user")) {
             if (!value(&v))
                 return false;

@@ -34,6 +34,7 @@ public:
     }
 
     ~DispatcherHandler() override { FSystem->tables().leaveJob(FJob); }
+    void setMemoryLimit(qint64 bytes) { FProcess.setMemoryLimit(bytes); }
 
     void handle(JobChannel &channel, const QByteArray &kind, const QByteArray &args) override
     {
@@ -121,6 +122,11 @@ private:
     QByteArray callback(int id, const QByteArray &body) override { return channel().callback(id, body); }
     void serverEvent(int id, const QByteArray &listBody) override { channel().serverEvent(id, listBody); }
     void sendGroup(const QByteArray &value) override { channel().sendGroup(value); }
+    void checkpoint() override
+    {
+        if (!FChannels.empty())
+            FChannels.back()->checkpoint();
+    }
 
     std::shared_ptr<SystemContext> FSystem;
     int FJob;
@@ -131,10 +137,12 @@ private:
 
 } // namespace
 
-HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system)
+HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system, qint64 jobMemoryLimit)
 {
-    return [system](const JobInfo &info) -> std::unique_ptr<RequestHandler> {
-        return std::make_unique<DispatcherHandler>(system, info);
+    return [system, jobMemoryLimit](const JobInfo &info) -> std::unique_ptr<RequestHandler> {
+        auto handler = std::make_unique<DispatcherHandler>(system, info);
+        handler->setMemoryLimit(jobMemoryLimit);
+        return handler;
     };
 }
 

@@ -9,7 +9,8 @@
 
 namespace ts {
 
-HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system);
+// jobMemoryLimit: the bytes each job's locals and objects may hold (0: no limit).
+HandlerFactory dispatcherHandlerFactory(std::shared_ptr<SystemContext> system, qint64 jobMemoryLimit = 0);
 
 // True on a thread that is serving a dispatcher request now (so the dispatcher cannot be
 // stopped and waited for from there: the wait would wait for itself).

@@ -133,14 +133,27 @@ bool RawClient::connect(std::uint16_t port, const QByteArray &nameSpace, QString
 
 RawClient::Reply RawClient::request(const QByteArray &kind, const std::vector<QByteArray> &args)
 {
+    if (!send(kind, args)) {
+        Reply r;
+        r.error = FSocket < 0 ? "not connected" : "send failed";
+        return r;
+    }
+    return readReply(kind);
+}
+
+bool RawClient::send(const QByteArray &kind, const std::vector<QByteArray> &args)
+{
+    if (FSocket < 0)
+        return false;
+    const QByteArray body = stringList(args);
+    return sendAll(kind + ':' + QByteArray::number(body.size()) + '\0' + body);
+}
+
+RawClient::Reply RawClient::readReply(const QByteArray &kind)
+{
     Reply r;
     if (FSocket < 0) {
         r.error = "not connected";
-        return r;
-    }
-    const QByteArray body = stringList(args);
-    if (!sendAll(kind + ':' + QByteArray::number(body.size()) + '\0' + body)) {
-        r.error = "send failed";
         return r;
     }
     if (kind == "t") {
@@ -206,6 +219,14 @@ void RawClient::execute(const QByteArray &commandLine)
     const Reply r = request("x", {commandLine});
     if (!r.ok)
         throw std::runtime_error(("execute " + commandLine + ": " + r.error).toStdString());
+}
+
+void RawClient::drop()
+{
+    if (FSocket >= 0) {
+        ::close(FSocket);
+        FSocket = -1;
+    }
 }
 
 void RawClient::quit()

@@ -34,11 +34,16 @@ public:
                  const QByteArray &userName = {}, const QByteArray &password = {});
     // One request; arguments go as string elements of the $LIST.
     Reply request(const QByteArray &kind, const std::vector<QByteArray> &args);
+    // The same in two halves, for a client that does something else (or vanishes) meanwhile.
+    bool send(const QByteArray &kind, const std::vector<QByteArray> &args);
+    Reply readReply(const QByteArray &kind);
     // "r" that must succeed: the value; throws std::runtime_error with the error reply otherwise.
     QByteArray eval(const QByteArray &expression);
     // "x" that must succeed.
     void execute(const QByteArray &commandLine);
     void quit();
+    // Closes the socket without saying "qt", as a client that crashes or loses its network does.
+    void drop();
     bool connected() const { return FSocket >= 0; }
     const QByteArray &job() const { return FJob; }
     const QByteArray &session() const { return FSession; }

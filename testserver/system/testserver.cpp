@@ -35,6 +35,7 @@ TestServer::TestServer(TestServerOptions options)
         if (FProtocol)
             FProtocol->pushEvent(job, 0, listBody);
     });
+    FStore->setCapacity(FOptions.storeLimit);
 
     if (!FOptions.sandboxDir.isEmpty()) {
         FSandboxDir = FOptions.sandboxDir;
@@ -56,7 +57,11 @@ std::unique_ptr<ProtocolServer> TestServer::makeProtocol(int firstJob) const
     p.userName = FOptions.userName;
     p.password = FOptions.password;
     p.firstJobNumber = firstJob;
-    p.handlerFactory = dispatcherHandlerFactory(FSystem);
+    p.handlerFactory = dispatcherHandlerFactory(FSystem, FOptions.jobMemoryLimit);
+    p.maxJobs = FOptions.maxJobs;
+    p.handshakeTimeout = FOptions.handshakeTimeout;
+    p.idleTimeout = FOptions.idleTimeout;
+    p.keepTranscript = FOptions.keepTranscript;
     return std::make_unique<ProtocolServer>(std::move(p));
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,17 @@ struct TestServerOptions {
     // port (RUN^%ZQRVXD calls Listen^%ZQRVXDNET) and HALT closes it again. The port must then be
     // given.
     bool bootstrap = false;
+    // Limits that keep hostile or careless clients from taking the server down (see
+    // ProtocolServerOptions): jobs at once, time to the first request, idle time between
+    // requests (0: none), and the bytes one job's locals and objects may hold (<STORE> past it).
+    int maxJobs = 256;
+    std::chrono::milliseconds handshakeTimeout{30000};
+    std::chrono::milliseconds idleTimeout{0};
+    qint64 jobMemoryLimit = qint64(256) << 20;
+    // The globals live in memory: past this many bytes writes are refused with <FILEFULL>.
+    qint64 storeLimit = qint64(2) << 30;
+    // The transcript of every message, for tests to assert on; krvtestsrv does without.
+    bool keepTranscript = true;
 };
 
 class TerminalServer;

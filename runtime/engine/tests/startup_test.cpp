@@ -11,6 +11,7 @@
 #include "testserver/system/testserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QProcess>
@@ -60,6 +61,7 @@ struct HostRecord {
     QStringList commandTexts;
     QList<bool> runLoops;
     QString application; // the application name the connection logged in with
+    int connectTimeOutMs = -1;
     std::function<void(const TProjectStart &)> onProject;
 };
 
@@ -79,6 +81,7 @@ public:
     void startClass(const QString &className, const QString &commandText) override
     {
         FRecord.application = FConnection.Authorization()->Application();
+        FRecord.connectTimeOutMs = FConnection.connectTimeOutMs();
         FRecord.classes << className;
         FRecord.commandTexts << commandText;
     }
@@ -119,6 +122,8 @@ protected:
         environment.Login = login;
         environment.LockDirectory = lockDir;
         environment.ShowSplash = false;
+        environment.CanAskUser = canAskUser;
+        environment.ConnectTimeOutMs = connectTimeOutMs;
         return EngineMain(arguments, environment);
     }
 
@@ -177,6 +182,8 @@ protected:
     QString stdinPassword;
     int passwordReads = 0;
     std::function<bool(TLoginValues &)> login;
+    bool canAskUser = true;
+    int connectTimeOutMs = 30000;
 };
 
 TEST_F(EngineStartupTest, UserAndPasswordReachTheServerEachWay)
@@ -316,6 +323,43 @@ TEST_F(EngineStartupTest, ServerRefusalsShowTheEngineTexts)
         EXPECT_EQ(e.message(), QStringLiteral("Connect does not exist."));
         EXPECT_EQ(e.ErrorCode(), std::optional<TConnectError>(ceNotConnected));
     }
+}
+
+// Where no one can answer a login dialog, a start-up without "-u" says so and ends at once.
+TEST_F(EngineStartupTest, NoUserAndNoDisplayEndsWithAMessage)
+{
+    canAskUser = false;
+    const TEngineResult result = run(serverArguments() + QStringList{QStringLiteral("-fShop.Main")});
+    EXPECT_EQ(result.ExitCode, ExitFailed);
+    EXPECT_EQ(result.Message, NoLoginWithoutDisplayText());
+    EXPECT_EQ(promptTexts(), QStringList{result.Message});
+    EXPECT_EQ(record.created, 0);
+    // With "-u" the same start-up runs: the password comes from standard input.
+    stdinPassword = QString::fromLatin1(kPassword);
+    EXPECT_EQ(run(serverArguments() + QStringList{QStringLiteral("-fShop.Main"), QStringLiteral("-uadmin")}).ExitCode, ExitOk);
+}
+
+// A server that takes the connection and never answers is reported within the connect time-out:
+// the one "-t" gives, else the engine's own, never the 100 minutes of a request.
+TEST_F(EngineStartupTest, ServerThatNeverAnswersIsReportedWithinTheConnectTimeOut)
+{
+    server->protocol().setHandshake(ts::Handshake::silent());
+    connectTimeOutMs = 300;
+    QElapsedTimer timer;
+    timer.start();
+    const TEngineResult result = run(loggedIn({QStringLiteral("-fShop.Main")}));
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(result.ExitCode, ExitFailed);
+    EXPECT_EQ(result.Message, QStringLiteral("No connection to the server was made.") + CheckParametersSuffix());
+    EXPECT_EQ(promptTexts(), (QStringList{QStringLiteral("Server does not response."), result.Message}));
+    EXPECT_TRUE(record.classes.isEmpty());
+
+    // With "-t" the connect waits as long as a request may; without it, the engine's own.
+    server->protocol().setHandshake(ts::Handshake::accept());
+    ASSERT_EQ(run(loggedIn({QStringLiteral("-fShop.Main"), QStringLiteral("-t2")})).ExitCode, ExitOk);
+    EXPECT_EQ(record.connectTimeOutMs, 2 * 60000);
+    ASSERT_EQ(run(loggedIn({QStringLiteral("-fShop.Main")})).ExitCode, ExitOk);
+    EXPECT_EQ(record.connectTimeOutMs, 300);
 }
 
 TEST_F(EngineStartupTest, ProjectHeaderIsReadAndHandedOver)
@@ -488,6 +532,7 @@ TEST_F(EngineStartupTest, KrvrtProgramExitsNonZeroAndSaysWhy)
         QStringList arguments;
         QByteArray standardInput;
         QString says;
+        bool noDisplay = false; // neither a display nor a platform named: krvrt must not crash
     } cases[] = {
         {"nobody listens", {QStringLiteral("-fShop.Main"), QStringLiteral("-a127.0.0.1"), QStringLiteral("-p%1").arg(closed), QStringLiteral("-nUSER"), QStringLiteral("-uadmin")},
          QByteArrayLiteral("x\r\n"), QStringLiteral("Connection refused")},
@@ -499,12 +544,22 @@ TEST_F(EngineStartupTest, KrvrtProgramExitsNonZeroAndSaysWhy)
          kPassword + "\r\n", QStringLiteral("class \"Shop.Main\"")},
         {"missing project", serverArguments() + QStringList{QStringLiteral("-gNope"), QStringLiteral("-uadmin")},
          kPassword + "\r\n", QStringLiteral("Project \"Nope\" does not exists.")},
+        // Nobody can answer a login dialog here: without "-u" the program says so at once.
+        {"no user, no screen", serverArguments() + QStringList{QStringLiteral("-fShop.Main")}, QByteArray(),
+         QStringLiteral("there is no display to ask")},
+        {"no user, no display at all", serverArguments() + QStringList{QStringLiteral("-fShop.Main")}, QByteArray(),
+         QStringLiteral("there is no display to ask"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QProcess krvrt;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (c.noDisplay) {
+            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(QString::fromLatin1(name));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir);
         krvrt.setProcessEnvironment(environment);

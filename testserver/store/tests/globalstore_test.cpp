@@ -314,3 +314,32 @@ TEST(GlobalFile, LoadAcceptsCrLfAndBlankLinesAndReportsUnreadableFiles)
     EXPECT_TRUE(error.contains(QStringLiteral("line 3:"))) << error.toStdString();
     EXPECT_EQ(store.get("A", subs({"2"})), str(""));   // unchanged
 }
+
+// The size estimate behind the store's capacity follows every way globals come and go.
+TEST(GlobalStoreSize, FollowsSetsKillsMergesAndLoads)
+{
+    GlobalStore store;
+    EXPECT_EQ(store.bytes(), 0);
+    ASSERT_TRUE(store.set("A", {"1"}, StoredValue{QByteArray(10000, 'x'), false}));
+    ASSERT_TRUE(store.set("A", {"2", "k"}, StoredValue{QByteArray(5000, 'y'), false}));
+    const qint64 two = store.bytes();
+    EXPECT_GE(two, 15000);
+    EXPECT_LT(two, 16000);
+    ASSERT_TRUE(store.set("A", {"1"}, StoredValue{"short", false})); // overwritten, not added
+    EXPECT_LT(store.bytes(), two - 9000);
+    store.withLock([](GlobalData &d) { d.merge("B", {}, "A", {}); });
+    const qint64 merged = store.bytes();
+    EXPECT_GT(merged, 10000);
+    const QByteArray text = store.exportText();
+    store.kill("A", {"2"});
+    store.kill("B", {});
+    EXPECT_LT(store.bytes(), 1000);
+    ASSERT_TRUE(store.importText(text, nullptr));
+    EXPECT_EQ(store.bytes(), merged) << "a loaded store counts as the one it was saved from";
+    store.clear();
+    EXPECT_EQ(store.bytes(), 0);
+    store.setCapacity(100);
+    EXPECT_FALSE(store.full());
+    ASSERT_TRUE(store.set("C", {}, StoredValue{QByteArray(200, 'z'), false}));
+    EXPECT_TRUE(store.full());
+}

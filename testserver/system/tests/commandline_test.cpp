@@ -15,7 +15,10 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
                                   QStringLiteral("--data"), QStringLiteral("/tmp/x.glo"), QStringLiteral("--profile"),
                                   QStringLiteral("4.1"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0"),
                                   QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--password-file"),
-                                  QStringLiteral("-"), QStringLiteral("--save-every"), QStringLiteral("5")},
+                                  QStringLiteral("-"), QStringLiteral("--save-every"), QStringLiteral("5"),
+                                  QStringLiteral("--max-jobs"), QStringLiteral("12"), QStringLiteral("--idle-timeout"),
+                                  QStringLiteral("90"), QStringLiteral("--job-memory"), QStringLiteral("32"),
+                                  QStringLiteral("--store-limit"), QStringLiteral("100")},
                                  &line, &error))
         << error.toStdString();
     EXPECT_EQ(line.server.port, 1972);
@@ -26,6 +29,10 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
     EXPECT_EQ(line.server.userName, "bob");
     EXPECT_EQ(line.passwordFile, QStringLiteral("-"));
     EXPECT_EQ(line.server.saveEvery, 5);
+    EXPECT_EQ(line.server.maxJobs, 12);
+    EXPECT_EQ(line.server.idleTimeout, std::chrono::seconds(90));
+    EXPECT_EQ(line.server.jobMemoryLimit, qint64(32) << 20);
+    EXPECT_EQ(line.server.storeLimit, qint64(100) << 20);
     EXPECT_TRUE(line.server.password.isEmpty()) << "the password only ever comes from the file";
 
     CommandLine boot;
@@ -90,6 +97,8 @@ TEST(CommandLine, Refusals)
           QStringLiteral("1"), QStringLiteral("--pid-file"), QStringLiteral("p")}, "other than --data"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral("a/b")}, "not a usable alias"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral(" ")}, "not a usable alias"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--max-jobs"), QStringLiteral("0")}, "not a count"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--job-memory"), QStringLiteral("lots")}, "not a count"},
     };
     for (const auto &c : cases) {
         CommandLine line;

@@ -2,6 +2,7 @@
 // (its one "listening on" line, SIGTERM saving, saving after N changes, passwords from stdin).
 
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/programfixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QFile>
@@ -83,35 +84,8 @@ TEST(Persistence, MalformedDataFileIsRefusedAndKept)
 
 #ifdef KRVTESTSRV_PATH
 
-namespace {
-
-// Starts krvtestsrv and reads its one line; the port, or 0.
-std::uint16_t startProgram(QProcess &p, const QStringList &args, const QByteArray &stdinText = {})
-{
-    p.setProgram(QStringLiteral(KRVTESTSRV_PATH));
-    p.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
-    p.start();
-    if (!p.waitForStarted(5000))
-        return 0;
-    if (!stdinText.isNull()) {
-        p.write(stdinText);
-        p.closeWriteChannel();
-    }
-    if (!p.canReadLine() && !p.waitForReadyRead(10000))
-        return 0;
-    const QByteArray line = p.readLine();
-    if (!line.startsWith("listening on ") || !line.endsWith('\n'))
-        return 0;
-    return std::uint16_t(line.mid(13).trimmed().toUInt());
-}
-
-bool stopProgram(QProcess &p)
-{
-    ::kill(pid_t(p.processId()), SIGTERM);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-} // namespace
+using programtest::startProgram;
+using programtest::stopProgram;
 
 TEST(Program, SigtermSavesAndARestartReadsEverythingBack)
 {
