@@ -5,6 +5,7 @@
 #include "runtime/engine/watchform.h"
 
 #include "runtime/controls/mcontrol.h"
+#include "runtime/devices/devices.h"
 #include "runtime/objects/dialogs.h"
 #include "runtime/objects/eventcall.h"
 #include "runtime/objects/graphics.h"
@@ -116,6 +117,7 @@ void registerEngineWrappers()
     registerMenuWrappers();
     registerDialogWrappers();
     registerFormWrappers();
+    registerDeviceWrappers();
     RegisterClasses<TMApplication>();
 }
 

@@ -104,6 +104,13 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMFieldDefs", "TMComponent"},
         {"TMFReport", "TMComponent"},
         {"TMComPort", "TMComponent"},
+        {"TMComBuffer", "TMComponent"},
+        {"TMComFlowControl", "TMComponent"},
+        {"TMComParity", "TMComponent"},
+        {"TMComTimeouts", "TMComponent"},
+        {"TMAsync", "TMComponent"},
+        {"TMOleObject", "TMComponent"},
+        {"TMOleContainer", "TMWinControl"},
     };
     return table;
 }
@@ -119,6 +126,11 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMTreeView", "Items", "TMTreeNodes"},
         {"TMDBGrid", "Columns", "TMGridColumns"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
+        {"TMComPort", "Buffer", "TMComBuffer"},
+        {"TMComPort", "FlowControl", "TMComFlowControl"},
+        {"TMComPort", "Parity", "TMComParity"},
+        {"TMComPort", "Timeouts", "TMComTimeouts"},
+        {"TMOleContainer", "ObjectVerbs", "TMStrings"},
         {"", "Font", "TMFont"},
         {"", "Brush", "TMBrush"},
         {"", "Pen", "TMPen"},
