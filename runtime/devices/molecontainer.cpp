@@ -20,6 +20,9 @@ OleContainerView::OleContainerView(QWidget *parent) : QFrame(parent)
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
+    // A document's area, as an edit's is: the window colour, which Color replaces.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     resize(sizeHint());
 }
 
