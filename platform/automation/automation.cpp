@@ -109,6 +109,43 @@ std::shared_ptr<AutomationObject> AutomationRegistry::ActiveObject(const QString
     return object;
 }
 
+// ---- Arguments ----------------------------------------------------------------------------------
+
+int parameterPosition(const QStringList &parameterNames, const QString &name)
+{
+    for (int p = 0; p < parameterNames.size(); ++p) {
+        if (parameterNames.at(p).compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    }
+    return -1;
+}
+
+QList<int> parameterArguments(int count, qsizetype argCount, const QList<int> &namedIds)
+{
+    if (argCount != count || namedIds.size() > count)
+        olestatus::raise(olestatus::BadParamCount);
+    QList<int> indexes(count, -1);
+    const int named = int(namedIds.size());
+    for (int i = 0; i < named; ++i) {
+        const int position = namedIds.at(i);
+        if (position < 0 || position >= count || indexes[position] >= 0)
+            olestatus::raise(olestatus::ParamNotFound);
+        indexes[position] = i;
+    }
+    for (int p = 0; p < count - named; ++p) {
+        if (indexes[p] >= 0)
+            olestatus::raise(olestatus::ParamNotFound);
+        indexes[p] = count - 1 - p;
+    }
+    return indexes;
+}
+
+void checkPropertyPutArguments(const QList<OleValue> &args, const QList<int> &namedIds)
+{
+    if (args.size() != 1 || namedIds.size() > 1 || (namedIds.size() == 1 && namedIds.first() != DispIdPropertyPut))
+        olestatus::raise(olestatus::BadParamCount);
+}
+
 // ---- Conversions --------------------------------------------------------------------------------
 
 QVariant oleValueToVariant(const OleValue &value)

@@ -185,6 +185,20 @@ private:
     bool FConfigured = false;
 };
 
+// ---- What every provider checks the same way -----------------------------------------------------
+
+// The position of `name` among the parameter names (letter case ignored); -1 when it is none.
+int parameterPosition(const QStringList &parameterNames, const QString &name);
+// For each parameter of a member with `count` parameters, the index in the call array of the
+// argument that gives it: named arguments (the array's first namedIds.size()) by their ids, the
+// others positional with the last parameter first. Raises EOleSysError: BadParamCount when the
+// array does not hold `count` arguments, ParamNotFound for an id outside the parameters or one
+// named twice.
+QList<int> parameterArguments(int count, qsizetype argCount, const QList<int> &namedIds);
+// A property write passes exactly its value, named as the written value (or not named); raises
+// EOleSysError (BadParamCount) otherwise.
+void checkPropertyPutArguments(const QList<OleValue> &args, const QList<int> &namedIds);
+
 // ---- Conversions shared by the providers --------------------------------------------------------
 
 // A plain Qt value for a call (integers, doubles, Booleans, strings; a date as QDateTime; currency

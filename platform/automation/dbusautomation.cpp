@@ -203,12 +203,11 @@ QList<int> DBusAutomationObject::GetIDsOfNames(const QStringList &names, int)
         olestatus::raise(olestatus::UnknownName);
     QList<int> ids{id};
     const Member &m = FMembers.at(id - 1);
+    QStringList parameters;
+    for (const Argument &arg : m.in)
+        parameters.append(arg.name);
     for (qsizetype n = 1; n < names.size(); ++n) {
-        int position = -1;
-        for (int p = 0; p < m.in.size() && position < 0; ++p) {
-            if (m.in.at(p).name.compare(names.at(n), Qt::CaseInsensitive) == 0)
-                position = p;
-        }
+        const int position = parameterPosition(parameters, names.at(n));
         if (position < 0)
             olestatus::raise(olestatus::UnknownName);
         ids.append(position);
@@ -223,8 +222,7 @@ OleValue DBusAutomationObject::Invoke(int dispId, int flags, const QList<OleValu
     const Member m = member(dispId);
     if (m.isProperty) {
         if (flags & dispPropertyPut) {
-            if (args.size() != 1 || namedIds.size() > 1 || (namedIds.size() == 1 && namedIds.first() != DispIdPropertyPut))
-                olestatus::raise(olestatus::BadParamCount);
+            checkPropertyPutArguments(args, namedIds);
             if (!m.writable)
                 olestatus::raise(olestatus::MemberNotFound);
             QDBusMessage message = QDBusMessage::createMethodCall(FAddress.Service, FAddress.Path, PropertiesInterface,
@@ -250,24 +248,10 @@ OleValue DBusAutomationObject::Invoke(int dispId, int flags, const QList<OleValu
     if (!(flags & dispMethod) || (flags & dispPropertyPut))
         olestatus::raise(olestatus::MemberNotFound);
     const int count = int(m.in.size());
-    if (args.size() != count)
-        olestatus::raise(olestatus::BadParamCount);
-    const int named = int(namedIds.size());
+    const QList<int> argumentOf = parameterArguments(count, args.size(), namedIds);
     QVariantList values(count);
-    QList<bool> given(count, false);
-    for (int i = 0; i < named; ++i) {
-        const int position = namedIds.at(i);
-        if (position < 0 || position >= count || given[position])
-            olestatus::raise(olestatus::ParamNotFound);
-        values[position] = toDBus(args.at(i), m.in.at(position).signature);
-        given[position] = true;
-    }
-    for (int p = 0; p < count - named; ++p) {
-        if (given[p])
-            olestatus::raise(olestatus::ParamNotFound);
-        values[p] = toDBus(args.at(count - 1 - p), m.in.at(p).signature);
-        given[p] = true;
-    }
+    for (int p = 0; p < count; ++p)
+        values[p] = toDBus(args.at(argumentOf[p]), m.in.at(p).signature);
     QDBusMessage message = QDBusMessage::createMethodCall(FAddress.Service, FAddress.Path, FAddress.Interface, m.name);
     message.setArguments(values);
     const QDBusMessage reply = callBlocking(FConnection, message, FTimeoutMs);

@@ -165,13 +165,13 @@ QList<int> QtAutomationObject::GetIDsOfNames(const QStringList &names, int)
     const Member &member = table.members.at(id - 1);
     const QMetaObject *meta = target().metaObject();
     for (qsizetype n = 1; n < names.size(); ++n) {
+        // The first overload that has a parameter of that name gives its position.
         int position = -1;
         for (int index : member.methods) {
-            const QList<QByteArray> parameters = meta->method(index).parameterNames();
-            for (int p = 0; p < parameters.size() && position < 0; ++p) {
-                if (QString::fromLatin1(parameters.at(p)).compare(names.at(n), Qt::CaseInsensitive) == 0)
-                    position = p;
-            }
+            QStringList parameters;
+            for (const QByteArray &p : meta->method(index).parameterNames())
+                parameters.append(QString::fromLatin1(p));
+            position = parameterPosition(parameters, names.at(n));
             if (position >= 0)
                 break;
         }
@@ -196,9 +196,7 @@ OleValue QtAutomationObject::Invoke(int dispId, int flags, const QList<OleValue>
     if (member.property >= 0) {
         const QMetaProperty property = meta->property(member.property);
         if (flags & dispPropertyPut) {
-            // The value is the one argument, named as the written value.
-            if (args.size() != 1 || namedIds.size() > 1 || (namedIds.size() == 1 && namedIds.first() != DispIdPropertyPut))
-                olestatus::raise(olestatus::BadParamCount);
+            checkPropertyPutArguments(args, namedIds);
             if (!property.isWritable())
                 olestatus::raise(olestatus::MemberNotFound);
             if (!property.write(&object, convertedTo(args.first(), property.metaType())))
@@ -224,25 +222,10 @@ OleValue QtAutomationObject::Invoke(int dispId, int flags, const QList<OleValue>
     }
     if (!method.isValid() || count > 10)
         olestatus::raise(olestatus::BadParamCount);
-    // The call array holds the named arguments first and then the positional ones, the last
-    // parameter first.
-    const int named = int(namedIds.size());
+    const QList<int> argumentOf = parameterArguments(count, args.size(), namedIds);
     QList<QVariant> values(count);
-    QList<bool> given(count, false);
-    for (int i = 0; i < named; ++i) {
-        const int position = namedIds.at(i);
-        if (position < 0 || position >= count || given[position])
-            olestatus::raise(olestatus::ParamNotFound);
-        values[position] = convertedTo(args.at(i), method.parameterMetaType(position));
-        given[position] = true;
-    }
-    const int positional = count - named;
-    for (int p = 0; p < positional; ++p) {
-        if (given[p])
-            olestatus::raise(olestatus::ParamNotFound);
-        values[p] = convertedTo(args.at(count - 1 - p), method.parameterMetaType(p));
-        given[p] = true;
-    }
+    for (int p = 0; p < count; ++p)
+        values[p] = convertedTo(args.at(argumentOf[p]), method.parameterMetaType(p));
     const QVariant result = callMethod(object, method, values);
     return wantResult ? variantToOleValue(result) : OleValue::empty();
 }

@@ -6,11 +6,11 @@
 #include "runtime/devices/mcomport.h"
 
 #include "ptypair.h"
+#include "recordingprompts.h"
 
 #include "runtime/objects/classbuilder.h"
 
 #include "core/cachelist.h"
-#include "core/prompts.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -33,9 +33,6 @@ class ComPortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto silent = std::make_unique<SilentUserPrompts>();
-        prompts = silent.get();
-        scopedPrompts = std::make_unique<ScopedUserPrompts>(std::move(silent));
         TsComPort::SetLinesFactory([state = lines](QSerialPort &) { return std::make_unique<FakeLines>(state); });
         port.reset(createWrapper<TMComPort>(nullptr));
         port->SetOref(QStringLiteral("21"));
@@ -83,18 +80,11 @@ protected:
             names << e.name;
         return names;
     }
-    QStringList promptTexts() const
-    {
-        QStringList texts;
-        for (const PromptRecord &r : prompts->records())
-            texts << r.text;
-        return texts;
-    }
+    QStringList promptTexts() const { return prompts.texts(); }
 
     std::shared_ptr<FakeLineState> lines = std::make_shared<FakeLineState>();
     PtyPair pty;
-    SilentUserPrompts *prompts = nullptr;
-    std::unique_ptr<ScopedUserPrompts> scopedPrompts;
+    devtest::RecordingPrompts prompts;
     std::unique_ptr<TMComPort> port;
     QList<SentEvent> events;
     QStringList bound;

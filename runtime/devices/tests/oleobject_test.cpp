@@ -8,11 +8,11 @@
 #include "runtime/devices/olevalues.h"
 
 #include "fakeautomation.h"
+#include "recordingprompts.h"
 
 #include "runtime/objects/classbuilder.h"
 
 #include "core/cachelist.h"
-#include "core/prompts.h"
 
 #include <QWidget>
 
@@ -31,9 +31,6 @@ class OleObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto silent = std::make_unique<SilentUserPrompts>();
-        prompts = silent.get();
-        scopedPrompts = std::make_unique<ScopedUserPrompts>(std::move(silent));
         wrapper.reset(createWrapper<TMOleObject>(nullptr));
         wrapper->SetOref(QStringLiteral("17"));
     }
@@ -46,17 +43,10 @@ protected:
     // The sheet the wrapper made last.
     FakeSheet &sheet() { return *fake.provider->made.last().lock(); }
 
-    QStringList promptTexts() const
-    {
-        QStringList texts;
-        for (const PromptRecord &r : prompts->records())
-            texts << r.text;
-        return texts;
-    }
+    QStringList promptTexts() const { return prompts.texts(); }
 
     devtest::ScopedFakeProvider fake;
-    SilentUserPrompts *prompts = nullptr;
-    std::unique_ptr<ScopedUserPrompts> scopedPrompts;
+    devtest::RecordingPrompts prompts;
     std::unique_ptr<TMOleObject> wrapper;
 };
 
