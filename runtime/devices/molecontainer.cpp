@@ -6,7 +6,34 @@
 
 #include "platform/vcl/vclcolors.h"
 
+#include <QBuffer>
 #include <QPainter>
+
+namespace molecontainer_p {
+namespace {
+
+// The whole ^BLOB, and the ^BLOB replaced by the bytes, as they are: the container never looks
+// inside its object's stored form.
+QByteArray readBlob(TMConnect &connection, int id)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (connection.ReadBlob(id, &buffer) < 0)
+        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
+    return buffer.data();
+}
+
+void writeBlob(TMConnect &connection, int id, const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (connection.WriteBlob(id, &buffer) < 0)
+        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
+}
+
+} // namespace
+} // namespace molecontainer_p
 
 void raiseEmbeddingNotSupported()
 {
@@ -135,25 +162,25 @@ void TMOleContainer::SetBLOB(const QByteArray &text)
             FData.clear();
             return;
         }
-        FData = readServerBlob(connection(), blobId(text));
+        FData = molecontainer_p::readBlob(connection(), blobId(text));
         ControlRef().update();
     });
 }
 
 void TMOleContainer::LoadFromStream(const QByteArray &reference)
 {
-    FData = readServerStream(connection(), reference);
+    FData = ServerStream::read(connection(), reference);
     ControlRef().update();
 }
 
 void TMOleContainer::SaveToStream(const QByteArray &reference)
 {
-    writeServerStream(connection(), reference, FData);
+    ServerStream::write(connection(), reference, FData);
 }
 
 void TMOleContainer::SaveToBLOB(int id)
 {
-    writeServerBlob(connection(), blobId(QByteArray::number(id)), FData);
+    molecontainer_p::writeBlob(connection(), blobId(QByteArray::number(id)), FData);
 }
 
 OleValue TMOleContainer::AutomationObject() const

@@ -4,6 +4,7 @@
 #include "runtime/engine/dm.h"
 #include "runtime/engine/watchform.h"
 
+#include "runtime/charts/mchart.h"
 #include "runtime/controls/mcontrol.h"
 #include "runtime/devices/devices.h"
 #include "runtime/objects/dialogs.h"
@@ -119,6 +120,7 @@ void registerEngineWrappers()
     registerFormWrappers();
     registerDeviceWrappers();
     RegisterClasses<TMApplication>();
+    registerChartWrappers();
 }
 
 bool IsServerClassName(const QString &name)

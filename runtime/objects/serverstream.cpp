@@ -3,40 +3,35 @@
 #include "runtime/objects/converters.h"
 #include "runtime/objects/ventilexception.h"
 
-#include "core/mconnect.h"
 #include "core/servertext.h"
-
-#include <QBuffer>
 
 namespace serverstream_p {
 namespace {
 
-// The two server variables of one transfer. The outermost transfer uses the names the server
-// side knows; a transfer started inside another one (through a callback it served) gets names of
-// its own, so it never overwrites the stream or chunk of the transfer it interrupted.
-class TransferVariables {
+// The two server locals of one transfer. The outermost transfer uses the names the server side
+// knows; nested ones add their depth.
+class TransferLocals {
 public:
-    TransferVariables()
+    TransferLocals()
     {
-        const int depth = ++activeTransfers;
+        const int depth = ++active;
         stream = QByteArrayLiteral("TmpVarName");
         chunk = QByteArrayLiteral("TmpVarName22");
         if (depth > 1) {
-            stream += QByteArrayLiteral("N") + QByteArray::number(depth);
-            chunk += QByteArrayLiteral("N") + QByteArray::number(depth);
+            stream += 'N' + QByteArray::number(depth);
+            chunk += 'N' + QByteArray::number(depth);
         }
     }
-    ~TransferVariables() { --activeTransfers; }
-    TransferVariables(const TransferVariables &) = delete;
-    TransferVariables &operator=(const TransferVariables &) = delete;
+    ~TransferLocals() { --active; }
+    TransferLocals(const TransferLocals &) = delete;
+    TransferLocals &operator=(const TransferLocals &) = delete;
 
-    // Kills both variables; on the failure path errors of the kills themselves are dropped so the
-    // original failure is the one reported.
     void kill(TMConnect &connection) const
     {
         connection.KillLocal(stream);
         connection.KillLocal(chunk);
     }
+    // On the failure path: the original failure is the one reported.
     void killQuietly(TMConnect &connection) const
     {
         try {
@@ -48,24 +43,42 @@ public:
         } catch (...) {
         }
     }
+    QByteArray openCommand(const QByteArray &number) const
+    {
+        return QByteArrayLiteral("s ") + stream + QByteArrayLiteral("=##class(%TMPersistent).GetObjOref(") + number
+               + ')';
+    }
+    QByteArray call(const char *method) const
+    {
+        return QByteArrayLiteral("d ") + stream + '.' + method;
+    }
 
     QByteArray stream;
     QByteArray chunk;
 
 private:
-    static inline int activeTransfers = 0;
+    static inline int active = 0;
 };
 
-QByteArray getObjOrefCommand(const TransferVariables &v, const QByteArray &number)
+// Runs the transfer's requests; the locals are killed either way.
+template <typename Body>
+void transfer(TMConnect &connection, const TransferLocals &locals, Body body)
 {
-    return QByteArrayLiteral("s ") + v.stream + QByteArrayLiteral("=##class(%TMPersistent).GetObjOref(") + number
-           + ')';
+    try {
+        body();
+    } catch (...) {
+        locals.killQuietly(connection);
+        throw;
+    }
+    locals.kill(connection);
 }
 
 } // namespace
 } // namespace serverstream_p
 
-QByteArray streamReferenceNumber(const QByteArray &reference)
+namespace ServerStream {
+
+QByteArray referenceNumber(const QByteArray &reference)
 {
     const QByteArray number = OrefBeforeAt(reference.trimmed());
     if (!isNumericOref(number))
@@ -73,20 +86,19 @@ QByteArray streamReferenceNumber(const QByteArray &reference)
     return number;
 }
 
-QByteArray readServerStream(TMConnect &connection, const QByteArray &reference)
+QByteArray read(TMConnect &connection, const QByteArray &reference)
 {
-    using namespace serverstream_p;
-    const QByteArray number = streamReferenceNumber(reference);
-    const TransferVariables v;
+    const QByteArray number = referenceNumber(reference);
+    const serverstream_p::TransferLocals locals;
     QByteArray bytes;
-    try {
-        connection.Execute(getObjOrefCommand(v, number));
-        connection.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Rewind()"));
-        const QByteArray readExpression = v.stream + QByteArrayLiteral(".Read(.") + v.chunk + ')';
+    serverstream_p::transfer(connection, locals, [&] {
+        connection.Execute(locals.openCommand(number));
+        connection.Execute(locals.call("Rewind()"));
+        const QByteArray readExpression = locals.stream + QByteArrayLiteral(".Read(.") + locals.chunk + ')';
         for (;;) {
-            connection.SetLocal(v.chunk, QByteArray::number(ServerStreamChunkSize));
+            connection.SetLocal(locals.chunk, QByteArray::number(ChunkSize));
             const QByteArray chunk = connection.Eval(readExpression);
-            const int count = ArgToInt(connection.Eval(v.chunk));
+            const int count = ArgToInt(connection.Eval(locals.chunk));
             if (count <= 0)
                 break;
             const qsizetype take = qMin<qsizetype>(count, chunk.size());
@@ -95,50 +107,24 @@ QByteArray readServerStream(TMConnect &connection, const QByteArray &reference)
                 break;
             bytes += chunk.left(take);
         }
-    } catch (...) {
-        v.killQuietly(connection);
-        throw;
-    }
-    v.kill(connection);
+    });
     return bytes;
 }
 
-void writeServerStream(TMConnect &connection, const QByteArray &reference, const QByteArray &bytes)
+void write(TMConnect &connection, const QByteArray &reference, const QByteArray &bytes)
 {
-    using namespace serverstream_p;
-    const QByteArray number = streamReferenceNumber(reference);
-    const TransferVariables v;
-    try {
-        connection.Execute(getObjOrefCommand(v, number));
-        connection.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Clear()"));
-        connection.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Rewind()"));
-        const QByteArray writeCommand =
-            QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Write(") + v.chunk + ')';
-        for (qsizetype position = 0; position < bytes.size(); position += ServerStreamChunkSize) {
-            connection.SetLocal(v.chunk, bytes.mid(position, ServerStreamChunkSize));
+    const QByteArray number = referenceNumber(reference);
+    const serverstream_p::TransferLocals locals;
+    serverstream_p::transfer(connection, locals, [&] {
+        connection.Execute(locals.openCommand(number));
+        connection.Execute(locals.call("Clear()"));
+        connection.Execute(locals.call("Rewind()"));
+        const QByteArray writeCommand = locals.call("Write(") + locals.chunk + ')';
+        for (qsizetype position = 0; position < bytes.size(); position += ChunkSize) {
+            connection.SetLocal(locals.chunk, bytes.mid(position, ChunkSize));
             connection.Execute(writeCommand);
         }
-    } catch (...) {
-        v.killQuietly(connection);
-        throw;
-    }
-    v.kill(connection);
+    });
 }
 
-QByteArray readServerBlob(TMConnect &connection, int id)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection.ReadBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-    return buffer.data();
-}
-
-void writeServerBlob(TMConnect &connection, int id, const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (connection.WriteBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-}
+} // namespace ServerStream

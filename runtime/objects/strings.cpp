@@ -1,8 +1,8 @@
 #include "runtime/objects/strings.h"
 
 #include "runtime/objects/classbuilder.h"
-#include "runtime/objects/graphics.h"
 #include "runtime/objects/serverstream.h"
+#include "runtime/objects/graphics.h"
 #include "runtime/objects/ventilexception.h"
 
 #include "core/mconnect.h"
@@ -533,25 +533,33 @@ TMConnect &TMStrings::connection() const
 void TMStrings::LoadFromStream(const QByteArray &reference)
 {
     StringsObject &list = List();
-    list.setTextBytes(readServerStream(connection(), reference));
+    list.setTextBytes(ServerStream::read(connection(), reference));
 }
 
 void TMStrings::SaveToStream(const QByteArray &reference)
 {
-    const QByteArray text = List().textBytes();
-    writeServerStream(connection(), reference, text);
+    StringsObject &list = List();
+    ServerStream::write(connection(), reference, list.textBytes());
 }
 
 void TMStrings::LoadFromBLOB(int id)
 {
     StringsObject &list = List();
-    list.setTextBytes(readServerBlob(connection(), id));
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    if (connection().ReadBlob(id, &buffer) < 0)
+        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
+    list.setTextBytes(buffer.data());
 }
 
 void TMStrings::SaveToBLOB(int id)
 {
-    const QByteArray text = List().textBytes();
-    writeServerBlob(connection(), id, text);
+    StringsObject &list = List();
+    QBuffer buffer;
+    buffer.setData(list.textBytes());
+    buffer.open(QIODevice::ReadOnly);
+    if (connection().WriteBlob(id, &buffer) < 0)
+        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
 }
 
 // ---- TMStringList ---------------------------------------------------------------------------------

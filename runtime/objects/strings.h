@@ -168,7 +168,7 @@ public:
     void SaveToBLOB(int id);
 
     // The chunk size of the stream transfers, both ways.
-    static constexpr int ChunkSize = ServerStreamChunkSize;
+    static constexpr int ChunkSize = ServerStream::ChunkSize;
 
 protected:
     struct OwnListTag {};
