@@ -6,6 +6,7 @@
 
 #include "runtime/charts/mchart.h"
 #include "runtime/controls/mcontrol.h"
+#include "runtime/devices/devices.h"
 #include "runtime/objects/dialogs.h"
 #include "runtime/objects/eventcall.h"
 #include "runtime/objects/graphics.h"
@@ -117,6 +118,7 @@ void registerEngineWrappers()
     registerMenuWrappers();
     registerDialogWrappers();
     registerFormWrappers();
+    registerDeviceWrappers();
     RegisterClasses<TMApplication>();
     registerChartWrappers();
 }

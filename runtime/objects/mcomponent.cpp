@@ -188,6 +188,18 @@ QByteArray TMComponent::runMethod(const TMMethodInfo &method, const QString &nam
     }
 }
 
+bool TMComponent::RunGuarded(const QString &methodName, const std::function<void()> &work)
+{
+    BusyScope busy(*this);
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        ReportMethodException(methodName, exceptionClassName(e), exceptionMessage(e));
+        return false;
+    }
+}
+
 void TMComponent::Assign(TMComponent *source)
 {
     if (!source)

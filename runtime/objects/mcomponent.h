@@ -144,6 +144,9 @@ public:
     // otherwise shown as "MethodName: %s ExceptionMessage: %s".
     void ReportMethodException(const QString &methodName, const QString &exceptionClassName,
                                const QString &message);
+    // Runs `work` under the guard every method runs under: an exception (std::exception) is
+    // reported as an exception of the method of that name instead of raised. False when one was.
+    bool RunGuarded(const QString &methodName, const std::function<void()> &work);
 
     // ---- Events ---------------------------------------------------------------------------------
     // Sends the event: $LIST(Oref, args...) through OnEvent. Nothing is sent when OnEvent is not

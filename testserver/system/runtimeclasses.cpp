@@ -142,6 +142,13 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMPieSeries", "TMChartSeries"},
         {"TMChartShape", "TMChartSeries"},
         {"TMFastLineSeries", "TMChartSeries"},
+        {"TMComBuffer", "TMComponent"},
+        {"TMComFlowControl", "TMComponent"},
+        {"TMComParity", "TMComponent"},
+        {"TMComTimeouts", "TMComponent"},
+        {"TMAsync", "TMComponent"},
+        {"TMOleObject", "TMComponent"},
+        {"TMOleContainer", "TMWinControl"},
     };
     return table;
 }
@@ -218,6 +225,11 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMGanttSeries", "EndValues", "TMChartValueList"},
         {"TMGanttSeries", "NextTask", "TMChartValueList"},
         {"TMBubbleSeries", "RadiusValues", "TMChartValueList"},
+        {"TMComPort", "Buffer", "TMComBuffer"},
+        {"TMComPort", "FlowControl", "TMComFlowControl"},
+        {"TMComPort", "Parity", "TMComParity"},
+        {"TMComPort", "Timeouts", "TMComTimeouts"},
+        {"TMOleContainer", "ObjectVerbs", "TMStrings"},
         {"", "Font", "TMFont"},
         {"", "Brush", "TMBrush"},
         {"", "Pen", "TMPen"},
