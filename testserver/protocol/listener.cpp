@@ -35,7 +35,9 @@ int openListener(const QByteArray &address, std::uint16_t port, std::uint16_t &b
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, 64) != 0) {
+    // A long queue: a burst of connections is taken in (and refused, past the cap) instead of
+    // leaving clients retrying their SYNs for minutes.
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int error = errno;
         ::close(fd);
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": "
