@@ -440,24 +440,30 @@ TEST_F(ApplicationTriggersTest, OnExceptionTakesThePlaceOfTheProgramsOwnDisplay)
     } restore;
     TMForm *form = shownForm(false);
     ASSERT_NE(form, nullptr);
-    // A control whose event handling fails the way program code can.
+    // A control whose event handling fails the way program code can. (Its own kind of event: an
+    // exception that crosses the toolkit's mouse and key delivery strands what that had made.)
     auto *faulty = new QWidget(form->Form());
-    faulty->setGeometry(10, 10, 50, 50);
-    faulty->show();
+    const auto failing = QEvent::Type(QEvent::registerEventType());
     struct Thrower : QObject {
+        QEvent::Type type;
+        explicit Thrower(QEvent::Type t) : type(t) {}
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::MouseButtonPress)
+            if (event->type() == type)
                 throw EDravexUserError(QStringLiteral("The value is not valid"));
             return false;
         }
-    } thrower;
+    } thrower(failing);
     faulty->installEventFilter(&thrower);
+    auto deliver = [&] {
+        QEvent event(failing);
+        QCoreApplication::sendEvent(faulty, &event);
+    };
 
-    QTest::mouseClick(faulty, Qt::LeftButton, {}, QPoint(5, 5));
+    deliver();
     EXPECT_EQ(presented, QStringList{QStringLiteral("The value is not valid")}) << "unbound: the program shows it";
     bind("OnException", "Failed");
-    QTest::mouseClick(faulty, Qt::LeftButton, {}, QPoint(5, 5));
+    deliver();
     EXPECT_EQ(log(), QStringList{QStringLiteral("exception:EDravexUserError:The value is not valid")});
     EXPECT_EQ(presented.size(), 1) << "bound: the server's method instead of the display";
     faulty->removeEventFilter(&thrower);
