@@ -529,21 +529,9 @@ void TMForm::declare(TMClassBuilder<TMForm> &c)
         .property("TextHeight", [](TMForm &w) { return w.FormRef().CurrentTextHeight(); },
                   [](TMForm &w, int v) { w.FormRef().TextHeight = v; })
         .property("ClientWidth", [](TMForm &w) { return w.ClientWidth(); },
-                  [](TMForm &w, int v) {
-                      TTmpForm &form = w.FormRef();
-                      if (!IsControlLoading(&form))
-                          return w.SetClientWidth(v);
-                      form.RememberedClientWidth = v;
-                      w.ScalingFlags.include(sfWidth);
-                  })
+                  [](TMForm &w, int v) { w.SetFormClientSize(true, v); })
         .property("ClientHeight", [](TMForm &w) { return w.ClientHeight(); },
-                  [](TMForm &w, int v) {
-                      TTmpForm &form = w.FormRef();
-                      if (!IsControlLoading(&form))
-                          return w.SetClientHeight(v);
-                      form.RememberedClientHeight = v;
-                      w.ScalingFlags.include(sfHeight);
-                  })
+                  [](TMForm &w, int v) { w.SetFormClientSize(false, v); })
         .property("PrintScale", [](TMForm &w) { return w.PrintScale; }, [](TMForm &w, TPrintScale v) { w.PrintScale = v; })
         .property("Scaled", [](TMForm &w) { return w.FormRef().Scaled; },
                   [](TMForm &w, bool v) { w.FormRef().Scaled = v; })
@@ -674,6 +662,17 @@ void TMForm::DoClose(TCloseAction &action)
     if (self && ClientOnClose)
         ClientOnClose(this, action);
     // caFree is carried out by the form itself once this returns (TTmpForm releases it).
+}
+
+void TMForm::SetFormClientSize(bool width, int value)
+{
+    TTmpForm &form = FormRef();
+    if (!IsControlLoading(&form)) {
+        width ? SetClientWidth(value) : SetClientHeight(value);
+        return;
+    }
+    (width ? form.RememberedClientWidth : form.RememberedClientHeight) = value;
+    ScalingFlags.include(width ? sfWidth : sfHeight);
 }
 
 void TMForm::ScaleScrollBars(int m, int d, bool loading)

@@ -228,6 +228,10 @@ public:
     bool DoHelp(int data, bool &callHelp);
     void DoFormDestroy();
 
+    // ClientWidth (width) or ClientHeight: while the form loads only remembered, with its scaling
+    // flag, else set at once.
+    void SetFormClientSize(bool width, int value);
+
     // Scroll bars of a form scaled by m/d: positions back to 0, the ranges the server set scaled
     // unless the form scrolls by itself; then the marks are cleared. Outside loading both bars
     // count as set.

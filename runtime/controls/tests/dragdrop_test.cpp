@@ -120,6 +120,18 @@ protected:
 
     QWidget *w(TMControl *c) const { return c->Control(); }
 
+    // The dockable panel docks by dragging; the site takes it; the server hears the end of the
+    // dock and the site's questions.
+    void prepareDocking()
+    {
+        set(dockable, "DragKind", "dkDock");
+        set(dockable, "DragMode", "dmAutomatic");
+        set(site, "DockSite", "True");
+        bind(dockable, "OnEndDock", "dockable", "EndDock");
+        bind(site, "OnDockOver", "site", "DockOver");
+        bind(site, "OnDockDrop", "site", "DockDrop");
+    }
+
     std::unique_ptr<TMDragTestPanel> window;
     TMButton *button = nullptr;
     TMDragTestPanel *target = nullptr;
@@ -195,13 +207,8 @@ TEST_F(DragDropTest, EscapeEndsTheDragAndLeavingAControlTellsIt)
 
 TEST_F(DragDropTest, AControlDocksIntoTheDockSiteThatTakesIt)
 {
-    set(dockable, "DragKind", "dkDock");
-    set(dockable, "DragMode", "dmAutomatic");
-    set(site, "DockSite", "True");
+    prepareDocking();
     bind(dockable, "OnStartDock", "dockable", "StartDock");
-    bind(dockable, "OnEndDock", "dockable", "EndDock");
-    bind(site, "OnDockOver", "site", "DockOver");
-    bind(site, "OnDockDrop", "site", "DockDrop");
     bind(target, "OnDockOver", "target", "DockOver"); // not a dock site: never asked
 
     QTest::mousePress(w(dockable), Qt::LeftButton, {}, QPoint(10, 10));
@@ -220,12 +227,7 @@ TEST_F(DragDropTest, AControlDocksIntoTheDockSiteThatTakesIt)
 
 TEST_F(DragDropTest, ADockSiteThatRefusesKeepsTheControlWhereItWas)
 {
-    set(dockable, "DragKind", "dkDock");
-    set(dockable, "DragMode", "dmAutomatic");
-    set(site, "DockSite", "True");
-    bind(dockable, "OnEndDock", "dockable", "EndDock");
-    bind(site, "OnDockOver", "site", "DockOver");
-    bind(site, "OnDockDrop", "site", "DockDrop");
+    prepareDocking();
     dm->MCC()->Execute("s ^KRVT(\"accept\",\"site\")=\"False\"");
 
     QTest::mousePress(w(dockable), Qt::LeftButton, {}, QPoint(10, 10));
