@@ -2,7 +2,7 @@
 // releases on a shown window), with the server's event methods logging what they hear and
 // answering whether a control takes the source.
 
-#include "runtime/engine/tests/enginefixture.h"
+#include "viewfixture.h"
 
 #include "runtime/controls/dragdrop.h"
 #include "runtime/controls/mbutton.h"
@@ -20,15 +20,7 @@ namespace dragdroptest {
 namespace {
 
 using enginetest::lb;
-
-class TMDragTestPanel : public TMWinControl {
-    KORVEL_WRAPPER(TMDragTestPanel, TMWinControl)
-public:
-    explicit TMDragTestPanel(QObject *owner) : TMWinControl(owner) { SetControl(new QWidget(), owner); }
-};
-
-KORVEL_DEFINE_WRAPPER(TMDragTestPanel)
-void TMDragTestPanel::declare(TMClassBuilder<TMDragTestPanel> &) {}
+using viewtest::TMTestWindow;
 
 class DragDropTest : public enginetest::EngineTest {
 protected:
@@ -36,7 +28,7 @@ protected:
     {
         static const bool registered = [] {
             registerControlWrappers();
-            RegisterClasses<TMDragTestPanel>();
+            RegisterClasses<TMTestWindow>();
             return true;
         }();
         (void)registered;
@@ -44,14 +36,14 @@ protected:
         // The window, a button, a panel that takes drops, a dock site and a panel that docks.
         const QByteArray answer = serverCallback(lb(
             {"cac", 1,
-             lb({"0", "1", "", "%TMDragTestPanel", "1", "2", "", "%TMButton", "1", "3", "", "%TMDragTestPanel", "1",
-                 "4", "", "%TMDragTestPanel", "1", "5", "", "%TMDragTestPanel"})}));
+             lb({"0", "1", "", "%TMTestWindow", "1", "2", "", "%TMButton", "1", "3", "", "%TMTestWindow", "1",
+                 "4", "", "%TMTestWindow", "1", "5", "", "%TMTestWindow"})}));
         const TCacheList parts(answer);
-        window.reset(dynamic_cast<TMDragTestPanel *>(HandleRegistry::find(parts.GetPieceInt(2))));
+        window.reset(dynamic_cast<TMTestWindow *>(HandleRegistry::find(parts.GetPieceInt(2))));
         button = dynamic_cast<TMButton *>(HandleRegistry::find(parts.GetPieceInt(5)));
-        target = dynamic_cast<TMDragTestPanel *>(HandleRegistry::find(parts.GetPieceInt(8)));
-        site = dynamic_cast<TMDragTestPanel *>(HandleRegistry::find(parts.GetPieceInt(11)));
-        dockable = dynamic_cast<TMDragTestPanel *>(HandleRegistry::find(parts.GetPieceInt(14)));
+        target = dynamic_cast<TMTestWindow *>(HandleRegistry::find(parts.GetPieceInt(8)));
+        site = dynamic_cast<TMTestWindow *>(HandleRegistry::find(parts.GetPieceInt(11)));
+        dockable = dynamic_cast<TMTestWindow *>(HandleRegistry::find(parts.GetPieceInt(14)));
         ASSERT_TRUE(window && button && target && site && dockable)
             << answer.toHex().constData() << " " << promptTexts().join(QLatin1Char('|')).toStdString();
         window->Control()->setGeometry(100, 100, 400, 300);
@@ -132,11 +124,11 @@ protected:
         bind(site, "OnDockDrop", "site", "DockDrop");
     }
 
-    std::unique_ptr<TMDragTestPanel> window;
+    std::unique_ptr<TMTestWindow> window;
     TMButton *button = nullptr;
-    TMDragTestPanel *target = nullptr;
-    TMDragTestPanel *site = nullptr;
-    TMDragTestPanel *dockable = nullptr;
+    TMTestWindow *target = nullptr;
+    TMTestWindow *site = nullptr;
+    TMTestWindow *dockable = nullptr;
 };
 
 TEST_F(DragDropTest, AnAutomaticDragIsDroppedOnTheControlThatTakesIt)
