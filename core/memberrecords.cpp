@@ -2,6 +2,26 @@
 
 // ---- Kinds ------------------------------------------------------------------------------------
 
+QString OptionalFlagText(TOptionalFlag flag)
+{
+    switch (flag) {
+    case TOptionalFlag::Off: return QStringLiteral("0");
+    case TOptionalFlag::On: return QStringLiteral("1");
+    case TOptionalFlag::Unset: break;
+    }
+    return QString();
+}
+
+TOptionalFlag OptionalFlagFromText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return TOptionalFlag::Unset;
+    bool ok = false;
+    const qlonglong n = trimmed.toLongLong(&ok);
+    return OptionalFlag(ok && n != 0);
+}
+
 const QStringList &CollectionNames()
 {
     static const QStringList names{QStringLiteral("array"), QStringLiteral("binarystream"),

@@ -15,6 +15,19 @@
 
 // ---- Kinds ------------------------------------------------------------------------------------
 
+// A dictionary flag a definition may leave unset, so that it follows what stands above it (a
+// method's ProcedureBlock follows its class's, a class's the server's default). Unset, 0 and 1
+// are three different definitions, and every reader and writer keeps them apart.
+enum class TOptionalFlag : quint8 { Unset, Off, On };
+
+inline TOptionalFlag OptionalFlag(bool on) { return on ? TOptionalFlag::On : TOptionalFlag::Off; }
+// The dictionary's text of the flag: "" when unset, else "0" or "1".
+QString OptionalFlagText(TOptionalFlag flag);
+// The flag a dictionary text stands for: the empty text (after trimming) is unset; any other
+// text is read as a whole number, and one that is not 0 sets the flag (a text that is no
+// number reads as 0).
+TOptionalFlag OptionalFlagFromText(const QString &text);
+
 // Collection kinds of a property, the index into CollectionNames().
 enum : quint8 {
     ckArray = 0,
@@ -126,7 +139,7 @@ struct TCacheMethod {
     QString PublicList;
     bool SqlProc = false; // the newer dictionary's keyword; kept apart from SQLProc
     bool Abstract = false;
-    bool ProcedureBlock = false;
+    TOptionalFlag ProcedureBlock = TOptionalFlag::Unset; // unset: as the class
     int SequenceNumber = 0;
     bool ServerOnly = false;
     QString SoapBindingStyle = QStringLiteral("document");

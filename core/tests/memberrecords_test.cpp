@@ -15,7 +15,8 @@ namespace {
 using UDLList = QList<TCacheUDLTextDefinition>;
 
 template <typename R>
-using MemberPtr = std::variant<QString R::*, QStringList R::*, bool R::*, int R::*, quint8 R::*, UDLList R::*>;
+using MemberPtr =
+    std::variant<QString R::*, QStringList R::*, bool R::*, int R::*, quint8 R::*, UDLList R::*, TOptionalFlag R::*>;
 
 template <typename R>
 struct Field {
@@ -156,6 +157,7 @@ QString show(const QStringList &v) { return QLatin1Char('[') + v.join(QLatin1Cha
 QString show(bool v) { return v ? S("true") : S("false"); }
 QString show(int v) { return QString::number(v); }
 QString show(quint8 v) { return QString::number(v); }
+QString show(TOptionalFlag v) { return S("flag:") + OptionalFlagText(v); }
 QString show(const UDLList &v)
 {
     QStringList parts;
@@ -194,6 +196,8 @@ void fillDistinct(R &record, const std::vector<Field<R>> &fields, int seed)
                     record.*member = seed * 1000 + i;
                 } else if constexpr (std::is_same_v<T, quint8>) {
                     record.*member = quint8(seed * 16 + i);
+                } else if constexpr (std::is_same_v<T, TOptionalFlag>) {
+                    record.*member = OptionalFlag((seed % 2) == 1);
                 } else {
                     TCacheUDLTextDefinition u;
                     fillDistinct(u, udlFields(), seed * 10 + i);

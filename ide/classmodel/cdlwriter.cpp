@@ -169,8 +169,11 @@ void TCDLWriter::WriteCDL(QStringList &lines)
         addWhenSet(lines, 1, L("sqlroutineprefix"), c.SqlRoutinePrefix);
         if (!c.ViewQuery.trimmed().isEmpty())
             addCode(lines, 1, L("viewquery"), c.ViewQuery);
-        if (c.ProcedureBlock)
+        // An explicit 0 is a definition of its own, apart from leaving the keyword out.
+        if (c.ProcedureBlock == TOptionalFlag::On)
             lines.append(flagLine(1, L("procedureblock")));
+        else if (c.ProcedureBlock == TOptionalFlag::Off)
+            lines.append(Indent(1) + L("procedureblock = 0;"));
         addWhenSet(lines, 1, L("soapbindingstyle"), c.SoapBindingStyle);
         addWhenSet(lines, 1, L("soapbodyuse"), c.SoapBodyUse);
     }
@@ -331,8 +334,9 @@ void TCDLWriter::WriteCDLMethod(int level, const TCacheMethod &method, QStringLi
             lines.append(flagLine(in, L("serveronly")));
         addWhenSet(lines, in, L("language"), method.Language);
         addWhenSet(lines, in, L("clientname"), method.ClientName);
-        if (method.ProcedureBlock)
-            lines.append(Indent(in) + L("procedureblock = 1;"));
+        // Unset follows the class; an explicit 0 or 1 overrides it.
+        if (method.ProcedureBlock != TOptionalFlag::Unset)
+            lines.append(Indent(in) + L("procedureblock = ") + OptionalFlagText(method.ProcedureBlock) + L(";"));
     }
     // A method without a code mode is ordinary code: an empty keyword would leave the code
     // without a statement name for the reader.
@@ -365,7 +369,8 @@ void TCDLWriter::WriteCDLStorages(int level, QStringList &lines)
         const QString type = ClassNameForServer(storage.Type, FMajor);
         // The SQL definition is looked at, never added: writing leaves the class as it was.
         const bool hasMaps = !storage.SQLMaps.isEmpty() && !storage.SQLMaps.GetItem(0)->Maps.isEmpty();
-        if (type == plain || type == serial || (type == sql && !hasMaps))
+        // No type is the server's default storage, which its export leaves out.
+        if (storage.Type.isEmpty() || type == plain || type == serial || (type == sql && !hasMaps))
             WriteCDLStorage(level, storage, lines);
         else if (type == sql)
             WriteCDLSQLStorage(level, storage, lines);

@@ -2,6 +2,8 @@
 // The keywords of a class definition, apart from its members. TCacheClass derives from this
 // struct, and the undo list keeps a copy of it as its snapshot of the keywords.
 
+#include "core/memberrecords.h"
+
 #include <QString>
 
 // Every keyword of a class, named after the dictionary property it is read from and saved to.
@@ -36,7 +38,7 @@ struct TClassKeywords {
     QString OdbcType = QStringLiteral("VARCHAR");
     QString SqlRoutinePrefix;
     QString ViewQuery;
-    bool ProcedureBlock = false;
+    TOptionalFlag ProcedureBlock = TOptionalFlag::Unset; // unset: the server's default
     bool Dynamic = false;
     bool ClassDefinitionError = false;
     QString Import;

@@ -110,7 +110,7 @@ TCacheMethod *TCacheClass::LoadMethodFromObject(const QByteArray &local)
             "%s.PlaceAfter,%s.Language,%s.ClientName,%s.WebMethod,%s.PublicList)",
             {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o}));
         m->Abstract = extra.flag(1);
-        m->ProcedureBlock = extra.flag(2);
+        m->ProcedureBlock = OptionalFlagFromText(extra.text(2));
         m->SequenceNumber = extra.integer(3);
         m->ServerOnly = extra.flag(4);
         m->SoapBindingStyle = extra.text(5);
@@ -310,7 +310,7 @@ HeaderCounts ClassLoader::readHeader()
         c.OdbcType = t.text(4);
         c.SqlRoutinePrefix = t.text(5);
         c.ViewQuery = t.text(6);
-        c.ProcedureBlock = t.flag(7);
+        c.ProcedureBlock = OptionalFlagFromText(t.text(7));
 
         const Items x = FRequests.readDirectly(fillLocals(
             "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,%s.PropertyClass,"

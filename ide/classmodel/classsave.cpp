@@ -193,7 +193,7 @@ bool TCacheClass::SaveClassToServer()
                   "%s.SqlCategory=\"%s\",%s.SqlRowIdName=\"%s\",%s.SqlRowIdPrivate=\"%d\",%s.SqlTableName=\"%s\","
                   "%s.DdlAllowed=\"%d\",%s.Owner=\"%s\",%s.Hidden=\"%d\",%s.ClassType=\"%s\",%s.Language=\"%s\","
                   "%s.ClientDataType=\"%s\",%s.OdbcType=\"%s\",%s.SqlRoutinePrefix=\"%s\",%s.ViewQuery=\"%s\","
-                  "%s.ProcedureBlock=\"%d\",%s.ClassDefinitionError=\"%d\",%s.Import=\"%s\","
+                  "%s.ProcedureBlock=\"%s\",%s.ClassDefinitionError=\"%d\",%s.Import=\"%s\","
                   "%s.ModificationAuxiliary=\"%s\",%s.NoContext=\"%d\",%s.PropertyClass=\"%s\",%s.Dynamic=\"%d\","
                   "%s.SoapBodyUse=\"%s\",%s.SoapBindingStyle=\"%s\"",
                   v,
@@ -201,7 +201,7 @@ bool TCacheClass::SaveClassToServer()
                    text(IncludeGenerator), text(CompileAfter), text(StorageStrategy), text(SqlCategory),
                    text(SqlRowIdName), flag(SqlRowIdPrivate), text(SqlTableName), flag(DdlAllowed), text(Owner),
                    flag(Hidden), text(classTypeOf(*this)), text(Language), text(ClientDataType), text(OdbcType),
-                   text(SqlRoutinePrefix), text(ViewQuery), flag(ProcedureBlock), flag(ClassDefinitionError),
+                   text(SqlRoutinePrefix), text(ViewQuery), text(OptionalFlagText(ProcedureBlock)), flag(ClassDefinitionError),
                    text(Import), text(ModificationAuxiliary), flag(NoContext), text(PropertyClass), flag(Dynamic),
                    text(SoapBodyUse.isEmpty() ? QStringLiteral("literal") : SoapBodyUse),
                    text(SoapBindingStyle.isEmpty() ? QStringLiteral("document") : SoapBindingStyle)});

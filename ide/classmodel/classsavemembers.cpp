@@ -199,12 +199,12 @@ void TCacheClass::SaveMethodDictionary(const QByteArray &v, const TCacheMethod &
 
     w.set("s %s.GenerateAfter=\"%s\",%s.NotForProperty=\"%d\",%s.NotInheritable=\"%d\",%s.SqlName=\"%s\","
           "%s.PlaceAfter=\"%s\",%s.Language=\"%s\",%s.ClientName=\"%s\",%s.WebMethod=\"%d\",%s.PublicList=\"%s\","
-          "%s.Abstract=\"%d\",%s.ProcedureBlock=\"%d\",%s.SequenceNumber=\"%d\",%s.ServerOnly=\"%d\","
+          "%s.Abstract=\"%d\",%s.ProcedureBlock=\"%s\",%s.SequenceNumber=\"%d\",%s.ServerOnly=\"%d\","
           "%s.SoapBindingStyle=\"%s\",%s.SoapBodyUse=\"%s\",%s.SqlProc=\"%d\",%s.SoapNameSpace=\"%s\"",
           m,
           {text(me.GenerateAfter), flag(me.NotForProperty), flag(me.NotInheritable), text(me.SqlName),
            text(me.PlaceAfter), text(me.Language), text(me.ClientName), flag(me.WebMethod), text(me.PublicList),
-           flag(me.Abstract), flag(me.ProcedureBlock), number(me.SequenceNumber), flag(me.ServerOnly),
+           flag(me.Abstract), text(OptionalFlagText(me.ProcedureBlock)), number(me.SequenceNumber), flag(me.ServerOnly),
            text(me.SoapBindingStyle), text(me.SoapBodyUse), flag(me.SQLProc), text(me.SoapNameSpace)});
     w.insert(v, "Methods", m);
     w.closeAndKill(m);

@@ -738,7 +738,7 @@ void TCDLParser::OpenSection(const QString &name, const QString &kind, const QSt
     } else if (kind == L("method")) {
         FMethod = FClass->AddMethod(name);
         FMethod->FormalSpec.clear();
-        FMethod->ProcedureBlock = false;
+        FMethod->ProcedureBlock = TOptionalFlag::Unset;
     } else if (kind == L("parameter")) {
         FParameter = FClass->AddParameter(name);
     } else if (kind == L("index")) {
@@ -903,7 +903,7 @@ void TCDLParser::SetClassAttribute(const QString &name, const QString &value)
     else if (name == L("sqltablename")) c->SqlTableName = value;
     else if (name == L("sqlrowidname")) c->SqlRowIdName = value;
     else if (name == L("owner")) c->Owner = value;
-    else if (name == L("procedureblock")) c->ProcedureBlock = true;
+    else if (name == L("procedureblock")) c->ProcedureBlock = OptionalFlag(numberOrZero(value) != 0);
     else if (name == L("soapbodyuse")) c->SoapBodyUse = value;
     else if (name == L("soapbindingstyle")) c->SoapBindingStyle = value;
     else if (name == L("sqlcategory")) c->SqlCategory = value;
@@ -989,7 +989,7 @@ void TCDLParser::SetMethodAttribute(const QString &name, const QString &value)
         m->CodeMode = name;
         m->Implementation = TrimmedLines(value, L(" "), true);
     }
-    else if (name == L("procedureblock")) m->ProcedureBlock = true;
+    else if (name == L("procedureblock")) m->ProcedureBlock = OptionalFlag(numberOrZero(value) != 0);
     else Warning(arg1(UnknownMethodAttributeMessage(), name));
 }
 

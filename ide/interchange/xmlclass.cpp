@@ -30,6 +30,12 @@ void flag(QDomElement &e, const char *name, bool value)
     if (value)
         AddTextElement(e, L(name), QStringLiteral("1"));
 }
+// Written whenever the definition sets it, 0 included; unset is no element.
+void optionalFlag(QDomElement &e, const char *name, TOptionalFlag value)
+{
+    if (value != TOptionalFlag::Unset)
+        AddTextElement(e, L(name), OptionalFlagText(value));
+}
 void number(QDomElement &e, const char *name, int value)
 {
     if (value != 0)
@@ -39,7 +45,13 @@ void trimmedText(QDomElement &e, const char *name, const QString &value)
 {
     text(e, name, value.trimmed());
 }
-void closeElement(QDomElement &e) { AddClosingText(e, QStringLiteral("\n")); }
+// A member without children (a property of the default type) stays an empty element: layout
+// text alone in it would read back as its content.
+void closeElement(QDomElement &e)
+{
+    if (e.hasChildNodes())
+        AddClosingText(e, QStringLiteral("\n"));
+}
 
 // Line lists travel joined with LF after each line: every XML reader gives a raw CR LF back as
 // LF, so this is the text any reader sees, and the import splits it into the same lines.
@@ -125,7 +137,7 @@ void exportMethod(QDomElement &cls, const TCacheMethod &m)
     text(e, "SqlName", m.SqlName);
     text(e, "PlaceAfter", m.PlaceAfter);
     text(e, "Language", m.Language);
-    flag(e, "ProcedureBlock", m.ProcedureBlock);
+    optionalFlag(e, "ProcedureBlock", m.ProcedureBlock);
     flag(e, "Abstract", m.Abstract);
     text(e, "ClientName", m.ClientName);
     text(e, "PublicList", m.PublicList);
@@ -351,7 +363,8 @@ void exportStorages(QDomElement &cls, const TCacheClass &c, int major)
     const QString sqlType = ClassNameForServer(QStringLiteral("%CacheSQLStorage"), major);
     for (const TStorageDefinition &s : c.Storages) {
         const QString type = ClassNameForServer(s.Type, major);
-        if (type == defaultType || type == serialType) {
+        // No type is the server's default storage: its own export writes no Type element.
+        if (s.Type.isEmpty() || type == defaultType || type == serialType) {
             exportStorage(cls, s, false);
         } else if (type == sqlType) {
             const bool hasMaps = !s.SQLMaps.isEmpty() && !s.SQLMaps.GetItem(0)->Maps.isEmpty();
@@ -453,7 +466,7 @@ void importProperty(const QDomElement &pe, TCacheProperty &p, QStringList *log)
 
 void importMethod(const QDomElement &me, TCacheMethod &m, QStringList *log)
 {
-    m.ProcedureBlock = false;
+    m.ProcedureBlock = TOptionalFlag::Unset;
     m.CodeMode = QStringLiteral("code");
     eachChild(me, log, true, [&](const QDomElement &e, const QString &n) {
         if (n == L("ClassMethod")) m.ClassMethod = flagOf(e);
@@ -483,7 +496,7 @@ void importMethod(const QDomElement &me, TCacheMethod &m, QStringList *log)
         else if (n == L("SoapNameSpace")) m.SoapNameSpace = textOf(e);
         else if (n == L("ServerOnly")) m.ServerOnly = flagOf(e);
         else if (n == L("SequenceNumber")) m.SequenceNumber = integerOf(e);
-        else if (n == L("ProcedureBlock")) m.ProcedureBlock = flagOf(e);
+        else if (n == L("ProcedureBlock")) m.ProcedureBlock = OptionalFlag(flagOf(e));
         else return false;
         return true;
     });
@@ -819,7 +832,7 @@ void importClassChild(const QDomNode &node, TCacheClass &c, QStringList *log)
     else if (n == L("Final")) c.Final = flagOf(e);
     else if (n == L("SqlRowIdPrivate")) c.SqlRowIdPrivate = flagOf(e);
     else if (n == L("Hidden")) c.Hidden = flagOf(e);
-    else if (n == L("ProcedureBlock")) c.ProcedureBlock = flagOf(e);
+    else if (n == L("ProcedureBlock")) c.ProcedureBlock = OptionalFlag(flagOf(e));
     else if (n == L("Abstract")) c.Abstract = flagOf(e);
     else if (n == L("Dynamic")) c.Dynamic = flagOf(e);
     else if (n == L("Modified")) c.Modified = flagOf(e);
@@ -867,7 +880,7 @@ bool ExportClassXML(QDomElement &element, const TCacheClass &c, int serverMajorV
     text(element, "ClientDataType", c.ClientDataType);
     text(element, "Language", c.Language);
     text(element, "OdbcType", c.OdbcType);
-    flag(element, "ProcedureBlock", c.ProcedureBlock);
+    optionalFlag(element, "ProcedureBlock", c.ProcedureBlock);
     text(element, "SqlRoutinePrefix", c.SqlRoutinePrefix);
     trimmedText(element, "ViewQuery", c.ViewQuery);
     flag(element, "Abstract", c.Abstract);
@@ -877,6 +890,8 @@ bool ExportClassXML(QDomElement &element, const TCacheClass &c, int serverMajorV
     trimmedText(element, "StorageStrategy", c.StorageStrategy);
     flag(element, "Modified", c.Modified);
     trimmedText(element, "TimeChanged", c.TimeChanged);
+    // Read on import like TimeChanged, so written like it: a file keeps when its class was made.
+    trimmedText(element, "TimeCreated", c.TimeCreated);
     if (c.SoapBodyUse != QLatin1String("literal"))
         AddTextElement(element, QStringLiteral("SoapBodyUse"), c.SoapBodyUse);
     if (c.SoapBindingStyle != QLatin1String("document"))

@@ -148,11 +148,14 @@ CrashReporter &CrashReporter::instance()
     return reporter;
 }
 
-int CrashReporter::addExceptionHook(ExceptionHook hook)
+int CrashReporter::addExceptionHook(ExceptionHook hook, bool first)
 {
     std::lock_guard<std::mutex> lock(FMutex);
     const int id = FNextHookId++;
-    FHooks.push_back({id, std::move(hook)});
+    if (first)
+        FHooks.insert(FHooks.begin(), {id, std::move(hook)});
+    else
+        FHooks.push_back({id, std::move(hook)});
     return id;
 }
 

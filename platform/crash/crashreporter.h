@@ -37,8 +37,9 @@ public:
 
     static CrashReporter &instance();
 
-    // Hooks run in the order they were added. The id removes the hook again.
-    int addExceptionHook(ExceptionHook hook);
+    // Hooks run in the order they were added; one added first runs before every other (a
+    // program's own handler that takes the place of the display). The id removes the hook again.
+    int addExceptionHook(ExceptionHook hook, bool first = false);
     void removeExceptionHook(int id);
 
     // Hooks first; when none claims the exception, it is reported and presented. Answers true

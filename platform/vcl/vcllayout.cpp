@@ -236,4 +236,15 @@ void setBounds(QWidget *widget, const QRect &bounds)
         realign(parent);
 }
 
+int mulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return a;
+    const qint64 product = qint64(a) * b;
+    const qint64 half = (c < 0 ? -qint64(c) : qint64(c)) / 2;
+    const qint64 sign = (product < 0) != (c < 0) ? -1 : 1;
+    const qint64 magnitude = ((product < 0 ? -product : product) + half) / (c < 0 ? -qint64(c) : qint64(c));
+    return int(sign * magnitude);
+}
+
 } // namespace vcl

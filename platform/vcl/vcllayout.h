@@ -42,6 +42,9 @@ bool isAlignDisabled(const QWidget *parent);
 // Places the aligned and anchored children of `parent` now (unless its alignment is disabled).
 void realign(QWidget *parent);
 
+// a * b / c rounded half away from zero, computed without overflow (the platform's MulDiv).
+int mulDiv(int a, int b, int c);
+
 // Moves and sizes the widget and takes that as its anchored place; an aligned widget keeps the
 // size its alignment does not control, and its parent realigns.
 void setBounds(QWidget *widget, const QRect &bounds);

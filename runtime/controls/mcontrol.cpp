@@ -1,5 +1,7 @@
 #include "runtime/controls/mcontrol.h"
 
+#include "runtime/controls/dragdrop.h"
+
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/menus.h"
 #include "runtime/objects/ventilexception.h"
@@ -13,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -69,6 +72,9 @@ FontObject *controlFont(QWidget *control)
     font->OnChange = [widget](FontObject *sender) {
         if (!widget)
             return;
+        // A font the server set scales with the form it lies on.
+        if (auto *wrapper = dynamic_cast<TMControl *>(wrapperOfObject(widget)))
+            wrapper->ScalingFlags.include(sfFont);
         widget->setFont(sender->toQFont());
         QPalette palette = widget->palette();
         const QColor text = colorFromTColor(sender->Color());
@@ -158,17 +164,14 @@ void TMControl::declare(TMClassBuilder<TMControl> &c)
         .method("Repaint", [](TMControl &w) { w.ControlRef().repaint(); })
         .method("Refresh", [](TMControl &w) { w.ControlRef().repaint(); })
         .method("EndDrag", [](TMControl &w, const TMArgs &a) {
-            if (!w.FDragging)
-                return;
-            w.FDragging = false;
-            const QPoint at = w.ControlRef().mapFromGlobal(QCursor::pos());
-            w.DoEndDrag(nullptr, a.Bool(1) ? at.x() : 0, a.Bool(1) ? at.y() : 0);
+            TDragControl &drag = TDragControl::instance();
+            if (drag.Source() == &w)
+                drag.EndDrag(a.Bool(1));
         })
-        .method("BeginDrag", [](TMControl &w, const TMArgs &) {
-            if (w.FDragging)
-                return;
-            w.FDragging = true;
-            w.DoStartDrag();
+        .method("BeginDrag", [](TMControl &w, const TMArgs &a) {
+            if (w.FLastPressAt.isNull())
+                w.FLastPressAt = QCursor::pos();
+            TDragControl::instance().BeginDrag(&w, a.Bool(1));
         })
         .method("BringToFront", [](TMControl &w) { w.ControlRef().raise(); })
         .method("SendToBack", [](TMControl &w) { w.ControlRef().lower(); })
@@ -192,6 +195,11 @@ TMControl::TMControl(QObject *owner) : TMComponent(owner)
 {
     FFont = new TMFont(this);
     FConstraints = new TMSizeConstraints(this);
+}
+
+TMControl::~TMControl()
+{
+    TDragControl::Forget(this);
 }
 
 void TMControl::SetControl(QWidget *control, QObject *owner)
@@ -379,28 +387,55 @@ void TMControl::SetCursor(int value)
     vcl::setControlCursor(&ControlRef(), qint16(value));
 }
 
+// Each setter of the place and size marks what was set, so that scaling a loaded form scales the
+// values the server gave and leaves the others as the control chose them.
 void TMControl::SetLeft(int value)
 {
     QWidget &c = ControlRef();
     vcl::setBounds(&c, QRect(value, c.y(), c.width(), c.height()));
+    ScalingFlags.include(sfLeft);
 }
 
 void TMControl::SetTop(int value)
 {
     QWidget &c = ControlRef();
     vcl::setBounds(&c, QRect(c.x(), value, c.width(), c.height()));
+    ScalingFlags.include(sfTop);
 }
 
 void TMControl::SetWidth(int value)
 {
     QWidget &c = ControlRef();
     vcl::setBounds(&c, QRect(c.x(), c.y(), qMax(0, value), c.height()));
+    ScalingFlags.include(sfWidth);
 }
 
 void TMControl::SetHeight(int value)
 {
     QWidget &c = ControlRef();
     vcl::setBounds(&c, QRect(c.x(), c.y(), c.width(), qMax(0, value)));
+    ScalingFlags.include(sfHeight);
+}
+
+void TMControl::ChangeScale(int m, int d)
+{
+    QWidget *control = Control();
+    if (control && m != d && d != 0) {
+        const QRect r = control->geometry();
+        const int x = ScalingFlags.contains(sfLeft) ? vcl::mulDiv(r.x(), m, d) : r.x();
+        const int y = ScalingFlags.contains(sfTop) ? vcl::mulDiv(r.y(), m, d) : r.y();
+        // The far edge scales with the near one, so neighbours that touched keep touching.
+        int w = r.width();
+        if (ScalingFlags.contains(sfWidth))
+            w = ScalingFlags.contains(sfLeft) ? vcl::mulDiv(r.x() + r.width(), m, d) - x : vcl::mulDiv(w, m, d);
+        int h = r.height();
+        if (ScalingFlags.contains(sfHeight))
+            h = ScalingFlags.contains(sfTop) ? vcl::mulDiv(r.y() + r.height(), m, d) - y : vcl::mulDiv(h, m, d);
+        vcl::setBounds(control, QRect(x, y, qMax(0, w), qMax(0, h)));
+        if (!FParentFont && ScalingFlags.contains(sfFont) && FFont && FFont->Font())
+            FFont->Font()->SetHeight(vcl::mulDiv(FFont->Font()->Height(), m, d));
+    }
+    ScalingFlags = TScalingFlags();
 }
 
 void TMControl::SetHint(const QString &value)
@@ -424,9 +459,11 @@ void TMControl::SetParentShowHint(bool value)
 
 void TMControl::applyHint()
 {
-    // With the parent's setting the hint shows as the platform's tooltips always do.
+    // With the parent's setting the hint shows as the platform's tooltips always do. A hint
+    // "short|long" shows its short part; the long one is the application's to show elsewhere.
     const bool show = FParentShowHint || FShowHint;
-    ControlRef().setToolTip(show ? FHint : QString());
+    const qsizetype bar = FHint.indexOf(QLatin1Char('|'));
+    ControlRef().setToolTip(show ? (bar < 0 ? FHint : FHint.left(bar)) : QString());
 }
 
 void TMControl::SetParentFont(bool value)
@@ -556,6 +593,13 @@ bool TMControl::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
+        FLastPressAt = e->globalPosition().toPoint();
+        // An automatic drag starts with the press, in place of the control's own handling.
+        if (DragMode == dmAutomatic && e->button() == Qt::LeftButton) {
+            FPressed = false;
+            TDragControl::instance().BeginDrag(this, true);
+            return true;
+        }
         FPressed = e->button() == Qt::LeftButton;
         const QPoint p = e->position().toPoint();
         DoMouseDown(mouseButtonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
@@ -730,6 +774,36 @@ void TMWinControl::SetBorderWidth(int value)
 {
     FBorderWidth = qMax(0, value);
     ControlRef().setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
+}
+
+void TMWinControl::ChangeScale(int m, int d)
+{
+    QWidget *control = Control();
+    if (control)
+        vcl::disableAlign(control);
+    ScaleControls(m, d);
+    TMControl::ChangeScale(m, d);
+    if (control)
+        vcl::enableAlign(control);
+}
+
+void TMWinControl::ScaleControls(int m, int d)
+{
+    QWidget *control = Control();
+    if (!control)
+        return;
+    QList<QPointer<TMControl>> children;
+    for (QObject *child : control->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        if (auto *wrapper = dynamic_cast<TMControl *>(wrapperOfObject(widget)); wrapper && wrapper != this)
+            children.append(wrapper);
+    }
+    for (const QPointer<TMControl> &child : children) {
+        if (child)
+            child->ChangeScale(m, d);
+    }
 }
 
 void TMWinControl::DoEnter()

@@ -38,6 +38,7 @@ public:
     TMFont *Font() const { return FFont; }
     TMSizeConstraints *Constraints() const { return FConstraints; }
 
+    ~TMControl() override;
     void BindEvents() override;
     void Assign(TMComponent *source) override;
 
@@ -93,11 +94,21 @@ public:
     // does not stand for a menu is refused.
     void SetPopupMenu(TMComponent *menu);
 
+    // Where the mouse was last pressed on the control, in screen coordinates (where a drag the
+    // server begins from its mouse-down event starts).
+    QPoint LastPressAt() const { return FLastPressAt; }
+
     TDockOrientation DockOrientation = doNoOrient;
     int DragCursor = -12;
     TDragKind DragKind = dkDrag;
     TDragMode DragMode = dmManual;
     TScalingFlags ScalingFlags;
+
+    // Scales the control by m/d (the form it lies on shows text taller or shorter than it was
+    // designed for): its place and size where its scaling flags say the server set them, its
+    // font unless it takes its parent's. The flags are cleared afterwards, also when m equals d.
+    // A windowed control scales its children first.
+    virtual void ChangeScale(int m, int d);
 
     // ---- Forwarders (the widget's events, also callable by the platform's drag code) -----------
     void DoClick();
@@ -144,7 +155,7 @@ private:
     bool FParentShowHint = true;
     bool FParentFont = true;
     bool FPressed = false;
-    bool FDragging = false;
+    QPoint FLastPressAt;
 };
 
 class TMWinControl : public TMControl {
@@ -194,6 +205,10 @@ public:
     void DoDockDrop(int x, int y);
     // Accept as the server left it (not reset first).
     bool DoDockOver(int x, int y, TDragState state, bool accept);
+
+    void ChangeScale(int m, int d) override;
+    // Scales the wrappers of the child controls by m/d (ChangeScale of each).
+    void ScaleControls(int m, int d);
 
 protected:
     explicit TMWinControl(QObject *owner);

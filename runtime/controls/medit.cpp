@@ -4,6 +4,10 @@
 
 #include "platform/vcl/vclcolors.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPalette>
+
 KORVEL_DEFINE_WRAPPER(TMEdit)
 
 void TMEdit::declare(TMClassBuilder<TMEdit> &c)
@@ -15,8 +19,7 @@ void TMEdit::declare(TMClassBuilder<TMEdit> &c)
         .property("CanUndo", [](TMEdit &w) { return w.EditRef().isUndoAvailable(); },
                   [](TMEdit &, bool) {})
         .property("CharCase", &TMEdit::CharCase, &TMEdit::SetCharCase)
-        .property("HideSelection", [](TMEdit &w) { return w.HideSelection; },
-                  [](TMEdit &w, bool v) { w.HideSelection = v; })
+        .property("HideSelection", &TMEdit::HideSelection, &TMEdit::SetHideSelection)
         .property("MaxLength", &TMEdit::MaxLength, &TMEdit::SetMaxLength)
         .property("Modified", [](TMEdit &w) { return w.EditRef().isModified(); },
                   [](TMEdit &w, bool v) { w.EditRef().setModified(v); })
@@ -73,6 +76,80 @@ void TMEdit::BindEvents()
     if (QLineEdit *edit = Edit())
         setTag(edit, Handle());
     TMWinControl::BindEvents();
+    if (Edit())
+        showSelection();
+}
+
+void TMEdit::SetHideSelection(bool value)
+{
+    FHideSelection = value;
+    showSelection();
+}
+
+void TMEdit::showSelection()
+{
+    QLineEdit *edit = Edit();
+    if (!edit)
+        return;
+    QPalette palette = edit->palette();
+    const QPalette own = QApplication::palette(edit);
+    const bool hide = FHideSelection && !edit->hasFocus();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, hide ? palette.color(group, QPalette::Base)
+                                                          : own.color(group, QPalette::Highlight));
+        palette.setColor(group, QPalette::HighlightedText, hide ? palette.color(group, QPalette::Text)
+                                                                : own.color(group, QPalette::HighlightedText));
+    }
+    edit->setPalette(palette);
+}
+
+void TMEdit::focusIn(QLineEdit &edit, QEvent *event)
+{
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
+    const bool hadSelection = edit.hasSelectedText();
+    const int cursor = edit.cursorPosition();
+    FInFocusChange = true;
+    static_cast<QObject &>(edit).event(event);
+    FInFocusChange = false;
+    if (AutoSelect && reason != Qt::MouseFocusReason) {
+        edit.selectAll();
+    } else if (!AutoSelect && !hadSelection && edit.hasSelectedText()) {
+        // The edit's own habit of selecting everything on a tab is not ours without AutoSelect.
+        edit.deselect();
+        edit.setCursorPosition(cursor);
+    }
+    showSelection();
+}
+
+void TMEdit::focusOut(QLineEdit &edit, QEvent *event)
+{
+    // The edit drops its selection with the focus; this one keeps it (shown or hidden).
+    const bool hadSelection = edit.hasSelectedText();
+    const int start = edit.selectionStart();
+    const int length = edit.selectionLength();
+    FInFocusChange = true;
+    static_cast<QObject &>(edit).event(event);
+    FInFocusChange = false;
+    if (hadSelection && !edit.hasSelectedText())
+        edit.setSelection(start, length);
+    showSelection();
+}
+
+bool TMEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    QLineEdit *edit = Edit();
+    if (watched != edit || FInFocusChange
+        || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+        return TMWinControl::eventFilter(watched, event);
+    QPointer<TMEdit> self(this);
+    if (event->type() == QEvent::FocusIn)
+        focusIn(*edit, event);
+    else
+        focusOut(*edit, event);
+    // Then the server hears of it (OnEnter, OnExit), as after the edit's own handling.
+    if (self)
+        TMWinControl::eventFilter(watched, event);
+    return true;
 }
 
 int TMEdit::DefaultColor() const

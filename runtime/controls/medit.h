@@ -20,8 +20,12 @@ public:
 
     void BindEvents() override;
 
+    // Selects the whole text when the edit takes the focus other than by a click.
     bool AutoSelect = true;
-    bool HideSelection = true;
+    // Hides the selection while the edit has no focus (it is kept, and shows again with the
+    // focus); false shows it all the time.
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
     bool OEMConvert = false;
     TBorderStyle BorderStyle() const { return EditRef().hasFrame() ? bsSingle : bsNone; }
     void SetBorderStyle(TBorderStyle value) { EditRef().setFrame(value != bsNone); }
@@ -43,11 +47,19 @@ public:
 
 protected:
     int DefaultColor() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void hook(QLineEdit *edit);
+    // The selection's colours: the edit's own, or its text colours while it is to be hidden.
+    void showSelection();
+    // The edit's own focus handling, then the selection as this edit keeps it.
+    void focusIn(QLineEdit &edit, QEvent *event);
+    void focusOut(QLineEdit &edit, QEvent *event);
 
     TEditCharCase FCharCase = ecNormal;
     QChar FPasswordChar = QChar(0);
     bool FCasing = false;
+    bool FHideSelection = true;
+    bool FInFocusChange = false;
 };

@@ -5,6 +5,7 @@
 #include "runtime/engine/startupoptions.h"
 #include "runtime/engine/watchform.h"
 
+#include "runtime/controls/mcontrol.h"
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/graphics.h"
 #include "runtime/objects/graphicsobjects.h"
@@ -14,6 +15,7 @@
 #include "core/prompts.h"
 #include "platform/crash/crashreporter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -26,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QToolTip>
 #include <QUrl>
@@ -288,6 +291,33 @@ QWidget *mainWindow()
     return ApplicationMainForm();
 }
 
+// The application's hint timing: the wait before a hint shows is HintPause.
+class HintTimingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay) {
+            if (const TMApplication *app = TMApplication::instance())
+                return qMax(0, app->HintPause);
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// New window flags recreate the window, which hides it: a shown window is shown again.
+void setStayOnTop(QWidget &window, bool onTop)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    if (bool(flags & Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool visible = window.isVisible();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        window.show();
+}
+
 // The help commands the requests send: context help, and a macro (a jump) for the viewer.
 constexpr int kHelpContext = 0x0001;
 constexpr int kHelpCommand = 0x0102;
@@ -418,19 +448,18 @@ void TMApplication::declare(TMClassBuilder<TMApplication> &c)
         })
         .method("CancelHint", [](A &) { QToolTip::hideText(); })
         .method("HideHint", [](A &) { QToolTip::hideText(); })
-        .method("Minimize", [](A &w) {
+        // OnMinimize and OnRestore follow from the main form's state change.
+        .method("Minimize", [](A &) {
             if (QWidget *main = mainWindow())
                 main->showMinimized();
-            w.DoMinimize();
         })
-        .method("NormalizeAllTopMosts", [](A &) {})
-        .method("NormalizeTopMosts", [](A &) {})
-        .method("RestoreTopMosts", [](A &) {})
+        .method("NormalizeAllTopMosts", [](A &w) { w.NormalizeTopMosts(true); })
+        .method("NormalizeTopMosts", [](A &w) { w.NormalizeTopMosts(false); })
+        .method("RestoreTopMosts", [](A &w) { w.RestoreTopMosts(); })
         .method("ProcessMessages", [](A &) { QCoreApplication::processEvents(); })
-        .method("Restore", [](A &w) {
+        .method("Restore", [](A &) {
             if (QWidget *main = mainWindow())
                 main->showNormal();
-            w.DoRestore();
         })
         .method("Terminate", [](A &) { ApplicationTerminate(); })
         .method("HelpCommand", [](A &w, const TMArgs &a) { return w.HelpRequest(a.Int(1), a.Int(2)); })
@@ -438,10 +467,7 @@ void TMApplication::declare(TMClassBuilder<TMApplication> &c)
         // A jump carries a text the event's integer data cannot hold; the viewer gets it.
         .method("HelpJump", [](A &w, const TMArgs &a) { return w.HelpRequest(kHelpCommand, 0, a.Text(1)); })
         .method("MessageBox", [](A &, const TMArgs &a) { return messageBoxResult(a); })
-        .method("MessageBeep", [](A &) {
-            QApplication::beep();
-            return true;
-        });
+        .method("MessageBeep", [](A &, const TMArgs &a) { return MessageBeep(a.Int(1)); });
 }
 
 TMApplication::TMApplication(QObject *owner) : TMComponent(owner)
@@ -466,6 +492,12 @@ TMApplication::~TMApplication()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     QObject::disconnect(FStateConnection);
+    QObject::disconnect(FIdleConnection);
+    if (FExceptionHook)
+        CrashReporter::instance().removeExceptionHook(FExceptionHook);
+    // Forms normalized for a message that never ended keep the program's promise all the same.
+    FTopMostLevel = qMin(FTopMostLevel, 1);
+    RestoreTopMosts();
     if (theInstance() == this)
         theInstance() = nullptr;
 }
@@ -497,6 +529,23 @@ void TMApplication::BindEvents()
                                                 else if (state == Qt::ApplicationInactive)
                                                     self->DoDeactivate();
                                             });
+        // The event loop is about to wait: the program is idle.
+        QObject::disconnect(FIdleConnection);
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(app->thread())) {
+            FIdleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                               [self] {
+                                                   if (self)
+                                                       self->idle();
+                                               });
+        }
+        if (!dynamic_cast<HintTimingStyle *>(QApplication::style()))
+            QApplication::setStyle(new HintTimingStyle(QApplication::style()->name()));
+    }
+    // Ahead of the program's own display of exceptions, which it replaces once bound.
+    if (!FExceptionHook) {
+        QPointer<TMApplication> self(this);
+        FExceptionHook = CrashReporter::instance().addExceptionHook(
+            [self](const std::exception_ptr &error) { return self && self->HandleException(error); }, true);
     }
     TMComponent::BindEvents();
 }
@@ -603,6 +652,117 @@ void TMApplication::DoException(const QString &className, const QString &message
     FireEvent(QStringLiteral("OnException"), {className, message});
 }
 
+void TMApplication::idle()
+{
+    // An idle handler that runs the loop itself (a message box from the server) is not idle
+    // again meanwhile.
+    if (FInIdle)
+        return;
+    FInIdle = true;
+    QPointer<TMApplication> self(this);
+    bool done = true;
+    try {
+        done = DoIdle(true);
+    } catch (...) {
+        if (self)
+            FInIdle = false;
+        throw;
+    }
+    if (!self)
+        return;
+    FInIdle = false;
+    // Not done: the loop must not wait, so the server is asked again at once.
+    if (!done) {
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+            dispatcher->wakeUp();
+    }
+}
+
+bool TMApplication::HandleException(const std::exception_ptr &error)
+{
+    const QString eventName = QStringLiteral("OnException");
+    if (!OnEvent || !OnIsEventBound || !OnIsEventBound(this, eventName))
+        return false;
+    TMConnect *connection = Connection();
+    if (!connection || !connection->Active())
+        return false;
+    QString className, message;
+    CrashReporter::describe(error, &className, &message);
+    try {
+        DoException(className, message);
+    } catch (const std::exception &) {
+        // The server could not be told: the program shows the exception itself.
+        return false;
+    }
+    return true;
+}
+
+void TMApplication::NormalizeTopMosts(bool includeMainForm)
+{
+    if (FTopMostLevel++ > 0)
+        return;
+    QWidget *main = ApplicationMainForm();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!(window->windowFlags() & Qt::WindowStaysOnTopHint) || (window == main && !includeMainForm))
+            continue;
+        FNormalizedTopMosts.append(window);
+        setStayOnTop(*window, false);
+    }
+}
+
+void TMApplication::RestoreTopMosts()
+{
+    if (FTopMostLevel == 0 || --FTopMostLevel > 0)
+        return;
+    const QList<QPointer<QWidget>> windows = std::exchange(FNormalizedTopMosts, {});
+    for (const QPointer<QWidget> &window : windows) {
+        if (window)
+            setStayOnTop(*window, true);
+    }
+}
+
+bool TMApplication::MessageBeep(int)
+{
+    // The bell has one sound: the kinds of the system's message beeps all ring it.
+    const QString platform = QGuiApplication::platformName();
+    const bool audible = platform == QLatin1String("xcb") || platform == QLatin1String("windows")
+        || platform == QLatin1String("cocoa");
+    if (audible)
+        QApplication::beep();
+    return audible;
+}
+
+bool TMApplication::showHint(QWidget *widget, const QPoint &globalPos)
+{
+    // "short|long": the short part shows, the long one becomes the application's hint.
+    const auto *control = dynamic_cast<TMControl *>(wrapperOfObject(widget));
+    const QString hint = control ? control->Hint() : widget->toolTip();
+    if (hint.isEmpty() || widget->toolTip().isEmpty())
+        return false;
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    const QString shortHint = bar < 0 ? hint : hint.left(bar);
+    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
+    QPointer<TMApplication> self(this);
+    QPointer<QWidget> guard(widget);
+    if (Hint != longHint) {
+        Hint = longHint;
+        DoHint();
+    }
+    if (!self || !guard)
+        return true;
+    if (!ShowHint || shortHint.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QPalette palette = QToolTip::palette();
+    const QColor color = colorFromTColor(HintColor);
+    if (color.isValid())
+        palette.setColor(QPalette::ToolTipBase, color);
+    QToolTip::setPalette(palette);
+    QToolTip::showText(globalPos, shortHint, widget, QRect(), HintHidePause);
+    return true;
+}
+
 bool TMApplication::DoIdle(bool done)
 {
     const TMEventReply reply = FireEvent(QStringLiteral("OnIdle"), {done});
@@ -663,6 +823,18 @@ void TMApplication::SetDebugKeyArguments(const QStringList &arguments)
 
 bool TMApplication::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() && watched == ApplicationMainForm()) {
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool was = change->oldState() & Qt::WindowMinimized;
+        const bool now = static_cast<QWidget *>(watched)->windowState() & Qt::WindowMinimized;
+        if (!was && now)
+            DoMinimize();
+        else if (was && !now)
+            DoRestore();
+        return false;
+    }
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType())
+        return showHint(static_cast<QWidget *>(watched), static_cast<QHelpEvent *>(event)->globalPos());
     // A key the focused control does not take travels up to its parents, passing this filter
     // once for each; one press of the debug key opens one window.
     if (event->type() == QEvent::KeyRelease)

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -127,8 +128,13 @@ public:
     // "Execute": a command line, a working directory and a wait in ms (see the .cpp).
     static QString Execute(const QString &commandLine, const QString &directory, int waitMs);
 
-    // The forwarders of the application's events (the platform has no hook of its own for most of
-    // them; the engine calls them where it notices the change).
+    // The forwarders of the application's events. Each fires from what happens on screen once
+    // the events are bound: OnActivate and OnDeactivate as the program gains and loses the
+    // active window, OnIdle each time the event loop runs out of events (again at once while the
+    // server answers Done false), OnMinimize and OnRestore as the main form is minimized and
+    // restored, OnHint when a hint is about to show (with the control's long hint as the
+    // application's Hint), OnException for an exception that escapes an event handler (the
+    // server's binding then takes the place of the program's own display).
     void DoActivate();
     void DoDeactivate();
     void DoHint();
@@ -148,6 +154,20 @@ public:
     using HelpViewer = std::function<bool(const QString &file, int command, int data, const QString &jump)>;
     static HelpViewer &helpViewer();
 
+    // An exception that reached the program's exception handling: true when the server has bound
+    // OnException and was told (nothing is shown then).
+    bool HandleException(const std::exception_ptr &error);
+
+    // The stay-on-top forms lose that while a message or dialog of the program shows over them
+    // (NormalizeTopMosts; NormalizeAllTopMosts takes the main form too) and get it back with
+    // the matching RestoreTopMosts; the calls nest. Whether a window stays on top is the window
+    // manager's to honour.
+    void NormalizeTopMosts(bool includeMainForm);
+    void RestoreTopMosts();
+    // The platform's bell; false where the platform has no sound to give (no display of its
+    // own, as offscreen).
+    static bool MessageBeep(int soundType);
+
     // The debug key: Ctrl+Shift+F8 opens a watch window when an argument "-o..." holds "d".
     // Answers whether it would (the watch window itself belongs to the debug windows).
     static bool DebugKeyEnabled(const QStringList &arguments);
@@ -161,12 +181,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void idle();
+    // Shows a control's hint the way the application's hint settings say; true when handled.
+    bool showHint(QWidget *widget, const QPoint &globalPos);
+
     QPointer<TMIcon> FIcon;
     QPointer<TMStrings> FFonts;
     GraphicObject *FIconObject = nullptr;
     StringListObject *FFontNames = nullptr;
     QPointer<TDM> FDM;
     QMetaObject::Connection FStateConnection;
+    QMetaObject::Connection FIdleConnection;
+    int FExceptionHook = 0;
+    bool FInIdle = false;
+    int FTopMostLevel = 0;
+    QList<QPointer<QWidget>> FNormalizedTopMosts;
     std::optional<QStringList> FDebugKeyArguments;
     // The press of the debug key being delivered; its way up through the parents opens nothing.
     const QEvent *FDebugKeyPress = nullptr;

@@ -10,12 +10,14 @@
 
 #include "platform/vcl/controlloading.h"
 #include "platform/vcl/vclcolors.h"
+#include "platform/vcl/vcllayout.h"
 
 #include "core/prompts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -48,7 +50,13 @@ TMForm *formWrapperOf(const QWidget *form)
 
 // ---- TTmpForm -----------------------------------------------------------------------------------
 
-TTmpForm::TTmpForm(QWidget *parent) : QWidget(parent, Qt::Window)
+int ScreenPixelsPerInch()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+TTmpForm::TTmpForm(QWidget *parent) : QWidget(parent, Qt::Window), PixelsPerInch(ScreenPixelsPerInch())
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -277,6 +285,71 @@ void TTmpForm::changeEvent(QEvent *event)
     }
 }
 
+int TTmpForm::CurrentTextHeight() const
+{
+    return QFontMetrics(font()).height();
+}
+
+void TTmpForm::BeginLoadingSteps()
+{
+    RememberedClientWidth = 0;
+    RememberedClientHeight = 0;
+    TextHeight = 0;
+    FLoadScaled = false;
+    OldCreateOrder = true;
+}
+
+void TTmpForm::EndLoadingSteps()
+{
+    QPointer<TTmpForm> self(this);
+    TMForm *wrapper = formWrapperOf(this);
+    QPointer<TMForm> guard(wrapper);
+    TScalingFlags flags = wrapper ? wrapper->ScalingFlags : TScalingFlags();
+    // A form that is not to scale keeps its design's sizes whatever the screen and font.
+    if (Scaled && PixelsPerInch != 0 && TextHeight > 0) {
+        const int screen = ScreenPixelsPerInch();
+        if (flags.contains(sfFont) && screen != PixelsPerInch && wrapper && wrapper->Font() && wrapper->Font()->Font()) {
+            FontObject *formFont = wrapper->Font()->Font();
+            formFont->SetHeight(vcl::mulDiv(formFont->Height(), screen, PixelsPerInch));
+        }
+        if (!self)
+            return;
+        PixelsPerInch = screen;
+        const int h = CurrentTextHeight();
+        const int t = TextHeight;
+        if (h != t) {
+            FLoadScaled = true;
+            if (guard) {
+                guard->ScaleScrollBars(h, t, true);
+                guard->ScaleControls(h, t);
+            }
+            if (!self)
+                return;
+            if (flags.contains(sfWidth))
+                RememberedClientWidth = vcl::mulDiv(RememberedClientWidth, h, t);
+            if (flags.contains(sfHeight))
+                RememberedClientHeight = vcl::mulDiv(RememberedClientHeight, h, t);
+            // The layout keeps no design size of its own: each anchored control takes the place
+            // it is scaled to as the one its anchors keep.
+        }
+    }
+    if (RememberedClientWidth > 0 || RememberedClientHeight > 0) {
+        const QRect inner = contentsRect();
+        const int width = RememberedClientWidth > 0 ? this->width() + RememberedClientWidth - inner.width() : this->width();
+        const int height =
+            RememberedClientHeight > 0 ? this->height() + RememberedClientHeight - inner.height() : this->height();
+        vcl::setBounds(this, QRect(x(), y(), qMax(0, width), qMax(0, height)));
+    }
+    if (guard) {
+        guard->ScalingFlags = TScalingFlags();
+        if (!FLoadScaled) {
+            // Nothing scaled: the marks of what the server set are cleared all the same.
+            guard->ScaleScrollBars(1, 1, true);
+            guard->ScaleControls(1, 1);
+        }
+    }
+}
+
 void FreeAllForms()
 {
     const QList<TTmpForm *> forms = TTmpForm::liveForms();
@@ -310,6 +383,7 @@ int ControlScrollBarObject::range() const
 
 void ControlScrollBarObject::setRange(int value)
 {
+    RangeScaled = true;
     FRange = value;
     if (FBar)
         FBar->setRange(0, qMax(0, value - FBar->pageStep()));
@@ -439,14 +513,28 @@ void TMForm::declare(TMClassBuilder<TMForm> &c)
         .property("ModalResult", [](TMForm &w) { return w.FormRef().ModalResult(); },
                   [](TMForm &w, int v) { w.FormRef().SetModalResult(v); })
         .property("MDIChildCount", &TMForm::MDIChildCount)
-        .property("OldCreateOrder", [](TMForm &w) { return w.OldCreateOrder; },
-                  [](TMForm &w, bool v) { w.OldCreateOrder = v; })
+        .property("OldCreateOrder", [](TMForm &w) { return w.FormRef().OldCreateOrder; },
+                  [](TMForm &w, bool v) { w.FormRef().OldCreateOrder = v; })
         .property("Position", [](TMForm &w) { return w.FormRef().Position; },
                   [](TMForm &w, TPosition v) { w.FormRef().Position = v; })
         .property("Parent", &TMForm::ParentForm, &TMForm::SetParentForm)
-        .property("PixelsPerInch", [](TMForm &w) { return w.PixelsPerInch; }, [](TMForm &w, int v) { w.PixelsPerInch = v; })
+        .property("PixelsPerInch", [](TMForm &w) { return w.FormRef().PixelsPerInch; },
+                  [](TMForm &w, int v) {
+                      // Resolutions below 36 are none a screen has; 0 says the design has none.
+                      if (v == 0 || v >= 36)
+                          w.FormRef().PixelsPerInch = v;
+                  })
+        // The text height a design was made with (form designs carry it beside PixelsPerInch);
+        // read, the height of "0" in the form's font now.
+        .property("TextHeight", [](TMForm &w) { return w.FormRef().CurrentTextHeight(); },
+                  [](TMForm &w, int v) { w.FormRef().TextHeight = v; })
+        .property("ClientWidth", [](TMForm &w) { return w.ClientWidth(); },
+                  [](TMForm &w, int v) { w.SetFormClientSize(true, v); })
+        .property("ClientHeight", [](TMForm &w) { return w.ClientHeight(); },
+                  [](TMForm &w, int v) { w.SetFormClientSize(false, v); })
         .property("PrintScale", [](TMForm &w) { return w.PrintScale; }, [](TMForm &w, TPrintScale v) { w.PrintScale = v; })
-        .property("Scaled", [](TMForm &w) { return w.Scaled; }, [](TMForm &w, bool v) { w.Scaled = v; })
+        .property("Scaled", [](TMForm &w) { return w.FormRef().Scaled; },
+                  [](TMForm &w, bool v) { w.FormRef().Scaled = v; })
         .property("ScreenSnap", [](TMForm &w) { return w.ScreenSnap; }, [](TMForm &w, bool v) { w.ScreenSnap = v; })
         .property("TileMode", [](TMForm &w) { return w.TileMode; }, [](TMForm &w, TTileMode v) { w.TileMode = v; })
         .property("TransparentColor", [](TMForm &w) { return w.TransparentColor; },
@@ -574,6 +662,41 @@ void TMForm::DoClose(TCloseAction &action)
     if (self && ClientOnClose)
         ClientOnClose(this, action);
     // caFree is carried out by the form itself once this returns (TTmpForm releases it).
+}
+
+void TMForm::SetFormClientSize(bool width, int value)
+{
+    TTmpForm &form = FormRef();
+    if (!IsControlLoading(&form)) {
+        width ? SetClientWidth(value) : SetClientHeight(value);
+        return;
+    }
+    (width ? form.RememberedClientWidth : form.RememberedClientHeight) = value;
+    ScalingFlags.include(width ? sfWidth : sfHeight);
+}
+
+void TMForm::ScaleScrollBars(int m, int d, bool loading)
+{
+    ControlScrollBarObject *bars[] = {FHorzBar, FVertBar};
+    if (m != d && d != 0) {
+        for (ControlScrollBarObject *bar : bars) {
+            if (!bar)
+                continue;
+            if (!loading)
+                bar->RangeScaled = true;
+            bar->setPosition(0);
+        }
+        if (!AutoScroll) {
+            for (ControlScrollBarObject *bar : bars) {
+                if (bar && bar->RangeScaled)
+                    bar->setRange(vcl::mulDiv(bar->range(), m, d));
+            }
+        }
+    }
+    for (ControlScrollBarObject *bar : bars) {
+        if (bar)
+            bar->RangeScaled = false;
+    }
 }
 
 bool TMForm::DoHelp(int data, bool &callHelp)

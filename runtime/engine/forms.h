@@ -27,6 +27,8 @@
 #include "runtime/objects/menus.h"
 #include "runtime/objects/typenames.h"
 
+#include "platform/vcl/controlloading.h"
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,7 +63,10 @@ KORVEL_ENUM(TScrollBarStyle, ssRegular, ssFlat, ssHotTrack)
 
 // ---- The platform form ------------------------------------------------------------------------
 
-class TTmpForm : public QWidget, public ModalResultWindow {
+// The resolution of the primary screen (96 without one).
+int ScreenPixelsPerInch();
+
+class TTmpForm : public QWidget, public ModalResultWindow, public ControlLoadingSteps {
 public:
     explicit TTmpForm(QWidget *parent = nullptr);
     ~TTmpForm() override;
@@ -88,6 +93,24 @@ public:
 
     TFormStyle FormStyle = fsNormal;
     TPosition Position = poDesigned;
+
+    // Loading. While the server sets the form's properties, its client size is only remembered,
+    // and the form remembers the resolution and the text height its design was made for. When
+    // loading ends the form scales: its font by the screen's resolution against the design's,
+    // then, when the text "0" is taller or shorter than the design's, its controls, scroll bars
+    // and remembered client size by the two heights; then the client size is applied.
+    bool Scaled = true;        // false: the form never scales
+    int PixelsPerInch;         // the design's resolution; the screen's once the form has loaded
+    int TextHeight = 0;        // the height of "0" in the design's font; 0: unknown
+    int RememberedClientWidth = 0;
+    int RememberedClientHeight = 0;
+    bool OldCreateOrder = false;
+    // True when the last loading scaled the form.
+    bool LoadScaled() const { return FLoadScaled; }
+    // The height of the text "0" in the form's font.
+    int CurrentTextHeight() const;
+    void BeginLoadingSteps() override;
+    void EndLoadingSteps() override;
     QPointer<MainMenuObject> Menu;
     QPointer<MenuItemObject> WindowMenu;
     GraphicObject *IconObject() const { return FIcon; }
@@ -120,6 +143,7 @@ private:
     bool FReleased = false;
     bool FClosing = false;
     bool FPositioned = false;
+    bool FLoadScaled = false;
     GraphicObject *FIcon = nullptr;
     CanvasObject *FCanvas = nullptr;
     std::function<void()> FQuitModal;
@@ -149,7 +173,9 @@ public:
     int position() const;
     void setPosition(int value);
     int range() const;
+    // Also marks the bar: a range the server set scales with its form.
     void setRange(int value);
+    bool RangeScaled = false;
     bool visible() const;
     void setVisible(bool value);
     bool shownNow() const;
@@ -202,6 +228,15 @@ public:
     bool DoHelp(int data, bool &callHelp);
     void DoFormDestroy();
 
+    // ClientWidth (width) or ClientHeight: while the form loads only remembered, with its scaling
+    // flag, else set at once.
+    void SetFormClientSize(bool width, int value);
+
+    // Scroll bars of a form scaled by m/d: positions back to 0, the ranges the server set scaled
+    // unless the form scrolls by itself; then the marks are cleared. Outside loading both bars
+    // count as set.
+    void ScaleScrollBars(int m, int d, bool loading = false);
+
     // Property accessors that need more than one line.
     QString ActiveControlOref() const;
     void SetActiveControl(TMComponent *control);
@@ -227,10 +262,7 @@ public:
     bool DropTarget = false;
     QString HelpFile;
     bool KeyPreview = false;
-    bool OldCreateOrder = false;
-    int PixelsPerInch = 96;
     TPrintScale PrintScale = poProportional;
-    bool Scaled = true;
     bool ScreenSnap = false;
     TTileMode TileMode = tbHorizontal;
     bool TransparentColor = false;

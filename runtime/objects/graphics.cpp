@@ -272,6 +272,7 @@ void TMGraphic::BindEvents()
     if (graphic && graphic != FHooked.data()) {
         unhook();
         FPreviousOnChange = graphic->OnChange;
+        FPreviousOnProgress = graphic->OnProgress;
     }
 }
 
@@ -293,15 +294,27 @@ void TMGraphic::hookChanges()
         if (previous)
             previous(sender);
     };
+    // Progress goes to the server first, then to the handler the picture had.
+    graphic->OnProgress = [self = QPointer<TMGraphic>(this), previous = FPreviousOnProgress](
+                              GraphicObject *sender, TProgressStage stage, int percent, bool redrawNow,
+                              const QRect &rect, const QString &message) {
+        if (self)
+            self->FireEvent(QStringLiteral("OnProgress"), {stage, percent, redrawNow, rect, message});
+        if (previous)
+            previous(sender, stage, percent, redrawNow, rect, message);
+    };
 }
 
 void TMGraphic::unhook()
 {
     // Give the picture its handler back, so a picture that outlives the wrapper chains as before.
-    if (GraphicObject *hooked = FHooked.data())
+    if (GraphicObject *hooked = FHooked.data()) {
         hooked->OnChange = FPreviousOnChange;
+        hooked->OnProgress = FPreviousOnProgress;
+    }
     FHooked.clear();
     FPreviousOnChange = nullptr;
+    FPreviousOnProgress = nullptr;
 }
 
 void TMGraphic::Assign(TMComponent *source)

@@ -111,6 +111,7 @@ private:
 
     QPointer<GraphicObject> FHooked;
     std::function<void(GraphicObject *)> FPreviousOnChange;
+    GraphicObject::ProgressHandler FPreviousOnProgress;
 };
 
 class TMBitmap : public TMGraphic {

@@ -336,6 +336,7 @@ GraphicObject::~GraphicObject()
 {
     // The canvas is a child and goes with the picture; its pointer to us must not outlive us.
     OnChange = nullptr;
+    OnProgress = nullptr;
 }
 
 QImage GraphicObject::normalised(GraphicKind kind, QImage image)
@@ -393,14 +394,29 @@ void GraphicObject::loadFromData(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, formatOf(FKind));
     reader.setDecideFormatFromContent(false);
+    QPointer<GraphicObject> self(this);
+    auto report = [&](TProgressStage stage, int percent, bool redraw, const QRect &rect, const QString &message) {
+        if (OnProgress) {
+            const auto handler = OnProgress;
+            handler(this, stage, percent, redraw, rect, message);
+        }
+    };
+    report(psStarting, 0, false, QRect(), QString());
+    if (!self)
+        return;
     QImage loaded = reader.read();
-    if (loaded.isNull())
+    if (loaded.isNull()) {
+        report(psEnding, 0, false, QRect(), reader.errorString());
         throw EInvalidGraphic(invalidText(FKind));
+    }
     FImage = normalised(FKind, loaded);
     FSourceBytes = bytes;
     changed();
+    if (!self)
+        return;
     // Loading is not a change the user made.
     FModified = false;
+    report(psEnding, 100, true, FImage.rect(), QString());
 }
 
 QByteArray GraphicObject::saveToData() const

@@ -244,6 +244,12 @@ public:
     void changed();
 
     std::function<void(GraphicObject *sender)> OnChange;
+    // Reported while the picture loads: psStarting (0 percent, nothing to redraw yet) once the
+    // reading begins, psEnding (100 percent, the whole picture to redraw) once it is read. A load
+    // that fails ends with psEnding too, at 0 percent with the reader's message.
+    using ProgressHandler = std::function<void(GraphicObject *sender, TProgressStage stage, int percentDone,
+                                               bool redrawNow, const QRect &rect, const QString &message)>;
+    ProgressHandler OnProgress;
 
 private:
     static QImage normalised(GraphicKind kind, QImage image);

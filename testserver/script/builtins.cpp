@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <cmath>
+#include <limits>
+
 #include <memory>
 #include <random>
 
@@ -33,6 +36,7 @@ struct Registry {
         addStringBuiltins(table);
         addListBuiltins(table);
         addDateBuiltins(table);
+        addNameBuiltins(table);
         for (const Builtin &b : table) {
             byName.insert(QByteArray(b.name), &b);
             byName.insert(QByteArray(b.abbrev), &b);
@@ -425,12 +429,53 @@ Value fFNumber(BuiltinEnv &, const Args &a)
 
 Value fAbs(BuiltinEnv &, const Args &a) { return Value(a[0].toNumber().abs()); }
 
+// The square root to the full precision of a number (19 significant digits where the mantissa
+// holds them): the integer square root of the value scaled to 36 or 37 digits, rounded.
+MNumber squareRoot(const MNumber &n)
+{
+    if (n.isZero())
+        return MNumber();
+    // n = m x 10^e; N = m x 10^(e + 2t) lies in [1E36, 1E38) and its root r has 19 or 20 digits.
+    __int128 scaled = n.mantissa();
+    int digits = 0;
+    for (__int128 v = scaled; v > 0; v /= 10)
+        ++digits;
+    const int magnitude = digits + n.exponent(); // N's digits when t = 0
+    int t = (37 - magnitude) / 2;
+    if (magnitude + 2 * t < 37)
+        ++t;
+    int shift = n.exponent() + 2 * t;            // power of ten applied to the mantissa
+    if (shift >= 0) {
+        for (int i = 0; i < shift; ++i)
+            scaled *= 10;
+    } else {
+        // Dropped digits lie below the precision the root can show.
+        for (int i = 0; i < -shift; ++i)
+            scaled /= 10;
+    }
+    using U = unsigned __int128;
+    const U big = U(scaled);
+    U r = U(std::sqrt(static_cast<long double>(big)));
+    while (r * r > big)
+        --r;
+    while ((r + 1) * (r + 1) <= big)
+        ++r;
+    if (big - r * r > r) // nearer to r + 1: (r + 1/2)^2 = r^2 + r + 1/4
+        ++r;
+    int exponent = -t;
+    while (r > U(std::numeric_limits<qint64>::max())) {
+        r = (r + 5) / 10;
+        ++exponent;
+    }
+    return MNumber::fromParts(qint64(r), exponent);
+}
+
 Value fSqr(BuiltinEnv &, const Args &a)
 {
     const MNumber n = a[0].toNumber();
     if (n.isNegative())
         fail(merr::IllegalValue);
-    return Value(MNumber::fromLongDouble(std::sqrt(n.toLongDouble())));
+    return Value(squareRoot(n));
 }
 
 Value fConvert(BuiltinEnv &, const Args &a)
@@ -576,23 +621,37 @@ Value fStrip(BuiltinEnv &, const Args &a)
     return Value(std::move(out));
 }
 
+// A number gives its hexadecimal text (negative ones as 64-bit two's complement); a fraction or
+// a value beyond 64 bits is <FUNCTION>. A string is read as hexadecimal digits up to the first
+// character that is not one ("F.7" and "FRED" are 15; "-F" and "XXX" are 0); the empty string
+// and a value beyond a signed 64-bit integer are <FUNCTION>.
 Value fHex(BuiltinEnv &, const Args &a)
 {
     if (a[0].isNumber()) {
         const MNumber n = a[0].toNumber();
-        qint64 v = n.toInt64();
-        if (v >= 0)
-            return Value(QByteArray::number(quint64(v), 16).toUpper());
-        if (v >= -2147483648LL)
-            return Value(QByteArray::number(quint32(qint32(v)), 16).toUpper());
-        return Value(QByteArray::number(quint64(v), 16).toUpper());
+        if (!n.isInteger() || !n.fitsInt64())
+            fail(merr::Function);
+        return Value(QByteArray::number(quint64(n.toInt64()), 16).toUpper());
     }
     const QByteArray s = a[0].toBytes();
-    bool ok = false;
-    const quint64 v = s.toULongLong(&ok, 16);
-    if (!ok || s.isEmpty() || s.startsWith('-') || s.startsWith('+') || s.contains(' '))
+    if (s.isEmpty())
         fail(merr::Function);
-    return Value(MNumber::fromUInt64(v));
+    quint64 v = 0;
+    for (char c : s) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            break;
+        if (v > (quint64(std::numeric_limits<qint64>::max()) - quint64(digit)) / 16)
+            fail(merr::Function);
+        v = v * 16 + quint64(digit);
+    }
+    return Value(qint64(v));
 }
 
 quint32 crc32(const QByteArray &s)
@@ -687,6 +746,25 @@ bool inRange(const MNumber &n, const Args &a, size_t minAt)
     return true;
 }
 
+// Rounded to scale fraction digits; a negative scale rounds to a power of ten left of the point
+// (-2 makes 234.45 into 200). Halves go away from zero.
+MNumber roundedToScale(const MNumber &n, int scale)
+{
+    if (scale >= 0)
+        return n.rounded(scale);
+    // Powers of ten beyond one step are applied in steps the exponent can hold.
+    std::vector<MNumber> units;
+    for (int k = -scale; k > 0; k -= MNumber::MaxExponent)
+        units.push_back(MNumber::fromParts(1, std::min(k, MNumber::MaxExponent)));
+    MNumber q = n;
+    for (const MNumber &unit : units)
+        q = MNumber::divide(q, unit);
+    q = q.rounded(0);
+    for (const MNumber &unit : units)
+        q = q * unit;
+    return q;
+}
+
 Value fIsValidNum(BuiltinEnv &, const Args &a)
 {
     if (!a[0].isNumber() && !MNumber::isNumericText(a[0].toBytes()))
@@ -708,9 +786,11 @@ Value fNumber(BuiltinEnv &, const Args &a)
     const QByteArray format = upper(str(a, 1));
     char decimal = '.', group = ',';
     bool integerOnly = false;
-    int scale = -1;
+    int scale = 0;
     QByteArray digits;
-    for (char c : format) {
+    bool hasScale = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const char c = format.at(i);
         if (c == ',') {
             decimal = ',';
             group = '.';
@@ -719,14 +799,21 @@ Value fNumber(BuiltinEnv &, const Args &a)
             group = ',';
         } else if (c == 'I') {
             integerOnly = true;
-        } else if (c >= '0' && c <= '9') {
-            digits += c;
+        } else if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
+            // The rounding factor: digits with an optional sign; negative rounds left of the point.
+            QByteArray factor(1, c);
+            while (i + 1 < format.size() && format.at(i + 1) >= '0' && format.at(i + 1) <= '9')
+                factor += format.at(++i);
+            if (factor == "+" || factor == "-")
+                fail(merr::Syntax);
+            digits = factor;
+            hasScale = true;
         } else {
-            fail(merr::Function);
+            fail(merr::Syntax);
         }
     }
-    if (!digits.isEmpty())
-        scale = int(std::min(digits.toLongLong(), 100LL));
+    if (hasScale)
+        scale = int(std::clamp(digits.toLongLong(), -100LL, 100LL));
     s.replace(group, QByteArray());
     if (decimal != '.')
         s.replace(decimal, '.');
@@ -740,8 +827,8 @@ Value fNumber(BuiltinEnv &, const Args &a)
     }
     if (integerOnly && !n.isInteger())
         return Value(QByteArray());
-    if (scale >= 0)
-        n = n.rounded(scale);
+    if (hasScale)
+        n = roundedToScale(n, scale);
     if (!inRange(n, a, 2))
         return Value(QByteArray());
     return Value(n);
@@ -749,14 +836,7 @@ Value fNumber(BuiltinEnv &, const Args &a)
 
 Value fNormalize(BuiltinEnv &, const Args &a)
 {
-    const MNumber n = a[0].toNumber();
-    const qint64 scale = a[1].toInt64();
-    if (scale >= 0)
-        return Value(n.rounded(int(std::min<qint64>(scale, 200))));
-    // A negative scale rounds to a power of ten left of the point.
-    const int k = int(std::min<qint64>(-scale, 200));
-    const MNumber unit = MNumber::fromParts(1, k);
-    return Value(MNumber::divide(n, unit).rounded(0) * unit);
+    return Value(roundedToScale(a[0].toNumber(), int(std::clamp<qint64>(a[1].toInt64(), -200, 200))));
 }
 
 Value fRandom(BuiltinEnv &env, const Args &a)

@@ -24,22 +24,31 @@
 //   $P[IECE](s,d[,from[,to]]) pieces from..to
 //   $RE[VERSE](s)             bytes reversed
 //   $TR[ANSLATE](s,from[,to]) characters of from replaced by those of to, or removed
-//   $ZABS(n) $ZSQR(n)         absolute value, square root
+//   $ZABS(n) $ZSQR(n)         absolute value, square root (to 19 significant digits)
 //   $ZB[OOLEAN](a,b,op)       bitwise op 0..15 on 64-bit integers
 //   $ZCVT / $ZCONVERT(s,mode[,table])  "U" "L" "W" "S" "T" case; "O"/"I" with "HTML" or "URL"
 //   $ZSTRIP(s,action[,rem[,keep]])  actions "*" "<" ">" "=" with classes A U L N P C W E
-//   $ZHEX(x)                  a number gives hex text, a string its decimal value
+//   $ZHEX(x)                  an integer gives hex text (negatives in 64-bit two's complement;
+//                             fractions are <FUNCTION>); a string is read as hex digits up to
+//                             the first other character ("F.7" is 15, "-F" is 0; "" <FUNCTION>)
 //   $ZCRC(s,mode)             mode 0 byte sum mod 256, 1 byte XOR, 7 CRC-32
 //   $ZWA/$ZWASCII $ZLA/$ZLASCII $ZWC/$ZWCHAR $ZLC/$ZLCHAR  little-endian 16/32-bit words
 //   $ISVALIDNUM(s[,scale[,min[,max]]])  1 when s is a numeric literal (within min..max)
 //   $NUMBER / $NUM(s[,fmt[,min[,max]]]) the number s spells, "" when not one; fmt "I" integer
-//                             only, "," or "." picks the decimal separator, digits round
+//                             only, "," or "." picks the decimal separator, a signed rounding
+//                             factor rounds (negative: left of the point); other letters <SYNTAX>
+//   $QL / $QLENGTH(name)      the number of subscripts of a name value ("^G(1,""a"")" has 2)
+//   $QS / $QSUBSCRIPT(name,n) -1 the namespace of an extended reference, 0 the name, n the n-th
+//                             subscript ("" past the last); a text that is no name is <FUNCTION>
 //   $NORMALIZE(n,scale)       rounded to scale fraction digits (negative scale: integer digits)
 //   $R[ANDOM](n)              0..n-1 (n >= 1)
-//   $LB / $LISTBUILD(v,...)   left-out arguments give undefined elements
+//   $LB / $LISTBUILD(v,...)   left-out arguments (and, through the evaluator, variables that are
+//                             not defined) give undefined elements
 //   $LI / $LIST(l[,pos[,end]])  element pos (default 1, -1 the last); with end a sub-list;
 //                             <NULL VALUE> for an undefined element
-//   $LG / $LISTGET(l[,pos[,default]])  element, or default ("" ) when missing or undefined
+//   $LG / $LISTGET(l[,pos[,default]])  element, or default ("" ) when missing or undefined;
+//                             "*" and "*-n" count from the end (the evaluator), past the first
+//                             element is <RANGE>
 //   $LL / $LISTLENGTH(l)      number of elements
 //   $LF / $LISTFIND(l,v[,after]) position of the first element equal to v after after
 //   $LD / $LISTDATA(l[,pos])  1 when element pos exists and is defined
@@ -56,6 +65,10 @@
 //     9 "Mmmmm D, YYYY", 10 day of week 0-6 (Sunday 0), 11 "Sun", 12 "Sunday",
 //     13 "D/M/[YY]YY", 14 day of the year "nnn". [YY] years of the 1900s show two digits unless
 //     yearopt is 4; two-digit years read back as the 1900s. Formats 10-12 and 14 only format.
+//     $ZDH with formats 5, 6, 7 and 9 reads any usual writing: month name and day ("SEP 21
+//     1998"), day and month name ("21 SEP"), numeric month/day/year with "/", "-", "." or blanks
+//     ("9/21/1999", "2 29 2000"), "YYYY-MM-DD", "YYYYMMDD"; no year is the current one. With
+//     formats 5-9 and 15, "T", "T+n" and "T-n" name today and days from it.
 //     Time formats (default 1): 1 "HH:MM:SS", 2 "HH:MM", 3 "HH:MM:SSAM", 4 "HH:MMAM";
 //     precision adds fraction digits; $ZTH also reads "NOON" and "MIDNIGHT".
 //     $ZDT joins date and time with a blank; $ZDTH answers "day,seconds" (seconds 0 when the

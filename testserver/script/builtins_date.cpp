@@ -128,10 +128,100 @@ int dateWords(int format)
     }
 }
 
-// Returns false when the text is not a valid date of the format.
-bool parseDate(const QByteArray &textIn, int format, qint64 *h)
+// The day a "T", "T+n" or "T-n" names (letter case aside), counted from today.
+bool parseToday(const QByteArray &text, qint64 today, qint64 *h)
+{
+    if (text.isEmpty() || (text.at(0) != 'T' && text.at(0) != 't'))
+        return false;
+    if (text.size() == 1) {
+        *h = today;
+        return true;
+    }
+    const char sign = text.at(1);
+    const QByteArray digits = text.mid(2);
+    if ((sign != '+' && sign != '-') || !allDigits(digits) || digits.size() > 7)
+        return false;
+    *h = today + (sign == '-' ? -digits.toLongLong() : digits.toLongLong());
+    return *h >= MinDate && *h <= MaxDate;
+}
+
+// Formats 5, 6, 7 and 9 read a date written in any of the usual ways: a month name and the day
+// ("Sep 21", "SEP 21 1998", "September 21, 1998"), the day and then the month name ("21 SEP"),
+// month, day and year in digits separated by "/", "-", "." or blanks ("9/21/1999", "2 29 2000"),
+// "YYYY-MM-DD" and "YYYYMMDD". A date without a year is one of the current year.
+bool parseFlexibleDate(const QByteArray &text, qint64 today, qint64 *h)
+{
+    QList<QByteArray> tokens;
+    QByteArray token;
+    auto flush = [&] {
+        if (!token.isEmpty())
+            tokens.append(token);
+        token.clear();
+    };
+    for (char c : text) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || digit) {
+            if (!token.isEmpty() && allDigits(token) != digit)
+                flush();
+            token += c;
+        } else if (c == ' ' || c == '/' || c == '-' || c == '.' || c == ',') {
+            flush();
+        } else {
+            return false;
+        }
+    }
+    flush();
+    if (tokens.isEmpty() || tokens.size() > 3)
+        return false;
+    const int currentYear = horolog::toDate(today).year;
+    auto shortNumber = [](const QByteArray &t) { return allDigits(t) && t.size() <= 2 ? t.toInt() : -1; };
+    auto yearAt = [&](int index) { return index < tokens.size() ? yearOf(tokens[index]) : currentYear; };
+    int year = -1, month = 0, day = 0;
+    if (!allDigits(tokens[0])) {
+        month = monthFromName(tokens[0]);
+        day = tokens.size() > 1 ? shortNumber(tokens[1]) : -1;
+        year = yearAt(2);
+    } else if (tokens.size() > 1 && !allDigits(tokens[1])) {
+        day = shortNumber(tokens[0]);
+        month = monthFromName(tokens[1]);
+        year = yearAt(2);
+    } else if (tokens.size() == 1) {
+        const QByteArray &t = tokens[0];
+        if (t.size() != 8)
+            return false;
+        year = t.left(4).toInt();
+        month = t.mid(4, 2).toInt();
+        day = t.mid(6, 2).toInt();
+    } else if (tokens[0].size() == 4) {
+        if (tokens.size() != 3)
+            return false;
+        year = tokens[0].toInt();
+        month = shortNumber(tokens[1]);
+        day = shortNumber(tokens[2]);
+    } else {
+        month = shortNumber(tokens[0]);
+        day = shortNumber(tokens[1]);
+        year = yearAt(2);
+    }
+    if (!horolog::isValidDate(year, month, day))
+        return false;
+    *h = horolog::fromDate(year, month, day);
+    return true;
+}
+
+// Returns false when the text is not a valid date of the format; today is the day "T" names.
+bool parseDate(const QByteArray &textIn, int format, qint64 today, qint64 *h)
 {
     const QByteArray text = textIn.trimmed();
+    switch (format) {
+    case 5: case 6: case 7: case 8: case 9: case 15:
+        if (parseToday(text, today, h))
+            return true;
+        break;
+    default:
+        break;
+    }
     int year = -1, month = 0, day = 0;
     switch (format) {
     case 1: case 4: case 13: case 15: {
@@ -163,17 +253,8 @@ bool parseDate(const QByteArray &textIn, int format, qint64 *h)
         day = parts[2].toInt();
         break;
     }
-    case 5: case 6: case 7: case 9: {
-        QByteArray t = text.simplified();
-        t.replace(", ", " ");
-        const QList<QByteArray> parts = t.split(' ');
-        if (parts.size() != 3 || !allDigits(parts[1]) || parts[1].size() > 2)
-            return false;
-        month = monthFromName(parts[0]);
-        day = parts[1].toInt();
-        year = yearOf(parts[2]);
-        break;
-    }
+    case 5: case 6: case 7: case 9:
+        return parseFlexibleDate(text, today, h);
     case 8:
         if (text.size() != 8 || !allDigits(text))
             return false;
@@ -237,6 +318,12 @@ bool parseTime(const QByteArray &textIn, MNumber *seconds)
     return true;
 }
 
+qint64 todayOf(const BuiltinEnv &env)
+{
+    const QDate d = env.clock().date();
+    return horolog::fromDate(d.year(), d.month(), d.day());
+}
+
 qint64 dateArg(const Value &v)
 {
     const qint64 h = v.toNumber().truncated().toInt64();
@@ -279,11 +366,11 @@ Value fZDate(BuiltinEnv &, const Args &a)
 }
 
 // $ZDH(date, format, monthlist, yearopt, startwin, endwin, mindate, maxdate, erropt)
-Value fZDateH(BuiltinEnv &, const Args &a)
+Value fZDateH(BuiltinEnv &env, const Args &a)
 {
     return withErrOpt(a, 8, [&] {
         qint64 h = 0;
-        if (!parseDate(a[0].toBytes(), formatArg(a, 1, 1), &h))
+        if (!parseDate(a[0].toBytes(), formatArg(a, 1, 1), todayOf(env), &h))
             throw MError(merr::IllegalValue);
         return Value(h);
     });
@@ -333,22 +420,22 @@ Value fZDateTime(BuiltinEnv &, const Args &a)
 }
 
 // $ZDTH(text, dformat, tformat, monthlist, yearopt, startwin, endwin, mindate, maxdate, erropt)
-Value fZDateTimeH(BuiltinEnv &, const Args &a)
+Value fZDateTimeH(BuiltinEnv &env, const Args &a)
 {
     return withErrOpt(a, 9, [&] {
         const int dformat = formatArg(a, 1, 1);
         const QList<QByteArray> words = a[0].toBytes().simplified().split(' ');
-        const int n = dateWords(dformat);
-        if (words.size() < n)
-            throw MError(merr::IllegalValue);
-        qint64 h = 0;
-        if (!parseDate(words.mid(0, n).join(' '), dformat, &h))
-            throw MError(merr::IllegalValue);
-        MNumber seconds;
-        const QByteArray time = words.mid(n).join(' ');
-        if (!time.isEmpty() && !parseTime(time, &seconds))
-            throw MError(merr::IllegalValue);
-        return Value(QByteArray::number(h) + ',' + seconds.toText());
+        // The date takes as many words as its format allows and the rest reads as a time (a
+        // flexible date may have fewer words than its format's longest form).
+        for (int n = std::min(dateWords(dformat), int(words.size())); n >= 1; --n) {
+            qint64 h = 0;
+            MNumber seconds;
+            const QByteArray time = words.mid(n).join(' ');
+            if (parseDate(words.mid(0, n).join(' '), dformat, todayOf(env), &h)
+                && (time.isEmpty() || parseTime(time, &seconds)))
+                return Value(QByteArray::number(h) + ',' + seconds.toText());
+        }
+        throw MError(merr::IllegalValue);
     });
 }
 

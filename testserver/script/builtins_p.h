@@ -28,5 +28,6 @@ inline MNumber number(const Args &args, size_t i)
 void addStringBuiltins(std::vector<Builtin> &table);
 void addListBuiltins(std::vector<Builtin> &table);
 void addDateBuiltins(std::vector<Builtin> &table);
+void addNameBuiltins(std::vector<Builtin> &table);
 
 } // namespace ts::builtins

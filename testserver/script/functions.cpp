@@ -80,12 +80,15 @@ int specialVariableId(const QByteArray &name)
 Value Process::function(const Expr &e)
 {
     if (e.builtin) {
+        static const Builtin *listBuild = findBuiltin("LISTBUILD");
         std::vector<Value> args;
         args.reserve(e.args.size());
         for (const ExprPtr &a : e.args) {
             if (a->kind == ExprKind::ByRef)
                 raise(merr::Syntax, "$" + e.name);
-            args.push_back(eval(*a));
+            if (a->kind == ExprKind::StarEnd)
+                return functionStarAware(e, e.builtin);
+            args.push_back(e.builtin == listBuild ? listBuildArgument(*a) : eval(*a));
         }
         return callBuiltin(*e.builtin, FEnv, args);
     }
@@ -164,7 +167,12 @@ Value Process::function(const Expr &e)
     }
     case Fn::Name: {
         needArgs(1, 2);
+        // Naming a global is no reference to it: the naked indicator stays as it was.
+        const QByteArray nakedName = FNakedName;
+        const Subscripts nakedSubs = FNakedSubs;
         Ref r = resolveRef(*e.args[0], false, true);
+        FNakedName = nakedName;
+        FNakedSubs = nakedSubs;
         if (n == 2) {
             const qint64 keep = arg(1).toInt64();
             if (keep < 0)
@@ -375,12 +383,27 @@ Value Process::function(const Expr &e)
     raise(merr::Function, "$" + e.name);
 }
 
-Value Process::functionStarAware(const Expr &e)
+Value Process::listBuildArgument(const Expr &arg)
+{
+    switch (arg.kind) {
+    case ExprKind::Local:
+    case ExprKind::Global: {
+        bool defined = false;
+        const Value v = getRef(resolveRef(arg, false), &defined);
+        return defined ? v : Value::absent();
+    }
+    default:
+        return eval(arg);
+    }
+}
+
+// "*" in $EXTRACT, $PIECE, $LIST, $LISTGET and $LISTDATA (builtin names the last two).
+Value Process::functionStarAware(const Expr &e, const Builtin *builtin)
 {
     static const Builtin *extract = findBuiltin("EXTRACT");
     static const Builtin *piece = findBuiltin("PIECE");
     static const Builtin *list = findBuiltin("LIST");
-    const Builtin *b = e.func == int(Fn::Extract) ? extract : e.func == int(Fn::Piece) ? piece : list;
+    const Builtin *b = builtin ? builtin : e.func == int(Fn::Extract) ? extract : e.func == int(Fn::Piece) ? piece : list;
     std::vector<Value> args;
     args.reserve(e.args.size());
     for (const ExprPtr &a : e.args) {
@@ -391,9 +414,9 @@ Value Process::functionStarAware(const Expr &e)
         // "*" is the last position: the length, the piece count or the element count.
         const QByteArray subject = args.empty() ? QByteArray() : args[0].toBytes();
         qint64 end = 0;
-        if (e.func == int(Fn::Extract)) {
+        if (b == extract) {
             end = subject.size();
-        } else if (e.func == int(Fn::Piece)) {
+        } else if (b == piece) {
             const QByteArray delim = args.size() > 1 ? args[1].toBytes() : QByteArray();
             end = delim.isEmpty() ? 0 : subject.count(delim) + 1;
         } else {
@@ -401,6 +424,10 @@ Value Process::functionStarAware(const Expr &e)
         }
         if (a->base)
             end += eval(*a->base).toInt64();
+        // A list position counted back past the first element is out of range; -1 would
+        // otherwise name the last element.
+        if (b != extract && b != piece && end < 0)
+            raise("<RANGE>");
         args.push_back(Value(end));
     }
     return callBuiltin(*b, FEnv, args);
@@ -439,7 +466,8 @@ Value Process::specialVariable(const Expr &e)
         }
         return Value(FDirectRoutine);
     }
-    case SVar::ZReference: return Value();
+    case SVar::ZReference:
+        return Value(FNakedName.isEmpty() ? QByteArray() : formatName(FNakedName, FNakedSubs, true));
     case SVar::Device: return Value();
     case SVar::Quit: {
         for (auto it = FFrames.rbegin(); it != FFrames.rend(); ++it) {

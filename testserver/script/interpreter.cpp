@@ -286,6 +286,18 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
         r.name = e.name;
         if (e.hasArgs)
             r.subs = evalSubscripts(e.args, allowEmptyLast);
+        if (e.name.isEmpty()) {
+            // ^(subs): the last global reference with its last subscript replaced, once its own
+            // subscripts (which may refer to globals themselves) are evaluated.
+            if (FNakedName.isEmpty() || FNakedSubs.isEmpty())
+                raise("<NAKED>");
+            r.name = FNakedName;
+            r.subs = FNakedSubs.first(FNakedSubs.size() - 1) + r.subs;
+        }
+        if (!r.name.startsWith('$')) {
+            FNakedName = r.name;
+            FNakedSubs = r.subs;
+        }
         if (e.name.startsWith('$')) {
             // ^$JOB: every running job as a node without a value, read from a snapshot.
             if (forWrite)

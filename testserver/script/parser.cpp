@@ -48,6 +48,19 @@ bool isSpecialBuiltinVariable(const QByteArray &upper)
         || upper == "ZH" || upper == "ZHOROLOG";
 }
 
+// Sets whether a blank ends the expression for the length of a scope.
+class ParserBlankRule {
+public:
+    ParserBlankRule(bool &flag, bool blankEnds) : FFlag(flag), FSaved(flag) { flag = blankEnds; }
+    ~ParserBlankRule() { FFlag = FSaved; }
+    ParserBlankRule(const ParserBlankRule &) = delete;
+    ParserBlankRule &operator=(const ParserBlankRule &) = delete;
+
+private:
+    bool &FFlag;
+    bool FSaved;
+};
+
 bool isTargetFunction(const Expr &e)
 {
     return e.kind == ExprKind::Function
@@ -85,10 +98,26 @@ ExprPtr Parser::expression()
 {
     ExprPtr left = atom();
     for (;;) {
+        // Blanks before an operator belong to the expression; before anything else (the next
+        // command, a comment, a brace) they end it.
+        const int beforeBlanks = FS.pos();
+        if (Scanner::isBlank(FS.peek())) {
+            if (FBlankEndsExpression)
+                return left;
+            FS.skipBlanks();
+            if (FS.atEnd() || commentAhead() || (FS.peek() == '#' && FS.peek(1) == '#')) {
+                FS.setPos(beforeBlanks);
+                return left;
+            }
+        }
         Op op = Op::None;
         bool negated = false;
-        if (!binaryOperator(&op, &negated))
+        if (!binaryOperator(&op, &negated)) {
+            FS.setPos(beforeBlanks);
             return left;
+        }
+        if (!FBlankEndsExpression)
+            FS.skipBlanks();
         if (op == Op::None) { // pattern match
             auto e = makeExpr(ExprKind::Pattern);
             e->negated = negated;
@@ -173,6 +202,12 @@ bool Parser::binaryOperator(Op *op, bool *negated)
     return true;
 }
 
+ExprPtr Parser::postconditional()
+{
+    const ParserBlankRule rule(FBlankEndsExpression, true);
+    return expression();
+}
+
 ExprPtr Parser::atom()
 {
     // Every nesting of an expression passes here: parentheses, arguments, subscripts, unary
@@ -207,7 +242,10 @@ ExprPtr Parser::primary()
     }
     if (c == '(') {
         FS.get();
+        const ParserBlankRule rule(FBlankEndsExpression, false);
+        FS.skipBlanks();
         ExprPtr inner = expression();
+        FS.skipBlanks();
         if (!FS.accept(')'))
             syntax("missing )");
         return postfix(std::move(inner));
@@ -323,17 +361,23 @@ ExprPtr Parser::dollar()
         const bool select = e->func == int(Fn::Select);
         const bool caseFn = e->func == int(Fn::Case);
         const bool starAllowed = e->func == int(Fn::Extract) || e->func == int(Fn::Piece)
-            || e->func == int(Fn::List);
+            || e->func == int(Fn::List) || (e->builtin && (qstrcmp(e->builtin->name, "LISTGET") == 0
+                                                          || qstrcmp(e->builtin->name, "LISTDATA") == 0));
+        const ParserBlankRule rule(FBlankEndsExpression, false);
+        FS.skipBlanks();
         if (FS.peek() != ')') {
             for (int index = 0;; ++index) {
+                FS.skipBlanks();
                 if (select || (caseFn && index > 0)) {
                     // $SELECT(cond:value,...) and $CASE(x,value:result,...,:default)
                     if (caseFn && FS.peek() == ':')
                         e->args.push_back(makeExpr(ExprKind::Omitted));
                     else
                         e->args.push_back(expression());
+                    FS.skipBlanks();
                     if (!FS.accept(':'))
                         syntax("$" + name);
+                    FS.skipBlanks();
                     e->args.push_back(expression());
                 } else if (starAllowed && index > 0 && FS.peek() == '*') {
                     FS.get();
@@ -353,6 +397,7 @@ ExprPtr Parser::dollar()
                 } else {
                     e->args.push_back(actualArgument());
                 }
+                FS.skipBlanks();
                 if (FS.accept(','))
                     continue;
                 break;
@@ -384,8 +429,12 @@ ExprPtr Parser::variable()
         const char c = FS.peek();
         if (c == '|' || c == '[')
             throw MError(merr::Syntax, "extended global reference is not supported");
-        if (c == '(')
-            throw MError(merr::Syntax, "naked global reference is not supported");
+        if (c == '(') {
+            // A naked reference: the name comes from the last global reference when it runs.
+            auto naked = makeExpr(ExprKind::Global);
+            subscripts(naked.get());
+            return naked;
+        }
         if (c == '$')
             return systemVariable();
         auto e = makeExpr(ExprKind::Global);
@@ -462,15 +511,26 @@ void Parser::subscripts(Expr *e)
 {
     FS.get(); // '('
     e->hasArgs = true;
-    listUntilClose([&] { e->args.push_back(expression()); }, "subscript");
+    const ParserBlankRule rule(FBlankEndsExpression, false);
+    listUntilClose([&] {
+        FS.skipBlanks();
+        e->args.push_back(expression());
+        FS.skipBlanks();
+    }, "subscript");
 }
 
 void Parser::actualArguments(std::vector<ExprPtr> *args)
 {
     FS.get(); // '('
+    const ParserBlankRule rule(FBlankEndsExpression, false);
+    FS.skipBlanks();
     if (FS.accept(')'))
         return;
-    listUntilClose([&] { args->push_back(actualArgument()); }, "argument");
+    listUntilClose([&] {
+        FS.skipBlanks();
+        args->push_back(actualArgument());
+        FS.skipBlanks();
+    }, "argument");
 }
 
 ExprPtr Parser::actualArgument()
@@ -706,7 +766,7 @@ Command Parser::command(bool inBraces)
         // "h" alone halts; "h n" hangs: decided by whether an argument follows.
     }
     if (FS.accept(':'))
-        c.postcond = expression();
+        c.postcond = postconditional();
 
     bool hasArgs = false;
     if (FS.atEnd()) {
@@ -831,6 +891,7 @@ void Parser::arguments(Command &c, bool inBraces)
             one();
             if (!FS.accept(','))
                 break;
+            FS.skipBlanks();
         }
     };
     switch (c.kind) {
@@ -880,7 +941,7 @@ void Parser::arguments(Command &c, bool inBraces)
             CmdArg a;
             a.expr = expression();
             if (FS.accept(':'))
-                a.postcond = expression();
+                a.postcond = postconditional();
             c.args.push_back(std::move(a));
         });
         break;
@@ -944,19 +1005,33 @@ ExprPtr Parser::setTarget()
 void Parser::setArgument(Command &c)
 {
     CmdArg a;
+    // Blanks may stand around the equals sign.
+    auto equalsAhead = [&] {
+        const int at = FS.pos();
+        FS.skipBlanks();
+        const bool found = FS.peek() == '=';
+        FS.setPos(at);
+        return found;
+    };
     if (FS.accept('(')) {
-        listUntilClose([&] { a.targets.push_back(setTarget()); }, "SET");
+        listUntilClose([&] {
+            FS.skipBlanks();
+            a.targets.push_back(setTarget());
+            FS.skipBlanks();
+        }, "SET");
     } else {
         ExprPtr t = setTarget();
-        if (t->kind == ExprKind::Indirect && !t->hasArgs && FS.peek() != '=') {
+        if (t->kind == ExprKind::Indirect && !t->hasArgs && !equalsAhead()) {
             a.indirect = std::move(t->base);   // s @x where x holds "a=1,b=2"
             c.args.push_back(std::move(a));
             return;
         }
         a.targets.push_back(std::move(t));
     }
+    FS.skipBlanks();
     if (!FS.accept('='))
         syntax("SET");
+    FS.skipBlanks();
     a.expr = expression();
     c.args.push_back(std::move(a));
 }
@@ -1065,7 +1140,7 @@ void Parser::doArgument(Command &c)
         }
     }
     if (FS.accept(':'))
-        a.postcond = expression();
+        a.postcond = postconditional();
     c.args.push_back(std::move(a));
 }
 
@@ -1074,7 +1149,7 @@ void Parser::gotoArgument(Command &c)
     CmdArg a;
     entryRef(&a.entry, true);
     if (FS.accept(':'))
-        a.postcond = expression();
+        a.postcond = postconditional();
     c.args.push_back(std::move(a));
 }
 

@@ -48,6 +48,8 @@ private:
     void actualArguments(std::vector<ExprPtr> *args);
     ExprPtr actualArgument();
     bool binaryOperator(Op *op, bool *negated);
+    // A postconditional: it ends at the first blank outside parentheses.
+    ExprPtr postconditional();
     PatternSeq pattern();
     PatternSeq patternSequence(bool inAlternative);
     void entryRef(EntryRef *entry, bool allowOffset);
@@ -80,6 +82,9 @@ private:
     QList<QByteArray> FLines;
     int FLine = 0;
     Scanner FS;
+    // Blanks may stand between operands and operators, except where a blank ends the expression
+    // (a postconditional outside parentheses).
+    bool FBlankEndsExpression = false;
 };
 
 } // namespace ts

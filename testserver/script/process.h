@@ -213,7 +213,9 @@ private:
                     CallArgs &args, bool hasActuals, bool wantValue);
     void resolveEntry(const EntryRef &entry, QByteArray *label, QByteArray *routine, bool *hasRoutine);
     Value assignTarget(const Expr &target, const Value &value);
-    Value functionStarAware(const Expr &e);
+    Value functionStarAware(const Expr &e, const Builtin *builtin = nullptr);
+    // An argument of $LISTBUILD: a variable that is not defined gives an element without a value.
+    Value listBuildArgument(const Expr &arg);
     bool patternMatch(const Value &subject, const Expr &e);
     void setSpecialVariable(const Expr &target, const Value &value);
 
@@ -282,6 +284,9 @@ private:
     QByteArray FOutput;
     int FCallbackId = 0;
     SystemTables *FTables = nullptr;
+    // The last global reference (the naked indicator, $ZREFERENCE); empty name: none yet.
+    QByteArray FNakedName;
+    Subscripts FNakedSubs;
 
     std::shared_ptr<OrefTable> FOrefs;
     std::unique_ptr<Frame> FJobFrame;

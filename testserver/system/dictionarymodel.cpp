@@ -47,7 +47,7 @@ const std::vector<DictKindInfo> &kindTable()
 const QSet<QByteArray> &booleanFields()
 {
     static const QSet<QByteArray> names{
-        "Final", "Abstract", "SqlRowIdPrivate", "DdlAllowed", "Hidden", "ProcedureBlock", "ClassDefinitionError",
+        "Final", "Abstract", "SqlRowIdPrivate", "DdlAllowed", "Hidden", "ClassDefinitionError",
         "NoContext", "Dynamic", "Private", "Calculated", "Required", "MultiDimensional", "Transient",
         "SqlComputed", "Relationship", "NotInheritable", "ReadOnly", "ClassMethod", "SqlProc", "ServerOnly",
         "NotForProperty", "WebMethod", "SqlView", "Extent", "IdKey", "PrimaryKey", "Unique",
@@ -163,6 +163,8 @@ FieldType fieldType(const QByteArray &field)
 {
     if (booleanFields().contains(field))
         return FieldType::Boolean;
+    if (field == "ProcedureBlock")
+        return FieldType::OptionalBoolean;
     if (field == "SequenceNumber" || field == "TextType" || field == "System")
         return FieldType::Integer;
     return FieldType::Text;
@@ -172,7 +174,8 @@ Value fieldDefault(DictKind kind, const QByteArray &field)
 {
     if (kind == DictKind::Method && field == "CodeMode")
         return Value("code");
-    return fieldType(field) == FieldType::Text ? Value() : Value(0);
+    const FieldType type = fieldType(field);
+    return type == FieldType::Text || type == FieldType::OptionalBoolean ? Value() : Value(0);
 }
 
 Value normalizedField(const QByteArray &field, const Value &value)
@@ -180,6 +183,8 @@ Value normalizedField(const QByteArray &field, const Value &value)
     switch (fieldType(field)) {
     case FieldType::Boolean:
         return Value::fromBool(value.toBool());
+    case FieldType::OptionalBoolean:
+        return value.toBytes().isEmpty() ? Value() : Value::fromBool(value.toBool());
     case FieldType::Integer:
         return Value(value.toInt64());
     case FieldType::Text:

@@ -68,7 +68,9 @@ const DictKindInfo &kindInfo(DictKind kind);
 // The kind whose parent collection has that name, below parent; nullopt when there is none.
 std::optional<DictKind> childKind(DictKind parent, const QByteArray &collection);
 
-enum class FieldType : quint8 { Text, Boolean, Integer };
+// OptionalBoolean: a %Boolean without an initial value, whose "" (unset) differs from 0 (a
+// method's ProcedureBlock is "" when it follows its class).
+enum class FieldType : quint8 { Text, Boolean, OptionalBoolean, Integer };
 // The type of a canonical field (unknown names are texts).
 FieldType fieldType(const QByteArray &field);
 // The value a field has when it was never set.

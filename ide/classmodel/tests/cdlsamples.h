@@ -170,7 +170,7 @@ inline std::unique_ptr<TCacheClass> everyMemberClass()
     c->SqlTableName = L("Everything");
     c->Description = L("Every member kind.\r\nSecond line.");
     c->SqlRoutinePrefix = L("EV");
-    c->ProcedureBlock = true;
+    c->ProcedureBlock = TOptionalFlag::On;
     c->CompileAfter = L("Sample.Person");
     c->SqlCategory = L("INTEGER");
     c->Hidden = true;
@@ -271,7 +271,7 @@ inline std::unique_ptr<TCacheClass> everyMemberClass()
     method->PublicList = L("a,b");
     method->ServerOnly = true;
     method->ClientName = L("TotalIt");
-    method->ProcedureBlock = true;
+    method->ProcedureBlock = TOptionalFlag::On;
     method->Implementation = QStringList{L(" Set x=a+1 // plus one"), L(""), L("Label Quit x  ;done")};
     TCacheMethod *expression = c->AddMethod(L("Twice"));
     expression->FormalSpec = L("n");

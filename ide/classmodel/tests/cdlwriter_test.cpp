@@ -6,6 +6,9 @@
 #include "ide/classmodel/tests/cdlsamples.h"
 
 #include "core/errors.h"
+#include "platform/designer/formbinary.h"
+
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,15 @@ TEST(CDLWriter, StorageKinds)
     EXPECT_FALSE(text.contains(L("storage S4")));
     EXPECT_EQ(text.count(L("\t\tsql\r\n")), 1);
     EXPECT_TRUE(text.contains(L("\t\t\tmap M\r\n")));
+
+    // No type is the server's default storage, as its own export files leave it: written, with
+    // no type line.
+    auto plain = newClass(L("S.U"));
+    plain->AddStorage(L("Default"))->DataLocation = L("^S.UD");
+    const QString plainText = written(*plain);
+    EXPECT_TRUE(plainText.contains(L("\tstorage Default\r\n\t{\r\n\t\tdatalocation = ^S.UD;\r\n")))
+        << plainText.toStdString();
+    EXPECT_FALSE(plainText.contains(L("\t\ttype =")));
 }
 
 TEST(CDLWriter, DataDefinitionFallbacks)
@@ -155,6 +167,106 @@ TEST(CDLWriter, FormClassWithDesignMethodsHasNoResourceBlock)
     const QString text = written(*c);
     EXPECT_FALSE(text.contains(L("Form Resource")));
     EXPECT_TRUE(text.contains(L("\tmethod DesignDefinition()\r\n")));
+}
+
+// A binary design with every kind of value a form streams, written byte by byte: the converter
+// gives the text form of each (lists, collections with and without an order, the four float
+// encodings with their suffixes, and integers of every width).
+TEST(CDLWriter, FormResourceConversionReadsEveryValueKind)
+{
+    QByteArray b("TPF0");
+    auto str = [&](const char *s) {
+        b += char(qstrlen(s));
+        b += s;
+    };
+    auto le = [&](auto value) {
+        char bytes[sizeof(value)];
+        qToLittleEndian(value, bytes);
+        b += QByteArray(bytes, sizeof(value));
+    };
+    str("TForm1");
+    str("Form1");
+    str("Items.Strings");
+    b += char(1); // list
+    b += char(6);
+    str("first");
+    b += char(2); // 8-bit integer inside a list
+    b += char(-7);
+    b += char(1); // a list inside the list
+    b += char(6);
+    str("inner");
+    b += char(0);
+    b += char(0);
+    str("Columns");
+    b += char(14); // collection
+    b += char(1);  // an item without an order
+    str("Width");
+    b += char(4); // 32-bit integer
+    le(qint32(-100000));
+    str("Title.Caption");
+    b += char(6);
+    str("Name");
+    b += char(0);
+    b += char(2); // an item with the order 5
+    b += char(5);
+    b += char(1);
+    str("Expanded");
+    b += char(9); // True
+    b += char(0);
+    b += char(0); // end of the collection
+    str("Big");
+    b += char(19); // 64-bit integer
+    le(qint64(-5000000000LL));
+    str("Mid");
+    b += char(3); // 16-bit integer
+    le(qint16(-300));
+    str("Ratio");
+    b += char(5); // extended
+    b += extendedBytes(1.5L);
+    str("Half");
+    b += char(21); // double
+    le(double(0.25));
+    str("Scale");
+    b += char(15); // single
+    le(float(2.5f));
+    str("Price");
+    b += char(16); // currency, in its 1/10000 units
+    le(qint64(125000));
+    str("When");
+    b += char(17); // date
+    le(double(36526.5));
+    b += char(0); // end of the properties
+    b += char(0); // no children
+
+    const QStringList expected = {L("object Form1: TForm1"),
+                                  L("  Items.Strings = ("),
+                                  L("    'first'"),
+                                  L("    -7"),
+                                  L("    ("),
+                                  L("      'inner'))"),
+                                  L("  Columns = <"),
+                                  L("    item"),
+                                  L("      Width = -100000"),
+                                  L("      Title.Caption = 'Name'"),
+                                  L("    end"),
+                                  L("    item [5]"),
+                                  L("      Expanded = True"),
+                                  L("    end>"),
+                                  L("  Big = -5000000000"),
+                                  L("  Mid = -300"),
+                                  L("  Ratio = 1.5"),
+                                  L("  Half = 0.25"),
+                                  L("  Scale = 2.5s"),
+                                  L("  Price = 125000c"),
+                                  L("  When = 36526.5d"),
+                                  L("end")};
+    EXPECT_EQ(FormResourceToText(b).join(L("\n")).toStdString(), expected.join(L("\n")).toStdString());
+    // Behind the resource header of a form file too.
+    QByteArray withHeader = QByteArray::fromHex("ff0a00") + "TFORM1" + QByteArray(1, '\0') + QByteArray::fromHex("3010");
+    QByteArray size(4, '\0');
+    qToLittleEndian(quint32(b.size()), size.data());
+    withHeader += size + b;
+    EXPECT_EQ(FormResourceToText(withHeader), FormResourceToText(b));
 }
 
 TEST(CDLWriter, FormResourceConversionRejectsDamagedData)

@@ -573,6 +573,34 @@ TEST_F(ClassSaveServer, AStreamClassKeepsItsTypeThroughLoadAndSave)
     EXPECT_TRUE(load(S("Test.Chunks"))->StreamType);
 }
 
+// ProcedureBlock has three settings: unset (a method follows its class, a class the server's
+// default), an explicit 0 and an explicit 1. Each comes back as saved.
+TEST_F(ClassSaveServer, ProcedureBlockKeepsUnsetApartFromAnExplicitZero)
+{
+    start(ts::VersionProfile::V50);
+    const TOptionalFlag settings[] = {TOptionalFlag::Unset, TOptionalFlag::Off, TOptionalFlag::On};
+    for (TOptionalFlag classSetting : settings) {
+        SCOPED_TRACE(OptionalFlagText(classSetting).toStdString());
+        auto c = newClass(S("Test.Blocks"));
+        c->ProcedureBlock = classSetting;
+        int n = 0;
+        for (TOptionalFlag methodSetting : settings) {
+            TCacheMethod *m = c->AddMethod(S("M%1").arg(n++));
+            m->ProcedureBlock = methodSetting;
+            m->Implementation << S(" q");
+        }
+        c->Modified = true;
+        ASSERT_TRUE(c->SaveClassToServer());
+        EXPECT_EQ(connection->Eval("$g(^KRVClassDef(\"Test.Blocks\",\"ProcedureBlock\"))"), toServer(OptionalFlagText(classSetting)));
+
+        auto back = load(S("Test.Blocks"));
+        EXPECT_EQ(back->ProcedureBlock, classSetting);
+        ASSERT_EQ(back->Methods.Count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(back->Methods[i]->ProcedureBlock, settings[i]) << i;
+    }
+}
+
 // ---- Renames --------------------------------------------------------------------------------------
 
 TEST_F(ClassSaveServer, ARenamedClassMovesAndNeverTakesOverAnother)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace designstream_test {
 namespace {
 
 const TDesignRegistry &streamRegistry() { return TDesignRegistry::instance(); }
@@ -223,3 +224,4 @@ TEST(DesignStream, UnknownClassesAndPropertiesAreReported)
 }
 
 } // namespace
+} // namespace designstream_test

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+namespace resources_test {
 namespace {
 
 using designertest::block;
@@ -351,3 +352,4 @@ TEST(Resources, LegacyRebuild)
 }
 
 } // namespace
+} // namespace resources_test

@@ -427,6 +427,19 @@ TEST(CDLRoundTrip, EveryClassKindComesBackEqual)
     }
 }
 
+TEST(CDLRoundTrip, ProcedureBlockZeroIsNotLeavingItOut)
+{
+    auto c = persistentClass();
+    c->ProcedureBlock = TOptionalFlag::Off;
+    c->AddMethod(L("Off"))->ProcedureBlock = TOptionalFlag::Off;
+    c->AddMethod(L("On"))->ProcedureBlock = TOptionalFlag::On;
+    c->AddMethod(L("AsTheClass"));
+    const QString text = written(*c);
+    EXPECT_TRUE(text.contains(L("\tprocedureblock = 0;\r\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(L("procedureblock = ")), 3) << text.toStdString();
+    expectRoundTrip(*c);
+}
+
 TEST(CDLRoundTrip, FormDesignComesBackAsText)
 {
     auto form = formClass();

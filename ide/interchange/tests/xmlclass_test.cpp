@@ -24,7 +24,7 @@ void fillRichClass(TCacheClass &c)
     c.Description = S("First line\r\nsecond line with <markup> & ]]>");
     c.IncludeCode = S("Inc1");
     c.SqlTableName = S("  RichTable  ");
-    c.ProcedureBlock = true;
+    c.ProcedureBlock = TOptionalFlag::On;
     c.DdlAllowed = true;
     c.SoapBodyUse = S("encoded");
     c.SoapBindingStyle = S("rpc");
@@ -181,7 +181,7 @@ QStringList describe(const TCacheClass &c)
     out << S("class ") + c.ClassName() << S("Super=") + k.Super << S("Description=") + k.Description
         << S("types=") + b(k.Persistent) + b(k.Serial) + b(k.Datatype) + b(k.View) + b(k.StreamType) << S("Final=") + b(k.Final)
         << S("IncludeCode=") + k.IncludeCode << S("SqlTableName=") + k.SqlTableName
-        << S("ProcedureBlock=") + b(k.ProcedureBlock) << S("DdlAllowed=") + b(k.DdlAllowed)
+        << S("ProcedureBlock=") + OptionalFlagText(k.ProcedureBlock) << S("DdlAllowed=") + b(k.DdlAllowed)
         << S("SoapBodyUse=") + k.SoapBodyUse << S("SoapBindingStyle=") + k.SoapBindingStyle
         << S("SqlCategory=") + k.SqlCategory << S("Language=") + k.Language;
     for (const TCacheProperty &p : c.Properties)
@@ -359,7 +359,8 @@ TEST(XmlClass, FormatRules)
         {"serial state storage", [](TCacheClass &c) { c.AddStorage(S("S"))->Type = S("%CacheSerialState"); },
          {"<Type>%CacheSerialState</Type>"}, {}},
         {"custom storage", [](TCacheClass &c) { c.AddStorage(S("S"))->Type = S("User.Store"); }, {}, {"Storage"}},
-        {"property collection none", [](TCacheClass &c) { c.AddProperty(S("P")); }, {"<Property name=\"P\">"},
+        // A member with nothing to say is an empty element: layout text would read back as content.
+        {"property collection none", [](TCacheClass &c) { c.AddProperty(S("P")); }, {"<Property name=\"P\"/>"},
          {"Collection"}},
     };
     for (const Case &k : cases) {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,73 @@ TEST_F(ControlTest, EditReportsEachChangeWithItsOref)
     edit->SetCharCase(ecUpperCase);
     EXPECT_EQ(edit->EditRef().text(), QStringLiteral("ONE"));
     EXPECT_EQ(lists, (QList<QByteArray>{TCacheList::Build({"31"}), TCacheList::Build({"31"})}));
+}
+
+// AutoSelect and HideSelection through the window system: focus moves with the Tab key and with
+// a click, and what the unfocused edit shows is what a screen would show.
+TEST_F(ControlTest, EditAutoSelectAndHideSelectionTakeEffect)
+{
+    TMEdit *first = make<TMEdit>(form.get());
+    TMEdit *second = make<TMEdit>(form.get());
+    first->Edit()->setGeometry(10, 10, 150, 24);
+    second->Edit()->setGeometry(10, 50, 150, 24);
+    first->EditRef().setText(QStringLiteral("first text"));
+    second->EditRef().setText(QStringLiteral("second text"));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    first->Edit()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(first->Edit()->hasFocus());
+
+    // AutoSelect on (the default): the tab selects the whole text; a click does not.
+    QTest::keyClick(first->Edit(), Qt::Key_Tab);
+    ASSERT_TRUE(second->Edit()->hasFocus());
+    EXPECT_EQ(second->EditRef().selectedText(), QStringLiteral("second text"));
+    second->EditRef().setCursorPosition(3);
+    QTest::mouseClick(first->Edit(), Qt::LeftButton, {}, QPoint(5, 12));
+    ASSERT_TRUE(first->Edit()->hasFocus());
+    EXPECT_FALSE(first->EditRef().hasSelectedText());
+
+    // Off: the tab leaves the text unselected, the caret where it was.
+    second->AutoSelect = false;
+    QTest::keyClick(first->Edit(), Qt::Key_Tab);
+    ASSERT_TRUE(second->Edit()->hasFocus());
+    EXPECT_FALSE(second->EditRef().hasSelectedText());
+    EXPECT_EQ(second->EditRef().cursorPosition(), 3);
+    // A programmatic focus selects with AutoSelect on, like any focus that is not a click.
+    second->AutoSelect = true;
+    first->Edit()->setFocus(Qt::OtherFocusReason);
+    second->Edit()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(second->EditRef().selectedText(), QStringLiteral("second text"));
+
+    // The selection outlives the focus; HideSelection decides whether it shows meanwhile.
+    second->EditRef().setSelection(0, 6);
+    first->Edit()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(second->SelLength(), 6) << "kept without the focus";
+    EXPECT_EQ(second->EditRef().selectedText(), QStringLiteral("second"));
+    // The selection's colour on screen: how many pixels of the edit show it.
+    const QColor highlight = QApplication::palette(second->Edit()).color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&] {
+        const QImage image = second->Edit()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == highlight ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(highlighted(), 0) << "HideSelection: the unfocused edit shows no selection";
+    second->SetHideSelection(false);
+    EXPECT_GT(highlighted(), 20) << "without HideSelection the selection shows";
+    second->EditRef().deselect();
+    EXPECT_EQ(highlighted(), 0);
+    // With the focus back the selection shows again, HideSelection or not.
+    second->SetHideSelection(true);
+    second->EditRef().setSelection(0, 6);
+    second->Edit()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(second->Edit()->palette().color(QPalette::Active, QPalette::Highlight),
+              QApplication::palette(second->Edit()).color(QPalette::Active, QPalette::Highlight));
+    form->hide();
 }
 
 } // namespace

@@ -6,8 +6,13 @@
 #include "core/delphifloat.h"
 #include "platform/crash/crashreporter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLocale>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 namespace playtest {
 namespace {
@@ -298,6 +303,202 @@ TEST_F(ApplicationTest, TerminateAndMainForm)
     // The loop of a terminated program returns at once.
     RunApplicationLoop();
     EXPECT_EQ(get("Title"), "Korvel demo");
+}
+
+// ---- Events from what happens on screen ---------------------------------------------------------
+
+// A server object whose methods log the application's events.
+class ApplicationTriggersTest : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        defineFormClass("Test.AppTriggers", {"Limit"},
+                        {{"Idle", "Args",
+                          {" s n=$i(^KRVTestSeen(\"idle\"))", " s $li(Args,2)=$s(n<..Limit:\"False\",1:\"True\")", " q"}},
+                         {"Minimized", "Args", {" d ..Log(\"minimize\")", " q"}},
+                         {"Restored", "Args", {" d ..Log(\"restore\")", " q"}},
+                         {"Hinted", "Args", {" d ..Log(\"hint:\"_MApplication.Hint)", " q"}},
+                         {"Failed", "Args", {" d ..Log(\"exception:\"_$lg(Args,2)_\":\"_$lg(Args,3))", " q"}},
+                         {"Log", "text", {" s ^KRVTestSeen(\"log\",$i(^KRVTestSeen(\"log\")))=text", " q"}}});
+        execute("k ^KRVTestSeen s T=##class(Test.AppTriggers).%New(),T.Limit=0");
+        target = eval("+T");
+    }
+
+    void bind(const char *event, const char *method)
+    {
+        dm->SetObjectEvent(*app, QString::fromLatin1(event), target, method);
+    }
+
+    QStringList log()
+    {
+        QStringList out;
+        const int n = eval("$g(^KRVTestSeen(\"log\"))").toInt();
+        for (int i = 1; i <= n; ++i)
+            out << QString::fromLatin1(eval("^KRVTestSeen(\"log\"," + QByteArray::number(i) + ")"));
+        execute("k ^KRVTestSeen(\"log\")");
+        return out;
+    }
+
+    // A shown form of the server (in F), as the main form when asked.
+    TMForm *shownForm(bool main)
+    {
+        execute("s F=##class(%TMForm).%New($lb(0,0))");
+        TMForm *form = formOf("F");
+        if (!form)
+            return nullptr;
+        if (main)
+            SetApplicationMainForm(form->Form());
+        form->Form()->setGeometry(100, 100, 300, 200);
+        form->Form()->show();
+        form->Form()->activateWindow();
+        if (!QTest::qWaitForWindowActive(form->Form()))
+            return nullptr;
+        return form;
+    }
+
+    QByteArray target;
+};
+
+TEST_F(ApplicationTriggersTest, OnIdleFiresWhenTheEventLoopRunsOutOfEvents)
+{
+    bind("OnIdle", "Idle");
+    // Done answered false keeps the loop from waiting: the server is asked again and again,
+    // with nothing else happening, until it answers true.
+    execute("s T.Limit=10");
+    QEventLoop loop;
+    bool reached = false;
+    const auto watch = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                        &loop, [&] {
+                                            if (eval("$g(^KRVTestSeen(\"idle\"))").toInt() >= 10) {
+                                                reached = true;
+                                                loop.quit();
+                                            }
+                                        });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(reached);
+
+    // Done left true: the loop waits, and is idle once more for each wake-up only.
+    execute("s T.Limit=0,^KRVTestSeen(\"idle\")=0");
+    QEventLoop quiet;
+    QTimer::singleShot(30, &quiet, &QEventLoop::quit);
+    quiet.exec();
+    const int idles = eval("^KRVTestSeen(\"idle\")").toInt();
+    EXPECT_GE(idles, 1);
+    EXPECT_LE(idles, 4);
+}
+
+TEST_F(ApplicationTriggersTest, OnMinimizeAndOnRestoreFollowTheMainFormsState)
+{
+    bind("OnMinimize", "Minimized");
+    bind("OnRestore", "Restored");
+    TMForm *main = shownForm(true);
+    ASSERT_NE(main, nullptr);
+    main->Form()->setWindowState(Qt::WindowMinimized);
+    main->Form()->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("minimize"), QStringLiteral("restore")}));
+    // The server's own methods go the same way, once each.
+    execute("d MApplication.Minimize()");
+    EXPECT_TRUE(main->Form()->isMinimized());
+    execute("d MApplication.Restore()");
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("minimize"), QStringLiteral("restore")}));
+    // Another form's state is its own business.
+    execute("s G=##class(%TMForm).%New($lb(0,0))");
+    TMForm *other = formOf("G");
+    ASSERT_NE(other, nullptr);
+    other->Form()->show();
+    other->Form()->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(ApplicationTriggersTest, OnHintFiresWhenAHintIsAboutToShowInTheApplicationsColour)
+{
+    bind("OnHint", "Hinted");
+    TMForm *form = shownForm(true);
+    ASSERT_NE(form, nullptr);
+    execute("s E=##class(%TMEdit).%New($lb(F.Address,0)),E.Left=20,E.Top=20,E.Width=120,E.Hint=\"Name|The customer's name\"");
+    execute("s MApplication.HintPause=10,MApplication.HintColor=255");
+    QWidget *edit = widgetOf<QLineEdit>("E");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseMove(edit, QPoint(30, 10));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Name")) << "the short part shows";
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(Qt::red));
+    EXPECT_EQ(log(), QStringList{QStringLiteral("hint:The customer's name")}) << "the long part is the application's";
+    EXPECT_EQ(eval("MApplication.Hint"), "The customer's name");
+    QToolTip::hideText();
+}
+
+TEST_F(ApplicationTriggersTest, OnExceptionTakesThePlaceOfTheProgramsOwnDisplay)
+{
+    QStringList presented;
+    CrashReporter::instance().setPresenter([&](const CrashReport &r) { presented << r.message; });
+    struct RestorePresenter {
+        ~RestorePresenter() { CrashReporter::instance().setPresenter(nullptr); }
+    } restore;
+    TMForm *form = shownForm(false);
+    ASSERT_NE(form, nullptr);
+    // A control whose event handling fails the way program code can. (Its own kind of event: an
+    // exception that crosses the toolkit's mouse and key delivery strands what that had made.)
+    auto *faulty = new QWidget(form->Form());
+    const auto failing = QEvent::Type(QEvent::registerEventType());
+    struct Thrower : QObject {
+        QEvent::Type type;
+        explicit Thrower(QEvent::Type t) : type(t) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == type)
+                throw EDravexUserError(QStringLiteral("The value is not valid"));
+            return false;
+        }
+    } thrower(failing);
+    faulty->installEventFilter(&thrower);
+    auto deliver = [&] {
+        QEvent event(failing);
+        QCoreApplication::sendEvent(faulty, &event);
+    };
+
+    deliver();
+    EXPECT_EQ(presented, QStringList{QStringLiteral("The value is not valid")}) << "unbound: the program shows it";
+    bind("OnException", "Failed");
+    deliver();
+    EXPECT_EQ(log(), QStringList{QStringLiteral("exception:EDravexUserError:The value is not valid")});
+    EXPECT_EQ(presented.size(), 1) << "bound: the server's method instead of the display";
+    faulty->removeEventFilter(&thrower);
+}
+
+TEST_F(ApplicationTriggersTest, TopMostFormsAreNormalizedAndRestoredInNestedPairs)
+{
+    TMForm *main = shownForm(true);
+    ASSERT_NE(main, nullptr);
+    execute("s G=##class(%TMForm).%New($lb(0,0))");
+    TMForm *tool = formOf("G");
+    ASSERT_NE(tool, nullptr);
+    execute("s F.FormStyle=\"fsStayOnTop\",G.FormStyle=\"fsStayOnTop\"");
+    tool->Form()->show();
+    auto onTop = [](TMForm *f) { return bool(f->Form()->windowFlags() & Qt::WindowStaysOnTopHint); };
+    ASSERT_TRUE(onTop(main) && onTop(tool));
+
+    execute("d MApplication.NormalizeTopMosts()");
+    EXPECT_TRUE(onTop(main)) << "the main form stays on top";
+    EXPECT_FALSE(onTop(tool));
+    EXPECT_TRUE(tool->Form()->isVisible());
+    execute("d MApplication.NormalizeTopMosts()");
+    execute("d MApplication.RestoreTopMosts()");
+    EXPECT_FALSE(onTop(tool)) << "the calls nest";
+    execute("d MApplication.RestoreTopMosts()");
+    EXPECT_TRUE(onTop(tool));
+
+    execute("d MApplication.NormalizeAllTopMosts()");
+    EXPECT_FALSE(onTop(main) || onTop(tool));
+    execute("d MApplication.RestoreTopMosts()");
+    EXPECT_TRUE(onTop(main) && onTop(tool));
+    execute("d MApplication.RestoreTopMosts()"); // one too many changes nothing
+    EXPECT_TRUE(onTop(main) && onTop(tool));
+    // Without a sound device of its own the platform rings no bell, and says so.
+    EXPECT_EQ(eval("MApplication.MessageBeep(0)"), "False");
 }
 
 } // namespace

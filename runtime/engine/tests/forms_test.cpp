@@ -8,6 +8,7 @@
 #include "platform/vcl/controlloading.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -322,6 +323,97 @@ TEST_F(FormsTest, MdiChildrenOfTheMdiForm)
     }
     delete parent->Form();
     delete parent;
+}
+
+// ---- The end of loading: deferred client size and scaling ---------------------------------------
+
+// A form built by the server the way generated form code builds it: in the Loading state, with the
+// design's resolution and text height, its client size, a button placed by the server and one
+// left where it stands, and a horizontal scroll bar with a range; then back to Wait.
+struct LoadedForm {
+    TMForm *form = nullptr;
+    QWidget *placed = nullptr;
+    QWidget *unplaced = nullptr;
+    QSize clientWhileLoading;
+};
+
+class FormLoadingTest : public FormsTest {
+protected:
+    LoadedForm load(const QByteArray &settings, int pixelsPerInch, int textHeightFactor)
+    {
+        LoadedForm f;
+        EnsureApplication(*dm, dm.get());
+        execute("s MApplication.ClientState=\"Loading\"");
+        execute("s F=##class(%TMForm).%New($lb(0,0))");
+        f.form = formOf("F");
+        if (!f.form)
+            return f;
+        const int t = f.form->Form()->CurrentTextHeight() * textHeightFactor;
+        execute("s B=##class(%TMButton).%New($lb(F.Address,0)),C=##class(%TMButton).%New($lb(F.Address,0))");
+        execute("d F.SetMultiProperty($lb(\"PixelsPerInch\",\"TextHeight\",\"ClientWidth\",\"ClientHeight\",\"AutoScroll\"),"
+                "$lb(" + QByteArray::number(pixelsPerInch) + "," + QByteArray::number(t) + ",300,200,\"False\"),$lb(0,0,0,0,0))");
+        if (!settings.isEmpty())
+            execute("s " + settings);
+        execute("s B.Left=10,B.Top=20,B.Width=60,B.Height=30");
+        execute("s H=F.HorzScrollBar,H.Range=400,H.Position=50");
+        f.placed = widgetOf<QPushButton>("B");
+        f.unplaced = widgetOf<QPushButton>("C");
+        f.unplaced->setGeometry(40, 80, 50, 24); // the control's own place, not the server's
+        f.clientWhileLoading = f.form->Form()->contentsRect().size();
+        execute("s MApplication.ClientState=\"Wait\"");
+        return f;
+    }
+};
+
+TEST_F(FormLoadingTest, TheDesignsTextHeightScalesWhatTheServerSet)
+{
+    // Designed where "0" stood twice as tall as it does here: everything set halves.
+    const LoadedForm f = load("", ScreenPixelsPerInch(), 2);
+    ASSERT_TRUE(f.form && f.placed && f.unplaced);
+    EXPECT_NE(f.clientWhileLoading, QSize(300, 200)) << "the client size waits for the end of loading";
+    EXPECT_EQ(f.form->Form()->contentsRect().size(), QSize(150, 100));
+    EXPECT_EQ(f.placed->geometry(), QRect(5, 10, 30, 15));
+    EXPECT_EQ(f.unplaced->geometry(), QRect(40, 80, 50, 24)) << "what the server did not set stays";
+    EXPECT_TRUE(f.form->Form()->LoadScaled());
+    EXPECT_EQ(eval("H.Range"), "200") << "a range the server set scales without automatic scrolling";
+    EXPECT_EQ(eval("H.Position"), "0");
+    EXPECT_EQ(eval("F.PixelsPerInch"), QByteArray::number(ScreenPixelsPerInch()));
+    // After loading the client size applies at once again.
+    execute("s F.ClientWidth=120");
+    EXPECT_EQ(f.form->Form()->contentsRect().width(), 120);
+}
+
+TEST_F(FormLoadingTest, NothingScalesWhenTheTextHeightAgreesOrTheFormIsNotScaled)
+{
+    const struct {
+        const char *name;
+        const char *settings;
+        int factor;
+    } cases[] = {{"same text height", "", 1}, {"not scaled", "F.Scaled=\"False\"", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedForm f = load(c.settings, ScreenPixelsPerInch(), c.factor);
+        ASSERT_TRUE(f.form && f.placed);
+        EXPECT_EQ(f.form->Form()->contentsRect().size(), QSize(300, 200)) << "the client size applies unscaled";
+        EXPECT_EQ(f.placed->geometry(), QRect(10, 20, 60, 30));
+        EXPECT_FALSE(f.form->Form()->LoadScaled());
+        EXPECT_EQ(eval("H.Range"), "400");
+        EXPECT_EQ(eval("H.Position"), "50");
+        execute("d F.%Close()");
+    }
+}
+
+TEST_F(FormLoadingTest, AFontTheServerSetScalesByTheScreensResolution)
+{
+    // A design made at twice this screen's resolution: the font the server gave shrinks to half.
+    const LoadedForm f = load("F.Font.Height=-22", ScreenPixelsPerInch() * 2, 1);
+    ASSERT_TRUE(f.form);
+    EXPECT_EQ(eval("F.Font.Height"), "-11");
+    EXPECT_EQ(eval("F.PixelsPerInch"), QByteArray::number(ScreenPixelsPerInch()));
+    // Without a font of its own the form keeps its font whatever the resolution.
+    const LoadedForm plain = load("", ScreenPixelsPerInch() * 2, 1);
+    ASSERT_TRUE(plain.form);
+    EXPECT_EQ(plain.form->Font()->Font()->Height(), -11) << "the default font";
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// One QApplication for the whole binary (wrappers stand for widgets); offscreen, as CTest sets it.
+// One application object for the whole binary (wrappers stand for widgets); offscreen, as CTest
+// sets it. It is krvrt's own, whose event delivery hands an escaping exception to the crash layer.
 
 #include "core/tests/testenvironment.h"
 
-#include <QApplication>
+#include "platform/crash/korvelapplication.h"
 
 #include <csignal>
 
@@ -15,6 +16,6 @@ void prepare()
 }
 
 ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(
-    new TestApplicationEnvironment<QApplication>("korvel_rtengine_tests", prepare));
+    new TestApplicationEnvironment<KorvelApplication>("korvel_rtengine_tests", prepare));
 
 } // namespace

@@ -229,5 +229,66 @@ TEST_F(GraphicsTest, PicturesSaveInTheirOwnFormatAndFilesLoadAtThePathGiven)
     EXPECT_EQ(third->Graphic()->image().size(), QSize(5, 4));
 }
 
+TEST_F(GraphicsTest, APictureReportsItsProgressWhileItLoads)
+{
+    auto bitmap = std::unique_ptr<TMBitmap>(createWrapper<TMBitmap>(nullptr));
+    bitmap->SetOref(QStringLiteral("12"));
+    QStringList sent;
+    QList<TCacheList> progress;
+    bitmap->OnEvent = [&](TMComponent *, const QString &name, QByteArray &args) {
+        sent << name;
+        if (name == QLatin1String("OnProgress"))
+            progress.append(TCacheList(args));
+    };
+    const QString path = QDir::temp().filePath(QStringLiteral("korvel-progress-%1.bmp").arg(bitmap->Handle()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bitmapFile(7, 3, qRgb(1, 2, 3)));
+    file.close();
+    bitmap->CallMethod(QStringLiteral("LoadFromFile"), TCacheList::Build({toServer(path)}));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("OnProgress"), QStringLiteral("OnChange"), QStringLiteral("OnProgress")}));
+    ASSERT_EQ(progress.size(), 2);
+    // Oref, stage, percent, RedrawNow, the rectangle to redraw, the message.
+    EXPECT_EQ(progress[0].GetPiece(1), "12");
+    EXPECT_EQ(progress[0].GetPiece(2), "psStarting");
+    EXPECT_EQ(progress[0].GetPieceInt(3), 0);
+    EXPECT_EQ(progress[0].GetPiece(4), "False");
+    EXPECT_EQ(progress[1].GetPiece(2), "psEnding");
+    EXPECT_EQ(progress[1].GetPieceInt(3), 100);
+    EXPECT_EQ(progress[1].GetPiece(4), "True");
+    EXPECT_EQ(ListToRect(progress[1].GetPiece(5)), QRect(0, 0, 7, 3));
+    EXPECT_EQ(progress[1].GetPiece(6), "");
+
+    // An attached picture's own handler hears each step, after the server.
+    GraphicObject picture(GraphicKind::Bitmap);
+    QStringList order;
+    picture.OnProgress = [&](GraphicObject *, TProgressStage stage, int percent, bool, const QRect &, const QString &) {
+        order << QStringLiteral("own ") + QString::fromLatin1(EnumToText(stage)) + QLatin1Char(' ') + QString::number(percent);
+    };
+    auto watched = std::unique_ptr<TMBitmap>(createWrapper<TMBitmap>(nullptr));
+    watched->AttachGraphic(&picture);
+    watched->OnEvent = [&](TMComponent *, const QString &name, QByteArray &args) {
+        if (name == QLatin1String("OnProgress"))
+            order << QStringLiteral("server ") + QString::fromLatin1(TCacheList(args).GetPiece(2));
+    };
+    watched->CallMethod(QStringLiteral("LoadFromFile"), TCacheList::Build({toServer(path)}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("server psStarting"), QStringLiteral("own psStarting 0"),
+                                  QStringLiteral("server psEnding"), QStringLiteral("own psEnding 100")}));
+    watched.reset();
+
+    // A file that is no picture ends its progress at 0 percent with the reader's message.
+    file.open(QIODevice::WriteOnly);
+    file.write("not a picture");
+    file.close();
+    progress.clear();
+    bitmap->CallMethod(QStringLiteral("LoadFromFile"), TCacheList::Build({toServer(path)}));
+    QFile::remove(path);
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress[1].GetPiece(2), "psEnding");
+    EXPECT_EQ(progress[1].GetPieceInt(3), 0);
+    EXPECT_FALSE(progress[1].GetPiece(6).isEmpty());
+    EXPECT_EQ(bitmap->Graphic()->width(), 7) << "the picture keeps what it had";
+}
+
 } // namespace
 } // namespace rttest

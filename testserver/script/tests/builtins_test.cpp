@@ -188,7 +188,7 @@ TEST_F(BuiltinsTest, NumberFormatting)
         {"ZHEX", {Value(255)}, "FF"},
         {"ZHEX", {Value("FF")}, "255"},
         {"ZHEX", {Value("ff")}, "255"},
-        {"ZHEX", {Value(-1)}, "FFFFFFFF"},
+        {"ZHEX", {Value(-1)}, "FFFFFFFFFFFFFFFF"},
         {"ZCRC", {Value("123456789"), Value(7)}, "3421780262"},
         {"ZCRC", {Value("\x01\x02\xff"), Value(0)}, "2"},
         {"ZCRC", {Value("\x01\x03"), Value(1)}, "2"},
@@ -217,7 +217,7 @@ TEST_F(BuiltinsTest, NumberFormatting)
     EXPECT_EQ(errorOf("J", {Value(1), Value(5), Value(-1)}), merr::IllegalValue);
     EXPECT_EQ(errorOf("FN", {Value(1), Value("X")}), merr::Function);
     EXPECT_EQ(errorOf("FN", {Value(1), Value("PT")}), merr::Function);
-    EXPECT_EQ(errorOf("ZHEX", {Value("xyz")}), merr::Function);
+    EXPECT_EQ(errorOf("ZHEX", {Value("")}), merr::Function);
     EXPECT_EQ(errorOf("ZSQR", {Value(-4)}), merr::IllegalValue);
 }
 
