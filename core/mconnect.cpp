@@ -5,6 +5,7 @@
 #include "core/servertext.h"
 
 #include <charconv>
+#include <vector>
 
 namespace {
 
@@ -387,12 +388,9 @@ QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByt
     if (!CheckActive())
         return QByteArray();
     BusyGuard busy(*this);
-    QByteArray list;
-    for (const QByteArray &arg : args)
-        list += TCacheList::EncodeString(arg);
-    if (list.size() > TCacheList::MaxListLength)
-        throw EDravexUserError(QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
-    return Transact(RequestMessage(kind, list));
+    // Every argument is a string element; the list is checked against its limit as it is built.
+    const std::vector<TCacheList::Value> values(args.begin(), args.end());
+    return Transact(RequestMessage(kind, TCacheList::Build(values)));
 }
 
 QByteArray TMConnect::Eval(const QByteArray &expression)
