@@ -52,7 +52,7 @@ bool isSingleElement(const QByteArray &element)
 // Bytes of an element whose type byte and data take 1 + length bytes.
 constexpr qsizetype elementLength(qsizetype length)
 {
-    return length + (length <= 253 ? 2 : 4);
+    return TCacheList::EncodedStringSize(length);
 }
 
 // Writes the header and the type byte of such an element; returns where its data go. The
@@ -567,6 +567,11 @@ QByteArray TCacheList::QuotedData() const
 QByteArray TCacheList::EncodeString(QByteArrayView text)
 {
     return withHeader(TypeString, text.data(), text.size());
+}
+
+void TCacheList::AppendString(QByteArray &out, QByteArrayView text)
+{
+    appendElement(out, TypeString, text.data(), text.size());
 }
 
 QByteArray TCacheList::EncodeInt(qint64 value)

@@ -105,6 +105,9 @@ public:
     // One encoded element each. EncodeString raises EDravexUserError (MAX LIST LENGTH) for texts
     // of 65535 bytes or more, which no header can describe.
     static QByteArray EncodeString(QByteArrayView text);
+    // The same element appended to out, and the number of bytes it takes.
+    static void AppendString(QByteArray &out, QByteArrayView text);
+    static constexpr qsizetype EncodedStringSize(qsizetype length) { return length + (length <= 253 ? 2 : 4); }
     static QByteArray EncodeInt(qint64 value);
     // x rounded half-even to DecimalPlaces places. When x * 10^8 does not fit a signed 64-bit
     // mantissa (or x is not finite), the element is the string of x's general-format text

@@ -5,7 +5,6 @@
 #include "core/servertext.h"
 
 #include <charconv>
-#include <vector>
 
 namespace {
 
@@ -388,9 +387,21 @@ QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByt
     if (!CheckActive())
         return QByteArray();
     BusyGuard busy(*this);
-    // Every argument is a string element; the list is checked against its limit as it is built.
-    const std::vector<TCacheList::Value> values(args.begin(), args.end());
-    return Transact(RequestMessage(kind, TCacheList::Build(values)));
+    // Every argument is a string element. The message is built in one allocation: every
+    // request goes through here.
+    qsizetype listSize = 0;
+    for (const QByteArray &arg : args)
+        listSize += TCacheList::EncodedStringSize(arg.size());
+    if (listSize > TCacheList::MaxListLength)
+        throw EDravexUserError(QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, listSize);
+    QByteArray message;
+    message.reserve(kind.size() + 1 + (counted.ptr - digits) + 1 + listSize);
+    message.append(kind).append(':').append(digits, counted.ptr - digits).append('\0');
+    for (const QByteArray &arg : args)
+        TCacheList::AppendString(message, arg);
+    return Transact(message);
 }
 
 QByteArray TMConnect::Eval(const QByteArray &expression)
