@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Korvel developer entry point.
 #   ./dev.sh run     install what is missing, build, start the test server with the sample namespace
-#                    and run the demo project in krvrt (KORVEL_SERVER_ONLY=1: the server alone)
+#                    and open krvdev on it through the connection alias "Sample"
+#                    (KORVEL_SERVER_ONLY=1: the server alone)
+#   ./dev.sh demo    the same server, playing its demo project in krvrt
 #   ./dev.sh test    install what is missing, build with ASan+UBSan, run every test
 #   ./dev.sh bench   build optimised and run the benchmarks
 # Safe to run again: installs only missing packages and builds incrementally.
@@ -40,30 +42,48 @@ configure_and_build() {
   fi
 }
 
+# start_server ARGS...: the test server with the sample namespace in the background, stopped when
+# this script ends; returns once it accepts connections.
+start_server() {
+  "$server" --port "$port" --sample "$@" &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    kill -0 "$server_pid" 2>/dev/null || { echo "the test server did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "the test server does not answer on port $port" >&2
+  exit 1
+}
+
+port=${KORVEL_PORT:-1972}
+server=build/release/testserver/krvtestsrv/krvtestsrv
+
 cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
-    configure_and_build build/release "krvtestsrv krvrt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
+    configure_and_build build/release "krvtestsrv krvdev krvrt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
     shift
-    port=${KORVEL_PORT:-1972}
-    server=build/release/testserver/krvtestsrv/krvtestsrv
     # KORVEL_SERVER_ONLY=1: the test server alone, in the foreground.
     if [ "${KORVEL_SERVER_ONLY:-0}" = 1 ]; then
       exec "$server" --port "$port" --sample "$@"
     fi
-    # The test server with the sample namespace in the background, then the run-time engine on the
-    # demo project; closing the demo's main window stops both.
-    "$server" --port "$port" --sample "$@" &
-    server_pid=$!
-    trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
-    for _ in $(seq 1 100); do
-      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-      kill -0 "$server_pid" 2>/dev/null || { echo "the test server did not start" >&2; exit 1; }
-      sleep 0.1
-    done
-    # The password travels on standard input, never on the command line (the sample server does not
-    # check it).
+    # The server saves the connection alias "Sample" (address and port, never a password) where
+    # the connection dialog finds it and selects it; the sample server checks no password, so
+    # Connect is all it takes. Closing the main window stops both.
+    start_server --alias Sample "$@"
+    # Build > Run finds krvrt beside krvdev or on PATH; in the build tree it sits in its own folder.
+    PATH="$PWD/build/release/apps/krvrt:$PATH" build/release/apps/krvdev/krvdev
+    ;;
+  demo)
+    install_packages
+    configure_and_build build/release "krvtestsrv krvrt" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BENCH=OFF
+    shift
+    start_server "$@"
+    # The run-time engine on the demo project; the password travels on standard input, never on
+    # the command line (the sample server does not check it). Closing the demo stops both.
     printf '%s\n' korvel | build/release/apps/krvrt/krvrt -gDemo -a127.0.0.1 -p"$port" -nUSER -u"${USER:-korvel}"
     ;;
   test)
@@ -81,5 +101,5 @@ case "$cmd" in
     for b in build/bench/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
   *)
-    sed -n '2,7p' "$0"; exit 2 ;;
+    sed -n '2,9p' "$0"; exit 2 ;;
 esac

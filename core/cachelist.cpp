@@ -213,7 +213,9 @@ QByteArrayView decimalText(quint64 magnitude, bool minus, char *buf)
     return QByteArrayView(p, end - p);
 }
 
-QByteArrayView integerText(const unsigned char *data, qsizetype length, bool negative, char *buf)
+// The integer element's value: false for data longer than 64 bits (malformed). A negative value
+// is -(w + 1), kept as w and the sign so that -2^64 survives.
+bool integerValue(const unsigned char *data, qsizetype length, bool negative, quint64 *w)
 {
     // High-order padding carries no value; what is left must fit in 64 bits, as every integer
     // the server writes does. Longer data are malformed and read as the empty text.
@@ -221,10 +223,18 @@ QByteArrayView integerText(const unsigned char *data, qsizetype length, bool neg
     while (length > 0 && data[length - 1] == pad)
         --length;
     if (length > 8)
-        return {};
-    quint64 w = 0;
+        return false;
+    *w = 0;
     for (qsizetype i = length - 1; i >= 0; --i)
-        w = (w << 8) | (negative ? 255u - data[i] : data[i]);
+        *w = (*w << 8) | (negative ? 255u - data[i] : data[i]);
+    return true;
+}
+
+QByteArrayView integerText(const unsigned char *data, qsizetype length, bool negative, char *buf)
+{
+    quint64 w = 0;
+    if (!integerValue(data, length, negative, &w))
+        return {};
     if (!negative)
         return decimalText(w, false, buf);
     // The value is -(w + 1); w + 1 is 2^64 for eight bytes of zeros.
@@ -233,10 +243,11 @@ QByteArrayView integerText(const unsigned char *data, qsizetype length, bool neg
     return decimalText(w + 1, true, buf);
 }
 
-QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negative)
+// The decimal element's value; false without a scale byte.
+bool decimalValue(const unsigned char *data, qsizetype length, bool negative, long double *value)
 {
     if (length < 1)
-        return {}; // no scale byte
+        return false; // no scale byte
     const unsigned scale = data[0];
     long double mantissa = 0;
     for (qsizetype i = length - 1; i >= 1; --i)
@@ -245,8 +256,15 @@ QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negat
         mantissa = -(mantissa + 1);
     // The scale byte is a signed power of ten: 128..255 are 10^(s - 256), the places the client
     // and ordinary server values use; 0..127 are 10^s, which the server uses for large values.
-    const long double value = scale >= 128 ? mantissa / PowersOfTen[256 - scale]
-                                           : mantissa * PowersOfTen[scale];
+    *value = scale >= 128 ? mantissa / PowersOfTen[256 - scale] : mantissa * PowersOfTen[scale];
+    return true;
+}
+
+QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negative)
+{
+    long double value = 0;
+    if (!decimalValue(data, length, negative, &value))
+        return {};
     return floatToBytesDot(value);
 }
 
@@ -498,6 +516,31 @@ int TCacheList::GetPieceInt(int index) const
     char digits[24];
     QByteArray decimal;
     return parseInt32(elementText(FData.constData() + pos, size, digits, decimal));
+}
+
+bool TCacheList::GetPieceNumber(int index, long double *value) const
+{
+    if (index < 1 || index > Count())
+        return false;
+    const qsizetype pos = elementOffset(index);
+    const qsizetype size = elementSize(FData.constData(), FData.size(), pos);
+    const char *element = FData.constData() + pos;
+    const qsizetype typePos = static_cast<unsigned char>(element[0]) != 0 ? 1 : 3;
+    const qsizetype length = size - typePos - 1;
+    if (length < 0)
+        return false;
+    const char type = element[typePos];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(element + typePos + 1);
+    if (type == TypeInteger || type == TypeNegativeInteger) {
+        quint64 w = 0;
+        if (!integerValue(bytes, length, type == TypeNegativeInteger, &w))
+            return false;
+        *value = type == TypeNegativeInteger ? -(static_cast<long double>(w) + 1) : static_cast<long double>(w);
+        return true;
+    }
+    if (type == TypeDecimal || type == TypeNegativeDecimal)
+        return decimalValue(bytes, length, type == TypeNegativeDecimal, value);
+    return false;
 }
 
 void TCacheList::SetPiece(int index, const QByteArray &element)

@@ -4,6 +4,7 @@
 // or SIGINT. With --terminal it is the server's terminal tool, with --instance it starts, stops
 // or asks after a server kept in a folder (see tools.h).
 
+#include "core/aliases.h"
 #include "core/errors.h"
 #include "testserver/system/commandline.h"
 #include "testserver/system/testserver.h"
@@ -60,6 +61,21 @@ int main(int argc, char **argv)
     try {
         ts::TestServer server(line.server);
         const std::uint16_t port = server.start();
+        if (!line.alias.isEmpty()) {
+            // The programs connect over the loopback address when the server listens on all.
+            QString address = QString::fromLatin1(line.server.listenAddress);
+            if (address == QLatin1String("0.0.0.0"))
+                address = QStringLiteral("127.0.0.1");
+            try {
+                TAliasStore aliases;
+                aliases.SaveAlias(TAlias{line.alias, address, QString(), QString::number(port),
+                                         QStringLiteral("USER"), QStringLiteral("10")});
+                aliases.SetLastAlias(line.alias);
+            } catch (const KorvelError &e) {
+                // The server is useful without the alias; say why it is missing.
+                std::fprintf(stderr, "krvtestsrv: %s\n", e.message().toLocal8Bit().constData());
+            }
+        }
         std::printf("listening on %u\n", unsigned(port));
         if (server.terminalPort() != 0)
             std::printf("terminal on %u\n", unsigned(server.terminalPort()));

@@ -10,9 +10,12 @@ QString usageText()
         "usage: krvtestsrv --port N [--data FILE] [--profile 5.0|4.2|4.1|3] [--sample]\n"
         "                  [--sample-dir DIR] [--listen ADDR] [--save-every N] [--sandbox DIR]\n"
         "                  [--user U --password-file F|-] [--terminal-port N [--bootstrap]]\n"
-        "                  [--load-folder DIR]... [--namespace NS]... [--pid-file FILE]\n"
+        "                  [--load-folder DIR]... [--namespace NS]... [--pid-file FILE] [--alias NAME]\n"
         "       krvtestsrv --terminal PORT\n"
-        "       krvtestsrv --instance DIR start SERVER-OPTIONS | stop | status\n");
+        "       krvtestsrv --instance DIR start SERVER-OPTIONS | stop | status\n"
+        "  --alias NAME  once listening, saves a connection alias NAME for this server (address,\n"
+        "                port, namespace USER; never a password) where the programs' connection\n"
+        "                dialogs find it, and makes it the one they select first\n");
 }
 
 namespace commandline_p {
@@ -164,6 +167,14 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
             if (!value(&v))
                 return false;
             line->pidFile = v;
+        } else if (arg == QLatin1String("--alias")) {
+            if (!value(&v))
+                return false;
+            if (v.trimmed().isEmpty() || v.contains(QLatin1Char('/')) || v.contains(QLatin1Char('\\'))) {
+                *error = QStringLiteral("--alias: not a usable alias name: %1").arg(v);
+                return false;
+            }
+            line->alias = v;
         } else if (arg == QLatin1String("--password") || arg.startsWith(QLatin1String("--password="))) {
             // A password on the command line is visible to every user of the machine.
             *error = QStringLiteral("--password is not accepted; use --password-file FILE (or - for stdin)");

@@ -19,6 +19,7 @@ struct CommandLine {
     TestServerOptions server;
     QString passwordFile;   // "-" reads standard input
     QString pidFile;        // written once the server listens, removed when it ends
+    QString alias;          // not empty: the connection alias written for this server
     bool help = false;
     std::uint16_t terminalClientPort = 0;
     QString instanceFolder;

@@ -9,7 +9,10 @@
 //            Request texts reach these labels without "^%ZQRVXD", as direct-mode code does.
 //   %apiOBJ  GetVersion(): the version text of the server profile.
 //   %ZQRTLK  RunQuery(class, query, args...): sends every row of the class query as one group,
-//            columns joined by "~"; quits with the number of rows.
+//            columns joined by "~"; quits with the number of rows. SubsMsgs(event, on, flags,
+//            callback) subscribes the job to an event (on 0: unsubscribes); SendMsg(event,
+//            params) pushes $LIST(event, params) to every subscribed job while it is idle;
+//            OnMsgCallBack(event, params) pushes it to the calling job alone.
 //   %Library.CompiledQuery: %OpenId("class.query") with the properties the programs read ("" when
 //            there is no such query). Class parameters: see dictionary.h.
 //   Stream classes (%Library.GlobalCharacterStream, %Stream.TmpCharacter, ...): in-memory
@@ -41,6 +44,8 @@ void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZG
 // %ZQRVXDNET: Listen() and Halt(), which open and close the dispatcher's listener through
 // SystemContext::dispatcherSwitch (dispatcherroutine.cpp)
 void registerDispatcherSwitch(NativeRegistry &registry, SystemContext &system);
+// %ZQRTLK's messages: SubsMsgs, SendMsg, OnMsgCallBack (messagefacilities.cpp)
+void registerMessageFacilities(NativeRegistry &registry, SystemContext &system);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
 

@@ -27,6 +27,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerObjectListings(FRegistry);
     registerRoutineLoaders(FRegistry, *this);
     registerDispatcherSwitch(FRegistry, *this);
+    registerMessageFacilities(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)
@@ -45,6 +46,40 @@ void SystemContext::forgetJob(int job)
 {
     std::lock_guard guard(FJobsMutex);
     FClientAddresses.remove(job);
+    for (QList<int> &jobs : FSubscriptions)
+        jobs.removeAll(job);
+}
+
+void SystemContext::subscribe(int job, const QByteArray &event)
+{
+    std::lock_guard guard(FJobsMutex);
+    QList<int> &jobs = FSubscriptions[event];
+    if (!jobs.contains(job))
+        jobs.append(job);
+}
+
+void SystemContext::unsubscribe(int job, const QByteArray &event)
+{
+    std::lock_guard guard(FJobsMutex);
+    FSubscriptions[event].removeAll(job);
+}
+
+std::vector<int> SystemContext::subscribers(const QByteArray &event) const
+{
+    std::lock_guard guard(FJobsMutex);
+    const QList<int> jobs = FSubscriptions.value(event);
+    return std::vector<int>(jobs.begin(), jobs.end());
+}
+
+void SystemContext::pushEvent(int job, const QByteArray &listBody) const
+{
+    std::function<void(int, const QByteArray &)> pusher;
+    {
+        std::lock_guard guard(FJobsMutex);
+        pusher = FEventPusher;
+    }
+    if (pusher)
+        pusher(job, listBody);
 }
 
 namespace {

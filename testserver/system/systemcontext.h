@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <mutex>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
@@ -70,6 +71,20 @@ public:
     QByteArray clientAddress(int job) const;
     void forgetJob(int job);
 
+    // Message subscriptions of the query and message routine: the jobs that get an event when
+    // someone posts it. A job that ends loses its subscriptions (forgetJob).
+    void subscribe(int job, const QByteArray &event);
+    void unsubscribe(int job, const QByteArray &event);
+    std::vector<int> subscribers(const QByteArray &event) const;
+    // How a pushed event ($LIST of name and parameters) reaches a job's client; set by the
+    // server that owns the wire end. Without it posted events go nowhere.
+    void setEventPusher(std::function<void(int job, const QByteArray &listBody)> pusher)
+    {
+        std::lock_guard guard(FJobsMutex);
+        FEventPusher = std::move(pusher);
+    }
+    void pushEvent(int job, const QByteArray &listBody) const;
+
     // The host folder the file facilities are confined to ("" refuses every file name). Set
     // before the first job starts.
     void setSandboxFolder(const QString &folder)
@@ -116,6 +131,8 @@ private:
     NativeRegistry FRegistry;
     mutable std::mutex FJobsMutex;
     QHash<int, QByteArray> FClientAddresses;
+    QHash<QByteArray, QList<int>> FSubscriptions;
+    std::function<void(int job, const QByteArray &listBody)> FEventPusher;
     QString FSandboxFolder;
     QStringList FLoadFolders;
     SystemTables FTables;

@@ -28,6 +28,13 @@ TestServer::TestServer(TestServerOptions options)
     for (const QByteArray &name : std::as_const(FOptions.extraNamespaces))
         FSystem->tables().addNamespace(name);
     FSystem->setDispatcherSwitch(this);
+    // Posted messages reach subscribed jobs as pushes, queued until each job is idle. Jobs of a
+    // halted dispatcher are going away, so only the listening one's jobs are served.
+    FSystem->setEventPusher([this](int job, const QByteArray &listBody) {
+        std::lock_guard guard(FDispatcherMutex);
+        if (FProtocol)
+            FProtocol->pushEvent(job, 0, listBody);
+    });
 
     if (!FOptions.sandboxDir.isEmpty()) {
         FSandboxDir = FOptions.sandboxDir;
@@ -152,6 +159,7 @@ void TestServer::stop()
     current->stop();
     for (std::thread &reaper : reapers)
         reaper.join();
+    FSystem->setEventPusher(nullptr);
 }
 
 void TestServer::listen()
@@ -171,19 +179,24 @@ void TestServer::listen()
 
 void TestServer::halt()
 {
-    std::lock_guard guard(FDispatcherMutex);
-    if (!FListening || FClosing)
-        return;
-    FListening = false;
-    FSystem->tables().leaveJob(FListenerJob);
-    ProtocolServer *old = FProtocol.get();
-    FRetired.push_back(std::move(FProtocol));
-    FProtocol = makeProtocol(old->nextJobNumber());
-    // A dispatcher job that halts the dispatcher cannot wait for its own end.
-    if (inDispatcherJob())
-        FReapers.emplace_back([old] { old->stop(); });
-    else
-        old->stop();
+    ProtocolServer *old = nullptr;
+    {
+        std::lock_guard guard(FDispatcherMutex);
+        if (!FListening || FClosing)
+            return;
+        FListening = false;
+        FSystem->tables().leaveJob(FListenerJob);
+        old = FProtocol.get();
+        FRetired.push_back(std::move(FProtocol));
+        FProtocol = makeProtocol(old->nextJobNumber());
+        // A dispatcher job that halts the dispatcher cannot wait for its own end.
+        if (inDispatcherJob()) {
+            FReapers.emplace_back([old] { old->stop(); });
+            return;
+        }
+    }
+    // Stopped outside the lock: a job of the old dispatcher may be pushing an event, which takes it.
+    old->stop();
 }
 
 bool TestServer::dispatcherListening() const

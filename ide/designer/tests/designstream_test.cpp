@@ -10,7 +10,7 @@
 
 namespace {
 
-const TDesignRegistry &reg() { return TDesignRegistry::instance(); }
+const TDesignRegistry &streamRegistry() { return TDesignRegistry::instance(); }
 
 FormValue parseValue(const QString &text)
 {
@@ -84,7 +84,7 @@ void setSamples(FormObject &object, const TDesignClass &cls, const QString &pref
         } else if (type->IsComponent()) {
             // A reference to another component of the design, when one of a fitting class exists.
             for (const QString &name : components) {
-                if (reg().ClassByName(name.section(QLatin1Char(':'), 1)).InheritsFrom(type->Name())) {
+                if (streamRegistry().ClassByName(name.section(QLatin1Char(':'), 1)).InheritsFrom(type->Name())) {
                     object.setProperty(path, FormValue::identifier(name.section(QLatin1Char(':'), 0, 0)));
                     break;
                 }
@@ -100,7 +100,7 @@ FormObject component(const QString &name, const QString &className, const QStrin
     FormObject o;
     o.name = name;
     o.className = className;
-    setSamples(o, reg().ClassByName(className), QString(), name, 0, components);
+    setSamples(o, streamRegistry().ClassByName(className), QString(), name, 0, components);
     return o;
 }
 
@@ -140,7 +140,7 @@ FormObject designFor(const QString &className)
 TEST(DesignStream, EveryPaletteClassComesBackByteForByte)
 {
     int classes = 0;
-    for (const TPalletePage &page : reg().PalettePages(true)) {
+    for (const TPalletePage &page : streamRegistry().PalettePages(true)) {
         for (const TPalleteItem &item : page.Items) {
             SCOPED_TRACE(item.ClassName.toStdString());
             FormObject design = designFor(item.ClassName);

@@ -23,7 +23,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void prepare(TCacheClass &cls, const QString &name, int majorVersion)
+void prepareGoldenClass(TCacheClass &cls, const QString &name, int majorVersion)
 {
     designertest::prepareOffline(cls, name, majorVersion);
 }
@@ -67,7 +67,7 @@ TEST_P(GeneratorGolden, GeneratedMembersMatchTheExpectedText)
     const QByteArray design = readFile(goldenDir() + QLatin1Char('/') + QLatin1String(c.design) + QLatin1String(".dfm"));
     ASSERT_FALSE(design.isEmpty()) << c.design;
     TCacheClass cls;
-    prepare(cls, QStringLiteral("Test.") + QLatin1String(c.design), c.majorVersion);
+    prepareGoldenClass(cls, QStringLiteral("Test.") + QLatin1String(c.design), c.majorVersion);
     cls.SetDesignBytes(design);
     TDFMAnalyzer a(design, true, c.optimized);
     a.GenerateFormCode(cls, c.warn);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void prepare(TCacheClass &cls, const QString &name = QStringLiteral("Test.Form"))
+void prepareFormClass(TCacheClass &cls, const QString &name = QStringLiteral("Test.Form"))
 {
     designertest::prepareOffline(cls, name);
 }
@@ -69,7 +69,7 @@ TEST(Generator, ValuesThatWouldInjectCodeAreRefusedAndTheClassStaysAsItWas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.design.constData());
         TCacheClass cls;
-        prepare(cls);
+        prepareFormClass(cls);
         cls.AddMethod(QStringLiteral("Initialization"))->Implementation = {QStringLiteral(" q")};
         const QString before = snapshot(cls);
         try {
@@ -83,7 +83,7 @@ TEST(Generator, ValuesThatWouldInjectCodeAreRefusedAndTheClassStaysAsItWas)
     // Component names become properties and stand in code.
     for (const QByteArray &name : {QByteArray("Bad_Name"), QByteArray("X1")}) {
         TCacheClass cls;
-        prepare(cls);
+        prepareFormClass(cls);
         const QByteArray design = form(button("    Left = 1\r\n", name));
         if (name == "X1") {
             EXPECT_NO_THROW(TDFMAnalyzer(design, true, false).GenerateFormCode(cls, false));
@@ -101,7 +101,7 @@ TEST(Generator, ValuesThatWouldInjectCodeAreRefusedAndTheClassStaysAsItWas)
 TEST(Generator, UnknownClassStopsBeforeTheClassChanges)
 {
     TCacheClass cls;
-    prepare(cls);
+    prepareFormClass(cls);
     TDFMAnalyzer(form(button("    Caption = 'One'\r\n")), true, false).GenerateFormCode(cls, false);
     const QString generated = snapshot(cls);
     const QByteArray design = form(button("    Caption = 'Two'\r\n") + button("    Left = 1\r\n", "W1", "TWidgetFromElsewhere"));
@@ -113,7 +113,7 @@ TEST(Generator, UnknownClassStopsBeforeTheClassChanges)
 TEST(Generator, ValueConversions)
 {
     TCacheClass cls;
-    prepare(cls);
+    prepareFormClass(cls);
     const QByteArray design = form("  Caption = 'Line'#13#10'Two \"quoted\"'\r\n"
                                    "  Hint = \r\n"
                                    "    'joined over ' +\r\n"
@@ -145,7 +145,7 @@ TEST(Generator, EventMethodsAreCreatedOrTheirHeadersRefreshed)
 {
     const QByteArray design = form(button("    OnClick = ButtonClick\r\n    OnKeyDown = ButtonKeyDown\r\n"));
     TCacheClass cls;
-    prepare(cls);
+    prepareFormClass(cls);
     TCacheMethod *existing = cls.AddMethod(QStringLiteral("ButtonKeyDown"));
     existing->FormalSpec = QStringLiteral("Args:%String");
     existing->Implementation = {QStringLiteral(" ; Args format: $lb(Old)"), QStringLiteral(" n Old"),
@@ -183,7 +183,7 @@ TEST(Generator, ArgsUnpackingByParameterKind)
     EXPECT_EQ(lv.at(3), QStringLiteral(" s Column=##class(%TMPersistent).GetObjOref($lg(Args,2))"));
     QStringList none;
     TCacheClass cls;
-    prepare(cls);
+    prepareFormClass(cls);
     CreateEventMethod(cls, QStringLiteral("Began"), *TDesignRegistry::instance().FindEventType(u"TBeginDocEvent"));
     EXPECT_EQ(code(cls, "Began"), (QStringList{" ; Args format: $lb()", " ;Beginning of user code",
                                                 " ;End of user code", " q"}));
@@ -209,7 +209,7 @@ TEST(Generator, LongMethodsSplitAtTheLimit)
     for (const qint64 total : {TDFMAnalyzer::MethodPartLimit, TDFMAnalyzer::MethodPartLimit + 1}) {
         SCOPED_TRACE(total);
         TCacheClass cls;
-        prepare(cls);
+        prepareFormClass(cls);
         TCacheMethod *m = cls.AddMethod(QStringLiteral("Initialization"));
         m->FormalSpec = QStringLiteral("initvalue:%String");
         m->Implementation = methodOf(total);

@@ -25,7 +25,7 @@ using designertest::encode;
 using designertest::pictureRecord;
 using designertest::sampleImage;
 
-void prepare(TCacheClass &cls, const QString &name = QStringLiteral("Test.Pictures"))
+void preparePicturesClass(TCacheClass &cls, const QString &name = QStringLiteral("Test.Pictures"))
 {
     designertest::prepareOffline(cls, name);
 }
@@ -57,7 +57,7 @@ TEST(Resources, PositionsPointIntoTheStoredDesign)
                {{"Left", FormValue::integerValue(1)}, {"Picture.Data", FormValue::binary(pictureRecord("TBitmap", bits))}})},
         {{"Caption", FormValue::stringValue(QStringLiteral("x"))}});
     TCacheClass cls;
-    prepare(cls);
+    preparePicturesClass(cls);
     cls.SetDesignBytes(design);
     TDFMAnalyzer(design, true, false).GenerateFormCode(cls, false);
     ASSERT_EQ(cls.Resources.size(), 2);
@@ -84,7 +84,7 @@ TEST(Resources, PositionsPointIntoTheStoredDesign)
                                "  end\r\n"
                                "end\r\n";
     TCacheClass small;
-    prepare(small);
+    preparePicturesClass(small);
     small.SetDesignBytes(oneLine);
     TDFMAnalyzer(oneLine, true, false).GenerateFormCode(small, false);
     ASSERT_EQ(small.Resources.size(), 1);
@@ -98,7 +98,7 @@ TEST(Resources, PositionsPointIntoTheStoredDesign)
 TEST(Resources, LoadResourcesTextAndTheReadBoundary)
 {
     TCacheClass cls;
-    prepare(cls, QStringLiteral("Test.Boundary"));
+    preparePicturesClass(cls, QStringLiteral("Test.Boundary"));
     cls.Resources.append(TStreamItem{QStringLiteral("Test.Boundary.A.Bitmap"), QByteArray(1, 'x'), 100, 100 + 31999});
     cls.Resources.append(TStreamItem{QStringLiteral("Test.Boundary.B.Bitmap"), QByteArray(1, 'x'), 40000, 40000 + 32000});
     const QStringList lines(1000, QString(80, QLatin1Char('x')));
@@ -132,7 +132,7 @@ TEST(Resources, LoadResourcesTextAndTheReadBoundary)
 
     // No resources: a method that only quits.
     TCacheClass empty;
-    prepare(empty);
+    preparePicturesClass(empty);
     EXPECT_EQ(LoadResourcesCode(empty, lines, QStringLiteral("Test.Empty")), QStringList{QStringLiteral(" q")});
 }
 
@@ -152,7 +152,7 @@ TEST(Resources, PictureRecordsAreKeptAsTheEngineReadsThem)
          block(QStringLiteral("Image3"), QStringLiteral("CImage"), {{"Picture.Data", FormValue::binary(pictureRecord("TBitmap", {}))}})},
         {{"Icon.Data", FormValue::binary(ico)}});
     TCacheClass cls;
-    prepare(cls);
+    preparePicturesClass(cls);
     TDFMAnalyzer(design, true, false).GenerateFormCode(cls, false);
     QStringList names;
     for (const TStreamItem &r : cls.Resources)
@@ -201,7 +201,7 @@ TEST(Resources, BadPicturesStopTheGenerator)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         TCacheClass cls;
-        prepare(cls);
+        preparePicturesClass(cls);
         const QByteArray design =
             designOf({block(QStringLiteral("Image1"), QStringLiteral("CImage"), {{"Picture.Data", FormValue::binary(c.record)}})});
         try {
@@ -224,7 +224,7 @@ TEST(Resources, ReportFormsAreNamedAfterTheirData)
          block(QStringLiteral("Report2"), QStringLiteral("CFReport"),
                {{"ReportForm", FormValue::binary(template1)}, {"Data", FormValue::stringValue(QStringLiteral("Late"))}})});
     TCacheClass cls;
-    prepare(cls);
+    preparePicturesClass(cls);
     TDFMAnalyzer(design, true, false).GenerateFormCode(cls, false);
     ASSERT_EQ(cls.Resources.size(), 2);
     EXPECT_EQ(cls.Resources.at(0).Name, QStringLiteral("Test.Pictures.KRVReport.Sales"));
@@ -298,7 +298,7 @@ TEST(Resources, LegacyRebuild)
                               "  end\r\n"
                               "end\r\n";
     auto withResources = [&](TCacheClass &cls, bool complete) {
-        prepare(cls, QStringLiteral("Test.Old"));
+        preparePicturesClass(cls, QStringLiteral("Test.Old"));
         cls.Resources.append(TStreamItem{QStringLiteral("form.ico"), ico, 0, 0});
         cls.Resources.append(TStreamItem{QStringLiteral("logo.bmp"), bmp, 0, 0});
         cls.Resources.append(TStreamItem{QStringLiteral("a.bmp"), bmp, 0, 0});

@@ -55,6 +55,11 @@ TEST(CommandLine, AcceptsTheDocumentedOptions)
     EXPECT_EQ(instance.mode, CommandLine::Mode::Instance);
     EXPECT_EQ(instance.instanceAction, QStringLiteral("start"));
     EXPECT_EQ(instance.instanceServerArgs, (QStringList{QStringLiteral("--port"), QStringLiteral("7200")}));
+    CommandLine aliased;
+    ASSERT_TRUE(parseCommandLine({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--alias"),
+                                  QStringLiteral("Sample")},
+                                 &aliased, &error));
+    EXPECT_EQ(aliased.alias, QStringLiteral("Sample"));
 }
 
 TEST(CommandLine, Refusals)
@@ -83,6 +88,8 @@ TEST(CommandLine, Refusals)
         {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("start")}, "--port is required"},
         {{QStringLiteral("--instance"), QStringLiteral("/d"), QStringLiteral("start"), QStringLiteral("--port"),
           QStringLiteral("1"), QStringLiteral("--pid-file"), QStringLiteral("p")}, "other than --data"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral("a/b")}, "not a usable alias"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral(" ")}, "not a usable alias"},
     };
     for (const auto &c : cases) {
         CommandLine line;

@@ -1,0 +1,84 @@
+#include "ide/shell/startup.h"
+
+#include "ide/shell/logoform.h"
+#include "ide/shell/mainform.h"
+
+#include "core/errors.h"
+#include "core/mconnect.h"
+#include "core/prompts.h"
+#include "core/vregistry.h"
+#include "ide/connection/conform.h"
+#include "ide/interchange/wizards/compileoptionsform.h"
+#include "ide/interchange/wizards/openprojectform.h"
+#include "platform/crash/crashreporter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+
+std::unique_ptr<TDM> ConnectLoop(const std::function<bool(TConnectValues &values)> &ask,
+                                 const std::function<std::unique_ptr<TDM>()> &create)
+{
+    std::unique_ptr<TDM> dm;
+    const auto connect = [&dm, &create](const TConnectValues &values) {
+        dm = create();
+        try {
+            dm->Connect(values);
+        } catch (...) {
+            CrashReporter::instance().handleException(std::current_exception(), QStringLiteral("connect"));
+        }
+        return dm->CC->Active();
+    };
+    if (ConnectAttempts(MaxConnectAttempts, ask, connect) != coConnected)
+        return nullptr;
+    return dm;
+}
+
+int RunMainBlock()
+{
+    QGuiApplication::setApplicationDisplayName(TMainForm::ProductTitle());
+    const int hook = CrashReporter::instance().addExceptionHook(ShowKnownError);
+
+    auto conForm = std::make_unique<TConForm>();
+    const auto ask = [&conForm](TConnectValues &values) {
+        conForm->raise();
+        conForm->activateWindow();
+        if (conForm->exec() != QDialog::Accepted)
+            return false;
+        values = ConnectValuesOf(*conForm);
+        return true;
+    };
+    std::unique_ptr<TDM> dm = ConnectLoop(ask, [] { return std::make_unique<TDM>(); });
+    if (!dm) {
+        CrashReporter::instance().removeExceptionHook(hook);
+        return 0;
+    }
+
+    QPointer<TLogoForm> logo = new TLogoForm;
+    logo->show();
+    logo->repaint();
+    QCoreApplication::processEvents();
+
+    auto mainForm = std::make_unique<TMainForm>(*dm);
+    mainForm->SetConnectionDialog(ask);
+    // The dialogs that live as long as the program; the services that use them find them by name.
+    mainForm->RegisterDialog(QStringLiteral("CompileOptionsForm"), new TCompileOptionsForm(dm->VR, mainForm.get()));
+    mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
+
+    if (logo)
+        logo->close();
+    mainForm->FormShow();
+    const int result = QApplication::exec();
+
+    try {
+        if (dm->CC->Active())
+            dm->CC->SetActive(false);
+    } catch (const KorvelError &) {
+        // The server is gone already; nothing is left to tell it.
+    }
+    mainForm.reset();
+    dm.reset();
+    conForm.reset();
+    CrashReporter::instance().removeExceptionHook(hook);
+    return result;
+}

@@ -1,0 +1,258 @@
+#pragma once
+// The seams between the development environment's main window (ide/shell) and the services that
+// fill it: the class workspace, the source workspace (routines, CSP pages, globals), the project
+// workspace and the designer. Those services live in their own libraries below the shell and
+// include this header, never the shell; the shell implements the host side and wires them.
+//
+// What the shell offers a service (IWorkbench):
+//   - IStatusServices: the status text (panel 0) and the progress gauge of long operations.
+//   - IOutputServices: the output pane's Messages, Import and Event Log tabs.
+//   - IServerServices: the one connection, the settings table, the class-query holder, the
+//     cached server version, class progress and derived classes (the data module).
+//   - the prompts (core/prompts.h) are process-wide already and not repeated here.
+//
+// How a service plugs in, without editing the main window:
+//   - Browser tabs (left): BrowserPage(tab) is the empty place below the tab's filter bar;
+//     SetBrowserWidget(tab, widget) puts the service's tree or list there. FilterBar(tab) is the
+//     tab's filter bar (Classes, Globals, Routines, CSP).
+//   - Editor sheets (right): every sheet the main window knows exists from the start as an empty
+//     named place carrying its page kind (PageKind below); EditorSheet(name) gives it and
+//     SetSheetWidget(name, widget) fills it. ShowEditorPages(kind) shows the sheets of one kind.
+//   - Commands: every menu item and tool button is declared once in the shell's command table by
+//     name (the menu item names such as "miNewMethod") with a handler name (such as
+//     "tbSaveClick"). SetCommandHandler(handlerName, fn) connects a service's code to every
+//     command that names that handler; Command(name) gives the QAction for ticks and state.
+//   - Dialogs made once at start-up are found by name (Dialog), and a service's own long-lived
+//     dialogs are registered the same way (RegisterDialog).
+//   - Clipboard: RegisterClipboardTarget(widget, fn) makes Edit > Cut, Copy and Paste call fn
+//     while that widget has the focus (the class tree's member clipboard, for example).
+//   - The commands the shell routes itself (Save All, Apply Changes, Save As, Run, Reconnect,
+//     closing the window) ask the workspaces below. Each has defaults that mean "nothing of that
+//     kind is open", so the shell works before a workspace exists; a service overrides what it
+//     owns and registers itself with SetClassWorkspace, SetSourceWorkspace, SetProjectWorkspace.
+//   - Object life-cycle hooks (PreRead, PostModify, ...), locks and time stamps belong to the
+//     object life-cycle service; it will register the same way and needs nothing from the shell
+//     but these interfaces.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QAction;
+class QDialog;
+class QWidget;
+class TCacheClass;
+class TFilterControl;
+class TKorvelProject;
+class TMConnect;
+class TMObjectHolder;
+class TVRegistry;
+
+// The tabs of the left-hand browser page control, in their order.
+enum class TBrowserTab { Classes, ObjectInspector, Globals, Routines, Project, CSP };
+constexpr int BrowserTabCount = 6;
+
+// The page kinds that editor sheets carry in their tag: an explorer node of kind k shows the
+// sheets of kind k - 1.
+namespace PageKind {
+constexpr int Class = 0;
+constexpr int Property = 1;
+constexpr int Method = 2;
+constexpr int Parameter = 3;
+constexpr int Query = 4;
+constexpr int PropertiesFolder = 10;
+constexpr int MethodsFolder = 11;
+constexpr int ParametersFolder = 12;
+constexpr int QueriesFolder = 13;
+constexpr int ProjectOptions = 100;
+constexpr int GlobalViewer = 200;
+constexpr int Routines = 300;
+constexpr int CSP = 400;
+constexpr int Never = -1; // sheets no node ever shows (the DFM code)
+} // namespace PageKind
+
+enum TOutputTab { otMessages, otImport, otEventLog };
+
+enum TClipboardAction { caCopy, caCut, caPaste };
+
+class IStatusServices {
+public:
+    virtual ~IStatusServices() = default;
+    // Panel 0 of the status bar: short state texts of long commands.
+    virtual void SetStatusText(const QString &text) = 0;
+    // The gauge: switched on for a long operation, moved (0 to 100), switched off at its end.
+    virtual void ProgressOn() = 0;
+    virtual void SetProgress(int position) = 0;
+    virtual void ProgressOff() = 0;
+    // The other text panels by number: 5 the read-only mark of the current object ("RO" or
+    // nothing), 7 the caret position ("line:column"); 6 is emptied on every sheet change.
+    virtual void SetStatusPanelText(int panel, const QString &text) = 0;
+    // What a double click on the read-only mark does (the object lock service toggles the lock).
+    virtual void SetReadOnlyPanelHandler(std::function<void()> handler) = 0;
+};
+
+class IOutputServices {
+public:
+    virtual ~IOutputServices() = default;
+    virtual void ShowOutputWindow(bool visible) = 0;
+    virtual void ShowOutputTab(TOutputTab tab) = 0;
+    // One line at the end of the Messages or Import tab; it becomes the selected line.
+    virtual void AddMessage(const QString &line) = 0;
+    virtual void AddImportMessage(const QString &line) = 0;
+    // Server terminal output as it arrives, in pieces that may end anywhere (Messages tab).
+    virtual void AppendTerminalOutput(const QString &text) = 0;
+    // A row of the Event Log: time, application, message.
+    virtual void AddEventLogRow(const QString &time, const QString &application, const QString &message) = 0;
+    virtual void ClearOutput(TOutputTab tab) = 0;
+};
+
+class IServerServices {
+public:
+    virtual ~IServerServices() = default;
+    virtual TMConnect &Connection() = 0;
+    // The settings table of the development environment (names and subkeys as declared).
+    virtual TVRegistry &Settings() = 0;
+    // The class-query holder on the connection.
+    virtual TMObjectHolder &ClassQueries() = 0;
+    // The server's major version, asked once per connection.
+    virtual int ServerVersion() = 0;
+    // The progress handler every loaded or saved class gets: status text and gauge.
+    virtual void ShowClassProgress(const QString &format, const QString &text, int percent) = 0;
+    // The class itself and every class deriving from it, directly or not.
+    virtual void CollectDerivedClasses(QStringList &list, const QString &className) = 0;
+};
+
+// The class explorer and the member pages, as the shell's commands need them.
+class IClassWorkspace {
+public:
+    virtual ~IClassWorkspace() = default;
+    // The member pages hold edits not yet written into the model.
+    virtual bool PagesModified() { return false; }
+    // Writes them into the model for the selected explorer node.
+    virtual void ApplyNodePages() {}
+    // Asks for every modified class whether to save it; false when the user chose Cancel.
+    virtual bool AskSaveClasses() { return true; }
+    // Every cached class, in cache order.
+    virtual QList<TCacheClass *> CachedClasses() { return {}; }
+    // Makes the class current through its explorer node; false when the tree shows no node for
+    // it (a filter hides it).
+    virtual bool SelectClassNode(TCacheClass &) { return false; }
+    // Saves the class with its life-cycle events and lock; false when it was not saved.
+    virtual bool SaveServerClass(TCacheClass &) { return false; }
+    // The selected explorer node, to be selected again later; and reloading it into the pages.
+    virtual QVariant SelectedNode() { return {}; }
+    virtual void SelectNode(const QVariant &) {}
+    virtual void ReloadSelectedNode() {}
+    // The class being edited, whether a class is a form class, whether the current class was
+    // compiled since its last change, and compiling it (true when the compile succeeded).
+    virtual QString CurrentClassName() { return {}; }
+    virtual bool IsFormClass(const QString &) { return false; }
+    virtual bool CurrentClassCompiled() { return false; }
+    virtual bool CompileCurrentClass() { return false; }
+    // After connecting or reconnecting: forget what belonged to the old server, prepare the pages
+    // for the server version, reload the class list and select its first node.
+    virtual void ServerChanged() {}
+    virtual QStringList CachedClassNames() { return {}; }
+    // The class filter bar was switched or changed; the tree is filtered anew.
+    virtual void ApplyClassTreeFilter(const QString &, bool) {}
+    // The Undo command follows the current class's undo list.
+    virtual void UpdateUndoState() {}
+    // File > Save As... on the Classes tab (see SaveAsName).
+    virtual void SaveClassAs() {}
+    // The editor sheet shown is about to change (pending edits are applied here), and has
+    // changed.
+    virtual void EditorPageChanging() {}
+    virtual void EditorPageChanged() {}
+};
+
+// Routines, CSP pages and globals.
+class ISourceWorkspace {
+public:
+    virtual ~ISourceWorkspace() = default;
+    // Ask for every modified routine or CSP tab whether to save it; false on Cancel.
+    virtual bool AskSaveRoutines() { return true; }
+    virtual bool AskSaveCSPs() { return true; }
+    // Close every routine or CSP tab; true when all were closed.
+    virtual bool CloseAllRoutineTabs() { return true; }
+    virtual bool CloseAllCSPTabs() { return true; }
+    // Save the active routine or CSP tab; every modified one (Save All).
+    virtual void SaveRoutineToServer() {}
+    virtual void SaveCSPToServer() {}
+    virtual void SaveModifiedRoutineTabs() {}
+    virtual void SaveModifiedCSPTabs() {}
+    virtual void ClearGlobalViewer() {}
+    // Refill the routine list, the globals list and the CSP tree with the filter texts given.
+    virtual void LoadRoutineList(const QString &) {}
+    virtual void LoadGlobalsList(const QString &) {}
+    virtual void LoadCSPTree(const QString &) {}
+    // File > Save As... on the Routines, CSP or Globals tab (see SaveAsName).
+    virtual void SaveAs(TBrowserTab) {}
+};
+
+// The one open project.
+class IProjectWorkspace {
+public:
+    virtual ~IProjectWorkspace() = default;
+    virtual TKorvelProject *CurrentProject() { return nullptr; }
+    // Asks whether to save the open, modified project; false on Cancel.
+    virtual bool AskSaveProject() { return true; }
+    // Closes the open project (File > Close Project); FreeProject drops it without asking.
+    virtual void CloseProject() {}
+    virtual void FreeProject() {}
+    virtual void SaveProject() {}
+    // Whether the server has the project class (the project storage mode).
+    virtual bool CheckProjectClassInstalled() { return false; }
+    // Saves the project and compiles its classes; false when that failed.
+    virtual bool CompileProjectClasses() { return false; }
+    // File > Save As... on the Project tab (see SaveAsName).
+    virtual void SaveProjectAs() {}
+};
+
+// The name an item is saved as when the server save dialog answers chosen for an item of the
+// extension (".cls", ".prj", ".glb"): the extension, in any letter case, comes off only where it
+// ends the name ("My.clsX.cls" gives "My.clsX"). A global's name always begins with "^".
+QString SaveAsName(const QString &chosen, const QString &extension);
+QString GlobalSaveAsName(const QString &chosen);
+
+class IWorkbench {
+public:
+    virtual ~IWorkbench() = default;
+
+    virtual IStatusServices &Status() = 0;
+    virtual IOutputServices &Output() = 0;
+    virtual IServerServices &Server() = 0;
+    // The main window: the parent of a service's dialogs; its parts carry the object names the
+    // documents give them (the navigation toolbar's "cbLabelsList", for example).
+    virtual QWidget *MainWindow() = 0;
+
+    virtual QWidget *BrowserPage(TBrowserTab tab) = 0;
+    virtual void SetBrowserWidget(TBrowserTab tab, QWidget *widget) = 0;
+    virtual TFilterControl *FilterBar(TBrowserTab tab) = 0;
+    virtual TBrowserTab CurrentBrowserTab() const = 0;
+
+    virtual QWidget *EditorSheet(const QString &name) = 0;
+    virtual void SetSheetWidget(const QString &name, QWidget *widget) = 0;
+    virtual QString CurrentEditorSheet() const = 0;
+    virtual void ShowEditorPages(int pageKind) = 0;
+
+    virtual QAction *Command(const QString &name) = 0;
+    virtual void SetCommandHandler(const QString &handlerName, std::function<void()> handler) = 0;
+    virtual void RegisterClipboardTarget(QWidget *widget, std::function<void(TClipboardAction)> handler) = 0;
+    virtual void UpdatePageState() = 0;
+    virtual void UpdateCommandState() = 0;
+
+    // The dialogs made once at start-up and reused, by their instance names
+    // ("CompileOptionsForm", "OpenProjectForm", ...); none when not made.
+    virtual QDialog *Dialog(const QString &name) = 0;
+    virtual void RegisterDialog(const QString &name, QDialog *dialog) = 0;
+
+    virtual void SetClassWorkspace(IClassWorkspace *workspace) = 0;
+    virtual void SetSourceWorkspace(ISourceWorkspace *workspace) = 0;
+    virtual void SetProjectWorkspace(IProjectWorkspace *workspace) = 0;
+};
+
+// Whether the folder exists on the server ("##class(%File).DirectoryExists(...)" is 1).
+bool ServerDirectoryExists(TMConnect &connection, const QString &path);
