@@ -62,16 +62,16 @@ QByteArray ScriptObject::className() const
 
 const LocalVar *ScriptObject::findPropertyTree(const QByteArray &name) const
 {
-    auto it = FProperties.constFind(name);
-    return it == FProperties.constEnd() ? nullptr : &it.value();
+    auto it = FProperties.find(name);
+    return it == FProperties.end() ? nullptr : &it->second;
 }
 
 QList<QByteArray> ScriptObject::storedPropertyNames() const
 {
     QList<QByteArray> names;
-    for (auto it = FProperties.constBegin(); it != FProperties.constEnd(); ++it) {
-        if (!it.value().empty())
-            names.append(it.key());
+    for (const auto &[name, tree] : FProperties) {
+        if (!tree.empty())
+            names.append(name);
     }
     std::sort(names.begin(), names.end(), Collate());
     return names;
@@ -92,6 +92,16 @@ void ScriptObject::setProperty(const QByteArray &name, const Value &value)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+ClassDef::ClassDef(QByteArray name, QByteArray super) : FName(std::move(name)), FSuper(std::move(super))
+{
+    // Split once: every member look-up walks the supers.
+    for (const QByteArray &one : FSuper.split(',')) {
+        const QByteArray trimmed = one.trimmed();
+        if (!trimmed.isEmpty())
+            FSupers.append(trimmed);
+    }
+}
 
 ClassDef &ClassDef::classMethod(const QByteArray &name, MethodFn fn)
 {

@@ -55,6 +55,9 @@ public:
     bool empty() const { return FGlobals.empty(); }
     // Incremented by every set, kill, merge and clear (whatever it changed).
     quint64 changes() const { return FChanges.load(); }
+    // Changes with every change of the content, an exchange of the whole content included:
+    // while it stays the same, nothing read from the store can have changed.
+    quint64 generation() const { return FGeneration.load(); }
 
     // The data-file text (see globalfile.cpp for the format).
     QByteArray exportText() const;
@@ -62,11 +65,16 @@ public:
     // ...") and leaves the content as it was.
     bool importText(const QByteArray &text, QString *error);
     // Exchanges the globals (not the change counts) with other.
-    void swapContent(GlobalData &other) { FGlobals.swap(other.FGlobals); }
+    void swapContent(GlobalData &other)
+    {
+        FGlobals.swap(other.FGlobals);
+        ++FGeneration;
+    }
 
 private:
     std::map<QByteArray, GlobalTree> FGlobals;   // byte order, as $ORDER(^%) lists them
     std::atomic<quint64> FChanges{0};
+    std::atomic<quint64> FGeneration{0};
 };
 
 class GlobalStore {
@@ -130,6 +138,7 @@ public:
     // Changes since the store was made (sets, kills, merges, clears; loads do not count), so
     // that the server can save after every N of them.
     quint64 changes() const { return FData.changes(); }
+    quint64 generation() const { return FData.generation(); }
     void clear();
 
 private:
