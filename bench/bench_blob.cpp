@@ -1,7 +1,13 @@
 // Bytes per second of a 10 MB BLOB written and read back through TMConnect against the whole
 // test server, beside a raw loopback socket that moves the same 10 MB to an echo thread and
-// back. The ratios say what the block protocol (one request per 2048-byte block, the lock
-// frame, the scratch BLOB and its copy into place) costs against the wire alone.
+// back. The ratios say what the block protocol (the lock frame, the scratch BLOB and its copy
+// into place, the blocks carried several to a request and a reply) costs against the wire
+// alone.
+//
+// The machine may be busy with other work, so the three are measured in rounds within one run
+// (one raw transfer, one write, one read each): neighbouring measurements see the same load, and
+// the figures printed are the medians over the rounds, the ratios the medians of each round's
+// ratios.
 
 #include "bench/benchutil.h"
 #include "core/mconnect.h"
@@ -14,13 +20,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,16 +41,14 @@ QByteArray content()
     return bytes;
 }
 
-double writeRate = 0;
-double readRate = 0;
-double rawRate = 0;
-
 struct Session {
     ts::TestServer server{ts::TestServerOptions{}};
     TMConnect connection;
     Session()
     {
         const auto port = server.start();
+        // Every message would be kept for ever otherwise.
+        server.protocol().transcript().setRecording(false);
         connection.SetHost(QStringLiteral("127.0.0.1"));
         connection.SetServerPort(port);
         connection.SetNameSpace(QStringLiteral("USER"));
@@ -56,111 +61,122 @@ struct Session {
     }
 };
 
-void BM_WriteBlob(benchmark::State &state)
-{
-    Session s;
-    const QByteArray bytes = content();
-    const int id = s.connection.CreateBlob("Blob");
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        if (s.connection.WriteBlob(id, &buffer) != id)
-            state.SkipWithError("write failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
-}
-
-void BM_ReadBlob(benchmark::State &state)
-{
-    Session s;
-    const QByteArray bytes = content();
-    const int id = s.connection.CreateBlob("Blob");
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    s.connection.WriteBlob(id, &source);
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        s.connection.ReadBlob(id, &buffer);
-        if (buffer.size() != kSize)
-            state.SkipWithError("short read");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
-}
-
 // The baseline: the same bytes to an echo thread and back over a plain loopback socket.
-void BM_RawTransfer(benchmark::State &state)
-{
-    const QByteArray bytes = content();
-    sockaddr_in addr{};
-    const int listener = listenOnLoopback(addr);
-    std::thread echo([&] {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        QByteArray buf(65536, '\0');
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf.data(), size_t(buf.size()), 0);
-            if (n <= 0)
-                break;
-            ::send(fd, buf.constData(), size_t(n), MSG_NOSIGNAL);
-        }
-        ::close(fd);
-    });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    QByteArray back(kSize, '\0');
-    for (auto _ : state) {
-        std::thread sender([&] { ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); });
+class RawEcho {
+public:
+    RawEcho()
+    {
+        sockaddr_in addr{};
+        const int listener = listenOnLoopback(addr);
+        FEcho = std::thread([listener] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            ::close(listener);
+            QByteArray buf(65536, '\0');
+            for (;;) {
+                const ssize_t n = ::recv(fd, buf.data(), size_t(buf.size()), 0);
+                if (n <= 0)
+                    break;
+                ::send(fd, buf.constData(), size_t(n), MSG_NOSIGNAL);
+            }
+            ::close(fd);
+        });
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(FFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        FBack = QByteArray(kSize, '\0');
+    }
+    ~RawEcho()
+    {
+        ::shutdown(FFd, SHUT_RDWR);
+        ::close(FFd);
+        FEcho.join();
+    }
+
+    bool transfer(const QByteArray &bytes)
+    {
+        std::thread sender([&] { ::send(FFd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); });
         qsizetype got = 0;
         while (got < kSize) {
-            const ssize_t n = ::recv(fd, back.data() + got, size_t(kSize - got), 0);
+            const ssize_t n = ::recv(FFd, FBack.data() + got, size_t(kSize - got), 0);
             if (n <= 0)
                 break;
             got += n;
         }
         sender.join();
+        return got == kSize;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-    echo.join();
-    ::close(listener);
+
+private:
+    int FFd = -1;
+    std::thread FEcho;
+    QByteArray FBack;
+};
+
+struct Figures {
+    double raw = 0;
+    double write = 0;
+    double read = 0;
+    double writeRatio = 0;
+    double readRatio = 0;
+} figures;
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.real_accumulated_time <= 0)
-                continue;
-            const double rate = double(run.iterations) * kSize / run.real_accumulated_time;
-            if (run.benchmark_name().find("BM_WriteBlob") != std::string::npos)
-                writeRate = rate;
-            else if (run.benchmark_name().find("BM_ReadBlob") != std::string::npos)
-                readRate = rate;
-            else if (run.benchmark_name().find("BM_RawTransfer") != std::string::npos)
-                rawRate = rate;
-        }
+void BM_Rounds(benchmark::State &state)
+{
+    const QByteArray bytes = content();
+    RawEcho raw;
+    Session s;
+    const int id = s.connection.CreateBlob("Blob");
+    using Clock = std::chrono::steady_clock;
+    const auto rate = [](Clock::duration d) { return kSize / std::chrono::duration<double>(d).count(); };
+    std::vector<double> raws, writes, reads, writeRatios, readRatios;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!raw.transfer(bytes))
+            state.SkipWithError("raw transfer failed");
+        const auto t1 = Clock::now();
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        if (s.connection.WriteBlob(id, &source) != id)
+            state.SkipWithError("write failed");
+        const auto t2 = Clock::now();
+        QBuffer target;
+        target.open(QIODevice::ReadWrite);
+        s.connection.ReadBlob(id, &target);
+        const auto t3 = Clock::now();
+        if (target.data() != bytes)
+            state.SkipWithError("the BLOB did not read back whole");
+        raws.push_back(rate(t1 - t0));
+        writes.push_back(rate(t2 - t1));
+        reads.push_back(rate(t3 - t2));
+        writeRatios.push_back(writes.back() / raws.back());
+        readRatios.push_back(reads.back() / raws.back());
     }
-};
+    if (raws.empty())
+        return;
+    figures = {median(raws), median(writes), median(reads), median(writeRatios), median(readRatios)};
+    state.counters["raw_MBps"] = figures.raw / 1e6;
+    state.counters["write_MBps"] = figures.write / 1e6;
+    state.counters["read_MBps"] = figures.read / 1e6;
+}
 
 } // namespace
 
-BENCHMARK(BM_RawTransfer)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteBlob)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadBlob)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Rounds)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char **argv)
 {
-    RateReporter reporter;
+    benchmark::ConsoleReporter reporter;
     runBenchmarks(argc, argv, reporter);
     const double mb = 1024.0 * 1024.0;
-    if (rawRate > 0 && writeRate > 0 && readRate > 0)
-        std::printf("10 MB BLOB: write %.1f MB/s (ratio %.3f), read %.1f MB/s (ratio %.3f) against a raw "
-                    "loopback round trip of %.1f MB/s\n",
-                    writeRate / mb, writeRate / rawRate, readRate / mb, readRate / rawRate, rawRate / mb);
+    if (figures.raw > 0)
+        std::printf("10 MB BLOB (medians of the rounds): write %.1f MB/s (ratio %.3f), read %.1f MB/s (ratio %.3f) "
+                    "against a raw loopback round trip of %.1f MB/s (target >= 0.3 both ways)\n",
+                    figures.write / mb, figures.writeRatio, figures.read / mb, figures.readRatio, figures.raw / mb);
     return 0;
 }

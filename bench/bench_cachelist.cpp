@@ -1,6 +1,11 @@
 // Reading every element of a list, and building one, beside a memcpy of the same bytes. The
 // reading figure per element must stay flat from 1,000 to 10,000 elements: reading in order is
-// linear, not quadratic. Prints each figure as a multiple of the memcpy and per element.
+// linear, not quadratic. Prints each figure per element and as a multiple of the memcpy, and the
+// build by pieces as a multiple of the plain build.
+//
+// The work is single-threaded and the machine may be busy: each benchmark is repeated and the
+// figures are the medians of the CPU time, which a neighbour's load disturbs far less than the
+// wall clock.
 #include "core/cachelist.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +34,22 @@ std::vector<TCacheList::Value> valuesOf(int count)
     return values;
 }
 
+// The texts of the same elements, for the list built piece by piece.
+std::vector<QByteArray> textsOf(int count)
+{
+    std::vector<QByteArray> texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        switch (i % 4) {
+        case 0: texts.push_back(QByteArray::number(i % 200)); break;
+        case 1: texts.push_back("x"); break;
+        case 2: texts.push_back(QByteArray()); break;
+        default: texts.push_back(QByteArray::number(-(i % 100) - 1)); break;
+        }
+    }
+    return texts;
+}
+
 const QByteArray &encoded(int count)
 {
     static std::map<int, QByteArray> cache;
@@ -50,7 +71,20 @@ void BM_Memcpy(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// Every element's text in order, the way a whole list is read.
 void BM_ReadAll(benchmark::State &state)
+{
+    const QByteArray &bytes = encoded(int(state.range(0)));
+    for (auto _ : state) {
+        TCacheList::Reader reader(bytes);
+        while (reader.next())
+            benchmark::DoNotOptimize(reader.text());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Every element by its index, each as a text of its own.
+void BM_GetPieceAll(benchmark::State &state)
 {
     const QByteArray &bytes = encoded(int(state.range(0)));
     TCacheList list;
@@ -71,12 +105,11 @@ void BM_Build(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * encoded(int(state.range(0))).size());
 }
 
+// The same list made one text at a time, each typed by the typing rule.
 void BM_BuildByPieces(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    std::vector<QByteArray> texts;
-    for (int i = 0; i < count; ++i)
-        texts.push_back(i % 2 ? QByteArray("x") : QByteArray::number(i % 200));
+    const std::vector<QByteArray> texts = textsOf(count);
     for (auto _ : state) {
         TCacheList list;
         for (int i = 0; i < count; ++i)
@@ -85,42 +118,57 @@ void BM_BuildByPieces(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Memcpy)->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ReadAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_Build)->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_BuildByPieces)->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond);
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+}
 
-// Keeps each run's time so the ratios can be printed after the table.
-class SecondsReporter : public benchmark::ConsoleReporter {
+BENCHMARK(BM_Memcpy)->Apply(sizes);
+BENCHMARK(BM_ReadAll)->Apply(sizes);
+BENCHMARK(BM_GetPieceAll)->Apply(sizes);
+BENCHMARK(BM_Build)->Apply(sizes);
+BENCHMARK(BM_BuildByPieces)->Apply(sizes);
+
+// Keeps the median CPU time of each benchmark so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                FTimes[run.run_name.function_name + '/' + run.run_name.args] = run.GetAdjustedCPUTime();
         }
     }
 
     void printRatios() const
     {
-        std::printf("\nratio to memcpy of the same bytes (and ns per element):\n");
+        std::printf("\nmedian CPU time per element, and the ratio to its baseline:\n");
         for (const int count : {1000, 10000}) {
-            const std::string suffix = "/" + std::to_string(count);
-            const auto base = FTimes.find("BM_Memcpy" + suffix);
-            if (base == FTimes.end() || base->second <= 0)
+            const double memcpyTime = time("BM_Memcpy", count);
+            const double build = time("BM_Build", count);
+            if (memcpyTime <= 0)
                 continue;
-            for (const char *name : {"BM_ReadAll", "BM_Build", "BM_BuildByPieces"}) {
-                const auto it = FTimes.find(name + suffix);
-                if (it == FTimes.end())
-                    continue;
-                std::printf("  %-18s %6d elements: %8.1fx memcpy, %7.2f ns/element\n", name, count,
-                            it->second / base->second, it->second / count);
+            for (const char *name : {"BM_ReadAll", "BM_GetPieceAll", "BM_Build"}) {
+                const double t = time(name, count);
+                if (t > 0)
+                    std::printf("  %-16s %6d elements: %7.2f ns/element, %7.1fx memcpy\n", name, count, t / count,
+                                t / memcpyTime);
             }
+            const double pieces = time("BM_BuildByPieces", count);
+            if (pieces > 0 && build > 0)
+                std::printf("  %-16s %6d elements: %7.2f ns/element, %7.1fx memcpy, %5.2fx the plain build\n",
+                            "BM_BuildByPieces", count, pieces / count, pieces / memcpyTime, pieces / build);
         }
     }
 
 private:
+    double time(const char *name, int count) const
+    {
+        const auto it = FTimes.find(std::string(name) + '/' + std::to_string(count));
+        return it == FTimes.end() ? 0 : it->second;
+    }
+
     std::map<std::string, double> FTimes;
 };
 
@@ -131,7 +179,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SecondsReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -1,8 +1,19 @@
 // A form with 500 buttons, five properties set on each, built end to end through krvrt's engine:
 // the server's form class (Sample.BenchForm) creates the buttons by callback commands, which the
-// data module answers, against creating the same 500 widgets directly in Qt and setting the same
-// five properties. Two server variants: each property by its own command, and the five in one
-// batch (SetMultiProperty, as generated form code writes them).
+// data module answers. Two server variants: each property by its own command, and the five in
+// one batch (SetMultiProperty, as generated form code writes them).
+//
+// The baseline is the protocol's limit: the round trips the documented traffic needs (the one
+// request, and one for every callback the form class sends, each awaiting its answer) times the
+// time of one raw socket round trip of a callback and its answer, plus what Qt itself takes to
+// make the same 500 widgets and set the same five properties. Each build's round trips are
+// counted from the test server's transcript and printed beside the figure.
+//
+// The machine may be busy with other work, so the raw round trips, the Qt widgets and both
+// builds are measured in rounds within one run: the figures are the medians over the rounds and
+// each ratio the median of the rounds' ratios.
+
+#include "bench/benchutil.h"
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/dm.h"
@@ -12,17 +23,14 @@
 #include "core/prompts.h"
 #include "testserver/system/testserver.h"
 
-#include "bench/benchutil.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPushButton>
 
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -45,6 +53,7 @@ struct Engine {
         connection->SetNameSpace(QStringLiteral("USER"));
         connection->SetActive(true);
         application = &EnsureApplication(*dm, dm.get());
+        transcript().setRecording(false);
     }
     ~Engine()
     {
@@ -53,6 +62,8 @@ struct Engine {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         server->stop();
     }
+
+    ts::Transcript &transcript() { return server->protocol().transcript(); }
 
     // Builds one form on the server's orders.
     void build(const char *mode)
@@ -74,6 +85,33 @@ struct Engine {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // One build with the transcript on: the round trips it took (every message the client sent,
+    // each of which waits for the server) and the ones the documented traffic needs (the request
+    // and one for every callback that awaits an answer).
+    struct Traffic {
+        int roundTrips = 0;
+        int documented = 0;
+    };
+    Traffic traffic(const char *mode)
+    {
+        transcript().clear();
+        transcript().setRecording(true);
+        build(mode);
+        transcript().setRecording(false);
+        Traffic t;
+        t.documented = 1;
+        for (const ts::TranscriptEntry &e : transcript().entries()) {
+            if (e.direction == ts::TranscriptEntry::Direction::FromClient)
+                ++t.roundTrips;
+            else if (e.direction == ts::TranscriptEntry::Direction::ToClient && e.bytes.startsWith("<CALLBACK>")
+                     && !e.bytes.startsWith("<CALLBACK>0:"))
+                ++t.documented;
+        }
+        transcript().clear();
+        close();
+        return t;
+    }
+
     ScopedUserPrompts prompts{std::make_unique<SilentUserPrompts>()};
     std::unique_ptr<ts::TestServer> server;
     std::unique_ptr<TDM> dm;
@@ -82,57 +120,103 @@ struct Engine {
 
 Engine *gEngine = nullptr;
 
-void BM_QtDirect(benchmark::State &state)
+// The same widgets made directly in Qt, with the same five properties set one by one.
+void qtDirect()
 {
-    for (auto _ : state) {
-        auto *form = new TTmpForm();
-        form->setWindowTitle(QStringLiteral("500 buttons"));
-        form->resize(1000, 700);
-        for (int i = 0; i < kButtons; ++i) {
-            auto *button = new QPushButton(form);
-            button->move((i % 20) * 50, button->y());
-            button->move(button->x(), (i / 20) * 25);
-            button->resize(48, button->height());
-            button->resize(button->width(), 23);
-            button->setText(QStringLiteral("B%1").arg(i + 1));
-        }
-        benchmark::DoNotOptimize(form);
-        state.PauseTiming();
-        delete form;
-        state.ResumeTiming();
+    auto *form = new TTmpForm();
+    form->setWindowTitle(QStringLiteral("500 buttons"));
+    form->resize(1000, 700);
+    for (int i = 0; i < kButtons; ++i) {
+        auto *button = new QPushButton(form);
+        button->move((i % 20) * 50, button->y());
+        button->move(button->x(), (i / 20) * 25);
+        button->resize(48, button->height());
+        button->resize(button->width(), 23);
+        button->setText(QStringLiteral("B%1").arg(i + 1));
     }
+    benchmark::DoNotOptimize(form);
+    delete form;
 }
 
-void engineBuild(benchmark::State &state, const char *mode)
+// A callback as the server sends one, and its answer.
+QByteArray callbackFrame()
 {
+    const QByteArray body("\x04\x01no\x0b\x01%TMButton\x04\x04\xef\x03\x03\x04\x03", 22);
+    return "<CALLBACK>4:" + QByteArray::number(body.size()) + '\0' + body;
+}
+
+QByteArray answerFrame()
+{
+    return QByteArrayLiteral("<CALLBACK>4:4") + '\0' + QByteArrayLiteral("1018");
+}
+
+struct Variant {
+    const char *name;
+    const char *mode;
+    Engine::Traffic traffic;
+    double seconds = 0;
+    double limit = 0;
+    double ratio = 0;
+};
+
+Variant variants[] = {{"batched", "batch", {}}, {"one by one", "single", {}}};
+double rawRoundTrip = 0;
+double qtSeconds = 0;
+
+void BM_Rounds(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    RawPingPong raw(callbackFrame());
+    const QByteArray answer = answerFrame();
+    for (Variant &v : variants)
+        v.traffic = gEngine->traffic(v.mode);
+    const int rawBlock = variants[0].traffic.documented;
+
+    std::vector<double> raws, qts;
+    std::vector<double> builds[2], limits[2], ratios[2];
     for (auto _ : state) {
-        gEngine->build(mode);
-        state.PauseTiming();
-        const int buttons = gEngine->buttonsOf();
-        gEngine->close();
-        if (buttons != kButtons) {
-            state.SkipWithError("the form did not get its 500 buttons");
-            break;
+        auto start = Clock::now();
+        for (int i = 0; i < rawBlock; ++i) {
+            if (!raw.roundTrip(answer))
+                state.SkipWithError("raw round trip failed");
         }
-        state.ResumeTiming();
+        const double roundTrip = seconds(Clock::now() - start) / rawBlock;
+        start = Clock::now();
+        qtDirect();
+        const double qt = seconds(Clock::now() - start);
+        raws.push_back(roundTrip);
+        qts.push_back(qt);
+        for (int k = 0; k < 2; ++k) {
+            start = Clock::now();
+            gEngine->build(variants[k].mode);
+            const double build = seconds(Clock::now() - start);
+            const int buttons = gEngine->buttonsOf();
+            gEngine->close();
+            if (buttons != kButtons)
+                state.SkipWithError("the form did not get its 500 buttons");
+            const double limit = variants[k].traffic.documented * roundTrip + qt;
+            builds[k].push_back(build);
+            limits[k].push_back(limit);
+            ratios[k].push_back(build / limit);
+        }
     }
-}
-
-void BM_EngineOneByOne(benchmark::State &state)
-{
-    engineBuild(state, "single");
-}
-
-void BM_EngineBatched(benchmark::State &state)
-{
-    engineBuild(state, "batch");
+    if (raws.empty())
+        return;
+    rawRoundTrip = median(raws);
+    qtSeconds = median(qts);
+    for (int k = 0; k < 2; ++k) {
+        variants[k].seconds = median(builds[k]);
+        variants[k].limit = median(limits[k]);
+        variants[k].ratio = median(ratios[k]);
+    }
+    state.counters["batched_ms"] = variants[0].seconds * 1000;
+    state.counters["single_ms"] = variants[1].seconds * 1000;
 }
 
 } // namespace
 
-BENCHMARK(BM_QtDirect)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_EngineOneByOne)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EngineBatched)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Rounds)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char **argv)
 {
@@ -141,7 +225,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SecondsReporter reporter;
+    benchmark::ConsoleReporter reporter;
     {
         Engine engine;
         gEngine = &engine;
@@ -149,12 +233,14 @@ int main(int argc, char **argv)
         gEngine = nullptr;
     }
     benchmark::Shutdown();
-    const double qt = reporter.seconds["BM_QtDirect"];
-    for (const char *name : {"BM_EngineOneByOne", "BM_EngineBatched"}) {
-        const double engine = reporter.seconds[name];
-        if (qt > 0 && engine > 0)
-            std::printf("%s: %.1f ms for %d buttons with 5 properties each, Qt directly %.2f ms, ratio %.0f\n", name,
-                        engine * 1000, kButtons, qt * 1000, engine / qt);
-    }
+    if (rawRoundTrip <= 0)
+        return 0;
+    std::printf("raw round trip %.1f us, Qt directly %.2f ms (medians of the rounds)\n", rawRoundTrip * 1e6,
+                qtSeconds * 1000);
+    for (const Variant &v : variants)
+        std::printf("%-10s: %.1f ms for %d buttons with 5 properties each; %d round trips (%.1f a button), the "
+                    "documented traffic needs %d; limit %.1f ms; ratio %.2f (target <= 1.5)\n",
+                    v.name, v.seconds * 1000, kButtons, v.traffic.roundTrips, double(v.traffic.roundTrips) / kButtons,
+                    v.traffic.documented, v.limit * 1000, v.ratio);
     return 0;
 }

@@ -2,6 +2,7 @@
 // stream objects. Everything goes through the connection's ordinary requests; the block
 // operations hold the server lock on ^BLOB(id) while they work.
 
+#include "core/cachelist.h"
 #include "core/helpers.h"
 #include "core/mconnect.h"
 #include "core/servertext.h"
@@ -10,7 +11,9 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <zlib.h>
 
@@ -56,11 +59,11 @@ void startFilling(QIODevice *stream)
     rewind(stream);
 }
 
-void writeAll(QIODevice *stream, const QByteArray &bytes)
+void writeAll(QIODevice *stream, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (stream->write(bytes) != bytes.size())
+    if (stream->write(bytes.data(), bytes.size()) != bytes.size())
         throw KorvelError(QStringLiteral("Cannot write BLOB data to the stream: %1").arg(stream->errorString()));
 }
 
@@ -163,11 +166,54 @@ int TMConnect::blobLockFrame(int id, bool setByCommand, const std::function<void
 
 void TMConnect::readBlobBlocks(int id, QIODevice *stream)
 {
+    const QByteArray node = "^BLOB(" + num(id) + ",";
     const QByteArray header = Eval("^BLOB(" + num(id) + ")");
     const qint64 blocks = qMax<qint64>(0, replyIntegerOr(header.split('~').value(1), 0));
     startFilling(stream);
-    for (qint64 i = 1; i <= blocks; ++i)
-        writeAll(stream, Eval("^BLOB(" + num(id) + "," + num(i) + ")"));
+    // Blocks come back several to a reply, as one $LIST, as many as one reply may carry. Their
+    // lengths are asked first, a few hundred at a time, since the server may hold blocks of any
+    // size; a block too long to share a reply comes alone, as itself.
+    for (qint64 first = 1; first <= blocks;) {
+        const qint64 last = qMin(blocks, first + BlobLengthBatch - 1);
+        QByteArray lengthsExpression = "$lb(";
+        for (qint64 i = first; i <= last; ++i)
+            lengthsExpression += (i > first ? ",$l(" : "$l(") + node + num(i) + "))";
+        const QByteArray lengths = Eval(lengthsExpression + ')');
+        std::vector<qint64> sizes;
+        sizes.reserve(size_t(last - first + 1));
+        for (TCacheList::Reader reader(lengths); reader.next();)
+            sizes.push_back(replyIntegerOr(reader.toByteArray(), -1));
+        if (qint64(sizes.size()) != last - first + 1)
+            throw EMConnectError(QStringLiteral("Invalid block lengths of BLOB %1.").arg(id));
+
+        for (qint64 i = first; i <= last;) {
+            qint64 j = i;
+            qint64 bytes = 0;
+            while (j <= last && sizes[size_t(j - first)] >= 0
+                   && bytes + sizes[size_t(j - first)] + 4 <= BlobReplyBytes) {
+                bytes += sizes[size_t(j - first)] + 4;
+                ++j;
+            }
+            if (j <= i + 1) {
+                writeAll(stream, Eval(node + num(i) + ")"));
+                ++i;
+                continue;
+            }
+            QByteArray expression = "$lb(";
+            for (qint64 k = i; k < j; ++k)
+                expression += (k > i ? "," : "") + node + num(k) + ")";
+            const QByteArray reply = Eval(expression + ')');
+            qint64 got = 0;
+            for (TCacheList::Reader reader(reply); reader.next(); ++got) {
+                if (got < j - i)
+                    writeAll(stream, reader.text());
+            }
+            if (got != j - i)
+                throw EMConnectError(QStringLiteral("Invalid blocks %1 to %2 of BLOB %3.").arg(i).arg(j - 1).arg(id));
+            i = j;
+        }
+        first = last + 1;
+    }
     rewind(stream);
 }
 
@@ -230,11 +276,28 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
         throw EMConnectError(QStringLiteral("Cannot create a BLOB on the server to write BLOB %1.").arg(id));
     qint64 blocks = 0;
     try {
+        // Several blocks travel in one command, as many as one request may carry; each is still
+        // stored as a block of its own.
+        const QByteArray callStart = "d AddBLOBBlock(" + num(scratch) + ",\"";
+        QByteArray command;
+        command.reserve(BlobCommandBytes);
         while (!block.isEmpty()) {
-            Execute("d AddBLOBBlock(" + num(scratch) + ",\"" + doubleQuotes(block) + "\")");
+            // The call as it would stand in the command; a block of quotes doubles in size.
+            const qsizetype callSize = callStart.size() + block.size() + std::count(block.cbegin(), block.cend(), '"') + 2;
+            if (!command.isEmpty() && command.size() + 1 + callSize > BlobCommandBytes) {
+                Execute(command);
+                command.clear();
+            }
+            if (!command.isEmpty())
+                command += ' ';
+            command += callStart;
+            appendDoubleQuoted(command, block);
+            command += "\")";
             ++blocks;
             block = readBlock(s);
         }
+        if (!command.isEmpty())
+            Execute(command);
     } catch (...) {
         try {
             Execute("d DeleteBLOB(" + num(scratch) + ")");

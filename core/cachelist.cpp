@@ -6,9 +6,11 @@
 #include "core/servertext.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -47,21 +49,45 @@ bool isSingleElement(const QByteArray &element)
     return !element.isEmpty() && elementSize(element.constData(), element.size(), 0) == element.size();
 }
 
-// Appends header, type byte and data: the short form while type and data fit in 254 bytes.
-void appendElement(QByteArray &out, char type, const char *data, qsizetype length)
+// Bytes of an element whose type byte and data take 1 + length bytes.
+constexpr qsizetype elementLength(qsizetype length)
+{
+    return TCacheList::EncodedStringSize(length);
+}
+
+// Writes the header and the type byte of such an element; returns where its data go. The
+// caller has checked that the length fits a header.
+char *putHeader(char *w, char type, qsizetype length)
 {
     const qsizetype body = 1 + length;
     if (body <= 254) {
-        out.append(char(body + 1));
+        *w++ = char(body + 1);
     } else {
-        if (body > 0xFFFF)
-            throw EDravexUserError(maxLengthMessage());
-        out.append('\0');
-        out.append(char(body & 0xFF));
-        out.append(char(body >> 8));
+        *w++ = '\0';
+        *w++ = char(body & 0xFF);
+        *w++ = char(body >> 8);
     }
-    out.append(type);
-    out.append(data, length);
+    *w++ = type;
+    return w;
+}
+
+// Room for n more bytes at the end of out; returns where they start. The data grow
+// geometrically, so appending element after element costs linear time.
+char *grow(QByteArray &out, qsizetype n)
+{
+    const qsizetype old = out.size();
+    out.resize(old + n);
+    return out.data() + old;
+}
+
+// Appends header, type byte and data: the short form while type and data fit in 254 bytes.
+void appendElement(QByteArray &out, char type, const char *data, qsizetype length)
+{
+    if (1 + length > 0xFFFF)
+        throw EDravexUserError(maxLengthMessage());
+    char *w = putHeader(grow(out, elementLength(length)), type, length);
+    if (length > 0)
+        std::memcpy(w, data, size_t(length));
 }
 
 QByteArray withHeader(char type, const char *data, qsizetype length)
@@ -88,11 +114,23 @@ int integerBytes(qint64 value, char *out)
     return n;
 }
 
+// The number of bytes integerBytes writes for the value.
+int integerByteCount(qint64 value)
+{
+    const quint64 magnitude = value >= 0 ? quint64(value) : ~quint64(value);
+    return magnitude == 0 ? 0 : (64 - std::countl_zero(magnitude) + 7) / 8;
+}
+
+char *putInteger(char *w, qint64 value)
+{
+    const int n = integerByteCount(value);
+    w = putHeader(w, value >= 0 ? TypeInteger : TypeNegativeInteger, n);
+    return w + integerBytes(value, w);
+}
+
 void appendInteger(QByteArray &out, qint64 value)
 {
-    char buf[8];
-    const int n = integerBytes(value, buf);
-    appendElement(out, value >= 0 ? TypeInteger : TypeNegativeInteger, buf, n);
+    putInteger(grow(out, elementLength(integerByteCount(value))), value);
 }
 
 void appendScaledDecimal(QByteArray &out, qint64 mantissa)
@@ -126,6 +164,29 @@ void appendDecimal(QByteArray &out, long double value)
     }
 }
 
+qsizetype decimalElementLength(long double value)
+{
+    qint64 mantissa = 0;
+    if (decimalMantissa(value, &mantissa))
+        return elementLength(1 + integerByteCount(mantissa));
+    return elementLength(floatToBytesDot(value).size());
+}
+
+char *putDecimal(char *w, long double value)
+{
+    qint64 mantissa = 0;
+    if (decimalMantissa(value, &mantissa)) {
+        const int n = integerByteCount(mantissa);
+        w = putHeader(w, mantissa >= 0 ? TypeDecimal : TypeNegativeDecimal, 1 + n);
+        *w++ = DecimalScale;
+        return w + integerBytes(mantissa, w);
+    }
+    const QByteArray text = floatToBytesDot(value);
+    w = putHeader(w, TypeString, text.size());
+    std::memcpy(w, text.constData(), size_t(text.size()));
+    return w + text.size();
+}
+
 constexpr std::array<long double, 129> makePowersOfTen()
 {
     std::array<long double, 129> powers{};
@@ -138,10 +199,10 @@ constexpr std::array<long double, 129> makePowersOfTen()
 }
 constexpr auto PowersOfTen = makePowersOfTen();
 
-QByteArray decimalText(quint64 magnitude, bool minus)
+// The decimal text of an integer into buf (24 bytes); returns the view of it.
+QByteArrayView decimalText(quint64 magnitude, bool minus, char *buf)
 {
-    char buf[24];
-    char *const end = buf + sizeof buf;
+    char *const end = buf + 24;
     char *p = end;
     do {
         *--p = char('0' + magnitude % 10);
@@ -149,7 +210,7 @@ QByteArray decimalText(quint64 magnitude, bool minus)
     } while (magnitude != 0);
     if (minus)
         *--p = '-';
-    return QByteArray(p, end - p);
+    return QByteArrayView(p, end - p);
 }
 
 // The integer element's value: false for data longer than 64 bits (malformed). A negative value
@@ -169,17 +230,17 @@ bool integerValue(const unsigned char *data, qsizetype length, bool negative, qu
     return true;
 }
 
-QByteArray decodeInteger(const unsigned char *data, qsizetype length, bool negative)
+QByteArrayView integerText(const unsigned char *data, qsizetype length, bool negative, char *buf)
 {
     quint64 w = 0;
     if (!integerValue(data, length, negative, &w))
         return {};
     if (!negative)
-        return decimalText(w, false);
+        return decimalText(w, false, buf);
     // The value is -(w + 1); w + 1 is 2^64 for eight bytes of zeros.
     if (w == UINT64_MAX)
-        return QByteArrayLiteral("-18446744073709551616");
-    return decimalText(w + 1, true);
+        return QByteArrayView("-18446744073709551616");
+    return decimalText(w + 1, true, buf);
 }
 
 // The decimal element's value; false without a scale byte.
@@ -207,8 +268,9 @@ QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negat
     return floatToBytesDot(value);
 }
 
-// The text of one whole element of `size` bytes.
-QByteArray decodeElement(const char *element, qsizetype size)
+// The text of one whole element of `size` bytes: for a string a view into the element, for an
+// integer a view into digits (24 bytes), for a decimal a view of the text put into decimal.
+QByteArrayView elementText(const char *element, qsizetype size, char *digits, QByteArray &decimal)
 {
     const auto header = static_cast<unsigned char>(element[0]);
     const qsizetype typePos = header != 0 ? 1 : 3;
@@ -220,33 +282,55 @@ QByteArray decodeElement(const char *element, qsizetype size)
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     switch (type) {
     case TypeString:
-        return QByteArray(data, length);
+        return QByteArrayView(data, length);
     case TypeInteger:
     case TypeNegativeInteger:
-        return decodeInteger(bytes, length, type == TypeNegativeInteger);
+        return integerText(bytes, length, type == TypeNegativeInteger, digits);
     case TypeDecimal:
     case TypeNegativeDecimal:
-        return decodeDecimal(bytes, length, type == TypeNegativeDecimal);
+        decimal = decodeDecimal(bytes, length, type == TypeNegativeDecimal);
+        return decimal;
     default:
         return {};
     }
 }
 
+QByteArray decodeElement(const char *element, qsizetype size)
+{
+    char digits[24];
+    QByteArray decimal;
+    const QByteArrayView text = elementText(element, size, digits, decimal);
+    return decimal.isNull() ? text.toByteArray() : decimal;
+}
+
+// The canonical decimal text of a 64-bit integer (no sign but "-", no leading zero, not "-0"),
+// read without any allocation: every text of a list built by pieces passes here.
 bool parseCanonicalInt64(QByteArrayView text, qint64 *value)
 {
-    if (text.isEmpty() || text.size() > 20)
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const qsizetype digits = end - p;
+    if (digits < 1 || digits > 19 || *p < '0' || *p > '9' || (*p == '0' && (digits > 1 || negative)))
         return false;
-    bool ok = false;
-    const qint64 parsed = text.toLongLong(&ok, 10);
-    if (!ok || QByteArray::number(parsed) != text)
+    quint64 magnitude = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        magnitude = magnitude * 10 + quint64(*p - '0');
+    }
+    // Nineteen digits cannot overflow 64 unsigned bits; the signed range is checked here.
+    if (magnitude > quint64(INT64_MAX) + (negative ? 1 : 0))
         return false;
-    *value = parsed;
+    *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
     return true;
 }
 
-int parseInt32(const QByteArray &text)
+int parseInt32(QByteArrayView text)
 {
-    const char *p = text.constData();
+    const char *p = text.data();
     const char *const end = p + text.size();
     while (p < end && *p == ' ')
         ++p;
@@ -296,24 +380,65 @@ QByteArray TCacheList::Build(std::initializer_list<Value> values)
 
 QByteArray TCacheList::Build(std::span<const Value> values)
 {
-    QByteArray out;
-    for (const Value &value : values) {
-        std::visit(
-            [&out](const auto &v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, Undefined>)
-                    out.append(UndefinedElement);
-                else if constexpr (std::is_same_v<T, int>)
-                    appendInteger(out, v);
-                else if constexpr (std::is_same_v<T, long double>)
-                    appendDecimal(out, v);
-                else
-                    appendElement(out, TypeString, v.constData(), v.size());
-            },
-            value.FValue);
-        if (out.size() > MaxListLength)
+    if (values.empty())
+        return QByteArray();
+    // One pass that writes every element straight into the bytes. Room for six bytes a value
+    // holds every integer (header, type and four bytes) and the undefined element; a longer
+    // string or a decimal makes more room first.
+    constexpr qsizetype SmallElement = 6;
+    QByteArray out(std::min<qsizetype>(qsizetype(values.size()) * SmallElement, MaxListLength + SmallElement),
+                   Qt::Uninitialized);
+    char *w = out.data();
+    char *limit = w + out.size();
+    const auto makeRoom = [&](qsizetype n) {
+        const qsizetype used = w - out.data();
+        if (used + n > MaxListLength)
             throw EDravexUserError(maxLengthMessage());
+        out.resize(std::max(used + n, std::min(2 * out.size(), MaxListLength)));
+        w = out.data() + used;
+        limit = out.data() + out.size();
+    };
+    for (const Value &value : values) {
+        switch (value.FValue.index()) {
+        case 0: // Undefined
+            if (limit - w < 1)
+                makeRoom(1);
+            *w++ = UndefinedElement;
+            break;
+        case 1: // int
+            if (limit - w < SmallElement)
+                makeRoom(SmallElement);
+            w = putInteger(w, *std::get_if<int>(&value.FValue));
+            break;
+        case 2: { // long double
+            const long double x = *std::get_if<long double>(&value.FValue);
+            const qsizetype n = decimalElementLength(x);
+            if (limit - w < n)
+                makeRoom(n);
+            w = putDecimal(w, x);
+            break;
+        }
+        default: { // bytes
+            const QByteArray &text = *std::get_if<QByteArray>(&value.FValue);
+            if (1 + text.size() > 0xFFFF)
+                throw EDravexUserError(maxLengthMessage());
+            const qsizetype n = elementLength(text.size());
+            if (limit - w < n)
+                makeRoom(n);
+            char *data = putHeader(w, TypeString, text.size());
+            std::memcpy(data, text.constData(), size_t(text.size()));
+            w = data + text.size();
+            break;
+        }
+        }
     }
+    const qsizetype used = w - out.data();
+    if (used > MaxListLength)
+        throw EDravexUserError(maxLengthMessage());
+    out.truncate(used);
+    // Most elements are shorter than the room made for them: give the rest back.
+    if (out.capacity() > 2 * used + 64)
+        out.squeeze();
     return out;
 }
 
@@ -384,7 +509,13 @@ QByteArray TCacheList::GetPiece(int index) const
 
 int TCacheList::GetPieceInt(int index) const
 {
-    return parseInt32(GetPiece(index));
+    if (index < 1 || index > Count())
+        return 0;
+    const qsizetype pos = elementOffset(index);
+    const qsizetype size = elementSize(FData.constData(), FData.size(), pos);
+    char digits[24];
+    QByteArray decimal;
+    return parseInt32(elementText(FData.constData() + pos, size, digits, decimal));
 }
 
 bool TCacheList::GetPieceNumber(int index, long double *value) const
@@ -447,7 +578,23 @@ void TCacheList::SetPiece(int index, const QByteArray &element)
 
 void TCacheList::SetPieceText(int index, const QByteArray &text)
 {
-    SetPiece(index, encodeText(text));
+    const int count = FCountValid ? FCount : Count();
+    if (index < 1 || index <= count) {
+        SetPiece(index, encodeText(text));
+        return;
+    }
+    // Past the end, the way lists are built piece by piece: the element is encoded straight
+    // onto the data, and the list stays well formed, so its count and cursor stay known.
+    if (count == 0)
+        FData.clear();
+    if (const qsizetype gap = qsizetype(index) - count - 1; gap > 0)
+        std::memset(grow(FData, gap), UndefinedElement, size_t(gap));
+    const qsizetype at = FData.size();
+    appendText(FData, text);
+    FCount = index;
+    FCountValid = true;
+    FCursorIndex = index;
+    FCursorOffset = at;
 }
 
 void TCacheList::SetPieceInt(int index, int n)
@@ -463,6 +610,11 @@ QByteArray TCacheList::QuotedData() const
 QByteArray TCacheList::EncodeString(QByteArrayView text)
 {
     return withHeader(TypeString, text.data(), text.size());
+}
+
+void TCacheList::AppendString(QByteArray &out, QByteArrayView text)
+{
+    appendElement(out, TypeString, text.data(), text.size());
 }
 
 QByteArray TCacheList::EncodeInt(qint64 value)
@@ -486,26 +638,123 @@ QByteArray TCacheList::EncodeEmpty()
 
 QByteArray TCacheList::encodeText(QByteArrayView text)
 {
-    qint64 integer = 0;
-    if (parseCanonicalInt64(text, &integer))
-        return EncodeInt(integer);
+    QByteArray element;
+    appendText(element, text);
+    return element;
+}
 
+void TCacheList::appendText(QByteArray &out, QByteArrayView text)
+{
     // Numbers are decided with "." only, as they travel: a user's "1,5" stays the text it is.
+    // A number starts with a blank, a sign, a digit or the point, so every other text is known
+    // to be a string at its first byte.
+    const char first = text.isEmpty() ? 'x' : text.front();
+    const bool mayBeNumber =
+        (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.' || first == ' ';
+    qint64 integer = 0;
+    if (!mayBeNumber) {
+        const qsizetype length = text.size();
+        if (1 + length > 0xFFFF)
+            throw EDravexUserError(maxLengthMessage());
+        char *data = putHeader(grow(out, elementLength(length)), TypeString, length);
+        // Texts of lists built piece by piece are mostly a few bytes, for which a call costs
+        // more than the copy.
+        if (length <= 16) {
+            for (qsizetype i = 0; i < length; ++i)
+                data[i] = text[i];
+        } else {
+            std::memcpy(data, text.data(), size_t(length));
+        }
+    } else if (parseCanonicalInt64(text, &integer)) {
+        putInteger(grow(out, elementLength(integerByteCount(integer))), integer);
+    } else {
+        appendNumberOrString(out, text);
+    }
+}
+
+void TCacheList::appendNumberOrString(QByteArray &out, QByteArrayView text)
+{
     // A text that is no number would be read as 0, whose rendering "0" is already an integer:
     // such texts are strings.
     long double number = 0;
-    if (!parseFloat(text, '.', &number))
-        return EncodeString(text);
     qint64 mantissa = 0;
     const int precision = int(std::min<qsizetype>(text.size() - 1, INT_MAX));
-    if (number < 1e12L && formatFloatGeneral(number, precision, '.') == text
+    if (parseFloat(text, '.', &number) && number < 1e12L && formatFloatGeneral(number, precision, '.') == text
         && decimalMantissa(number, &mantissa)) {
         // Only when the server will see exactly this text again: more than eight places, tiny
         // values and exponent forms would come back changed, so they stay strings.
         QByteArray element;
         appendScaledDecimal(element, mantissa);
-        if (decodeElement(element.constData(), element.size()) == text)
-            return element;
+        if (decodeElement(element.constData(), element.size()) == text) {
+            out.append(element);
+            return;
+        }
     }
-    return EncodeString(text);
+    appendElement(out, TypeString, text.data(), text.size());
+}
+
+// ---- Reader ---------------------------------------------------------------------------------
+
+TCacheList::Reader::Reader(QByteArrayView data)
+{
+    // The same rules as Count(): a lone byte, or any element cut short, leave nothing to read.
+    const qsizetype size = data.size();
+    if (size == 1)
+        return;
+    for (qsizetype pos = 0; pos < size;) {
+        const qsizetype n = elementSize(data.data(), size, pos);
+        if (n < 0)
+            return;
+        pos += n;
+    }
+    FData = data.data();
+    FSize = size;
+}
+
+bool TCacheList::Reader::next()
+{
+    if (FNext >= FSize)
+        return false;
+    FCurrent = FNext;
+    // The constructor has checked every header and length.
+    const auto header = static_cast<unsigned char>(FData[FCurrent]);
+    FNext += header != 0 ? qsizetype(header)
+                         : 3 + static_cast<unsigned char>(FData[FCurrent + 1])
+                               + 256 * qsizetype(static_cast<unsigned char>(FData[FCurrent + 2]));
+    return true;
+}
+
+QByteArrayView TCacheList::Reader::text()
+{
+    if (FCurrent < 0 || FCurrent >= FSize)
+        return {};
+    const char *element = FData + FCurrent;
+    const qsizetype size = FNext - FCurrent;
+    // The common small forms first: a short string, a small integer of at most one byte.
+    if (element[0] != 0 && size >= 2) {
+        const char type = element[1];
+        if (type == TypeString)
+            return QByteArrayView(element + 2, size - 2);
+        if (size <= 3 && (type == TypeInteger || type == TypeNegativeInteger)) {
+            // 0..255, or -1 (no byte) and -1..-256 (255 - byte + 1).
+            const unsigned byte = size == 3 ? static_cast<unsigned char>(element[2]) : 0;
+            const unsigned magnitude = type == TypeInteger ? byte : size == 3 ? 256 - byte : 1;
+            char *const end = FDigits + sizeof FDigits;
+            char *p = end;
+            unsigned m = magnitude;
+            do {
+                *--p = char('0' + m % 10);
+                m /= 10;
+            } while (m != 0);
+            if (type == TypeNegativeInteger)
+                *--p = '-';
+            return QByteArrayView(p, end - p);
+        }
+    }
+    return elementText(element, size, FDigits, FDecimal);
+}
+
+int TCacheList::Reader::toInt()
+{
+    return parseInt32(text());
 }

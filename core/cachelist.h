@@ -109,6 +109,9 @@ public:
     // One encoded element each. EncodeString raises EDravexUserError (MAX LIST LENGTH) for texts
     // of 65535 bytes or more, which no header can describe.
     static QByteArray EncodeString(QByteArrayView text);
+    // The same element appended to out, and the number of bytes it takes.
+    static void AppendString(QByteArray &out, QByteArrayView text);
+    static constexpr qsizetype EncodedStringSize(qsizetype length) { return length + (length <= 253 ? 2 : 4); }
     static QByteArray EncodeInt(qint64 value);
     // x rounded half-even to DecimalPlaces places. When x * 10^8 does not fit a signed 64-bit
     // mantissa (or x is not finite), the element is the string of x's general-format text
@@ -122,7 +125,36 @@ public:
     // everything else travels as a string. So every text reads back byte for byte.
     static QByteArray encodeText(QByteArrayView text);
 
+    // Walks the elements of encoded bytes in order, each byte once, without copying string
+    // data: the way to read a whole list. Data that Count() calls malformed (and a lone byte)
+    // give no element at all, as they do there. The bytes must outlive the reader.
+    class Reader {
+    public:
+        explicit Reader(QByteArrayView data);
+        explicit Reader(const TCacheList &list) : Reader(QByteArrayView(list.Data())) {}
+
+        // Moves to the next element (the first on the first call); false after the last.
+        bool next();
+        // The current element's text, the same as GetPiece gives: for a string a view into the
+        // data, for a number into the reader. Valid until the next call of next().
+        QByteArrayView text();
+        QByteArray toByteArray() { return text().toByteArray(); }
+        // The current element as GetPieceInt reads it.
+        int toInt();
+
+    private:
+        const char *FData = nullptr;
+        qsizetype FSize = 0;
+        qsizetype FNext = 0;    // where the element after the current one starts
+        qsizetype FCurrent = -1; // where the current one starts; -1 before the first
+        char FDigits[24];
+        QByteArray FDecimal;    // the text of a decimal element, made only when asked for
+    };
+
 private:
+    // Appends the element encodeText makes.
+    static void appendText(QByteArray &out, QByteArrayView text);
+    static void appendNumberOrString(QByteArray &out, QByteArrayView text);
     void invalidate() const;
     qsizetype elementOffset(int index) const;
 

@@ -8,7 +8,9 @@
 #include <QIODevice>
 #include <QVariant>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 // ---- Text functions ---------------------------------------------------------------------------
@@ -38,9 +40,32 @@ QString DoubleQuotes(const QString &text)
 
 QByteArray doubleQuotes(const QByteArray &bytes)
 {
-    QByteArray result = bytes;
-    result.replace('"', QByteArrayView("\"\""));
+    if (!bytes.contains('"'))
+        return bytes;
+    QByteArray result;
+    appendDoubleQuoted(result, bytes);
     return result;
+}
+
+void appendDoubleQuoted(QByteArray &out, QByteArrayView bytes)
+{
+    // Every block of a BLOB passes here: one scan for the quotes, one allocation, and the runs
+    // between them copied whole.
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const auto quotes = std::count(p, end, '"');
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size() + quotes);
+    char *w = out.data() + at;
+    while (p < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        const char *runEnd = quote ? quote + 1 : end;
+        std::memcpy(w, p, size_t(runEnd - p));
+        w += runEnd - p;
+        if (quote)
+            *w++ = '"';
+        p = runEnd;
+    }
 }
 
 QByteArray serverQuoted(const QString &text)

@@ -28,6 +28,8 @@ QString ReplaceChar(const QString &text, QChar oldChar, QChar newChar);
 QString DoubleQuotes(const QString &text);
 // The same for server bytes, for command texts built as bytes.
 QByteArray doubleQuotes(const QByteArray &bytes);
+// Appends the bytes with every double quote doubled to out.
+void appendDoubleQuoted(QByteArray &out, QByteArrayView bytes);
 // Text for the inside of a server string literal: quotes doubled, in the server's 8-bit form.
 QByteArray serverQuoted(const QString &text);
 // The reverse: a pair of double quotes becomes one; a double quote not followed by another is

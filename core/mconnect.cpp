@@ -395,12 +395,21 @@ QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByt
     if (!CheckActive())
         return QByteArray();
     BusyGuard busy(*this);
-    QByteArray list;
+    // Every argument is a string element. The message is built in one allocation: every
+    // request goes through here.
+    qsizetype listSize = 0;
     for (const QByteArray &arg : args)
-        list += TCacheList::EncodeString(arg);
-    if (list.size() > TCacheList::MaxListLength)
+        listSize += TCacheList::EncodedStringSize(arg.size());
+    if (listSize > TCacheList::MaxListLength)
         throw EDravexUserError(QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
-    return Transact(RequestMessage(kind, list));
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, listSize);
+    QByteArray message;
+    message.reserve(kind.size() + 1 + (counted.ptr - digits) + 1 + listSize);
+    message.append(kind).append(':').append(digits, counted.ptr - digits).append('\0');
+    for (const QByteArray &arg : args)
+        TCacheList::AppendString(message, arg);
+    return Transact(message);
 }
 
 QByteArray TMConnect::Eval(const QByteArray &expression)

@@ -295,6 +295,13 @@ public:
     void setBlobLockTimeout(int seconds) { FBlobLockTimeout = seconds >= 0 ? seconds : FBlobLockTimeout; }
     // The size of one written block.
     static constexpr int BlobBlockSize = 2048;
+    // The longest command that carries blocks to the server, and the most block bytes (with
+    // their list headers) one reply brings back: both within one message and within the
+    // oldest server's longest string.
+    static constexpr qsizetype BlobCommandBytes = 32000;
+    static constexpr qsizetype BlobReplyBytes = 32000;
+    // How many block lengths one request asks for.
+    static constexpr qint64 BlobLengthBatch = 500;
     // The kind under which a write files its scratch BLOB while the new blocks are sent.
     static QByteArray blobScratchKind() { return QByteArrayLiteral("KorvelScratch"); }
 

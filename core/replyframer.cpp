@@ -37,7 +37,9 @@ ReplyFramer::Status ReplyFramer::take(QByteArray &reply)
     const int total = headerLength + 1 + int(bodyLength);
     if (total > FFill)
         return Status::NeedMore;
-    reply = QByteArray(b, total);
+    // The end of every request needs no allocation.
+    static const QByteArray ok = QByteArrayLiteral("<OK>\0");
+    reply = total == ok.size() && std::memcmp(b, ok.constData(), size_t(total)) == 0 ? ok : QByteArray(b, total);
     consume(total);
     return Status::Message;
 }

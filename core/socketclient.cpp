@@ -302,21 +302,24 @@ bool TBaseSocket::SendAll(const QByteArray &data, int timeOutMs, bool *timedOut)
     }
     const char *p = data.constData();
     qsizetype left = data.size();
+    // Started when the socket is full, from the last progress; a send that goes through at
+    // once, as nearly every one does, reads no clock.
     QElapsedTimer sinceProgress;
-    sinceProgress.start();
     while (left > 0) {
         const ssize_t rc = ::send(FSocket, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (rc > 0) {
             p += rc;
             left -= rc;
             FBytesSent += quint32(rc);
-            sinceProgress.restart();
+            sinceProgress.invalidate();
             continue;
         }
         if (rc == -1 && errno == EINTR)
             continue;
         if (rc == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The peer is not reading: wait for room, but not forever.
+            if (!sinceProgress.isValid())
+                sinceProgress.start();
             short revents = 0;
             const int ready = pollOne(FSocket, POLLOUT, remainingMs(sinceProgress, timeOutMs), &revents);
             if (ready == -1) {

@@ -233,6 +233,44 @@ TEST(CacheList, CountRules)
     EXPECT_EQ(list.GetPiece(INT_MAX), QByteArray());
 }
 
+// Reading a whole list in one pass gives what reading it element by element gives.
+TEST(CacheList, ReaderAgreesWithGetPiece)
+{
+    const char *lists[] = {
+        // Integers of one byte or none at their edges, padded ones, longer ones.
+        "02 04 03 04 01 03 04 ff 02 05 03 05 ff 03 05 00 03 05 80 03 04 00 04 04 00 01 04 05 ff fe",
+        "0a 05 00 00 00 00 00 00 00 80 0a 04 ff ff ff ff ff ff ff ff 0b 04 00 00 00 00 00 00 00 00 01",
+        // Strings, empty and long, the undefined element both ways, decimals, unknown types.
+        "02 01 05 01 61 62 63 01 00 00 00 00 04 00 01 61 62 63 07 06 f8 80 d1 f0 08 04 07 fe 84",
+        "03 02 41 02 06 02 ff 04 06 14 01 01 01",
+        // Nothing to read: empty, a lone byte, cut short.
+        "", "01", "02 04 05 01 61", "00 02",
+    };
+    for (const char *bytes : lists) {
+        const TCacheList list(hex(bytes));
+        TCacheList::Reader reader(list);
+        int i = 0;
+        while (reader.next()) {
+            ++i;
+            ASSERT_LE(i, list.Count()) << bytes;
+            EXPECT_EQ(reader.text(), list.GetPiece(i)) << bytes << " @" << i;
+            EXPECT_EQ(reader.toInt(), list.GetPieceInt(i)) << bytes << " @" << i;
+        }
+        EXPECT_EQ(i, list.Count()) << bytes;
+        EXPECT_FALSE(reader.next()) << bytes;
+    }
+
+    // Built lists of every kind, read back in one pass.
+    const TCacheList built = TCacheList::CreateFrom({-256, 255, 0, -1, "x", nullptr, 1.5, QByteArray(300, 'y'), INT_MIN});
+    const QByteArrayList expected = {"-256", "255", "0", "-1", "x", "", "1.5", QByteArray(300, 'y'), "-2147483648"};
+    TCacheList::Reader reader(built);
+    for (const QByteArray &text : expected) {
+        ASSERT_TRUE(reader.next());
+        EXPECT_EQ(reader.toByteArray(), text);
+    }
+    EXPECT_FALSE(reader.next());
+}
+
 TEST(CacheList, ShortAndLongHeaders)
 {
     const struct {

@@ -57,6 +57,10 @@ TEST(TextHelpers, QuotesDoubleAndUndoubleRoundTrip)
     for (const Case &c : cases) {
         EXPECT_EQ(UndoubleQuotes(S(c.doubled)), S(c.plain)) << c.doubled;
         EXPECT_EQ(DoubleQuotes(S(c.plain)), S(c.doubled)) << c.plain;
+        EXPECT_EQ(doubleQuotes(QByteArray(c.plain)), QByteArray(c.doubled)) << c.plain;
+        QByteArray command("s x=\"");
+        appendDoubleQuoted(command, c.plain);
+        EXPECT_EQ(command, "s x=\"" + QByteArray(c.doubled)) << c.plain;
     }
     // A quote without its partner is dropped, wherever it stands.
     EXPECT_EQ(UndoubleQuotes(S("a\"b")), S("ab"));

@@ -19,7 +19,9 @@ void TMButton::declare(TMClassBuilder<TMButton> &c)
 
 TMButton::TMButton(QObject *owner) : TMWinControl(owner)
 {
-    auto *button = new QPushButton();
+    // Made on its parent at once: a widget made without one is a window first, which costs a
+    // posted polish request and a reparenting.
+    auto *button = new QPushButton(qobject_cast<QWidget *>(owner));
     SetControl(button, owner);
     // Connected before the click forwarder (bound after construction), so the form holds the
     // button's result before the server's click method runs, and that method may still change it.

@@ -716,11 +716,25 @@ void TMWinControl::declare(TMClassBuilder<TMWinControl> &c)
 TMWinControl::TMWinControl(QObject *owner) : TMControl(owner)
 {
     FBrush = new TMBrush(this);
-    // Tab order follows creation order among the owner's controls until the server sets it.
-    if (auto *parent = qobject_cast<QWidget *>(owner)) {
-        for (QObject *child : parent->children())
-            FTabOrder += child->isWidgetType() ? 1 : 0;
+}
+
+int TMWinControl::TabOrder() const
+{
+    if (FTabOrderSet)
+        return FTabOrder;
+    // Tab order follows creation order among the owner's controls until the server sets it:
+    // the controls made before this one come first, and children keep the order they came in.
+    const QWidget *control = Control();
+    const QWidget *parent = control ? control->parentWidget() : nullptr;
+    if (!parent)
+        return 0;
+    int order = 0;
+    for (const QObject *child : parent->children()) {
+        if (child == control)
+            break;
+        order += child->isWidgetType() ? 1 : 0;
     }
+    return order;
 }
 
 void TMWinControl::BindEvents()
@@ -756,6 +770,7 @@ int TMWinControl::ControlCount() const
 void TMWinControl::SetTabOrder(int value)
 {
     FTabOrder = qint16(value);
+    FTabOrderSet = true;
 }
 
 bool TMWinControl::TabStop() const

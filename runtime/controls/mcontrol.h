@@ -169,7 +169,7 @@ public:
 
     void SetBrushFrom(TMBrush *brush);
     int ControlCount() const;
-    int TabOrder() const { return FTabOrder; }
+    int TabOrder() const;
     void SetTabOrder(int value);
     bool TabStop() const;
     void SetTabStop(bool value);
@@ -216,7 +216,11 @@ protected:
 
 private:
     TMBrush *FBrush = nullptr;
+    // Until the server sets it, the place among the parent's controls, which follows creation
+    // order (worked out when read, so that making a control costs the same whatever the number
+    // of its siblings).
     int FTabOrder = 0;
+    bool FTabOrderSet = false;
     int FBorderWidth = 0;
     bool FRedelivering = false;
 };

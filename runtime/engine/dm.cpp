@@ -7,6 +7,7 @@
 #include "runtime/objects/ventilexception.h"
 
 #include "platform/vcl/controlloading.h"
+#include "platform/vcl/vcllayout.h"
 
 #include "core/cachelist.h"
 #include "core/prompts.h"
@@ -405,10 +406,35 @@ void TDM::SetLoadState(TClientState state)
     // Finishing a control may fire events that reach the server, whose commands may create
     // more controls: take the list first.
     const QList<QPointer<QObject>> loading = std::exchange(FLoadingList, {});
+    // A parent is aligned once, when all its finished children are, not once a child: a form of
+    // hundreds of controls would otherwise be aligned hundreds of times over. Outer parents come
+    // first, as they were made first, so inner ones are aligned within their final size.
+    QList<QPointer<QWidget>> parents;
     for (const QPointer<QObject> &object : loading) {
-        if (object)
-            EndControlLoading(object.data());
+        auto *widget = qobject_cast<QWidget *>(object.data());
+        QWidget *parent = widget ? widget->parentWidget() : nullptr;
+        if (parent && !parents.contains(parent)) {
+            parents.append(parent);
+            vcl::disableAlign(parent);
+        }
     }
+    const auto realign = [&parents] {
+        for (const QPointer<QWidget> &parent : parents) {
+            if (parent)
+                vcl::enableAlign(parent.data());
+        }
+    };
+    try {
+        for (const QPointer<QObject> &object : loading) {
+            if (object)
+                EndControlLoading(object.data());
+        }
+    } catch (...) {
+        // Aligned again also when a finished control's events fail.
+        realign();
+        throw;
+    }
+    realign();
 }
 
 void TDM::AddToLoadingList(QObject *object)

@@ -168,12 +168,12 @@ void Connection::pause(std::chrono::milliseconds time)
     FPauseWake.wait_for(lock, time, [this] { return FAborted.load(); });
 }
 
-void Connection::writeAll(const char *data, qsizetype size)
+void Connection::writeAll(const char *data, qsizetype size, int flags)
 {
     while (size > 0) {
         if (FAborted.load())
             throw JobAborted();
-        const ssize_t n = ::send(FFd, data, size_t(size), MSG_NOSIGNAL);
+        const ssize_t n = ::send(FFd, data, size_t(size), MSG_NOSIGNAL | flags);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -207,7 +207,7 @@ void Connection::flushMerged()
     writeAll(bytes.constData(), bytes.size());
 }
 
-void Connection::send(const QByteArray &bytes)
+void Connection::send(const QByteArray &bytes, bool more)
 {
     if (FAborted.load())
         throw JobAborted();
@@ -240,6 +240,11 @@ void Connection::send(const QByteArray &bytes)
             gap = FFaults->chunkGap;
         }
     }
+    // Without faults a short message that another follows at once waits for it, and the two
+    // go out in one write (a reply's last group and its "<OK>").
+    const bool plain = !merge && cuts.empty() && delay.count() == 0;
+    if (!plain && !merge)
+        flushMerged();
     pause(delay);
     if (FAborted.load())
         throw JobAborted();
@@ -250,9 +255,16 @@ void Connection::send(const QByteArray &bytes)
             flushMerged();
         return;
     }
+    constexpr qsizetype ShortMessage = 4096;
+    if (plain && (more ? bytes.size() : FMerged.size()) <= ShortMessage && (more || !FMerged.isEmpty())) {
+        FMerged += bytes;
+        if (!more)
+            flushMerged();
+        return;
+    }
     flushMerged();
     if (cuts.empty())
-        writeAll(bytes.constData(), bytes.size());
+        writeAll(bytes.constData(), bytes.size(), more ? MSG_MORE : 0);
     else
         writePieces(bytes, std::move(cuts), gap);
 }

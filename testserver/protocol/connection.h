@@ -53,8 +53,9 @@ public:
     void recordReceived(const ClientMessage &message);
 
     // One message to the client (or a piece of raw output), through the fault settings.
-    // Throws JobAborted when it cannot be written.
-    void send(const QByteArray &bytes);
+    // Throws JobAborted when it cannot be written. more: another message follows at once, so
+    // the two may reach the client in one segment.
+    void send(const QByteArray &bytes, bool more = false);
     void note(const QByteArray &text);
 
     // True when the client has closed or reset its end (looked at without reading anything), so
@@ -68,7 +69,7 @@ public:
 
 private:
     void flushMerged();
-    void writeAll(const char *data, qsizetype size);
+    void writeAll(const char *data, qsizetype size, int flags = 0);
     void writePieces(const QByteArray &bytes, std::vector<qsizetype> cuts, std::chrono::milliseconds gap);
     void pause(std::chrono::milliseconds time);
     [[noreturn]] void fail(const QByteArray &why);

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace ts {
 
 namespace {
@@ -113,8 +115,13 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     if (FBuffer.size() < total)
         return Status::NeedMore;
     m.body = FBuffer.mid(nul + 1, bodyLength);
-    m.raw = FBuffer.left(total);
-    FBuffer.remove(0, total);
+    if (FBuffer.size() == total) {
+        // The usual case, one whole message buffered: it is taken over, not copied.
+        m.raw = std::exchange(FBuffer, QByteArray());
+    } else {
+        m.raw = FBuffer.left(total);
+        FBuffer.remove(0, total);
+    }
     message = std::move(m);
     return Status::Message;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace ts {
 
@@ -177,12 +178,21 @@ void Job::runRequest(const ClientMessage &message)
         // A handler that swallowed JobAborted still has nobody to answer.
         checkAlive();
     }
+    // A group still held closed the terminal phase already; it goes out with the answer.
+    flushGroup(true);
     endTerminal();
     connection.send(reply.isEmpty() ? QByteArrayLiteral("<OK>\0") : reply + '\0');
 }
 
+void Job::flushGroup(bool more)
+{
+    if (!FPendingGroup.isEmpty())
+        FSetup.connection->send(std::exchange(FPendingGroup, QByteArray()), more);
+}
+
 void Job::endTerminal()
 {
+    flushGroup();
     if (!FFrames.empty() && FFrames.back().terminalOpen) {
         FFrames.back().terminalOpen = false;
         FSetup.connection->send(QByteArray(1, '\0'));
@@ -196,7 +206,7 @@ void Job::sendGroup(const QByteArray &value)
     if (message.size() > kMaxServerMessage)
         throw ErrorReply(maxStringError("group", value.size()));
     endTerminal();
-    FSetup.connection->send(message);
+    FPendingGroup = message;
 }
 
 void Job::terminalWrite(const QByteArray &bytes)
@@ -210,6 +220,7 @@ void Job::terminalWrite(const QByteArray &bytes)
         }
         return;
     }
+    flushGroup();
     // A NUL would end the terminal phase early; the rest of the output would then be framed.
     QByteArray raw = bytes;
     raw.replace('\0', QByteArray());
@@ -309,6 +320,7 @@ void Job::deliverPushes()
             FPushes.pop_front();
         }
         try {
+            flushGroup();
             const QByteArray tag = push.event ? QByteArrayLiteral("<ONMSGCALLBACK>") : QByteArrayLiteral("<CALLBACK>");
             FSetup.connection->send(framedMessage(tag, QByteArray::number(push.id), push.body));
             QByteArray answer;

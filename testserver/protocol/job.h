@@ -83,11 +83,15 @@ private:
     void deliverPushes();
     void failPushes();
     void endTerminal();
+    // A group waits here until the next message: the one a request ends with then goes out with
+    // it in one write.
+    void flushGroup(bool more = false);
     void checkAlive() const;
     void setIdle(bool idle);
 
     Setup FSetup;
     std::vector<Frame> FFrames;
+    QByteArray FPendingGroup;
     std::atomic<bool> FIdle{false};
     std::mutex FPushMutex;
     std::deque<Push> FPushes;

@@ -76,10 +76,10 @@ auto searchChain(Process &p, const ClassDef &cls, Find &&find, int depth) -> dec
 {
     if (auto found = find(cls))
         return found;
-    if (depth > MaxClassDepth || cls.superName().isEmpty())
+    if (depth > MaxClassDepth)
         return nullptr;
-    for (const QByteArray &super : cls.superName().split(',')) {
-        auto superClass = p.findClass(super.trimmed());
+    for (const QByteArray &super : cls.superNames()) {
+        auto superClass = p.findClass(super);
         if (!superClass)
             continue;
         if (auto found = searchChain(p, *superClass, find, depth + 1))
@@ -168,13 +168,11 @@ void Process::initializeProperties(const ClassDef &cls, ScriptObject &object, in
 {
     if (depth > MaxClassDepth)
         return;
-    if (!cls.superName().isEmpty()) {
-        const QList<QByteArray> supers = cls.superName().split(',');
-        // The primary (first) super class wins among the supers, as it does for members.
-        for (auto it = supers.crbegin(); it != supers.crend(); ++it) {
-            if (auto super = findClass(it->trimmed()))
-                initializeProperties(*super, object, depth + 1);
-        }
+    // The primary (first) super class wins among the supers, as it does for members.
+    const QList<QByteArray> &supers = cls.superNames();
+    for (auto it = supers.crbegin(); it != supers.crend(); ++it) {
+        if (auto super = findClass(*it))
+            initializeProperties(*super, object, depth + 1);
     }
     for (const QByteArray &name : cls.initializedProperties()) {
         const PropertyDef *pd = cls.ownProperty(name);

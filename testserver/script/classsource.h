@@ -51,6 +51,13 @@ public:
     // The class's stored definition, or nothing when the dictionary has no such class.
     // Called from any job's thread.
     virtual std::optional<ClassSource> classSource(const QByteArray &className) const = 0;
+    // Only the stamp of the stored definition: asked on every use of a class, so a provider
+    // answers it without reading the definition.
+    virtual std::optional<QByteArray> classStamp(const QByteArray &className) const
+    {
+        const std::optional<ClassSource> source = classSource(className);
+        return source ? std::optional<QByteArray>(source->stamp) : std::nullopt;
+    }
 };
 
 } // namespace ts

@@ -56,14 +56,14 @@ ScriptObject::~ScriptObject()
     // The properties may hold the last reference to another object, whose properties may hold
     // the next: they are freed one after the other, not one inside the other, so that a long
     // chain of objects cannot use up the stack.
-    thread_local std::vector<QHash<QByteArray, LocalVar>> dying;
+    thread_local std::vector<std::map<QByteArray, LocalVar>> dying;
     thread_local bool freeing = false;
     dying.push_back(std::move(FProperties));
     if (freeing)
         return;
     freeing = true;
     while (!dying.empty()) {
-        QHash<QByteArray, LocalVar> next = std::move(dying.back());
+        std::map<QByteArray, LocalVar> next = std::move(dying.back());
         dying.pop_back();
         next.clear();
     }
@@ -77,16 +77,16 @@ QByteArray ScriptObject::className() const
 
 const LocalVar *ScriptObject::findPropertyTree(const QByteArray &name) const
 {
-    auto it = FProperties.constFind(name);
-    return it == FProperties.constEnd() ? nullptr : &it.value();
+    auto it = FProperties.find(name);
+    return it == FProperties.end() ? nullptr : &it->second;
 }
 
 QList<QByteArray> ScriptObject::storedPropertyNames() const
 {
     QList<QByteArray> names;
-    for (auto it = FProperties.constBegin(); it != FProperties.constEnd(); ++it) {
-        if (!it.value().empty())
-            names.append(it.key());
+    for (const auto &[name, tree] : FProperties) {
+        if (!tree.empty())
+            names.append(name);
     }
     std::sort(names.begin(), names.end(), Collate());
     return names;
@@ -115,6 +115,16 @@ void ScriptObject::setProperty(const QByteArray &name, const Value &value)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+ClassDef::ClassDef(QByteArray name, QByteArray super) : FName(std::move(name)), FSuper(std::move(super))
+{
+    // Split once: every member look-up walks the supers.
+    for (const QByteArray &one : FSuper.split(',')) {
+        const QByteArray trimmed = one.trimmed();
+        if (!trimmed.isEmpty())
+            FSupers.append(trimmed);
+    }
+}
 
 ClassDef &ClassDef::classMethod(const QByteArray &name, MethodFn fn)
 {

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -83,7 +84,9 @@ private:
     int FOref = 0;
     std::shared_ptr<const ClassDef> FClass;
     std::weak_ptr<OrefTable> FTable;
-    QHash<QByteArray, LocalVar> FProperties;
+    // An object holds few properties and many objects are made: a small ordered map costs less
+    // to make and to search than a hash table.
+    std::map<QByteArray, LocalVar> FProperties;
     std::shared_ptr<TreeMeter> FMeter; // the job's, so that its memory limit sees the properties
 };
 
@@ -122,10 +125,12 @@ using FallbackMethod = std::function<Value(MethodCall &, const QByteArray &name)
 
 class ClassDef {
 public:
-    explicit ClassDef(QByteArray name, QByteArray super = {}) : FName(std::move(name)), FSuper(std::move(super)) {}
+    explicit ClassDef(QByteArray name, QByteArray super = {});
 
     const QByteArray &name() const { return FName; }
     const QByteArray &superName() const { return FSuper; }
+    // The super classes one by one, as superName() lists them.
+    const QList<QByteArray> &superNames() const { return FSupers; }
 
     ClassDef &classMethod(const QByteArray &name, MethodFn fn);
     ClassDef &method(const QByteArray &name, MethodFn fn);
@@ -158,6 +163,7 @@ public:
 private:
     QByteArray FName;
     QByteArray FSuper;
+    QList<QByteArray> FSupers;
     QHash<QByteArray, MethodDef> FMethods;
     QHash<QByteArray, PropertyDef> FProperties;
     QList<QByteArray> FInitOrder;

@@ -135,6 +135,13 @@ std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, con
 {
     if (!FProvider || name.isEmpty())
         return nullptr;
+    // A class already built is checked by its stamp alone.
+    if (const std::optional<QByteArray> stamp = FProvider->classStamp(name)) {
+        std::lock_guard guard(FMutex);
+        auto it = FClasses.constFind(name);
+        if (it != FClasses.constEnd() && it->stamp == *stamp)
+            return it->cls;
+    }
     std::optional<ClassSource> source = FProvider->classSource(name);
     if (!source) {
         std::lock_guard guard(FMutex);

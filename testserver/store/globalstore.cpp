@@ -45,12 +45,14 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
         return false;
     writableTree(name).set(subs, std::move(value));
     ++FChanges;
+    ++FGeneration;
     return true;
 }
 
 void GlobalData::kill(const QByteArray &name, const Subscripts &subs)
 {
     ++FChanges;
+    ++FGeneration;
     const auto it = FGlobals.find(stored(name));
     if (it == FGlobals.end())
         return;
@@ -103,6 +105,7 @@ bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const QBy
     // a new global into the map does not move the existing trees, so source stays valid.
     writableTree(name).merge(subs, *source);
     ++FChanges;
+    ++FGeneration;
     return true;
 }
 
@@ -124,6 +127,7 @@ void GlobalData::clear()
 {
     FGlobals.clear();
     ++FChanges;
+    ++FGeneration;
 }
 
 // ---- GlobalStore ----------------------------------------------------------------------------

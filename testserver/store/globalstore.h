@@ -56,6 +56,9 @@ public:
     bool empty() const { return FGlobals.empty(); }
     // Incremented by every set, kill, merge and clear (whatever it changed).
     quint64 changes() const { return FChanges.load(); }
+    // Changes with every change of the content, an exchange of the whole content included:
+    // while it stays the same, nothing read from the store can have changed.
+    quint64 generation() const { return FGeneration.load(); }
 
     // The data-file text (see globalfile.cpp for the format).
     QByteArray exportText() const;
@@ -67,6 +70,7 @@ public:
     {
         FGlobals.swap(other.FGlobals);
         FMeter.swap(other.FMeter); // each tree counts on the meter of the data it belongs to
+        ++FGeneration;
     }
     // What the globals hold, in bytes (an estimate: values, subscripts and nodes).
     qint64 bytes() const { return FMeter->bytes; }
@@ -92,6 +96,7 @@ private:
     std::map<QByteArray, QByteArray> FMappings;  // alias -> stored name
     std::shared_ptr<TreeMeter> FMeter = std::make_shared<TreeMeter>();
     std::atomic<quint64> FChanges{0};
+    std::atomic<quint64> FGeneration{0};
 };
 
 class GlobalStore {
@@ -162,6 +167,7 @@ public:
     // Changes since the store was made (sets, kills, merges, clears; loads do not count), so
     // that the server can save after every N of them.
     quint64 changes() const { return FData.changes(); }
+    quint64 generation() const { return FData.generation(); }
     void clear();
 
     // The store lives in memory: past its capacity (bytes; 0: none) the interpreter refuses

@@ -1,5 +1,7 @@
 #include "testserver/store/mtree.h"
 
+#include <cstring>
+
 namespace ts {
 
 bool isCanonicalNumber(const QByteArray &text)
@@ -71,13 +73,25 @@ int compareNumbers(const QByteArray &a, const QByteArray &b)
 int compareBytes(const QByteArray &a, const QByteArray &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a.at(i));
-        const auto y = static_cast<unsigned char>(b.at(i));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
+    // memcmp compares as unsigned bytes, which is M's order for strings.
+    if (const int c = std::memcmp(a.constData(), b.constData(), size_t(n)); c != 0)
+        return c < 0 ? -1 : 1;
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A plain non-negative integer in canonical form: "0", or digits without a leading zero. Most
+// subscripts are such, and two of them order by their length and then by their bytes.
+bool isPlainInteger(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const qsizetype n = text.size();
+    if (*p < '1' || *p > '9')
+        return n == 1 && *p == '0';
+    for (qsizetype i = 1; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -86,6 +100,12 @@ int collate(const QByteArray &a, const QByteArray &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
+    if (isPlainInteger(a) && isPlainInteger(b)) {
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        const int c = std::memcmp(a.constData(), b.constData(), size_t(a.size()));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     const bool numA = isCanonicalNumber(a);
     const bool numB = isCanonicalNumber(b);
     if (numA && numB)
@@ -93,6 +113,23 @@ int collate(const QByteArray &a, const QByteArray &b)
     if (numA != numB)
         return numA ? -1 : 1;
     return compareBytes(a, b);
+}
+
+qint64 plainIntegerValue(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const qsizetype n = text.size();
+    if (n == 1 && *p == '0')
+        return 0;
+    if (n == 0 || n > 18 || *p < '1' || *p > '9')
+        return -1;
+    qint64 value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
 }
 
 bool validSubscripts(const Subscripts &subs)

@@ -46,12 +46,37 @@ struct TreeMeter {
     qint64 bytes = 0;
 };
 
+// The value of a plain non-negative integer subscript ("0", or at most 18 digits without a
+// leading zero); -1 for every other subscript.
+qint64 plainIntegerValue(const QByteArray &text);
+
+// A subscript as a tree keeps it: its text, and for a plain integer (almost every numeric
+// subscript) its value, worked out once, so that two of them compare as integers.
+class SubscriptKey : public QByteArray {
+public:
+    SubscriptKey(const QByteArray &text) : QByteArray(text), FInteger(plainIntegerValue(text)) {}
+    qint64 integer() const { return FInteger; }
+
+private:
+    qint64 FInteger;
+};
+
+// M collation of keys: the same order as collate().
+struct KeyCollate {
+    bool operator()(const SubscriptKey &a, const SubscriptKey &b) const
+    {
+        if (a.integer() >= 0 && b.integer() >= 0)
+            return a.integer() < b.integer();
+        return collate(a, b) < 0;
+    }
+};
+
 template <class V>
 class MTree {
 public:
     struct Node {
         std::optional<V> value;
-        std::map<QByteArray, std::unique_ptr<Node>, Collate> children;
+        std::map<SubscriptKey, std::unique_ptr<Node>, KeyCollate> children;
     };
 
     MTree() = default;
@@ -297,7 +322,7 @@ QByteArray MTree<V>::order(const Subscripts &subs, int direction) const
     const auto &children = parent->children;
     if (direction >= 0) {
         const auto it = children.upper_bound(last);
-        return it == children.end() ? QByteArray() : it->first;
+        return it == children.end() ? QByteArray() : static_cast<const QByteArray &>(it->first);
     }
     auto it = last.isEmpty() ? children.end() : children.lower_bound(last);
     if (it == children.begin())

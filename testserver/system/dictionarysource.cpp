@@ -118,10 +118,37 @@ public:
         return source;
     }
 
+    std::optional<QByteArray> classStamp(const QByteArray &className) const override
+    {
+        // Asked on every method call: while the store has not changed at all, the stamp read
+        // last is still the stamp.
+        const quint64 generation = FStore->generation();
+        {
+            std::lock_guard guard(FMutex);
+            auto it = FStamps.find(className);
+            if (it != FStamps.end() && it->second.generation == generation)
+                return it->second.stamp;
+        }
+        Stamp read;
+        FStore->withReadLock([&](const GlobalData &data) {
+            read.generation = data.generation();
+            if (const auto stamp = data.get(dictstore::kGlobal, {className}))
+                read.stamp = stamp->text;
+        });
+        std::lock_guard guard(FMutex);
+        FStamps[className] = read;
+        return read.stamp;
+    }
+
 private:
+    struct Stamp {
+        quint64 generation = 0;
+        std::optional<QByteArray> stamp;
+    };
     std::shared_ptr<GlobalStore> FStore;
     mutable std::mutex FMutex;
     mutable std::map<QByteArray, ClassSource> FCache;
+    mutable std::map<QByteArray, Stamp> FStamps;
 };
 
 // The objects of a persistent class as its default storage keeps them: ^DataLocation(id) is a

@@ -3,12 +3,14 @@
 
 #include "fixture.h"
 
+#include "core/cachelist.h"
 #include "core/servertext.h"
 #include "testserver/script/process.h"
 #include "testserver/system/blobstore.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace servertest;
 
@@ -76,7 +78,20 @@ private:
     bool FFailRead;
 };
 
-class BlobTest : public ServerTest {};
+class BlobTest : public ServerTest {
+protected:
+    // The AddBLOBBlock calls sent with the block's bytes as a string literal.
+    int literalBlockCalls()
+    {
+        static const QRegularExpression call(QStringLiteral("AddBLOBBlock\\(\\d+,\""));
+        int n = 0;
+        for (const QByteArray &m : sent()) {
+            for (auto it = call.globalMatch(QString::fromLatin1(m)); it.hasNext(); it.next())
+                ++n;
+        }
+        return n;
+    }
+};
 
 } // namespace
 
@@ -95,8 +110,8 @@ TEST_F(BlobTest, BlockCountFollowsTheSizeAndContentReadsBack)
         transcript().clear();
         const QByteArray content = pattern(c.size);
         ASSERT_EQ(writeBytes(*connection, id, content), id) << c.size;
-        // Block messages carry the bytes as a literal; the final copy into place does not.
-        EXPECT_EQ(countSent("d AddBLOBBlock(") - countSent(",^BLOB("), c.blocks) << c.size;
+        // Block calls carry the bytes as a literal; the final copy into place does not.
+        EXPECT_EQ(literalBlockCalls(), c.blocks) << c.size;
         const QByteArray idText = QByteArray::number(id);
         EXPECT_EQ(global("BLOB", {idText}).split('~').value(1), QByteArray::number(c.blocks)) << c.size;
         EXPECT_FALSE(hasNode("BLOB", {idText, QByteArray::number(c.blocks + 1)})) << c.size;
@@ -110,6 +125,60 @@ TEST_F(BlobTest, BlockCountFollowsTheSizeAndContentReadsBack)
         EXPECT_TRUE(hasNode("BLOB", {"Memo", idText}));
         EXPECT_EQ(server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}), QByteArray()) << c.size;
     }
+}
+
+TEST_F(BlobTest, BlocksTravelSeveralToARequestAndAReply)
+{
+    // 100 blocks, a tenth of them all quotes, so the literals differ in length.
+    QByteArray content;
+    for (int b = 0; b < 100; ++b)
+        content += b % 10 == 3 ? QByteArray(2048, '"') : pattern(2048, b);
+    const int id = connection->CreateBlob("Memo");
+    transcript().clear();
+    ASSERT_EQ(writeBytes(*connection, id, content), id);
+    EXPECT_EQ(literalBlockCalls(), 100);
+    int carrying = 0;
+    for (const QByteArray &m : sent()) {
+        EXPECT_LE(m.size() - m.indexOf('\0') - 1, TCacheList::MaxListLength);
+        carrying += m.contains("AddBLOBBlock(") && !m.contains(",^BLOB(") ? 1 : 0;
+    }
+    EXPECT_GT(carrying, 1);
+    EXPECT_LE(carrying, 10) << "the blocks were not batched";
+    // Stored as before: one node of 2048 bytes per block.
+    const QByteArray idText = QByteArray::number(id);
+    EXPECT_EQ(global("BLOB", {idText}).split('~').value(1), "100");
+    for (int b = 1; b <= 100; ++b)
+        ASSERT_EQ(global("BLOB", {idText, QByteArray::number(b)}), content.mid((b - 1) * 2048, 2048)) << b;
+
+    transcript().clear();
+    EXPECT_EQ(readBack(*connection, id), content);
+    EXPECT_LE(countSent("^BLOB(" + idText + ","), 12) << "the blocks were not read several at a time";
+}
+
+TEST_F(BlobTest, BlocksOfAnySizeTheServerHoldsReadBack)
+{
+    // Blocks as another writer may have left them: long ones that cannot share a reply, short
+    // ones, an empty one.
+    const int sizes[] = {20000, 10, 20000, 0, 31000, 700, 700, 18000, 1};
+    const int id = connection->CreateBlob("Memo");
+    const QByteArray idText = QByteArray::number(id);
+    QByteArray content;
+    int n = 0;
+    for (const int size : sizes) {
+        const QByteArray block = pattern(size, n);
+        server->store().set("BLOB", {idText, QByteArray::number(++n)}, ts::StoredValue{block, false});
+        content += block;
+    }
+    server->store().set("BLOB", {idText}, ts::StoredValue{"Memo~" + QByteArray::number(n) + "~0", false});
+    EXPECT_EQ(readBack(*connection, id), content);
+
+    // A block that is missing is an error, as reading it alone is.
+    server->store().kill("BLOB", {idText, "5"});
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_THROW(connection->ReadBlob(id, &buffer), EMConnectError);
+    EXPECT_FALSE(connection->IsBusy());
+    EXPECT_EQ(connection->Eval("$d(LockResult)"), "0");
 }
 
 TEST_F(BlobTest, BytesThatNeedCareInsideALiteralSurvive)

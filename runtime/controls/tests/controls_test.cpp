@@ -86,6 +86,23 @@ TEST_F(ControlTest, ConstructionFollowsTheContract)
     EXPECT_EQ(HandleRegistry::find(handle), nullptr);
 }
 
+TEST_F(ControlTest, TabOrderFollowsCreationUntilSet)
+{
+    TMButton *first = make<TMButton>(form.get());
+    TMEdit *second = make<TMEdit>(form.get());
+    TMButton *third = make<TMButton>(form.get());
+    EXPECT_EQ(first->TabOrder(), 0);
+    EXPECT_EQ(second->TabOrder(), 1);
+    EXPECT_EQ(third->TabOrder(), 2);
+    // A control without a parent widget has no place among siblings.
+    std::unique_ptr<TMEdit> loose(make<TMEdit>(nullptr));
+    EXPECT_EQ(loose->TabOrder(), 0);
+    // The server's value is kept, whatever the creation order says.
+    third->SetTabOrder(0);
+    EXPECT_EQ(third->TabOrder(), 0);
+    EXPECT_EQ(second->TabOrder(), 1);
+}
+
 TEST_F(ControlTest, PropertiesReadAndWriteTheControl)
 {
     TMButton *button = make<TMButton>(form.get());

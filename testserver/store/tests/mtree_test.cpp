@@ -63,6 +63,17 @@ TEST(Collation, TotalOrderOfNumbersThenStrings)
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
     std::sort(shuffled.begin(), shuffled.end(), Collate());
     EXPECT_EQ(shuffled, expected);
+
+    // A tree keeps its subscripts in the same order, plain integers among them (which it
+    // compares by value) included, whatever order they came in.
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    MTree<int> tree;
+    for (const QByteArray &s : shuffled)
+        tree.set({s}, 1);
+    Subscripts walked;
+    for (QByteArray s = tree.order({QByteArray()}); !s.isEmpty(); s = tree.order({s}))
+        walked.append(s);
+    EXPECT_EQ(walked, expected);
 }
 
 class SparseTree : public ::testing::Test {
