@@ -396,8 +396,9 @@ void TDesignDocument::RenameComponent(const QString &oldName, const QString &new
     begin(QStringLiteral("Rename %1").arg(current));
     findMutable(current)->name = newName;
     designdocument_p::retarget(FClient, FRoot, {{current.toLower(), newName}}, {});
-    commit();
+    // Who holds the name (a selection) hears of it before the tree is announced as changed.
     Q_EMIT ComponentRenamed(current, newName);
+    commit();
 }
 
 void TDesignDocument::SetProperty(const QStringList &names, const QString &path, const std::optional<FormValue> &value)
@@ -507,10 +508,10 @@ void TDesignDocument::Edit(const QString &what, const std::function<void(FormObj
 
 QByteArray TDesignDocument::CopyText(const QStringList &names) const
 {
+    // The components travel in design order, whatever order they were selected in.
     QByteArray text;
-    for (const QString &name : names) {
-        const FormObject *component = Find(name);
-        if (!component || IsRoot(name))
+    for (const QString &name : ComponentNames()) {
+        if (!names.contains(name, Qt::CaseInsensitive))
             continue;
         bool inside = false;
         for (const FormObject *a : AncestorsOf(name)) {
@@ -519,11 +520,10 @@ QByteArray TDesignDocument::CopyText(const QStringList &names) const
         }
         if (inside)
             continue;
-        FormObject copy = *component;
         FormObject holder;
         holder.className = FRoot.className;
         holder.name = FRoot.name;
-        holder.children.push_back(std::move(copy));
+        holder.children.push_back(*Find(name));
         FClient.Normalize(holder);
         text += writeFormText(holder.children.front());
     }

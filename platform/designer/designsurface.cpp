@@ -1223,6 +1223,10 @@ void TDesignSurface::overlayKey(QKeyEvent *event)
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     int dx = 0, dy = 0;
+    if (event->key() == Qt::Key_F12 && ctrl) {
+        ToggleActive();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete: DeleteSelection(); return;
     case Qt::Key_Escape: {
