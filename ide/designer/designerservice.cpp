@@ -4,6 +4,7 @@
 #include "core/mconnect.h"
 
 #include <QAction>
+#include <QScrollArea>
 #include <QToolButton>
 
 TDesignerService::TDesignerService(IWorkbench &workbench, QObject *parent) : QObject(parent), FWorkbench(workbench)
