@@ -80,7 +80,8 @@ QColor colourOf(const std::optional<FormValue> &value, const QPalette &palette)
     FormObject holder;
     holder.className = QStringLiteral("CShape");
     holder.setProperty(QStringLiteral("Brush.Color"), *value);
-    return TStandInContext(holder, {&holder}).Color(QStringLiteral("Brush.Color"), palette);
+    Q_UNUSED(palette);
+    return TStandInContext(holder, {&holder}).Color(QStringLiteral("Brush.Color"));
 }
 
 // A row per member of a set: True while the member is in it.

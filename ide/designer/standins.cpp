@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -72,8 +73,9 @@ vcl::TColor platformColor(qint64 value)
     return vcl::TColor(bits);
 }
 
-QColor colorOfValue(const FormValue &v, const QPalette &palette)
+QColor colorOfValue(const FormValue &v)
 {
+    const QPalette palette = QGuiApplication::palette();
     qint64 number = 0;
     if (v.kind == FormValue::Kind::Integer)
         number = v.integer;
@@ -153,10 +155,10 @@ QStringList TStandInContext::Strings(const QString &path) const
     return out;
 }
 
-QColor TStandInContext::Color(const QString &path, const QPalette &palette) const
+QColor TStandInContext::Color(const QString &path) const
 {
     const std::optional<FormValue> v = Value(path);
-    return v ? standins_p::colorOfValue(*v, palette) : QColor();
+    return v ? standins_p::colorOfValue(*v) : QColor();
 }
 
 QFont TStandInContext::FontOf(const FormObject &block, const QList<const FormObject *> &ancestors)
@@ -202,7 +204,7 @@ QFont TStandInContext::FontOf(const FormObject &block, const QList<const FormObj
 
 QFont TStandInContext::Font() const { return FontOf(FBlock, FAncestors); }
 
-QColor TStandInContext::ColorOf(const FormObject &block, const QList<const FormObject *> &ancestors, const QPalette &palette)
+QColor TStandInContext::ColorOf(const FormObject &block, const QList<const FormObject *> &ancestors)
 {
     const bool isRoot = ancestors.isEmpty();
     const TDesignClass *cls = DesignClassOf(block, isRoot);
@@ -213,15 +215,15 @@ QColor TStandInContext::ColorOf(const FormObject &block, const QList<const FormO
         if (followsParent) {
             QList<const FormObject *> up = ancestors;
             const FormObject *parent = up.takeLast();
-            return ColorOf(*parent, up, palette);
+            return ColorOf(*parent, up);
         }
     }
     const std::optional<FormValue> v = ValueOf(block, isRoot, QStringLiteral("Color"));
-    const QColor c = v ? standins_p::colorOfValue(*v, palette) : QColor();
-    return c.isValid() ? c : palette.color(QPalette::Button);
+    const QColor c = v ? standins_p::colorOfValue(*v) : QColor();
+    return c.isValid() ? c : QGuiApplication::palette().color(QPalette::Button);
 }
 
-QColor TStandInContext::BackgroundColor(const QPalette &palette) const { return ColorOf(FBlock, FAncestors, palette); }
+QColor TStandInContext::BackgroundColor() const { return ColorOf(FBlock, FAncestors); }
 
 // ---- The table --------------------------------------------------------------------------------------
 
@@ -270,7 +272,7 @@ void standins::applyCommon(QWidget *view, const TStandInContext &context)
         const bool ownFont = context.Ancestors().isEmpty() || !context.Bool(QStringLiteral("ParentFont"), true);
         if (ownFont) {
             if (const std::optional<FormValue> c = context.Value(QStringLiteral("Font.Color")))
-                text = standins_p::colorOfValue(*c, palette);
+                text = standins_p::colorOfValue(*c);
         }
     }
     if (text.isValid()) {
@@ -279,7 +281,7 @@ void standins::applyCommon(QWidget *view, const TStandInContext &context)
         palette.setColor(QPalette::ButtonText, text);
     }
     if (context.Class() && context.Class()->FindPublished(u"Color")) {
-        const QColor background = context.BackgroundColor(palette);
+        const QColor background = context.BackgroundColor();
         if (background.isValid()) {
             palette.setColor(QPalette::Window, background);
             palette.setColor(QPalette::Base, background);

@@ -47,17 +47,18 @@ public:
     QStringList SetMembers(const QString &path) const;
     // A string list ("Items" reads "Items.Strings").
     QStringList Strings(const QString &path) const;
-    // A colour property as a colour to paint with (system colours from the palette).
-    QColor Color(const QString &path, const QPalette &palette) const;
+    // A colour property as a colour to paint with; system colours are the application palette's
+    // (not a control's, which may carry its parent's colour already).
+    QColor Color(const QString &path) const;
     // The font and background colour the control shows, followed up its parents.
     QFont Font() const;
-    QColor BackgroundColor(const QPalette &palette) const;
+    QColor BackgroundColor() const;
     // The component's name ("Button1"), for controls that show it at design time.
     QString Name() const { return FBlock.name; }
 
     // The same for another block of the design (a parent).
     static QFont FontOf(const FormObject &block, const QList<const FormObject *> &ancestors);
-    static QColor ColorOf(const FormObject &block, const QList<const FormObject *> &ancestors, const QPalette &palette);
+    static QColor ColorOf(const FormObject &block, const QList<const FormObject *> &ancestors);
     static std::optional<FormValue> ValueOf(const FormObject &block, bool isRoot, const QString &path);
 
 private:

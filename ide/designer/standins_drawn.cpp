@@ -76,7 +76,7 @@ TStandIn drawnStandIn(std::function<void(DrawnView &view, const TStandInContext 
     s.Apply = [apply, opaque](QWidget *view, const TStandInContext &c) {
         DrawnView &v = *drawn(view);
         v.values.clear();
-        v.background = opaque ? c.BackgroundColor(v.palette()) : QColor();
+        v.background = opaque ? c.BackgroundColor() : QColor();
         apply(v, c);
         v.update();
     };
@@ -231,7 +231,7 @@ void applyGrid(DrawnView &v, const TStandInContext &c)
     v.values.insert(QStringLiteral("rowHeight"), int(c.Int(QStringLiteral("DefaultRowHeight"), 24)));
     v.values.insert(QStringLiteral("titles"), titles);
     v.values.insert(QStringLiteral("single"), !is(c.Ident(QStringLiteral("BorderStyle")), "bsNone"));
-    v.values.insert(QStringLiteral("fixedColor"), c.Color(QStringLiteral("FixedColor"), v.palette()));
+    v.values.insert(QStringLiteral("fixedColor"), c.Color(QStringLiteral("FixedColor")));
     QVariantList widths;
     if (const std::optional<FormValue> w = c.Value(QStringLiteral("ColWidths")); w && w->kind == FormValue::Kind::List) {
         for (const FormValue &item : w->items)
@@ -295,8 +295,8 @@ void paintShape(QPainter &p, DrawnView &v)
 void applyShape(DrawnView &v, const TStandInContext &c)
 {
     v.values.insert(QStringLiteral("shape"), c.Ident(QStringLiteral("Shape")));
-    QColor brush = c.Color(QStringLiteral("Brush.Color"), v.palette());
-    QColor pen = c.Color(QStringLiteral("Pen.Color"), v.palette());
+    QColor brush = c.Color(QStringLiteral("Brush.Color"));
+    QColor pen = c.Color(QStringLiteral("Pen.Color"));
     v.values.insert(QStringLiteral("brush"), brush.isValid() ? brush : QColor(Qt::white));
     v.values.insert(QStringLiteral("pen"), pen.isValid() ? pen : QColor(Qt::black));
     v.values.insert(QStringLiteral("penWidth"), int(c.Int(QStringLiteral("Pen.Width"), 1)));

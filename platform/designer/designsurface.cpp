@@ -71,6 +71,8 @@ public:
     explicit ClientArea(TDesignSurface *surface) : QWidget(surface), FSurface(surface)
     {
         setObjectName(QStringLiteral("DesignClient"));
+        // The form paints its own colour, whatever the area around the surface paints.
+        setBackgroundRole(QPalette::Window);
         setAutoFillBackground(true);
     }
 
@@ -179,6 +181,7 @@ TDesignSurface::TDesignSurface(TDesignDocument &document, QWidget *parent) : QWi
 {
     setObjectName(QStringLiteral("DesignForm"));
     setMouseTracking(true);
+    setBackgroundRole(QPalette::Window);
     FClient = new designsurface_p::ClientArea(this);
     FOverlay = new TDesignOverlay(this, FClient);
     connect(&FDocument, &TDesignDocument::Changed, this, &TDesignSurface::documentChanged);
@@ -230,7 +233,8 @@ void TDesignSurface::Rebuild()
     FRebuilding = true;
     setUpdatesEnabled(false);
     // Views are made anew: the tree they were made from may have been replaced.
-    for (QObject *child : FClient->children()) {
+    const QObjectList children = FClient->children();
+    for (QObject *child : children) {
         if (child != FOverlay && child->isWidgetType())
             delete child;
     }

@@ -430,6 +430,8 @@ TEST_F(FormDesignerTest, StandInsShowTheDesignAndFollowAlignment)
     ASSERT_NE(editView, nullptr);
     EXPECT_EQ(editView->text(), QStringLiteral("Edit1"));
     EXPECT_EQ(editView->geometry(), QRect(16, 100, 121, 21));
+    EXPECT_TRUE(editView->isEnabled());
+    EXPECT_EQ(editView->palette().color(QPalette::Base), editView->style()->standardPalette().color(QPalette::Base));
     auto *buttonView = qobject_cast<QPushButton *>(b.d->DesignForm()->ViewOf(QStringLiteral("Button1")));
     ASSERT_NE(buttonView, nullptr);
     EXPECT_EQ(buttonView->text(), QStringLiteral("Button1"));
