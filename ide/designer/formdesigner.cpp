@@ -128,6 +128,22 @@ bool isChartSeries(const QString &cls)
     return false;
 }
 
+// A menu's Items: the menu designer over it.
+class MenuItemsEditor : public TPropertyEditor {
+public:
+    MenuItemsEditor(TFormDesigner &designer, QString menu) : FDesigner(designer), FMenu(std::move(menu)) {}
+    QString Name() const override { return QStringLiteral("Items"); }
+    QString TypeName() const override { return QStringLiteral("TMenuItem"); }
+    unsigned Attributes() const override { return paDialog | paNotTyped; }
+    QString GetValue() const override { return QStringLiteral("(Menu)"); }
+    void SetValue(const QString &) override {}
+    void Edit() override { FDesigner.ShowMenuDesigner(FMenu); }
+
+private:
+    TFormDesigner &FDesigner;
+    QString FMenu;
+};
+
 } // namespace
 } // namespace formdesigner_p
 
@@ -537,7 +553,18 @@ void TFormDesigner::ObjectInspectorSetList(const QStringList &names)
     QList<TDesignTarget> targets;
     for (const QString &n : names)
         targets.append(TDesignTarget{n, QString(), -1});
-    FInspector->SetEditors(BuildPropertyEditors(this, targets, FInspector->CurrentTab() == 1));
+    const bool events = FInspector->CurrentTab() == 1;
+    std::vector<std::unique_ptr<TPropertyEditor>> rows = BuildPropertyEditors(this, targets, events);
+    // A menu's items are edited in the menu designer, which its Items row opens.
+    const FormObject *block = FDocument->Find(names.first());
+    const TDesignClass *cls = block ? TDesignRegistry::instance().FindClass(block->className) : nullptr;
+    if (!events && names.size() == 1 && cls && (cls->InheritsFrom(u"TMainMenu") || cls->InheritsFrom(u"TPopupMenu"))) {
+        rows.push_back(std::make_unique<formdesigner_p::MenuItemsEditor>(*this, block->name));
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return a->Name().compare(b->Name(), Qt::CaseInsensitive) < 0;
+        });
+    }
+    FInspector->SetEditors(std::move(rows));
 }
 
 void TFormDesigner::ClearInspector()

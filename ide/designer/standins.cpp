@@ -1,6 +1,6 @@
 // The stand-in table, the context that reads a control's design as it takes effect, and the
 // stand-ins made of the same widgets the run-time engine shows (edits, buttons, memos, check and
-// radio boxes, lists, combos, scroll bars, progress and track bars, group boxes).
+// radio boxes, lists, combos, progress bars, group boxes, list and tree views).
 
 #include "ide/designer/standins.h"
 
@@ -9,11 +9,9 @@
 #include "platform/vcl/vclcolors.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -26,8 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QSlider>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -237,6 +233,7 @@ TStandInTable::TStandInTable()
 {
     standins::registerWidgetStandIns(*this);
     standins::registerDrawnStandIns(*this);
+    standins::registerAdapterStandIns(*this);
 }
 
 void TStandInTable::Register(const QString &designerClass, TStandIn standIn)
@@ -416,16 +413,6 @@ void applyCombo(QWidget *view, const TStandInContext &c)
     combo->setCurrentIndex(0);
 }
 
-void applyScrollBar(QWidget *view, const TStandInContext &c)
-{
-    auto *bar = static_cast<QScrollBar *>(view);
-    bar->setOrientation(c.Ident(QStringLiteral("Kind")).compare(QLatin1String("sbVertical"), Qt::CaseInsensitive) == 0
-                            ? Qt::Vertical
-                            : Qt::Horizontal);
-    bar->setRange(int(c.Int(QStringLiteral("Min"), 0)), int(c.Int(QStringLiteral("Max"), 100)));
-    bar->setValue(int(c.Int(QStringLiteral("Position"), 0)));
-}
-
 void applyProgress(QWidget *view, const TStandInContext &c)
 {
     auto *bar = static_cast<QProgressBar *>(view);
@@ -437,48 +424,10 @@ void applyProgress(QWidget *view, const TStandInContext &c)
     bar->setTextVisible(false);
 }
 
-void applyTrack(QWidget *view, const TStandInContext &c)
-{
-    auto *slider = static_cast<QSlider *>(view);
-    slider->setOrientation(c.Ident(QStringLiteral("Orientation")).compare(QLatin1String("trVertical"), Qt::CaseInsensitive) == 0
-                               ? Qt::Vertical
-                               : Qt::Horizontal);
-    slider->setRange(int(c.Int(QStringLiteral("Min"), 0)), int(c.Int(QStringLiteral("Max"), 10)));
-    slider->setValue(int(c.Int(QStringLiteral("Position"), 0)));
-    slider->setTickPosition(QSlider::TicksBelow);
-    slider->setTickInterval(int(qMax<qint64>(1, c.Int(QStringLiteral("Frequency"), 1))));
-}
-
 void applyGroupBox(QWidget *view, const TStandInContext &c)
 {
     static_cast<QGroupBox *>(view)->setTitle(c.Text(QStringLiteral("Caption")));
 }
-
-// A radio group: its items as radio buttons in Columns columns, ItemIndex checked.
-class RadioGroupView : public QGroupBox {
-public:
-    explicit RadioGroupView(QWidget *parent) : QGroupBox(parent) {}
-    void apply(const TStandInContext &c)
-    {
-        setTitle(c.Text(QStringLiteral("Caption")));
-        qDeleteAll(findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly));
-        delete layout();
-        auto *grid = new QGridLayout(this);
-        grid->setContentsMargins(8, 4, 8, 4);
-        const bool data = c.Class() && c.Class()->Name().startsWith(QLatin1String("CDB"), Qt::CaseInsensitive);
-        const QStringList items = data ? QStringList() : c.Strings(QStringLiteral("Items"));
-        const int columns = int(qMax<qint64>(1, c.Int(QStringLiteral("Columns"), 1)));
-        const int rows = (int(items.size()) + columns - 1) / columns;
-        const int checked = int(c.Int(QStringLiteral("ItemIndex"), -1));
-        for (int i = 0; i < items.size(); ++i) {
-            auto *radio = new QRadioButton(items.at(i), this);
-            radio->setAutoExclusive(false);
-            radio->setChecked(i == checked);
-            radio->setFocusPolicy(Qt::NoFocus);
-            grid->addWidget(radio, rows ? i % rows : 0, rows ? i / rows : 0);
-        }
-    }
-};
 
 // A tree view shows no items at design time; a list view its columns in report style.
 void applyListView(QWidget *view, const TStandInContext &c)
@@ -541,16 +490,8 @@ void standins::registerWidgetStandIns(TStandInTable &table)
     const TStandIn combo{[](QWidget *p) { return new QComboBox(p); }, applyCombo, {}, {}};
     table.Register(QStringLiteral("CComboBox"), combo);
     table.Register(QStringLiteral("CDBComboBox"), combo);
-    table.Register(QStringLiteral("CScrollBar"), {[](QWidget *p) { return new QScrollBar(p); }, applyScrollBar, {}, {}});
     table.Register(QStringLiteral("CProgressBar"), {[](QWidget *p) { return new QProgressBar(p); }, applyProgress, {}, {}});
-    table.Register(QStringLiteral("CTrackBar"), {[](QWidget *p) { return new QSlider(p); }, applyTrack, {}, {}});
     table.Register(QStringLiteral("CGroupBox"), {[](QWidget *p) { return new QGroupBox(p); }, applyGroupBox, {}, {}});
-    const TStandIn radioGroup{[](QWidget *p) { return new RadioGroupView(p); },
-                              [](QWidget *v, const TStandInContext &c) { static_cast<RadioGroupView *>(v)->apply(c); },
-                              {},
-                              {}};
-    table.Register(QStringLiteral("CRadioGroup"), radioGroup);
-    table.Register(QStringLiteral("CDBRadioGroup"), radioGroup);
     table.Register(QStringLiteral("CListView"), {[](QWidget *p) { return new QTreeWidget(p); }, applyListView, {}, {}});
     table.Register(QStringLiteral("CTreeView"), {[](QWidget *p) { return new QTreeWidget(p); }, applyTreeView, {}, {}});
 }

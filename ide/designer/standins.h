@@ -95,10 +95,13 @@ private:
     QHash<QString, TStandIn> FStandIns; // lower-case class name
 };
 
-// The stand-ins of the standard controls (standins.cpp) and the drawn ones (standins_drawn.cpp).
+// The stand-ins of the standard controls (standins.cpp), the drawn ones (standins_drawn.cpp) and
+// the engine's platform widgets (standins_adapters.cpp).
 namespace standins {
 void registerWidgetStandIns(TStandInTable &table);
 void registerDrawnStandIns(TStandInTable &table);
+// The engine's own platform widgets (standins_adapters.cpp); they replace drawn ones.
+void registerAdapterStandIns(TStandInTable &table);
 // Applies what every control shares: font, colour, enabled state, and the tooltip naming it.
 void applyCommon(QWidget *view, const TStandInContext &context);
 // The pixmap of a design picture (Picture.Data, Glyph.Data, Icon.Data bytes); null when none.

@@ -1,6 +1,6 @@
-// The drawn stand-ins: controls the run-time engine has no adapter widget for yet, drawn the way
-// they look (panels, labels, grids, pictures, shapes, bevels, charts, tabs and pages, the status
-// bar, speed buttons, docks and toolbars). An adapter registered under the same class later
+// The drawn stand-ins: controls drawn the way they look where the surface needs more than the
+// engine's widget gives (grids without data, charts, tabs and pages that switch by a click on the
+// surface, the status bar, docks and toolbars), and the label. An adapter registered under the same class later
 // replaces its drawing.
 
 #include "ide/designer/standins.h"
@@ -106,45 +106,6 @@ void applyLabel(QWidget *view, const TStandInContext &c)
     label->setBackgroundRole(QPalette::Window);
 }
 
-void paintPanel(QPainter &p, DrawnView &v)
-{
-    const QPalette pal = v.palette();
-    QRect r = v.rect();
-    if (v.flag("single")) {
-        p.setPen(pal.color(QPalette::Shadow));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        r.adjust(1, 1, -1, -1);
-    }
-    const int bevel = qMax(1, v.number("bevelWidth", 1));
-    auto bevelFrame = [&](const QString &kind) {
-        for (int i = 0; i < bevel; ++i) {
-            if (is(kind, "bvRaised"))
-                raised(p, r, pal);
-            else if (is(kind, "bvLowered"))
-                sunken(p, r, pal);
-            else
-                break;
-            r.adjust(1, 1, -1, -1);
-        }
-    };
-    bevelFrame(v.value("outer"));
-    r.adjust(v.number("border"), v.number("border"), -v.number("border"), -v.number("border"));
-    bevelFrame(v.value("inner"));
-    p.setPen(pal.color(v.isEnabled() ? QPalette::WindowText : QPalette::Mid));
-    p.drawText(r, int(horizontalAlignment(v.value("alignment"), Qt::AlignHCenter) | Qt::AlignVCenter), v.value("caption"));
-}
-
-void applyPanel(DrawnView &v, const TStandInContext &c)
-{
-    v.values.insert(QStringLiteral("caption"), c.Text(QStringLiteral("Caption")));
-    v.values.insert(QStringLiteral("outer"), c.Ident(QStringLiteral("BevelOuter")));
-    v.values.insert(QStringLiteral("inner"), c.Ident(QStringLiteral("BevelInner")));
-    v.values.insert(QStringLiteral("bevelWidth"), int(c.Int(QStringLiteral("BevelWidth"), 1)));
-    v.values.insert(QStringLiteral("border"), int(c.Int(QStringLiteral("BorderWidth"), 0)));
-    v.values.insert(QStringLiteral("single"), is(c.Ident(QStringLiteral("BorderStyle")), "bsSingle"));
-    v.values.insert(QStringLiteral("alignment"), c.Ident(QStringLiteral("Alignment")));
-}
-
 void paintScrollBox(QPainter &p, DrawnView &v)
 {
     if (v.flag("single"))
@@ -241,103 +202,6 @@ void applyGrid(DrawnView &v, const TStandInContext &c)
 }
 
 // ---- Pictures, shapes, bevels -----------------------------------------------------------------------
-
-void paintImage(QPainter &p, DrawnView &v)
-{
-    const QPixmap picture = v.values.value(QStringLiteral("picture")).value<QPixmap>();
-    if (!picture.isNull()) {
-        QRect target(QPoint(0, 0), picture.size());
-        if (v.flag("stretch"))
-            target = v.rect();
-        else if (v.flag("center"))
-            target.moveCenter(v.rect().center());
-        p.drawPixmap(target, picture);
-    }
-    QPen dashed(v.palette().color(QPalette::Dark));
-    dashed.setStyle(Qt::DashLine);
-    p.setPen(dashed);
-    p.drawRect(v.rect().adjusted(0, 0, -1, -1));
-}
-
-void applyImage(DrawnView &v, const TStandInContext &c)
-{
-    if (const std::optional<FormValue> data = c.Value(QStringLiteral("Picture.Data")))
-        v.values.insert(QStringLiteral("picture"), standins::pictureOf(*data, true));
-    v.values.insert(QStringLiteral("stretch"), c.Bool(QStringLiteral("Stretch")));
-    v.values.insert(QStringLiteral("center"), c.Bool(QStringLiteral("Center")));
-}
-
-void paintShape(QPainter &p, DrawnView &v)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    const int penWidth = qMax(1, v.number("penWidth", 1));
-    QPen pen(v.values.value(QStringLiteral("pen")).value<QColor>(), penWidth);
-    const QString brushStyle = v.value("brushStyle");
-    QBrush brush(v.values.value(QStringLiteral("brush")).value<QColor>());
-    if (is(brushStyle, "bsClear"))
-        brush = Qt::NoBrush;
-    p.setPen(pen);
-    p.setBrush(brush);
-    QRectF r = QRectF(v.rect()).adjusted(penWidth / 2.0, penWidth / 2.0, -penWidth / 2.0 - 1, -penWidth / 2.0 - 1);
-    const QString shape = v.value("shape");
-    if (is(shape, "stSquare") || is(shape, "stRoundSquare") || is(shape, "stCircle")) {
-        const qreal side = qMin(r.width(), r.height());
-        r = QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-    }
-    if (is(shape, "stEllipse") || is(shape, "stCircle"))
-        p.drawEllipse(r);
-    else if (is(shape, "stRoundRect") || is(shape, "stRoundSquare"))
-        p.drawRoundedRect(r, qMin(r.width(), r.height()) / 4, qMin(r.width(), r.height()) / 4);
-    else
-        p.drawRect(r);
-}
-
-void applyShape(DrawnView &v, const TStandInContext &c)
-{
-    v.values.insert(QStringLiteral("shape"), c.Ident(QStringLiteral("Shape")));
-    QColor brush = c.Color(QStringLiteral("Brush.Color"));
-    QColor pen = c.Color(QStringLiteral("Pen.Color"));
-    v.values.insert(QStringLiteral("brush"), brush.isValid() ? brush : QColor(Qt::white));
-    v.values.insert(QStringLiteral("pen"), pen.isValid() ? pen : QColor(Qt::black));
-    v.values.insert(QStringLiteral("penWidth"), int(c.Int(QStringLiteral("Pen.Width"), 1)));
-    v.values.insert(QStringLiteral("brushStyle"), c.Ident(QStringLiteral("Brush.Style")));
-}
-
-void paintBevel(QPainter &p, DrawnView &v)
-{
-    const QPalette pal = v.palette();
-    const bool lowered = !is(v.value("style"), "bsRaised");
-    const QColor first = pal.color(lowered ? QPalette::Dark : QPalette::Light);
-    const QColor second = pal.color(lowered ? QPalette::Light : QPalette::Dark);
-    const QRect r = v.rect();
-    const QString shape = v.value("shape");
-    auto line = [&](QPoint a, QPoint b, QPoint offset) {
-        p.setPen(first);
-        p.drawLine(a, b);
-        p.setPen(second);
-        p.drawLine(a + offset, b + offset);
-    };
-    if (is(shape, "bsTopLine"))
-        line(r.topLeft(), r.topRight(), QPoint(0, 1));
-    else if (is(shape, "bsBottomLine"))
-        line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), QPoint(0, 1));
-    else if (is(shape, "bsLeftLine"))
-        line(r.topLeft(), r.bottomLeft(), QPoint(1, 0));
-    else if (is(shape, "bsRightLine"))
-        line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), QPoint(1, 0));
-    else if (is(shape, "bsFrame")) {
-        frame3D(p, r.adjusted(0, 0, -1, -1), first, first);
-        frame3D(p, r.adjusted(1, 1, 0, 0), second, second);
-    } else if (!is(shape, "bsSpacer")) {
-        frame3D(p, r, first, second);
-    }
-}
-
-void applyBevel(DrawnView &v, const TStandInContext &c)
-{
-    v.values.insert(QStringLiteral("shape"), c.Ident(QStringLiteral("Shape")));
-    v.values.insert(QStringLiteral("style"), c.Ident(QStringLiteral("Style")));
-}
 
 void paintDashed(QPainter &p, DrawnView &v)
 {
@@ -582,34 +446,6 @@ void applyStatusBar(DrawnView &v, const TStandInContext &c)
     v.values.insert(QStringLiteral("grip"), c.Bool(QStringLiteral("SizeGrip"), true));
 }
 
-void paintSpeedButton(QPainter &p, DrawnView &v)
-{
-    const QPalette pal = v.palette();
-    if (v.flag("down"))
-        sunken(p, v.rect(), pal);
-    else if (!v.flag("flat"))
-        raised(p, v.rect(), pal);
-    const QPixmap glyph = v.values.value(QStringLiteral("glyph")).value<QPixmap>();
-    const QString caption = v.value("caption");
-    QRect r = v.rect().adjusted(2, 2, -2, -2);
-    if (!glyph.isNull()) {
-        const int x = caption.isEmpty() ? r.center().x() - glyph.width() / 2 + 1 : r.left() + 2;
-        p.drawPixmap(x, r.center().y() - glyph.height() / 2 + 1, glyph);
-        r.setLeft(x + glyph.width() + 2);
-    }
-    p.setPen(pal.color(QPalette::ButtonText));
-    p.drawText(r, Qt::AlignCenter, caption);
-}
-
-void applySpeedButton(DrawnView &v, const TStandInContext &c)
-{
-    v.values.insert(QStringLiteral("caption"), c.Text(QStringLiteral("Caption")));
-    v.values.insert(QStringLiteral("down"), c.Bool(QStringLiteral("Down")));
-    v.values.insert(QStringLiteral("flat"), c.Bool(QStringLiteral("Flat")));
-    if (const std::optional<FormValue> glyph = c.Value(QStringLiteral("Glyph.Data")))
-        v.values.insert(QStringLiteral("glyph"), standins::pictureOf(*glyph, false));
-}
-
 void paintDock(QPainter &p, DrawnView &v)
 {
     const QPalette pal = v.palette();
@@ -658,15 +494,9 @@ void standins::registerDrawnStandIns(TStandInTable &table)
     const TStandIn label{[](QWidget *p) { return new QLabel(p); }, applyLabel, {}, {}};
     table.Register(QStringLiteral("CLabel"), label);
     table.Register(QStringLiteral("CDBLabel"), label);
-    table.Register(QStringLiteral("CPanel"), drawnStandIn(applyPanel, paintPanel));
     table.Register(QStringLiteral("CScrollBox"), drawnStandIn(applyScrollBox, paintScrollBox));
     for (const char *c : {"CStringGrid", "CButtonGrid", "CRxDrawGrid", "CDBGrid"})
         table.Register(QString::fromLatin1(c), drawnStandIn(applyGrid, paintGrid));
-    const TStandIn image = drawnStandIn(applyImage, paintImage, false);
-    table.Register(QStringLiteral("CImage"), image);
-    table.Register(QStringLiteral("CDBImage"), image);
-    table.Register(QStringLiteral("CShape"), drawnStandIn(applyShape, paintShape, false));
-    table.Register(QStringLiteral("CBevel"), drawnStandIn(applyBevel, paintBevel, false));
     table.Register(QStringLiteral("CPaintBox"), drawnStandIn(nothing, paintDashed, false));
     table.Register(QStringLiteral("COleContainer"), drawnStandIn(nothing, paintOle));
     table.Register(QStringLiteral("CSplitter"), drawnStandIn([](DrawnView &v, const TStandInContext &c) {
@@ -682,7 +512,6 @@ void standins::registerDrawnStandIns(TStandInTable &table)
     table.Register(QStringLiteral("CNotebook"), drawnStandIn(nothing, {}));
     table.Register(QStringLiteral("TPage"), drawnStandIn(nothing, {}));
     table.Register(QStringLiteral("CStatusBar"), drawnStandIn(applyStatusBar, paintStatusBar));
-    table.Register(QStringLiteral("CSpeedButton"), drawnStandIn(applySpeedButton, paintSpeedButton));
     table.Register(QStringLiteral("CDock"), drawnStandIn(nothing, paintDock));
     table.Register(QStringLiteral("CToolbar"), drawnStandIn(nothing, paintToolbar));
     table.Register(QStringLiteral("CToolbarSep"), drawnStandIn(nothing, paintToolbarSep, false));

@@ -8,6 +8,10 @@
 #include "ide/designer/standins.h"
 #include "platform/designer/designdialogs.h"
 #include "platform/designer/formbinary.h"
+#include "platform/vcl/bars.h"
+#include "platform/vcl/graphiccontrols.h"
+#include "platform/vcl/speedbutton.h"
+#include "platform/vcl/vclpanel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -469,6 +473,53 @@ TEST_F(FormDesignerTest, StandInsShowTheDesignAndFollowAlignment)
     EXPECT_TRUE(b.block(QStringLiteral("Edit1")).contains(QStringLiteral("Width = 161")));
 }
 
+// The engine's platform widgets stand in for their controls and show what the inspector sets.
+TEST_F(FormDesignerTest, EngineWidgetsStandInAndFollowTheInspector)
+{
+    struct Case {
+        const char *cls;
+        const char *property;
+        const char *value;
+        std::function<bool(QWidget *)> shows;
+    };
+    const Case cases[] = {
+        {"CPanel", "BevelOuter", "bvLowered",
+         [](QWidget *v) { auto *p = qobject_cast<vcl::Panel *>(v); return p && p->bevelOuter() == vcl::BevelCut::Lowered; }},
+        {"CPanel", "Caption", "Totals",
+         [](QWidget *v) { auto *p = qobject_cast<vcl::Panel *>(v); return p && p->text() == QStringLiteral("Totals"); }},
+        {"CBevel", "Shape", "bsBottomLine",
+         [](QWidget *v) { auto *b = dynamic_cast<vcl::Bevel *>(v); return b && b->shape() == vcl::Bevel::Shape::BottomLine; }},
+        {"CShape", "Shape", "stCircle",
+         [](QWidget *v) { auto *s = dynamic_cast<vcl::ShapeBox *>(v); return s && s->shape() == vcl::ShapeType::Circle; }},
+        {"CShape", "Brush/Color", "clRed",
+         [](QWidget *v) { auto *s = dynamic_cast<vcl::ShapeBox *>(v); return s && s->brush().color() == QColor(Qt::red); }},
+        {"CRadioGroup", "Columns", "2",
+         [](QWidget *v) { auto *g = qobject_cast<vcl::RadioGroup *>(v); return g && g->columns() == 2; }},
+        {"CSpeedButton", "Flat", "False",
+         [](QWidget *v) { auto *b = qobject_cast<vcl::SpeedButton *>(v); return b && !b->flat(); }},
+        {"CScrollBar", "Kind", "sbVertical",
+         [](QWidget *v) { auto *s = dynamic_cast<vcl::ScrollBar *>(v); return s && s->orientation() == Qt::Vertical; }},
+        {"CTrackBar", "Max", "40",
+         [](QWidget *v) { auto *t = dynamic_cast<vcl::TrackBar *>(v); return t && t->maximum() == 40; }},
+        {"CImage", "Stretch", "True",
+         [](QWidget *v) { auto *i = dynamic_cast<vcl::ImageBox *>(v); return i && i->stretch(); }},
+    };
+    TInspectorModel &model = b.d->ObjectInspector()->Model();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.property);
+        const QString name = b.d->InsertComponent(QString::fromLatin1(c.cls), root(), QRect(8, 8, 0, 0));
+        QWidget *view = b.d->DesignForm()->ViewOf(name);
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(c.shows(view)) << "shows the value before it is set";
+        b.d->SelectComponents({name});
+        const QModelIndex row = model.IndexOfPath(QString::fromLatin1(c.property).split(QLatin1Char('/')));
+        ASSERT_TRUE(row.isValid());
+        ASSERT_TRUE(model.SetValueText(row.siblingAtColumn(1), QString::fromLatin1(c.value)));
+        EXPECT_TRUE(c.shows(b.d->DesignForm()->ViewOf(name)));
+        b.d->DeleteControl(name);
+    }
+}
+
 TEST_F(FormDesignerTest, LayoutDialogsAndOrders)
 {
     for (int i = 0; i < 3; ++i)
@@ -566,6 +617,15 @@ TEST_F(FormDesignerTest, MenuDesignerBuildsTheItems)
     b.d->ObjectInspector()->Model().SetValueText(b.d->ObjectInspector()->Model().IndexOf(QStringLiteral("Menu")).siblingAtColumn(1), menu);
     EXPECT_EQ(b.d->Client().MenuBarCaptions(b.doc().Root()), (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
     EXPECT_EQ(b.d->DesignForm()->ClientTop(), TDesignSurface::FrameBorder + TDesignSurface::TitleHeight + TDesignSurface::MenuBarHeight);
+    // The menu's Items row opens the same designer.
+    b.d->FormDesignerHideEditors();
+    QApplication::processEvents();
+    ASSERT_EQ(b.d->MenuDesigner(), nullptr);
+    b.d->SelectComponents({menu});
+    TInspectorModel &model = b.d->ObjectInspector()->Model();
+    EXPECT_TRUE(model.RunEdit(model.IndexOf(QStringLiteral("Items")).siblingAtColumn(1)));
+    ASSERT_NE(b.d->MenuDesigner(), nullptr);
+    EXPECT_EQ(b.d->MenuDesigner()->MenuName(), menu);
     // Leaving the Design page closes it.
     b.d->FormDesignerHideEditors();
     QApplication::processEvents();
