@@ -23,17 +23,6 @@ namespace {
 
 bool is(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-FormObject *findBlock(FormObject &block, const QString &name)
-{
-    if (!block.name.isEmpty() && block.name.compare(name, Qt::CaseInsensitive) == 0)
-        return &block;
-    for (FormObject &c : block.children) {
-        if (FormObject *f = findBlock(c, name))
-            return f;
-    }
-    return nullptr;
-}
-
 bool ancestorsOf(const FormObject &block, const FormObject *target, QList<const FormObject *> &path)
 {
     for (const FormObject &c : block.children) {
@@ -296,7 +285,7 @@ void TFormDesigner::WriteValue(const QList<TDesignTarget> &targets, const QStrin
 {
     FDocument->Edit(QStringLiteral("Change %1").arg(path), [&](FormObject &root) {
         for (const TDesignTarget &t : targets) {
-            FormObject *block = formdesigner_p::findBlock(root, t.Component);
+            FormObject *block = FindDesignBlock(root, t.Component);
             if (!block)
                 continue;
             if (t.IsItem()) {
@@ -338,7 +327,7 @@ void TFormDesigner::followUp(FormObject &root, const QList<TDesignTarget> &targe
     for (const TDesignTarget &t : targets) {
         if (t.IsItem())
             continue;
-        FormObject *block = formdesigner_p::findBlock(root, t.Component);
+        FormObject *block = FindDesignBlock(root, t.Component);
         if (!block)
             continue;
         const bool isRoot = block == &root;

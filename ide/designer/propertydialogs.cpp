@@ -1,6 +1,7 @@
 #include "ide/designer/propertydialogs.h"
 
 #include "platform/designer/designdialogs.h"
+#include "platform/designer/designdocument.h"
 #include "platform/designer/objectinspector.h"
 
 #include <QDialogButtonBox>
@@ -14,17 +15,6 @@
 
 namespace propertydialogs_p {
 namespace {
-
-FormObject *findBlock(FormObject &block, const QString &name)
-{
-    if (!block.name.isEmpty() && block.name.compare(name, Qt::CaseInsensitive) == 0)
-        return &block;
-    for (FormObject &c : block.children) {
-        if (FormObject *f = findBlock(c, name))
-            return f;
-    }
-    return nullptr;
-}
 
 // The collection's value inside the component, made empty when the design has none yet.
 FormValue &collectionValue(FormObject &component, const QString &collection)
@@ -192,7 +182,7 @@ void TCollectionEditor::showItem()
 void TCollectionEditor::AddItem()
 {
     FHost.Document().Edit(QStringLiteral("Add %1 item").arg(FCollection), [this](FormObject &root) {
-        if (FormObject *component = propertydialogs_p::findBlock(root, FComponent))
+        if (FormObject *component = FindDesignBlock(root, FComponent))
             propertydialogs_p::collectionValue(*component, FCollection).collection.push_back(FormCollectionItem{});
     });
     FList->setCurrentRow(FList->count() - 1);
@@ -204,7 +194,7 @@ void TCollectionEditor::DeleteItem()
     if (row < 0)
         return;
     FHost.Document().Edit(QStringLiteral("Delete %1 item").arg(FCollection), [&](FormObject &root) {
-        if (FormObject *component = propertydialogs_p::findBlock(root, FComponent)) {
+        if (FormObject *component = FindDesignBlock(root, FComponent)) {
             auto &items = propertydialogs_p::collectionValue(*component, FCollection).collection;
             if (row < int(items.size()))
                 items.erase(items.begin() + row);
@@ -219,7 +209,7 @@ void TCollectionEditor::MoveItem(int delta)
     if (row < 0 || to < 0 || to >= FList->count())
         return;
     FHost.Document().Edit(QStringLiteral("Move %1 item").arg(FCollection), [&](FormObject &root) {
-        if (FormObject *component = propertydialogs_p::findBlock(root, FComponent)) {
+        if (FormObject *component = FindDesignBlock(root, FComponent)) {
             auto &items = propertydialogs_p::collectionValue(*component, FCollection).collection;
             std::swap(items[size_t(row)], items[size_t(to)]);
         }

@@ -11,28 +11,6 @@ namespace {
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-FormObject *findIn(FormObject &object, const QString &name)
-{
-    if (!object.name.isEmpty() && sameName(object.name, name))
-        return &object;
-    for (FormObject &child : object.children) {
-        if (FormObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-FormObject *parentIn(FormObject &object, const QString &name)
-{
-    for (FormObject &child : object.children) {
-        if (!child.name.isEmpty() && sameName(child.name, name))
-            return &object;
-        if (FormObject *found = parentIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 bool ancestorsIn(const FormObject &object, const QString &name, QList<const FormObject *> &path)
 {
     for (const FormObject &child : object.children) {
@@ -103,6 +81,28 @@ void setBoundsOf(const IDesignerClient &client, FormObject &object, const QRect 
 } // namespace
 } // namespace designdocument_p
 
+FormObject *FindDesignBlock(FormObject &object, const QString &name)
+{
+    if (!object.name.isEmpty() && designdocument_p::sameName(object.name, name))
+        return &object;
+    for (FormObject &child : object.children) {
+        if (FormObject *found = FindDesignBlock(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+FormObject *FindDesignParent(FormObject &object, const QString &name)
+{
+    for (FormObject &child : object.children) {
+        if (!child.name.isEmpty() && designdocument_p::sameName(child.name, name))
+            return &object;
+        if (FormObject *found = FindDesignParent(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 TDesignDocument::TDesignDocument(IDesignerClient &client, QObject *parent) : QObject(parent), FClient(client) {}
 
 // ---- The tree -------------------------------------------------------------------------------------
@@ -131,20 +131,20 @@ const FormObject *TDesignDocument::Find(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    return designdocument_p::findIn(const_cast<FormObject &>(FRoot), name);
+    return FindDesignBlock(const_cast<FormObject &>(FRoot), name);
 }
 
 FormObject *TDesignDocument::findMutable(const QString &name)
 {
-    return name.isEmpty() ? nullptr : designdocument_p::findIn(FRoot, name);
+    return name.isEmpty() ? nullptr : FindDesignBlock(FRoot, name);
 }
 
 const FormObject *TDesignDocument::ParentOf(const QString &name) const
 {
-    return designdocument_p::parentIn(const_cast<FormObject &>(FRoot), name);
+    return FindDesignParent(const_cast<FormObject &>(FRoot), name);
 }
 
-FormObject *TDesignDocument::parentMutable(const QString &name) { return designdocument_p::parentIn(FRoot, name); }
+FormObject *TDesignDocument::parentMutable(const QString &name) { return FindDesignParent(FRoot, name); }
 
 QList<const FormObject *> TDesignDocument::AncestorsOf(const QString &name) const
 {

@@ -29,6 +29,11 @@
 #include <optional>
 #include <vector>
 
+// The named component within a block (the block itself included), and the block that holds it;
+// null when none. Names compare without regard to letter case; unnamed blocks are never found.
+FormObject *FindDesignBlock(FormObject &block, const QString &name);
+FormObject *FindDesignParent(FormObject &block, const QString &name);
+
 // A refused designer operation (an invalid or taken name); shown to the user as it is.
 class EDesignError : public EDravexUserError {
 public:

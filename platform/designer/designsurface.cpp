@@ -802,16 +802,7 @@ QStringList TDesignSurface::TabOrder(const QString &parentName) const
 void TDesignSurface::SetTabOrder(const QString &parentName, const QStringList &order)
 {
     FDocument.Edit(QStringLiteral("Tab Order"), [&](FormObject &root) {
-        std::function<FormObject *(FormObject &)> find = [&](FormObject &b) -> FormObject * {
-            if (b.name.compare(parentName, Qt::CaseInsensitive) == 0)
-                return &b;
-            for (FormObject &c : b.children) {
-                if (FormObject *f = find(c))
-                    return f;
-            }
-            return nullptr;
-        };
-        FormObject *parent = find(root);
+        FormObject *parent = FindDesignBlock(root, parentName);
         if (!parent)
             return;
         for (FormObject &child : parent->children) {

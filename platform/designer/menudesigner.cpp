@@ -14,28 +14,6 @@
 namespace menudesigner_p {
 namespace {
 
-FormObject *findBlock(FormObject &block, const QString &name)
-{
-    if (!block.name.isEmpty() && block.name.compare(name, Qt::CaseInsensitive) == 0)
-        return &block;
-    for (FormObject &child : block.children) {
-        if (FormObject *found = findBlock(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-FormObject *parentBlock(FormObject &block, const QString &name)
-{
-    for (FormObject &child : block.children) {
-        if (!child.name.isEmpty() && child.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &block;
-        if (FormObject *found = parentBlock(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QString captionOf(const FormObject &item)
 {
     const FormProperty *p = item.findProperty(QStringLiteral("Caption"));
@@ -165,7 +143,7 @@ QString TMenuDesigner::newItem(const QString &parentName, int position)
     const QString name = FDocument.UniqueName(FItemClass);
     FDocument.Client().ComponentInserted(name, FItemClass);
     FDocument.Edit(QStringLiteral("Insert %1").arg(name), [&](FormObject &root) {
-        FormObject *parent = menudesigner_p::findBlock(root, parentName);
+        FormObject *parent = FindDesignBlock(root, parentName);
         if (!parent)
             return;
         FormObject item;
@@ -241,7 +219,7 @@ void TMenuDesigner::MoveItem(int delta)
     if (at < 0 || to < 0 || to >= int(parent->children.size()))
         return;
     FDocument.Edit(QStringLiteral("Move %1").arg(current), [&](FormObject &root) {
-        FormObject *p = menudesigner_p::parentBlock(root, current);
+        FormObject *p = FindDesignParent(root, current);
         std::swap(p->children[size_t(at)], p->children[size_t(to)]);
     });
     SelectItem(current);
