@@ -1,5 +1,7 @@
 #include "core/classnames.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString &libraryPrefix()
@@ -51,4 +53,16 @@ QString JoinNames(const QStringList &texts, int serverVersion)
         result += text;
     }
     return result;
+}
+
+bool IsServerClassName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*(\\.%?[A-Za-z][A-Za-z0-9]*)*$"));
+    return name.size() <= 255 && pattern.match(name).hasMatch();
+}
+
+bool IsServerVariableName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*$"));
+    return name.size() <= 255 && pattern.match(name).hasMatch();
 }

@@ -19,3 +19,8 @@ QString ClassNameForServer(const QString &name, int serverVersion);
 // The texts joined with "." for server version 3 and below and with ":" from version 4; a
 // separator goes before each text once the result is not empty.
 QString JoinNames(const QStringList &texts, int serverVersion);
+
+// Names that go into server commands: only plain class names ("Pkg.Class", "%Lib.Class") and
+// variable names ("Var", "%var"), at most 255 characters, are accepted.
+bool IsServerClassName(const QString &name);
+bool IsServerVariableName(const QString &name);

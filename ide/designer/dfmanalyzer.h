@@ -18,7 +18,7 @@
 
 #include "ide/classmodel/cacheclass.h"
 #include "ide/designer/designregistry.h"
-#include "runtime/engine/projectsteps.h" // IsServerClassName
+#include "core/classnames.h" // IsServerClassName
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #include "ide/designer/dfmvalues.h"
 
 #include "ide/designer/dfmanalyzer.h"
-#include "runtime/engine/projectsteps.h"
+#include "core/classnames.h"
 
 #include <QRegularExpression>
 

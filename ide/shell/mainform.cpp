@@ -10,6 +10,7 @@
 #include "ide/workbench/filtercontrol.h"
 
 #include "core/mconnect.h"
+#include "ide/designer/designerservice.h"
 #include "core/vregistry.h"
 #include "platform/crash/crashreporter.h"
 
@@ -48,7 +49,7 @@ struct BrowserDecl {
 
 const BrowserDecl browserTabs[BrowserTabCount] = {
     {TBrowserTab::Classes, "tsClasses", "Classes", "pnlClassesFilter", "", "ClassTree"},
-    {TBrowserTab::ObjectInspector, "tsOI", "Object Inspector", "", "", "ObjectInspector"},
+    {TBrowserTab::ObjectInspector, "tsOI", "Object Inspector", "", "", "pnlObjectInspector"},
     {TBrowserTab::Globals, "tsGlobals", "Globals", "pnlGlobalsFilter", "*", "GlobalsList"},
     {TBrowserTab::Routines, "tsRoutinesList", "Routines", "pnlRoutinesFilter", "*.*", "RoutinesList"},
     {TBrowserTab::Project, "tsProject", "Project", "", "", "ProjectTree"},
@@ -153,6 +154,7 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), FDM(dm)
     buildToolbars();
     buildPalette();
     restoreToolbarState();
+    FDesigner = std::make_unique<TDesignerService>(*this);
 
     ConnectTimer = new QTimer(this);
     ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
@@ -170,6 +172,8 @@ TMainForm::TMainForm(TDM &dm, QWidget *parent) : QMainWindow(parent), FDM(dm)
 TMainForm::~TMainForm()
 {
     saveToolbarState();
+    // The designer's widgets sit in the frame; they go first, while the frame is whole.
+    FDesigner.reset();
     FDM.SetStatus(nullptr);
     FDM.SetOutput(nullptr);
 }
@@ -205,23 +209,9 @@ void TMainForm::buildBrowser()
             layout->addWidget(panel);
             FFilterBars[index] = bar;
         }
-        if (decl.tab == TBrowserTab::ObjectInspector) {
-            auto *tabs = new QTabBar(page);
-            tabs->setObjectName(QStringLiteral("tcObjectInspector"));
-            tabs->addTab(QStringLiteral("Properties"));
-            tabs->addTab(QStringLiteral("Events"));
-            layout->addWidget(tabs);
-        }
+        // The Object Inspector's place takes the designer's inspector, with its tabs and help pane.
         QWidget *body = mainform_p::emptyPlace(QString::fromLatin1(decl.body), true);
         layout->addWidget(body, 1);
-        if (decl.tab == TBrowserTab::ObjectInspector) {
-            auto *description = new QTextEdit(page);
-            description->setObjectName(QStringLiteral("pnlDescription"));
-            description->setReadOnly(true);
-            description->setFrameShape(QFrame::NoFrame);
-            description->setFixedHeight(64);
-            layout->addWidget(description);
-        }
         FBrowserPages[index] = page;
         FBrowserBodies[index] = body;
         pcClasses->addTab(page, QString::fromLatin1(decl.caption));
@@ -357,6 +347,17 @@ QString TMainForm::CurrentEditorSheet() const
     return sheet ? sheet->objectName() : QString();
 }
 
+bool TMainForm::IsEditorSheetVisible(const QString &name) const
+{
+    QWidget *sheet = FSheets.value(name);
+    return sheet && PC->isTabVisible(PC->indexOf(sheet));
+}
+
+void TMainForm::AddEditorSheetObserver(std::function<void(const QString &previous, const QString &current)> observer)
+{
+    FSheetObservers.append(std::move(observer));
+}
+
 void TMainForm::SetCurrentEditorSheet(const QString &name)
 {
     if (QWidget *sheet = FSheets.value(name)) {
@@ -406,6 +407,11 @@ void TMainForm::SetCommandHandler(const QString &handlerName, std::function<void
     FHandlers.insert(handlerName, std::move(handler));
 }
 
+void TMainForm::SetPageCommandHandler(const QString &sheetName, const QString &handlerName, std::function<void()> handler)
+{
+    FPageHandlers.insert(sheetName + QLatin1Char('/') + handlerName, std::move(handler));
+}
+
 void TMainForm::RegisterClipboardTarget(QWidget *widget, std::function<void(TClipboardAction)> handler)
 {
     FClipboardTargets.insert(widget, ClipboardTarget{widget, std::move(handler)});
@@ -437,6 +443,11 @@ void TMainForm::SetSourceWorkspace(ISourceWorkspace *workspace)
 void TMainForm::SetProjectWorkspace(IProjectWorkspace *workspace)
 {
     FProject = workspace ? workspace : &FNoProject;
+}
+
+void TMainForm::SetDesignWorkspace(IDesignWorkspace *workspace)
+{
+    FDesign = workspace ? workspace : &FNoDesign;
 }
 
 // ---- Status and output ------------------------------------------------------------------------------

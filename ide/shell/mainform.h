@@ -18,6 +18,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDockWidget;
@@ -27,6 +28,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TDesignerService;
 class TOutputPane;
 class TStatusPanels;
 
@@ -110,14 +112,17 @@ public:
     void SetBrowserWidget(TBrowserTab tab, QWidget *widget) override;
     TFilterControl *FilterBar(TBrowserTab tab) override;
     TBrowserTab CurrentBrowserTab() const override;
-    void SetCurrentBrowserTab(TBrowserTab tab);
+    void SetCurrentBrowserTab(TBrowserTab tab) override;
     QWidget *EditorSheet(const QString &name) override;
     void SetSheetWidget(const QString &name, QWidget *widget) override;
     QString CurrentEditorSheet() const override;
-    void SetCurrentEditorSheet(const QString &name);
+    void SetCurrentEditorSheet(const QString &name) override;
+    bool IsEditorSheetVisible(const QString &name) const override;
+    void AddEditorSheetObserver(std::function<void(const QString &previous, const QString &current)> observer) override;
     void ShowEditorPages(int pageKind) override;
     QAction *Command(const QString &name) override;
     void SetCommandHandler(const QString &handlerName, std::function<void()> handler) override;
+    void SetPageCommandHandler(const QString &sheetName, const QString &handlerName, std::function<void()> handler) override;
     void RegisterClipboardTarget(QWidget *widget, std::function<void(TClipboardAction)> handler) override;
     void UpdatePageState() override;
     void UpdateCommandState() override;
@@ -126,6 +131,10 @@ public:
     void SetClassWorkspace(IClassWorkspace *workspace) override;
     void SetSourceWorkspace(ISourceWorkspace *workspace) override;
     void SetProjectWorkspace(IProjectWorkspace *workspace) override;
+    void SetDesignWorkspace(IDesignWorkspace *workspace) override;
+    IDesignWorkspace &Design() override { return *FDesign; }
+    // The form designer on the Design page and the Object Inspector tab.
+    TDesignerService &Designer() const { return *FDesigner; }
 
     // ---- IStatusServices -------------------------------------------------------------------------
     void SetStatusText(const QString &text) override;
@@ -200,6 +209,10 @@ private:
     IClassWorkspace *FClasses = &FNoClasses;
     ISourceWorkspace *FSources = &FNoSources;
     IProjectWorkspace *FProject = &FNoProject;
+    IDesignWorkspace FNoDesign;
+    IDesignWorkspace *FDesign = &FNoDesign;
+    QHash<QString, std::function<void()>> FPageHandlers; // "sheet/handler"
+    QList<std::function<void(const QString &, const QString &)>> FSheetObservers;
 
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;
@@ -224,4 +237,5 @@ private:
     bool FClassMode = false;
     bool FShown = false;
     QString FProgramFolder;
+    std::unique_ptr<TDesignerService> FDesigner;
 };

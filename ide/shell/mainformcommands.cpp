@@ -217,6 +217,11 @@ void TMainForm::buildToolbars()
 
 void TMainForm::runHandler(const QString &handlerName)
 {
+    const auto page = FPageHandlers.constFind(CurrentEditorSheet() + QLatin1Char('/') + handlerName);
+    if (page != FPageHandlers.cend() && *page) {
+        (*page)();
+        return;
+    }
     const auto handler = FHandlers.constFind(handlerName);
     if (handler != FHandlers.cend() && *handler)
         (*handler)();
@@ -288,9 +293,13 @@ void TMainForm::browserTabChanged()
 
 void TMainForm::editorSheetChanged()
 {
+    const QString previous = FLastSheet;
     FClasses->EditorPageChanged();
     STB->SetPanelText(6, QString());
     UpdatePageState();
+    const QString current = CurrentEditorSheet();
+    for (const auto &observer : std::as_const(FSheetObservers))
+        observer(previous, current);
 }
 
 // ---- View -------------------------------------------------------------------------------------------

@@ -30,6 +30,12 @@
 //     closing the window) ask the workspaces below. Each has defaults that mean "nothing of that
 //     kind is open", so the shell works before a workspace exists; a service overrides what it
 //     owns and registers itself with SetClassWorkspace, SetSourceWorkspace, SetProjectWorkspace.
+//   - A command that means something else while one editor sheet is shown (Undo and Delete act on
+//     the form designer on the Design page) gets a page handler: SetPageCommandHandler.
+//   - Services that follow the editor sheets (the designer leaves and enters its page) observe
+//     their changes with AddEditorSheetObserver.
+//   - The form designer registers itself with SetDesignWorkspace; the class workspace reaches it
+//     through Design() to put a form class's design on the Design page and to save it back.
 //   - Object life-cycle hooks (PreRead, PostModify, ...), locks and time stamps belong to the
 //     object life-cycle service; it will register the same way and needs nothing from the shell
 //     but these interfaces.
@@ -42,6 +48,7 @@
 #include <functional>
 
 class QAction;
+class QBuffer;
 class QDialog;
 class QWidget;
 class TCacheClass;
@@ -211,6 +218,31 @@ public:
     virtual void SaveProjectAs() {}
 };
 
+// The form designer: the Design page with the design surface, the Object Inspector tab and the
+// component palette.
+class IDesignWorkspace {
+public:
+    virtual ~IDesignWorkspace() = default;
+    // Puts a form class's design on the surface; raises EDravexUserError without a class and the
+    // streaming error for a design that cannot be read.
+    virtual void LoadDesignIntoDesigner(TCacheClass *) {}
+    // Writes the design into the class it came from and marks that class modified.
+    virtual void SaveDesignerIntoClass() {}
+    // An empty form on the surface; the design text into a stream.
+    virtual void FormDesignerClearForm() {}
+    virtual void FormDesignerSaveForm(QBuffer &) {}
+    // A component property renamed or deleted in the class editor: the component follows (a
+    // refused rename keeps the old name silently).
+    virtual void RenameControl(const QString &, const QString &) {}
+    virtual void DeleteControl(const QString &) {}
+    // The design changed since it was loaded or saved.
+    virtual bool DesignModified() { return false; }
+    // Closes the designer's editor windows (the menu designer).
+    virtual void FormDesignerHideEditors() {}
+    // The server's component classes (the palette offers CComPort only when %TMComPort is one).
+    virtual void BuildComponentPalette(const QStringList &) {}
+};
+
 // The name an item is saved as when the server save dialog answers chosen for an item of the
 // extension (".cls", ".prj", ".glb"): the extension, in any letter case, comes off only where it
 // ends the name ("My.clsX.cls" gives "My.clsX"). A global's name always begins with "^".
@@ -238,8 +270,17 @@ public:
     virtual QString CurrentEditorSheet() const = 0;
     virtual void ShowEditorPages(int pageKind) = 0;
 
+    virtual void SetCurrentBrowserTab(TBrowserTab tab) = 0;
+    virtual void SetCurrentEditorSheet(const QString &name) = 0;
+    // Whether the sheet's tab is shown (the Design page only for form classes).
+    virtual bool IsEditorSheetVisible(const QString &name) const = 0;
+    // Called after every change of the editor sheet shown, with the sheet left and the sheet shown.
+    virtual void AddEditorSheetObserver(std::function<void(const QString &previous, const QString &current)> observer) = 0;
+
     virtual QAction *Command(const QString &name) = 0;
     virtual void SetCommandHandler(const QString &handlerName, std::function<void()> handler) = 0;
+    // While the sheet is shown, the command of that handler name runs this instead.
+    virtual void SetPageCommandHandler(const QString &sheetName, const QString &handlerName, std::function<void()> handler) = 0;
     virtual void RegisterClipboardTarget(QWidget *widget, std::function<void(TClipboardAction)> handler) = 0;
     virtual void UpdatePageState() = 0;
     virtual void UpdateCommandState() = 0;
@@ -252,6 +293,8 @@ public:
     virtual void SetClassWorkspace(IClassWorkspace *workspace) = 0;
     virtual void SetSourceWorkspace(ISourceWorkspace *workspace) = 0;
     virtual void SetProjectWorkspace(IProjectWorkspace *workspace) = 0;
+    virtual void SetDesignWorkspace(IDesignWorkspace *workspace) = 0;
+    virtual IDesignWorkspace &Design() = 0;
 };
 
 // Whether the folder exists on the server ("##class(%File).DirectoryExists(...)" is 1).

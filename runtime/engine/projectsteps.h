@@ -11,6 +11,8 @@
 #include "runtime/engine/forms.h"
 #include "runtime/engine/startup.h"
 
+#include "core/classnames.h"
+
 #include <exception>
 
 class TDM;
@@ -46,7 +48,5 @@ bool ConnectionWasLost();
 // The message shown for a lost connection.
 QString ConnectionLostText(const QString &reason);
 
-// Names from the project global go into server commands: only plain class names
-// ("Pkg.Class", "%Lib.Class") and variable names ("Var", "%var") are accepted.
-bool IsServerClassName(const QString &name);
-bool IsServerVariableName(const QString &name);
+// IsServerClassName and IsServerVariableName (core/classnames.h) check the names from the
+// project global before they go into server commands.
