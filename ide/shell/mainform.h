@@ -80,6 +80,14 @@ public:
     void miExitClick();
     void miAboutClick();
     void miContentsClick();
+    // The generic commands, routed by the browser tab shown (and for some the editor sheet or
+    // the selected node's kind).
+    void tbSaveClick();
+    void tbCompileClick();
+    void tbDeleteClick();
+    void tbNewClick();
+    void miRefreshClassClick();
+    void miRefreshAllClick();
     void miOutputWindowClick();
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -110,11 +118,11 @@ public:
     void SetBrowserWidget(TBrowserTab tab, QWidget *widget) override;
     TFilterControl *FilterBar(TBrowserTab tab) override;
     TBrowserTab CurrentBrowserTab() const override;
-    void SetCurrentBrowserTab(TBrowserTab tab);
+    void SetCurrentBrowserTab(TBrowserTab tab) override;
     QWidget *EditorSheet(const QString &name) override;
     void SetSheetWidget(const QString &name, QWidget *widget) override;
     QString CurrentEditorSheet() const override;
-    void SetCurrentEditorSheet(const QString &name);
+    void SetCurrentEditorSheet(const QString &name) override;
     void ShowEditorPages(int pageKind) override;
     QAction *Command(const QString &name) override;
     void SetCommandHandler(const QString &handlerName, std::function<void()> handler) override;
@@ -126,6 +134,12 @@ public:
     void SetClassWorkspace(IClassWorkspace *workspace) override;
     void SetSourceWorkspace(ISourceWorkspace *workspace) override;
     void SetProjectWorkspace(IProjectWorkspace *workspace) override;
+    IClassWorkspace &ClassWorkspace() override { return *FClasses; }
+    ISourceWorkspace &SourceWorkspace() override { return *FSources; }
+    IProjectWorkspace &ProjectWorkspace() override { return *FProject; }
+    void SetObjectLifecycle(IObjectLifecycle *lifecycle) override;
+    IObjectLifecycle &ObjectLifecycle() override { return *FLifecycle; }
+    void RunHandler(const QString &handlerName) override { runHandler(handlerName); }
 
     // ---- IStatusServices -------------------------------------------------------------------------
     void SetStatusText(const QString &text) override;
@@ -200,6 +214,8 @@ private:
     IClassWorkspace *FClasses = &FNoClasses;
     ISourceWorkspace *FSources = &FNoSources;
     IProjectWorkspace *FProject = &FNoProject;
+    IObjectLifecycle FNoLifecycle;
+    IObjectLifecycle *FLifecycle = &FNoLifecycle;
 
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;

@@ -119,18 +119,6 @@ void registerEngineWrappers()
     RegisterClasses<TMApplication>();
 }
 
-bool IsServerClassName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*(\\.%?[A-Za-z][A-Za-z0-9]*)*$"));
-    return name.size() <= 255 && pattern.match(name).hasMatch();
-}
-
-bool IsServerVariableName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*$"));
-    return name.size() <= 255 && pattern.match(name).hasMatch();
-}
-
 TMApplication &EnsureApplication(TDM &dm, QObject *owner)
 {
     if (auto *existing = dynamic_cast<TMApplication *>(dm.Application()))

@@ -128,10 +128,26 @@ int dateWords(int format)
     }
 }
 
+// The date forms that format 5 also reads besides its own "Mmm D, YYYY": the server's format 5
+// is its lenient one and takes an ODBC date ("2004-02-13", the form of a time stamp) or a
+// "MM/DD/YYYY" date as well. The format those are read as; 0 for none.
+int lenientFormatOf(int format, const QByteArray &firstWord)
+{
+    if (format != 5)
+        return 0;
+    if (firstWord.count('-') == 2)
+        return 3;
+    if (firstWord.count('/') == 2)
+        return 1;
+    return 0;
+}
+
 // Returns false when the text is not a valid date of the format.
 bool parseDate(const QByteArray &textIn, int format, qint64 *h)
 {
     const QByteArray text = textIn.trimmed();
+    if (const int other = lenientFormatOf(format, text))
+        return parseDate(text, other, h);
     int year = -1, month = 0, day = 0;
     switch (format) {
     case 1: case 4: case 13: case 15: {
@@ -338,7 +354,8 @@ Value fZDateTimeH(BuiltinEnv &, const Args &a)
     return withErrOpt(a, 9, [&] {
         const int dformat = formatArg(a, 1, 1);
         const QList<QByteArray> words = a[0].toBytes().simplified().split(' ');
-        const int n = dateWords(dformat);
+        const int lenient = lenientFormatOf(dformat, words.value(0));
+        const int n = dateWords(lenient ? lenient : dformat);
         if (words.size() < n)
             throw MError(merr::IllegalValue);
         qint64 h = 0;

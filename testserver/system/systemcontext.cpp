@@ -28,6 +28,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerRoutineLoaders(FRegistry, *this);
     registerDispatcherSwitch(FRegistry, *this);
     registerMessageFacilities(FRegistry, *this);
+    registerClassStatusFacilities(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)
