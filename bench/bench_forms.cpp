@@ -12,6 +12,8 @@
 #include "core/prompts.h"
 #include "testserver/system/testserver.h"
 
+#include "bench/benchutil.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -126,20 +128,6 @@ void BM_EngineBatched(benchmark::State &state)
     engineBuild(state, "batch");
 }
 
-// Seconds per iteration of each benchmark, for the ratios after the run.
-class FormsReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 BENCHMARK(BM_QtDirect)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -153,7 +141,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    FormsReporter reporter;
+    SecondsReporter reporter;
     {
         Engine engine;
         gEngine = &engine;

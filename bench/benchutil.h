@@ -6,6 +6,10 @@
 
 #include <QCoreApplication>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -33,3 +37,18 @@ inline void runBenchmarks(int &argc, char **argv, benchmark::BenchmarkReporter &
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }
+
+// The console report, and the seconds per iteration of each benchmark for the ratios printed after
+// the run.
+class SecondsReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        }
+    }
+    std::map<std::string, double> seconds;
+};

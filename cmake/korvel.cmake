@@ -24,9 +24,22 @@ if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Headers that almost every unit includes; compiled once per target.
+# Headers that almost every unit includes. They are precompiled twice for the whole tree, once
+# for the libraries and programs and once (with GoogleTest) for the test binaries, and every
+# target reuses one of the two: a header per target cost a sanitizer build gigabytes of disk.
 set(KORVEL_PCH_HEADERS <QByteArray> <QString> <QStringList> <QList> <QHash> <QMap> <QObject>
     <memory> <vector> <string> <functional>)
+add_library(korvel_pch_lib OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+target_link_libraries(korvel_pch_lib PRIVATE Qt6::Core)
+target_precompile_headers(korvel_pch_lib PRIVATE ${KORVEL_PCH_HEADERS})
+add_library(korvel_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+target_link_libraries(korvel_pch_test PRIVATE Qt6::Core GTest::gtest)
+target_precompile_headers(korvel_pch_test PRIVATE ${KORVEL_PCH_HEADERS} <gtest/gtest.h>)
+set_target_properties(korvel_pch_lib korvel_pch_test PROPERTIES UNITY_BUILD OFF)
+
+# Tests run with a home folder of their own, so nothing they save or print lands in the user's.
+set(KORVEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
+file(MAKE_DIRECTORY ${KORVEL_TEST_HOME})
 
 # korvel_library(name [GUI] SOURCES ... DEPS ...)
 # One static library per folder. Sources default to every .cpp/.h in the folder.
@@ -38,7 +51,7 @@ function(korvel_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${name} PRIVATE ${KORVEL_PCH_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM korvel_pch_lib)
 endfunction()
 
 # korvel_tests(name SOURCES ... DEPS ...)
@@ -50,7 +63,8 @@ function(korvel_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
-  target_precompile_headers(${name} PRIVATE ${KORVEL_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM korvel_pch_test)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${KORVEL_TEST_HOME}"
+                       TIMEOUT 900)
 endfunction()

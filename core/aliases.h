@@ -25,6 +25,11 @@ struct TAlias {
     bool operator==(const TAlias &) const = default;
 };
 
+// What a connection takes when its values name no port or no time-out (or one that is not a
+// number): the same for every program that connects, so one set of values reaches one server.
+inline constexpr int DefaultServerPort = 7000;
+inline constexpr int DefaultTimeOutMinutes = 10;
+
 // "Software\Dravex\QRVXDCLI\Aliases".
 QString AliasesKeyPath();
 

@@ -152,7 +152,9 @@ QByteArray decimalText(quint64 magnitude, bool minus)
     return QByteArray(p, end - p);
 }
 
-QByteArray decodeInteger(const unsigned char *data, qsizetype length, bool negative)
+// The integer element's value: false for data longer than 64 bits (malformed). A negative value
+// is -(w + 1), kept as w and the sign so that -2^64 survives.
+bool integerValue(const unsigned char *data, qsizetype length, bool negative, quint64 *w)
 {
     // High-order padding carries no value; what is left must fit in 64 bits, as every integer
     // the server writes does. Longer data are malformed and read as the empty text.
@@ -160,10 +162,18 @@ QByteArray decodeInteger(const unsigned char *data, qsizetype length, bool negat
     while (length > 0 && data[length - 1] == pad)
         --length;
     if (length > 8)
-        return {};
-    quint64 w = 0;
+        return false;
+    *w = 0;
     for (qsizetype i = length - 1; i >= 0; --i)
-        w = (w << 8) | (negative ? 255u - data[i] : data[i]);
+        *w = (*w << 8) | (negative ? 255u - data[i] : data[i]);
+    return true;
+}
+
+QByteArray decodeInteger(const unsigned char *data, qsizetype length, bool negative)
+{
+    quint64 w = 0;
+    if (!integerValue(data, length, negative, &w))
+        return {};
     if (!negative)
         return decimalText(w, false);
     // The value is -(w + 1); w + 1 is 2^64 for eight bytes of zeros.
@@ -172,10 +182,11 @@ QByteArray decodeInteger(const unsigned char *data, qsizetype length, bool negat
     return decimalText(w + 1, true);
 }
 
-QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negative)
+// The decimal element's value; false without a scale byte.
+bool decimalValue(const unsigned char *data, qsizetype length, bool negative, long double *value)
 {
     if (length < 1)
-        return {}; // no scale byte
+        return false; // no scale byte
     const unsigned scale = data[0];
     long double mantissa = 0;
     for (qsizetype i = length - 1; i >= 1; --i)
@@ -184,8 +195,15 @@ QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negat
         mantissa = -(mantissa + 1);
     // The scale byte is a signed power of ten: 128..255 are 10^(s - 256), the places the client
     // and ordinary server values use; 0..127 are 10^s, which the server uses for large values.
-    const long double value = scale >= 128 ? mantissa / PowersOfTen[256 - scale]
-                                           : mantissa * PowersOfTen[scale];
+    *value = scale >= 128 ? mantissa / PowersOfTen[256 - scale] : mantissa * PowersOfTen[scale];
+    return true;
+}
+
+QByteArray decodeDecimal(const unsigned char *data, qsizetype length, bool negative)
+{
+    long double value = 0;
+    if (!decimalValue(data, length, negative, &value))
+        return {};
     return floatToBytesDot(value);
 }
 
@@ -367,6 +385,31 @@ QByteArray TCacheList::GetPiece(int index) const
 int TCacheList::GetPieceInt(int index) const
 {
     return parseInt32(GetPiece(index));
+}
+
+bool TCacheList::GetPieceNumber(int index, long double *value) const
+{
+    if (index < 1 || index > Count())
+        return false;
+    const qsizetype pos = elementOffset(index);
+    const qsizetype size = elementSize(FData.constData(), FData.size(), pos);
+    const char *element = FData.constData() + pos;
+    const qsizetype typePos = static_cast<unsigned char>(element[0]) != 0 ? 1 : 3;
+    const qsizetype length = size - typePos - 1;
+    if (length < 0)
+        return false;
+    const char type = element[typePos];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(element + typePos + 1);
+    if (type == TypeInteger || type == TypeNegativeInteger) {
+        quint64 w = 0;
+        if (!integerValue(bytes, length, type == TypeNegativeInteger, &w))
+            return false;
+        *value = type == TypeNegativeInteger ? -(static_cast<long double>(w) + 1) : static_cast<long double>(w);
+        return true;
+    }
+    if (type == TypeDecimal || type == TypeNegativeDecimal)
+        return decimalValue(bytes, length, type == TypeNegativeDecimal, value);
+    return false;
 }
 
 void TCacheList::SetPiece(int index, const QByteArray &element)

@@ -89,6 +89,10 @@ public:
     // The element's text as a 32-bit integer (optional leading blanks, optional sign, decimal
     // digits); 0 when the text is anything else or out of range.
     int GetPieceInt(int index) const;
+    // Element `index` as a number, read straight from an integer or decimal element (no text on
+    // the way, for code that compares many of them). False, value untouched, for every other
+    // element (strings, undefined, malformed) and for indices outside 1..Count().
+    bool GetPieceNumber(int index, long double *value) const;
 
     // Puts one encoded element at `index` (from 1). Past the end, undefined elements fill the gap.
     // On data that count 0 (empty, one byte or malformed) the old bytes are replaced, so the

@@ -1,4 +1,5 @@
 #include "core/horolog.h"
+#include "core/delphifloat.h"
 #include "core/errors.h"
 
 #include <cmath>
@@ -44,6 +45,31 @@ TDateTime HorologToDateTime(const QString &daysText, const QString &secondsText)
     const qint64 day = integerOrZero(daysText) - HorologDayOffset;
     const double time = static_cast<double>(integerOrZero(secondsText)) / SecondsPerDay;
     return day < 0 ? static_cast<double>(day) - time : static_cast<double>(day) + time;
+}
+
+QString DateEditDateTimeToHorolog(TDateTime dateTime)
+{
+    if (!std::isfinite(dateTime) || std::fabs(dateTime) > MaxDays)
+        throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(dateTime));
+    const double whole = std::trunc(dateTime);
+    qint64 day = static_cast<qint64>(whole) + HorologDayOffset;
+    // The product in double precision, as the client's date-times are: 1.5 seconds stays 1.5.
+    const double seconds = (dateTime - whole) * SecondsPerDay;
+    qint64 second = static_cast<qint64>(roundHalfEven(static_cast<long double>(seconds)));
+    if (second >= SecondsPerDay) {
+        second -= SecondsPerDay;
+        ++day;
+    } else if (second <= -SecondsPerDay) {
+        second += SecondsPerDay;
+        --day;
+    }
+    return QStringLiteral("%1,%2").arg(day).arg(second);
+}
+
+TDateTime DateEditHorologToDateTime(const QString &daysText, const QString &secondsText)
+{
+    return static_cast<double>(integerOrZero(daysText) - HorologDayOffset)
+           + static_cast<double>(integerOrZero(secondsText)) / SecondsPerDay;
 }
 
 TDateTime HorologTextToDateTime(const QString &text)

@@ -29,6 +29,16 @@ TDateTime HorologToDateTime(const QString &daysText, const QString &secondsText)
 // The text cut at its first ","; without a comma the whole text is the days and the seconds 0.
 TDateTime HorologTextToDateTime(const QString &text);
 
+// The date edits' and file searches' form, which keeps the sign of the fraction: days = whole days
+// (toward zero) + 21548, seconds = (date-time - whole days) x 86400 rounded to the nearest, halves
+// to even, so -0.25 gives "21548,-21600". A time that rounds to a whole day (86399.6 seconds)
+// counts as second 0 of the next day (of the day before, below zero): a horolog time never reads
+// 86400. A value that is not finite or lies beyond any calendar raises EConvertError.
+QString DateEditDateTimeToHorolog(TDateTime dateTime);
+// The reverse of DateEditDateTimeToHorolog: days - 21548 + seconds / 86400, each text read as an
+// integer (0 when it is not one).
+TDateTime DateEditHorologToDateTime(const QString &daysText, const QString &secondsText);
+
 // Between Qt's date-times and the client form. Local time, as the client form carries no zone.
 TDateTime DateTimeFromQt(const QDateTime &dateTime);
 QDateTime QtFromDateTime(TDateTime dateTime);

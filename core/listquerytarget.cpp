@@ -16,3 +16,16 @@ void ListQueryTarget::addStringFieldDefinition(const QString &name)
 void ListQueryTarget::setSelectQueryText(const QString &text) { FListQuery.CacheQueries().SetSelectQuery(text); }
 
 void ListQueryTarget::moveToFirstRow() { FListQuery.First(); }
+
+void PrepareClassQueryList(TMListQuery &listQuery, TMConnect *connection)
+{
+    listQuery.SetCacheConnect(connection);
+    listQuery.SetDelimiter(QStringLiteral("~"));
+    TMQueries queries;
+    const QString nothing = QStringLiteral(" q \"\"");
+    queries.SetSelectQuery(nothing);
+    queries.SetCreateQuery(nothing);
+    queries.SetUpdateQuery(nothing);
+    queries.SetDeleteQuery(nothing);
+    listQuery.SetCacheQueries(queries);
+}

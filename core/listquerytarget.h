@@ -6,7 +6,13 @@
 
 #include "core/objectholder.h"
 
+class TMConnect;
 class TMListQuery;
+
+// Readies a list query on the connection for the class queries an object holder runs into it:
+// delimiter "~" and queries that do nothing, since the holder puts its own select text and
+// columns in place for every query it runs.
+void PrepareClassQueryList(TMListQuery &listQuery, TMConnect *connection);
 
 class ListQueryTarget final : public IClassQueryTarget {
 public:

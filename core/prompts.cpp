@@ -1,5 +1,10 @@
 #include "core/prompts.h"
 
+#include "core/errors.h"
+#include "core/mconnect.h"
+
+#include <cstdio>
+
 TModalResult modalResultOf(TMsgDlgBtn button)
 {
     switch (button) {
@@ -210,4 +215,31 @@ bool ScriptedUserPrompts::inputQuery(const QString &caption, const QString &prom
     if (record.accepted)
         value = record.answer;
     return record.accepted;
+}
+
+TModalResult ConsoleUserPrompts::message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                         const QString &caption)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QByteArray line = QStringLiteral("%1: %2\n").arg(FProgram, plain).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+    return SilentUserPrompts::message(text, type, buttons, caption);
+}
+
+bool ShowKnownError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDravexUserError &e) {
+        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
+    } catch (const EMConnectError &e) {
+        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
+    } catch (const ECacheObjectError &e) {
+        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
+    } catch (...) {
+        return false;
+    }
+    return true;
 }

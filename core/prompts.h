@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <exception>
 #include <memory>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -138,6 +139,24 @@ public:
 protected:
     QList<PromptRecord> FRecords;
 };
+
+// Where no one can see a dialog (an offscreen or unattended run): every message goes to standard
+// error as "<program>: <text>" and every question takes its default answer, so the program never
+// waits for a click that cannot come.
+class ConsoleUserPrompts : public SilentUserPrompts {
+public:
+    explicit ConsoleUserPrompts(const QString &program) : FProgram(program) {}
+    TModalResult message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                         const QString &caption) override;
+
+private:
+    QString FProgram;
+};
+
+// The errors meant for the user (EDravexUserError, EMConnectError, ECacheObjectError) are shown
+// as a plain message box and count as handled (true); anything else is left to the crash report.
+// Programs register it with the crash layer.
+bool ShowKnownError(const std::exception_ptr &error);
 
 // For tests: answers from a queue, in order, and records every prompt shown. A message takes the
 // next queued result. An input box is accepted when that result is mrOk, with the queued text

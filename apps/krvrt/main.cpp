@@ -26,24 +26,6 @@ void writeLine(const QString &text)
     std::fflush(stderr);
 }
 
-// Where no one can see a dialog (offscreen or minimal platform), messages go to standard error
-// and every question takes its default answer, so the program never waits for a click.
-class ConsolePrompts : public SilentUserPrompts {
-public:
-    TModalResult message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
-                         const QString &caption) override
-    {
-        writeLine(text);
-        return SilentUserPrompts::message(text, type, buttons, caption);
-    }
-};
-
-bool noVisibleScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -55,10 +37,7 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
 
     const bool console = noVisibleScreen();
-    if (console)
-        setUserPrompts(std::make_unique<ConsolePrompts>());
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("krvrt"), console);
 
     registerEngineWrappers();
     // The data module of the run: an exception that reaches the event handling after its

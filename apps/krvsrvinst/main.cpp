@@ -2,9 +2,7 @@
 // without a folder is taken from the program's folder. The exit code is 0 when the installation
 // succeeded and 1 otherwise.
 
-#include "core/errors.h"
 #include "core/gui/qtuserprompts.h"
-#include "core/mconnect.h"
 #include "core/prompts.h"
 #include "platform/crash/crashreporter.h"
 #include "platform/crash/korvelapplication.h"
@@ -17,55 +15,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <cstdio>
-
-namespace {
-
-// Where no one can see a dialog, messages go to standard error and questions take their
-// default answer.
-class ConsolePrompts : public SilentUserPrompts {
-public:
-    TModalResult message(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
-                         const QString &caption) override
-    {
-        QString plain = text;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        std::fprintf(stderr, "krvsrvinst: %s\n", plain.toLocal8Bit().constData());
-        return SilentUserPrompts::message(text, type, buttons, caption);
-    }
-};
-
-// Errors meant for the user are shown as a plain message; anything else goes to the crash report.
-bool userErrorHook(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const EDravexUserError &e) {
-        userPrompts()->message(e.message(), mtError, mbOK, QString());
-    } catch (const EMConnectError &e) {
-        userPrompts()->message(e.message(), mtError, mbOK, QString());
-    } catch (const ECacheObjectError &e) {
-        userPrompts()->message(e.message(), mtError, mbOK, QString());
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     CrashReporter::installHandlers();
-    CrashReporter::instance().addExceptionHook(userErrorHook);
+    CrashReporter::instance().addExceptionHook(ShowKnownError);
     KorvelApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dravex"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Server Installation"));
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        setUserPrompts(std::make_unique<ConsolePrompts>());
-    else
-        installQtUserPrompts();
+    installProgramPrompts(QStringLiteral("krvsrvinst"));
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QStringList args = QCoreApplication::arguments().mid(1);

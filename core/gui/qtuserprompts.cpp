@@ -119,3 +119,17 @@ void installQtUserPrompts()
 {
     setUserPrompts(std::make_unique<QtUserPrompts>());
 }
+
+bool noVisibleScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void installProgramPrompts(const QString &program, bool console)
+{
+    if (console || noVisibleScreen())
+        setUserPrompts(std::make_unique<ConsoleUserPrompts>(program));
+    else
+        installQtUserPrompts();
+}

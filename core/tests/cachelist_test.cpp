@@ -542,4 +542,25 @@ TEST(CacheList, IntegerPieces)
     }
 }
 
+TEST(CacheList, NumbersReadStraightFromNumberElements)
+{
+    const TCacheList list = TCacheList::CreateFrom({12, -300, 2.25, -0.5, "7", nullptr});
+    const struct {
+        int index;
+        bool number;
+        long double value;
+    } cases[] = {{1, true, 12}, {2, true, -300}, {3, true, 2.25L}, {4, true, -0.5L},
+                 {5, false, 0},  {6, false, 0},     {7, false, 0},     {0, false, 0}};
+    for (const auto &c : cases) {
+        long double value = 99;
+        EXPECT_EQ(list.GetPieceNumber(c.index, &value), c.number) << c.index;
+        EXPECT_EQ(value, c.number ? c.value : 99) << c.index << ": untouched unless a number";
+    }
+    // The value is the one the element's text stands for.
+    long double big = 0;
+    const TCacheList large(TCacheList::Build({1234567.125}));
+    ASSERT_TRUE(large.GetPieceNumber(1, &big));
+    EXPECT_EQ(FloatToStrDot(big), QString::fromLatin1(large.GetPiece(1)));
+}
+
 } // namespace

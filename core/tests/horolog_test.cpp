@@ -102,4 +102,37 @@ TEST(Horolog, QtDateTimesMeetTheServerCalendar)
     EXPECT_THROW(DateTimeFromQt(QDateTime()), EConvertError);
 }
 
+// The date edits' form keeps the sign of the time; a time never reads a whole day.
+TEST(Horolog, DateEditFormBothWays)
+{
+    struct Case {
+        double dateTime;
+        const char *horolog;
+    };
+    const double jan15 = 45306.0; // 15 January 2024
+    const Case cases[] = {
+        {jan15 + 45000.0 / 86400, "66854,45000"},      // 12:30:00
+        {-0.25, "21548,-21600"},                        // six hours before 30 December 1899
+        {1.0 / 86400, "21548,1"},
+        {jan15 + 86399.6 / 86400, "66855,0"},            // rounds to midnight: the next day
+        {-(86399.6 / 86400), "21547,0"},                 // and below zero the day before
+        {jan15 + 86399.4 / 86400, "66854,86399"},
+        {0.5 / 86400, "21548,0"},                        // halves to even
+        {1.5 / 86400, "21548,2"},
+        {2.5 / 86400, "21548,2"},
+        {-2.5 / 86400, "21548,-2"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DateEditDateTimeToHorolog(c.dateTime), S(c.horolog)) << c.horolog;
+        const QString text = S(c.horolog);
+        const int comma = text.indexOf(QLatin1Char(','));
+        // Reading back and writing again gives the same text.
+        EXPECT_EQ(DateEditDateTimeToHorolog(DateEditHorologToDateTime(text.left(comma), text.mid(comma + 1))), text);
+    }
+    EXPECT_DOUBLE_EQ(DateEditHorologToDateTime(S("21548"), S("-21600")), -0.25);
+    EXPECT_DOUBLE_EQ(DateEditHorologToDateTime(S("66854"), QString()), jan15);
+    EXPECT_DOUBLE_EQ(DateEditHorologToDateTime(S("x"), S("y")), -21548.0);
+    EXPECT_THROW(DateEditDateTimeToHorolog(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+}
+
 } // namespace

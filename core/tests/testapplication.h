@@ -5,6 +5,8 @@
 #include "core/tests/testenvironment.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 inline QCoreApplication *ensureTestApplication()
@@ -23,4 +25,20 @@ inline QCoreApplication *ensureTestApplication()
 inline bool haveWidgetApplication()
 {
     return qobject_cast<QApplication *>(ensureTestApplication()) != nullptr;
+}
+
+// Runs step once the dialog shows, so that a test can call exec (or a handler that does) and
+// still drive the dialog from inside its modal loop.
+inline void whenShown(QDialog *dialog, std::function<void()> step)
+{
+    auto *timer = new QTimer(dialog);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, step] {
+        if (!dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start();
 }

@@ -232,7 +232,7 @@ class TChartSeries : TComponent designer
   Identifier: String
   OnAfterAdd: TSeriesOnAfterAdd
   OnBeforeAdd: TSeriesOnBeforeAdd
-  events OnAfterDrawValues OnBeforeDrawValues
+  events AfterDrawValues BeforeDrawValues
   OnClearValues: TSeriesOnBeforeAdd
   OnClick: TSeriesClick
   OnDblClick: TSeriesClick

@@ -375,8 +375,8 @@ QString standardEventType(const QString &name)
         QStringLiteral("OnTypeChange"), QStringLiteral("OnClose"), QStringLiteral("OnFirst"),
         QStringLiteral("OnNext"), QStringLiteral("OnPrior"), QStringLiteral("OnOpen"),
         QStringLiteral("OnTopLeftChanged"), QStringLiteral("OnPageChange"), QStringLiteral("OnScroll"),
-        QStringLiteral("OnUndoZoom"), QStringLiteral("OnZoom"), QStringLiteral("OnAfterDrawValues"),
-        QStringLiteral("OnBeforeDrawValues"), QStringLiteral("OnAfterOpen"), QStringLiteral("OnAfterClose"),
+        QStringLiteral("OnUndoZoom"), QStringLiteral("OnZoom"), QStringLiteral("AfterDrawValues"),
+        QStringLiteral("BeforeDrawValues"), QStringLiteral("OnAfterOpen"), QStringLiteral("OnAfterClose"),
         QStringLiteral("OnBeforeOpen"), QStringLiteral("OnBeforeClose"), QStringLiteral("OnTxEmpty"),
         QStringLiteral("OnBreak"), QStringLiteral("OnRing"), QStringLiteral("OnRxFlag"),
         QStringLiteral("OnRx80Full")};

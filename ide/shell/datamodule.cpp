@@ -74,16 +74,7 @@ TDM::TDM(QObject *parent, const QString &settingsFile) : QObject(parent)
     CC->OnTerminalOutput = [this](TMConnect *, const QByteArray &value) { CCTerminalOutput(value); };
 
     CLQ = new TMListQuery;
-    CLQ->SetCacheConnect(CC);
-    CLQ->SetDelimiter(QStringLiteral("~"));
-    // The holder puts its own select text and columns in place for every class query it runs.
-    TMQueries queries;
-    const QString nothing = QStringLiteral(" q \"\"");
-    queries.SetSelectQuery(nothing);
-    queries.SetCreateQuery(nothing);
-    queries.SetUpdateQuery(nothing);
-    queries.SetDeleteQuery(nothing);
-    CLQ->SetCacheQueries(queries);
+    PrepareClassQueryList(*CLQ, CC);
     FQueryTarget = std::make_unique<ListQueryTarget>(*CLQ);
 
     COH = new TMObjectHolder(this);
@@ -114,15 +105,7 @@ void TDM::Connect(const TConnectValues &values)
 {
     VR->setRootKey(DeveloperSettingsRootKey());
     CC->SetActive(false);
-    CC->SetServerAddress(values.Address);
-    CC->SetHost(values.Host);
-    bool ok = false;
-    const int port = values.Port.trimmed().toInt(&ok);
-    CC->SetServerPort(ok ? port : 7000);
-    CC->SetNameSpace(values.Namespace);
-    // The minutes the user typed (the setter keeps at most 100 and ignores 0 or less).
-    const int minutes = values.TimeOut.trimmed().toInt(&ok);
-    CC->SetTimeOut(ok ? minutes : 10);
+    ApplyConnectValues(*CC, values);
     activate(values.UserName, values.Password);
 }
 

@@ -6,6 +6,7 @@
 // the Messages tab and the debug events it subscribes to ("DEBUGEVENT") to the Event Log, shows
 // class load and save progress, and lists the classes deriving from a class.
 
+#include "ide/connection/connectvalues.h"
 #include "ide/workbench/workbench.h"
 
 #include <QObject>
@@ -18,17 +19,6 @@ class TMConnect;
 class TMListQuery;
 class TMObjectHolder;
 class TVRegistry;
-
-// The connection dialog's answer, as texts typed or taken from an alias.
-struct TConnectValues {
-    QString Address;
-    QString Host;
-    QString Port;       // 7000 when not a number
-    QString Namespace;
-    QString TimeOut;    // minutes; 10 when not a number, at most 100, 0 or less keeps the old one
-    QString UserName;
-    QString Password;
-};
 
 // The command that subscribes the job to the server's debug events.
 QByteArray DebugEventSubscription();

@@ -17,45 +17,22 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-bool ShowKnownError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const EDravexUserError &e) {
-        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
-    } catch (const EMConnectError &e) {
-        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
-    } catch (const ECacheObjectError &e) {
-        userPrompts()->message(e.message(), mtCustom, mbOK, QString());
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-TConnectValues ConnectValuesOf(const TConForm &dialog)
-{
-    return TConnectValues{dialog.Address,  dialog.Host,     dialog.Port,    dialog.Namespace,
-                          dialog.TimeOut,  dialog.UserName, dialog.Password};
-}
-
 std::unique_ptr<TDM> ConnectLoop(const std::function<bool(TConnectValues &values)> &ask,
                                  const std::function<std::unique_ptr<TDM>()> &create)
 {
-    for (int attempt = 0; attempt < MaxConnectAttempts; ++attempt) {
-        TConnectValues values;
-        if (!ask(values))
-            return nullptr;
-        std::unique_ptr<TDM> dm = create();
+    std::unique_ptr<TDM> dm;
+    const auto connect = [&dm, &create](const TConnectValues &values) {
+        dm = create();
         try {
             dm->Connect(values);
         } catch (...) {
             CrashReporter::instance().handleException(std::current_exception(), QStringLiteral("connect"));
         }
-        if (dm->CC->Active())
-            return dm;
-    }
-    return nullptr;
+        return dm->CC->Active();
+    };
+    if (ConnectAttempts(MaxConnectAttempts, ask, connect) != coConnected)
+        return nullptr;
+    return dm;
 }
 
 int RunMainBlock()

@@ -6,22 +6,14 @@
 
 #include "ide/shell/datamodule.h"
 
+#include "core/prompts.h" // ShowKnownError, the exception filter the program registers
+
 #include <exception>
 #include <functional>
 #include <memory>
 
-class TConForm;
-
-// The exception filter: the errors meant for the user (EDravexUserError, EMConnectError,
-// ECacheObjectError) are shown as a plain message box and count as handled; anything else is
-// left to the crash report.
-bool ShowKnownError(const std::exception_ptr &error);
-
 // The most connection attempts the start-up makes.
 constexpr int MaxConnectAttempts = 81;
-
-// The connection dialog's answer.
-TConnectValues ConnectValuesOf(const TConForm &dialog);
 
 // The connect loop. ask shows the connection dialog (false: the user gave up); create makes a
 // data module; each attempt connects it with the answer. A failed attempt shows its error through

@@ -4,6 +4,7 @@
 #include "runtime/engine/dm.h"
 #include "runtime/engine/watchform.h"
 
+#include "runtime/charts/mchart.h"
 #include "runtime/controls/mcontrol.h"
 #include "runtime/objects/dialogs.h"
 #include "runtime/objects/eventcall.h"
@@ -117,6 +118,7 @@ void registerEngineWrappers()
     registerDialogWrappers();
     registerFormWrappers();
     RegisterClasses<TMApplication>();
+    registerChartWrappers();
 }
 
 TMApplication &EnsureApplication(TDM &dm, QObject *owner)

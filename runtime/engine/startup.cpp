@@ -2,6 +2,7 @@
 
 #include "runtime/engine/startuplogo.h"
 
+#include "core/aliases.h"
 #include "core/helpers.h"
 #include "core/prompts.h"
 #include "core/servertext.h"
@@ -13,8 +14,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,31 +46,6 @@ TEngineResult failed(const QString &message, TMsgDlgType type = mtError, const Q
     userPrompts()->message(message, type, mbOK, caption);
     return {ExitFailed, message};
 }
-
-class TerminalEchoOff {
-public:
-    TerminalEchoOff()
-    {
-        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &FSaved) == 0) {
-            termios quiet = FSaved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            FActive = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-            if (FActive)
-                ::write(STDERR_FILENO, "Password: ", 10);
-        }
-    }
-    ~TerminalEchoOff()
-    {
-        if (FActive) {
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &FSaved);
-            ::write(STDERR_FILENO, "\n", 1);
-        }
-    }
-
-private:
-    termios FSaved{};
-    bool FActive = false;
-};
 
 } // namespace
 
@@ -111,7 +85,7 @@ void ApplyEngineConnectionDefaults(TMConnect &connection)
 {
     connection.SetServerAddress(QStringLiteral("127.0.0.1"));
     connection.SetNameSpace(QStringLiteral("USER"));
-    connection.SetServerPort(7000);
+    connection.SetServerPort(DefaultServerPort);
     connection.SetTimeOut(100);
     connection.SetErrorHandler(htEvent);
     connection.SetRaiseBreakFlowError(true);
@@ -146,42 +120,6 @@ bool UserErrorHook(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
-}
-
-// ---- Password -----------------------------------------------------------------------------------
-
-QString ReadPasswordLine(std::function<int()> nextByte)
-{
-    // A password is short; a stream that never ends a line must not fill the memory.
-    constexpr int MaxLength = 64 * 1024;
-    QByteArray line;
-    for (;;) {
-        const int c = nextByte();
-        if (c < 0 || c == '\n')
-            break;
-        if (line.size() < MaxLength)
-            line.append(char(c));
-    }
-    if (line.endsWith('\r'))
-        line.chop(1);
-    // The password travels to the server as bytes; Latin-1 keeps every one of them.
-    return fromServer(line);
-}
-
-QString ReadStandardInputPassword()
-{
-    TerminalEchoOff quiet;
-    return ReadPasswordLine([] {
-        unsigned char c = 0;
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-            if (n == 1)
-                return int(c);
-            if (n < 0 && errno == EINTR)
-                continue;
-            return -1;
-        }
-    });
 }
 
 // ---- Project ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "runtime/engine/login.h"
 #include "runtime/engine/startupoptions.h"
 
+#include "core/launching.h"
 #include "core/mconnect.h"
 
 #include <QList>
@@ -102,11 +103,6 @@ inline QString CheckParametersSuffix() { return QStringLiteral("\r\nCheck comman
 // Shows EDravexUserError as a plain message and claims it; anything else is left to the crash
 // report. The engine registers it with the crash layer at start.
 bool UserErrorHook(const std::exception_ptr &error);
-
-// Reads one password line: up to LF, a CR before it dropped. A missing line is an empty password.
-QString ReadPasswordLine(std::function<int()> nextByte);
-// The same from the process's standard input; a terminal does not echo what is typed.
-QString ReadStandardInputPassword();
 
 // Reads the header nodes of a project known to exist. Without a main form class, only the main
 // form's nodes are read.

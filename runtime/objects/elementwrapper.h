@@ -29,6 +29,7 @@
 // reused; elements that are QObjects are held through QPointer and need no report to stay safe.
 
 #include "runtime/objects/mcomponent.h"
+#include "runtime/objects/ventilexception.h"
 
 #include <QHash>
 #include <QList>
@@ -102,13 +103,34 @@ public:
         return all;
     }
 
-protected:
-    // The attaching constructor: owned by its collection wrapper, whose connection and project it
-    // takes, and linked to the element. No platform object is created.
-    TMElementWrapper(TMComponent *collection, Element *element)
-        : TMComponent(collection), FElement(element), FKey(element)
+    // The live wrapper of this family whose handle element i of the arguments holds, holding its
+    // element; raises EVentilException otherwise. A number from the server is only ever looked up
+    // among the live wrappers, and must name one of this kind.
+    template <typename W = TMElementWrapper>
+    static W &FromArg(const TMArgs &args, int i)
     {
-        if (collection) {
+        auto *wrapper = args.WrapperAs<W>(i);
+        if (!wrapper || !wrapper->GetElement())
+            throw EVentilException(QStringLiteral("%1 names no %2").arg(args.Text(i).isEmpty() ? QStringLiteral("0") : args.Text(i),
+                                                                       W::staticClassInfo().Name()));
+        return *wrapper;
+    }
+    // The same where 0 (or nothing) stands for no element: null then.
+    template <typename W = TMElementWrapper>
+    static W *FromArgOrNone(const TMArgs &args, int i)
+    {
+        if (args.Int(i) == 0)
+            return nullptr;
+        return &FromArg<W>(args, i);
+    }
+
+protected:
+    // The attaching constructor: owned by its owner (the collection wrapper), whose connection and
+    // project it takes when it is a wrapper, and linked to the element. No platform object is
+    // created.
+    TMElementWrapper(QObject *owner, Element *element) : TMComponent(owner), FElement(element), FKey(element)
+    {
+        if (auto *collection = dynamic_cast<TMComponent *>(owner)) {
             SetConnection(collection->Connection());
             SetProject(collection->ProjectName());
         }

@@ -263,7 +263,7 @@ int TMFileStream::FileSetAttr(const QString &name, int attributes)
 
 QByteArray TMFileStream::SearchList(const QFileInfo &file, int excludeAttributes)
 {
-    const QString modified = DateTimeToHorolog(DateTimeFromQt(file.lastModified()));
+    const QString modified = DateEditDateTimeToHorolog(DateTimeFromQt(file.lastModified()));
     return TCacheList::EncodeString(toServer(modified)) + TCacheList::EncodeInt(file.isDir() ? 0 : file.size())
            + TCacheList::EncodeInt(attributesOf(file)) + TCacheList::EncodeString(toServer(file.fileName()))
            + TCacheList::EncodeInt(excludeAttributes);

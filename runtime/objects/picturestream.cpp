@@ -81,9 +81,14 @@ QImage pictureStreamToBitmapImage(const QByteArray &stream)
     const KnownClass *known = findClass(content.className);
     if (!known->supported)
         throw EInvalidGraphic(QStringLiteral("Metafile pictures are not supported on this platform"));
-    GraphicObject picture(known->kind);
-    picture.loadFromData(content.data);
-    if (known->kind == GraphicKind::Bitmap)
+    return pictureDataToBitmapImage(known->kind, content.data);
+}
+
+QImage pictureDataToBitmapImage(GraphicKind kind, const QByteArray &data)
+{
+    GraphicObject picture(kind);
+    picture.loadFromData(data);
+    if (kind == GraphicKind::Bitmap)
         return picture.image();
     // Drawn into a plain bitmap of the picture's size, as a bitmap holds no other picture kind.
     QImage bitmap(picture.width(), picture.height(), QImage::Format_RGB32);

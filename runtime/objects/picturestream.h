@@ -25,3 +25,6 @@ QByteArray buildPictureStream(const QByteArray &className, const QByteArray &dat
 // Raises EInvalidGraphic for a malformed stream, unreadable picture data, or a
 // metafile (which this platform cannot draw). An empty stream gives a null image.
 QImage pictureStreamToBitmapImage(const QByteArray &stream);
+// A picture file of the kind as a bitmap image: a JPEG or GIF is drawn into a bitmap of its size.
+// Raises EInvalidGraphic for data that is no picture of the kind.
+QImage pictureDataToBitmapImage(GraphicKind kind, const QByteArray &data);

@@ -78,6 +78,9 @@ public:
 
     // The file the last finished PDF job was written to (empty when none).
     QString lastPdfFile() const { return FLastPdfFile; }
+    // The painter of the job in progress (canvas units), null between jobs: for whole documents
+    // that draw themselves page by page.
+    QPainter *painter() const { return FPainter.get(); }
 
 private:
     PrinterObject();

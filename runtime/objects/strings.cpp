@@ -1,6 +1,7 @@
 #include "runtime/objects/strings.h"
 
 #include "runtime/objects/classbuilder.h"
+#include "runtime/objects/serverstream.h"
 #include "runtime/objects/graphics.h"
 #include "runtime/objects/ventilexception.h"
 
@@ -443,73 +444,6 @@ void StringListObject::setCapacity(int value)
     FItems.reserve(value);
 }
 
-// ---- Stream transfers -----------------------------------------------------------------------------
-
-namespace {
-
-// The two server variables of one transfer. The outermost transfer uses the names the server
-// side knows; a transfer started inside another one (through a callback it served) gets names of
-// its own, so it never overwrites the stream or chunk of the transfer it interrupted.
-class TransferVariables {
-public:
-    TransferVariables()
-    {
-        const int depth = ++activeTransfers;
-        stream = QByteArrayLiteral("TmpVarName");
-        chunk = QByteArrayLiteral("TmpVarName22");
-        if (depth > 1) {
-            stream += QByteArrayLiteral("N") + QByteArray::number(depth);
-            chunk += QByteArrayLiteral("N") + QByteArray::number(depth);
-        }
-    }
-    ~TransferVariables() { --activeTransfers; }
-    TransferVariables(const TransferVariables &) = delete;
-    TransferVariables &operator=(const TransferVariables &) = delete;
-
-    // Kills both variables; on the failure path errors of the kills themselves are dropped so the
-    // original failure is the one reported.
-    void kill(TMConnect &connection) const
-    {
-        connection.KillLocal(stream);
-        connection.KillLocal(chunk);
-    }
-    void killQuietly(TMConnect &connection) const
-    {
-        try {
-            connection.KillLocal(stream);
-        } catch (...) {
-        }
-        try {
-            connection.KillLocal(chunk);
-        } catch (...) {
-        }
-    }
-
-    QByteArray stream;
-    QByteArray chunk;
-
-private:
-    static inline int activeTransfers = 0;
-};
-
-// The reference as it may stand in a command: its number. "12@%Library.GlobalCharacterStream"
-// gives "12"; anything that is not a reference number is refused before a request is sent.
-QByteArray streamReferenceNumber(const QByteArray &reference)
-{
-    const QByteArray number = OrefBeforeAt(reference.trimmed());
-    if (!isNumericOref(number))
-        throw EVentilException(QStringLiteral("Invalid stream reference: %1").arg(fromServer(reference)));
-    return number;
-}
-
-QByteArray getObjOrefCommand(const TransferVariables &v, const QByteArray &number)
-{
-    return QByteArrayLiteral("s ") + v.stream + QByteArrayLiteral("=##class(%TMPersistent).GetObjOref(") + number
-           + ')';
-}
-
-} // namespace
-
 // ---- TMStrings ------------------------------------------------------------------------------------
 
 KORVEL_DEFINE_WRAPPER(TMStrings)
@@ -599,56 +533,13 @@ TMConnect &TMStrings::connection() const
 void TMStrings::LoadFromStream(const QByteArray &reference)
 {
     StringsObject &list = List();
-    const QByteArray number = streamReferenceNumber(reference);
-    TMConnect &server = connection();
-    const TransferVariables v;
-    QByteArray text;
-    try {
-        server.Execute(getObjOrefCommand(v, number));
-        server.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Rewind()"));
-        const QByteArray readExpression = v.stream + QByteArrayLiteral(".Read(.") + v.chunk + ')';
-        for (;;) {
-            server.SetLocal(v.chunk, QByteArray::number(ChunkSize));
-            const QByteArray chunk = server.Eval(readExpression);
-            const int count = ArgToInt(server.Eval(v.chunk));
-            if (count <= 0)
-                break;
-            const qsizetype take = qMin<qsizetype>(count, chunk.size());
-            // A server that claims bytes but sends none would keep us reading for ever.
-            if (take == 0)
-                break;
-            text += chunk.left(take);
-        }
-    } catch (...) {
-        v.killQuietly(server);
-        throw;
-    }
-    v.kill(server);
-    list.setTextBytes(text);
+    list.setTextBytes(ServerStream::read(connection(), reference));
 }
 
 void TMStrings::SaveToStream(const QByteArray &reference)
 {
     StringsObject &list = List();
-    const QByteArray number = streamReferenceNumber(reference);
-    TMConnect &server = connection();
-    const TransferVariables v;
-    const QByteArray text = list.textBytes();
-    try {
-        server.Execute(getObjOrefCommand(v, number));
-        server.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Clear()"));
-        server.Execute(QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Rewind()"));
-        const QByteArray writeCommand =
-            QByteArrayLiteral("d ") + v.stream + QByteArrayLiteral(".Write(") + v.chunk + ')';
-        for (qsizetype position = 0; position < text.size(); position += ChunkSize) {
-            server.SetLocal(v.chunk, text.mid(position, ChunkSize));
-            server.Execute(writeCommand);
-        }
-    } catch (...) {
-        v.killQuietly(server);
-        throw;
-    }
-    v.kill(server);
+    ServerStream::write(connection(), reference, list.textBytes());
 }
 
 void TMStrings::LoadFromBLOB(int id)

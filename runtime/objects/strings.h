@@ -12,6 +12,7 @@
 // of 16384 bytes through two server variables, and to and from a ^BLOB.
 
 #include "runtime/objects/mcomponent.h"
+#include "runtime/objects/serverstream.h"
 
 #include "core/errors.h"
 
@@ -167,7 +168,7 @@ public:
     void SaveToBLOB(int id);
 
     // The chunk size of the stream transfers, both ways.
-    static constexpr int ChunkSize = 16384;
+    static constexpr int ChunkSize = ServerStream::ChunkSize;
 
 protected:
     struct OwnListTag {};

@@ -105,9 +105,8 @@ struct IsTSet : std::false_type {};
 template <typename E>
 struct IsTSet<TSet<E>> : std::true_type {};
 
-// Declares `enum Type { members... }` and its name table.
-#define KORVEL_ENUM(Type, ...)                                                                     \
-    enum Type { __VA_ARGS__ };                                                                     \
+// The name table of the enumeration Type, whose members are listed after it.
+#define KORVEL_ENUM_NAMES(Type, ...)                                                               \
     template <>                                                                                    \
     struct TMEnumTraits<Type> {                                                                    \
         static constexpr bool declared = true;                                                     \
@@ -117,6 +116,16 @@ struct IsTSet<TSet<E>> : std::true_type {};
             return table;                                                                          \
         }                                                                                          \
     };
+
+// Declares `enum Type { members... }` and its name table.
+#define KORVEL_ENUM(Type, ...)                                                                     \
+    enum Type { __VA_ARGS__ };                                                                     \
+    KORVEL_ENUM_NAMES(Type, __VA_ARGS__)
+
+// The same as a scoped enumeration (Type::member), for member names another table has taken.
+#define KORVEL_SCOPED_ENUM(Type, ...)                                                              \
+    enum class Type { __VA_ARGS__ };                                                               \
+    KORVEL_ENUM_NAMES(Type, __VA_ARGS__)
 
 // Declares the member enumeration `Item`, its name table and `using Type = TSet<Item>`.
 #define KORVEL_SET(Type, Item, ...)                                                                \

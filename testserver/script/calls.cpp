@@ -22,6 +22,23 @@ QByteArray shortClassName(const QByteArray &name)
     return s;
 }
 
+// The live object a plain reference number names ("5"), as the server takes a variable holding
+// an oref's number for the object itself in a member access (the client names the targets of its
+// by-reference events so); null for anything else.
+std::shared_ptr<ScriptObject> objectOfOrefNumber(const Process &process, const Value &value)
+{
+    if (value.isObject())
+        return nullptr;
+    const QByteArray text = value.toBytes();
+    if (text.isEmpty() || text.size() > 9 || text.startsWith('0'))
+        return nullptr;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return nullptr;
+    }
+    return process.objectByOref(text.toInt());
+}
+
 } // namespace
 
 // --- classes ---------------------------------------------------------------------------------
@@ -348,8 +365,12 @@ Value Process::member(const Expr &e, bool wantValue)
         }
     }
     auto so = scriptObject(object);
-    if (!so)
-        raise("<INVALID OREF>");
+    if (!so) {
+        so = objectOfOrefNumber(*this, object);
+        if (!so)
+            raise("<INVALID OREF>");
+        object = Value(std::static_pointer_cast<Object>(so));
+    }
     const auto clsPtr = currentClassOf(*so);
     const ClassDef *cls = clsPtr.get();
     if (e.isParameter) {

@@ -42,7 +42,7 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMTabSheet", "TMWinControl"},
         {"TMTabControl", "TMWinControl"},
         {"TMTabSet", "TMWinControl"},
-        {"TMNoteBook", "TMWinControl"},
+        {"TMNotebook", "TMWinControl"},
         {"TMPage", "TMWinControl"},
         {"TMTreeView", "TMWinControl"},
         {"TMListView", "TMWinControl"},
@@ -104,7 +104,51 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMFieldDefs", "TMComponent"},
         {"TMFReport", "TMComponent"},
         {"TMComPort", "TMComponent"},
+        {"TMDock", "TMWinControl"},
+        {"TMToolbarSep", "TMControl"},
+        {"TMGaugeAttrs", "TMComponent"},
+        {"TMLocator", "TMComponent"},
+        {"TMIconOptions", "TMComponent"},
+        {"TMTextAttributes", "TMComponent"},
+        {"TMParaAttributes", "TMComponent"},
+        {"TMChartLegend", "TMComponent"},
+        {"TMChartPen", "TMComponent"},
+        {"TMChartHiddenPen", "TMChartPen"},
+        {"TMChartAxisPen", "TMChartPen"},
+        {"TMDottedGrayPen", "TMChartPen"},
+        {"TMDarkGrayPen", "TMChartPen"},
+        {"TMChartBrush", "TMBrush"},
+        {"TMChartTitle", "TMComponent"},
+        {"TMChartAxisTitle", "TMComponent"},
+        {"TMChartGradient", "TMComponent"},
+        {"TMChartWall", "TMComponent"},
+        {"TMChartAxis", "TMComponent"},
+        {"TMView3DOptions", "TMComponent"},
+        {"TMSeriesMarks", "TMComponent"},
+        {"TMChartValueList", "TMComponent"},
+        {"TMSeriesPointer", "TMComponent"},
+        {"TMPieOtherSlice", "TMComponent"},
+        {"TMChartSeries", "TMComponent"},
+        {"TMCustomSeries", "TMChartSeries"},
+        {"TMLineSeries", "TMCustomSeries"},
+        {"TMAreaSeries", "TMCustomSeries"},
+        {"TMPointSeries", "TMCustomSeries"},
+        {"TMArrowSeries", "TMPointSeries"},
+        {"TMGanttSeries", "TMPointSeries"},
+        {"TMBubbleSeries", "TMPointSeries"},
+        {"TMCustomBarSeries", "TMChartSeries"},
+        {"TMBarSeries", "TMCustomBarSeries"},
+        {"TMHorizBarSeries", "TMCustomBarSeries"},
+        {"TMPieSeries", "TMChartSeries"},
+        {"TMChartShape", "TMChartSeries"},
+        {"TMFastLineSeries", "TMChartSeries"},
     };
+    return table;
+}
+
+const std::vector<const char *> &elementPeerClassTable()
+{
+    static const std::vector<const char *> table = {"TMListItem", "TMListColumn", "TMTreeNode", "TMStatusPanel"};
     return table;
 }
 
@@ -119,6 +163,61 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMTreeView", "Items", "TMTreeNodes"},
         {"TMDBGrid", "Columns", "TMGridColumns"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
+        {"TMStatusPanel", "GaugeAttrs", "TMGaugeAttrs"},
+        {"TMNotebook", "Pages", "TMStrings"},
+        {"TMDateEdit", "CalendarHints", "TMStrings"},
+        {"TMSpeedButton", "GlyphMask", "TMBitmap"},
+        {"TMDock", "Background", "TMBitmap"},
+        {"TMButtonGrid", "Columns", "TMGridColumns"},
+        // The chart's parts and the parts of its parts and series.
+        {"TMChart", "BackWall", "TMChartWall"},
+        {"TMChart", "BottomWall", "TMChartWall"},
+        {"TMChart", "LeftWall", "TMChartWall"},
+        {"TMChart", "DepthAxis", "TMChartAxis"},
+        {"TMChart", "BottomAxis", "TMChartAxis"},
+        {"TMChart", "LeftAxis", "TMChartAxis"},
+        {"TMChart", "TopAxis", "TMChartAxis"},
+        {"TMChart", "RightAxis", "TMChartAxis"},
+        {"TMChart", "BackImage", "TMBitmap"},
+        {"TMChart", "Foot", "TMChartTitle"},
+        {"TMChart", "Title", "TMChartTitle"},
+        {"TMChart", "Frame", "TMChartPen"},
+        {"TMChart", "Gradient", "TMChartGradient"},
+        {"TMChart", "Legend", "TMChartLegend"},
+        {"TMChart", "View3DOptions", "TMView3DOptions"},
+        {"TMChartAxis", "Axis", "TMChartAxisPen"},
+        {"TMChartAxis", "Grid", "TMDottedGrayPen"},
+        {"TMChartAxis", "MinorTicks", "TMDarkGrayPen"},
+        {"TMChartAxis", "Ticks", "TMDarkGrayPen"},
+        {"TMChartAxis", "TicksInner", "TMDarkGrayPen"},
+        {"TMChartAxis", "LabelsFont", "TMFont"},
+        {"TMChartAxis", "Title", "TMChartAxisTitle"},
+        {"TMChartTitle", "Brush", "TMChartBrush"},
+        {"TMChartTitle", "Frame", "TMChartPen"},
+        {"TMChartTitle", "Text", "TMStrings"},
+        {"TMChartLegend", "Frame", "TMChartPen"},
+        {"TMChartLegend", "DividingLines", "TMChartHiddenPen"},
+        {"TMChartWall", "Brush", "TMChartBrush"},
+        {"TMChartWall", "Pen", "TMChartPen"},
+        {"TMSeriesMarks", "Arrow", "TMChartPen"},
+        {"TMSeriesMarks", "Frame", "TMChartPen"},
+        {"TMSeriesPointer", "Brush", "TMChartBrush"},
+        {"TMSeriesPointer", "Pen", "TMChartPen"},
+        {"TMChartShape", "Brush", "TMChartBrush"},
+        {"TMChartShape", "Pen", "TMChartPen"},
+        {"TMChartShape", "Text", "TMStrings"},
+        {"TMPieSeries", "OtherSlice", "TMPieOtherSlice"},
+        {"TMPieSeries", "PiePen", "TMChartPen"},
+        {"TMPieSeries", "PieValues", "TMChartValueList"},
+        {"TMArrowSeries", "EndXValues", "TMChartValueList"},
+        {"TMArrowSeries", "EndYValues", "TMChartValueList"},
+        {"TMArrowSeries", "StartXValues", "TMChartValueList"},
+        {"TMArrowSeries", "StartYValues", "TMChartValueList"},
+        {"TMGanttSeries", "ConnectingPen", "TMChartPen"},
+        {"TMGanttSeries", "StartValues", "TMChartValueList"},
+        {"TMGanttSeries", "EndValues", "TMChartValueList"},
+        {"TMGanttSeries", "NextTask", "TMChartValueList"},
+        {"TMBubbleSeries", "RadiusValues", "TMChartValueList"},
         {"", "Font", "TMFont"},
         {"", "Brush", "TMBrush"},
         {"", "Pen", "TMPen"},
@@ -134,6 +233,21 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"", "HorzScrollBar", "TMControlScrollBar"},
         {"", "VertScrollBar", "TMControlScrollBar"},
         {"", "FieldDefs", "TMFieldDefs"},
+        {"TMListView", "IconOptions", "TMIconOptions"},
+        {"TMListItem", "SubItems", "TMStrings"},
+        {"TMRichEdit", "TextAttributes", "TMTextAttributes"},
+        {"TMRichEdit", "SelAttributes", "TMTextAttributes"},
+        {"TMRichEdit", "Paragraph", "TMParaAttributes"},
+        // Every series kind: its marks and value lists, its pointer, pens and brush.
+        {"", "Marks", "TMSeriesMarks"},
+        {"", "XValues", "TMChartValueList"},
+        {"", "YValues", "TMChartValueList"},
+        {"", "XYValues", "TMChartValueList"},
+        {"", "Pointer", "TMSeriesPointer"},
+        {"", "LinePen", "TMChartPen"},
+        {"", "AreaLinesPen", "TMChartPen"},
+        {"", "BarPen", "TMChartPen"},
+        {"", "BarBrush", "TMChartBrush"},
     };
     return table;
 }
@@ -154,6 +268,22 @@ public:
     QByteArray wrapper;                                       // "TMButton"
     QHash<QByteArray, std::weak_ptr<ScriptObject>> subObjects; // by lower-case property name
 };
+
+bool isElementPeerClass(const QByteArray &wrapper)
+{
+    for (const char *name : elementPeerClassTable()) {
+        if (wrapper == name)
+            return true;
+    }
+    return false;
+}
+
+// An element peer the server made that no element is bound to yet.
+bool isUnboundElementPeer(const ScriptObject &object)
+{
+    const auto *proxy = dynamic_cast<const ProxyObject *>(&object);
+    return proxy && isElementPeerClass(proxy->wrapper) && object.property("Address").toInt64() <= 0;
+}
 
 ProxyObject &proxyOf(ScriptObject *object)
 {
@@ -211,12 +341,15 @@ std::shared_ptr<ScriptObject> objectNamedBy(Process &process, const Value &value
 }
 
 // How a value travels to the client: a proxy as its wrapper's handle (0 while unbound), any other
-// object as its oref number, everything else as it is.
+// object as its oref number, everything else as it is. An element peer that no element is bound
+// to yet travels as its oref: the client binds the element it makes to that reference.
 Value wireValue(const Value &value)
 {
     auto object = scriptObject(value);
     if (!object)
         return value;
+    if (isUnboundElementPeer(*object))
+        return Value(object->orefNumber());
     if (dynamic_cast<ProxyObject *>(object.get()))
         return Value(std::max<qint64>(addressOf(*object), 0));
     return Value(object->orefNumber());
@@ -254,8 +387,14 @@ Value bindOnCreate(MethodCall &call)
 {
     ProxyObject &self = proxyOf(call.self);
     const QByteArray init = call.args.value(0).toBytes();
-    if (init.isEmpty())
+    const bool element = isElementPeerClass(self.wrapper);
+    if (init.isEmpty()) {
+        // An element peer made ahead of its element: filed, so the client can name it, and bound
+        // when a collection method makes its element.
+        if (element)
+            fileOref(call.process, self);
         return Value(1);
+    }
     if (!listIsValid(init))
         throw MError("<LIST>", "%New " + call.cls.name());
     const std::vector<Value> elements = listElements(init);
@@ -270,6 +409,10 @@ Value bindOnCreate(MethodCall &call)
             const QByteArray tuple = listBuild({Value("0"), Value(self.orefNumber()), Value(handle), Value("TMForm")});
             sendCommand(call.process, {Value("cac"), Value(0), Value(tuple)});
         }
+    } else if (element) {
+        // Only a collection makes elements: the peer waits for one.
+        fileOref(call.process, self);
+        return Value(1);
     } else {
         const QByteArray answer = sendCommand(call.process,
             {Value("no"), Value('%' + self.wrapper), Value(owner), Value(self.orefNumber())});
@@ -337,10 +480,26 @@ Value remoteMethod(MethodCall &call, const QByteArray &name)
     if (address <= 0)
         return Value();
     std::vector<Value> args;
-    for (int i = 0; i < call.args.size(); ++i)
+    std::vector<std::shared_ptr<ScriptObject>> waitingPeers;
+    for (int i = 0; i < call.args.size(); ++i) {
+        if (auto object = call.args.has(i) ? scriptObject(call.args.value(i)) : nullptr;
+            object && isUnboundElementPeer(*object))
+            waitingPeers.push_back(object);
         args.push_back(call.args.has(i) ? wireValue(call.args.value(i)) : Value::absent());
+    }
     const int firstNew = call.process.nextOrefNumber();
     const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(name), Value(listBuild(args))});
+    // A method given a peer the server made answers the handle of the element it bound to it,
+    // first in its answer (alone, or as the first element of a list).
+    if (!waitingPeers.empty()) {
+        const QByteArray first = listIsValid(answer) && !answer.isEmpty() && !listElements(answer).empty()
+                                     ? listElements(answer).front().toBytes()
+                                     : answer;
+        if (const qint64 handle = handleIn(first)) {
+            waitingPeers.front()->setProperty("Address", Value(handle));
+            fileOref(call.process, *waitingPeers.front());
+        }
+    }
     // A method that makes an element on the client (a list item, a column ...) answers the oref
     // of the server peer the client made for it meanwhile: that object is the result. Only
     // objects made during this call count, so a plain number is never taken for an object.
@@ -500,6 +659,45 @@ Value getObjOref(MethodCall &call)
     return object ? objectValue(*object) : Value();
 }
 
+// %TMGridColumns: Add() and Insert(index) make the column's server peer first, an unbound
+// %TMGridColumn, and hand its reference to the client, whose new column wrapper is bound to it;
+// the peer is the result. GetItem(index) and FindItemID(id) answer the peer of a column (the
+// empty text for a column without one).
+Value addGridColumn(MethodCall &call, bool insert)
+{
+    ProxyObject &self = proxyOf(call.self);
+    const qint64 address = addressOf(self);
+    if (address <= 0)
+        return Value();
+    CallArgs none;
+    const Value made = call.process.newObject("%TMGridColumn", none);
+    auto peer = scriptObject(made);
+    if (!peer)
+        throw MError("<CLASS DOES NOT EXIST>", "%TMGridColumn");
+    std::vector<Value> args;
+    if (insert)
+        args.push_back(wireValue(call.args.value(0)));
+    args.push_back(Value(QByteArray::number(peer->orefNumber())));
+    const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(insert ? "Insert" : "Add"),
+                                                         Value(listBuild(args))});
+    const qint64 handle = handleIn(answer);
+    if (!handle)
+        throw MError("<COMMAND>", "the client made no column");
+    peer->setProperty("Address", Value(handle));
+    fileOref(call.process, *peer);
+    return made;
+}
+
+Value gridColumnPeer(MethodCall &call, const char *method)
+{
+    const Value answer = remoteMethod(call, method);
+    const QByteArray oref = answer.toBytes().trimmed();
+    if (oref.isEmpty())
+        return Value();
+    auto peer = objectNamedBy(call.process, Value(oref));
+    return peer ? objectValue(*peer) : Value();
+}
+
 void registerBindingMacros()
 {
     static std::once_flag once;
@@ -561,6 +759,12 @@ void registerRuntimeClasses(NativeRegistry &registry)
                     fileOref(call.process, *container);
                 return remoteMethod(call, "SetContainer");
             });
+        }
+        if (wrapper == "TMGridColumns") {
+            cls.method("Add", [](MethodCall &call) { return addGridColumn(call, false); });
+            cls.method("Insert", [](MethodCall &call) { return addGridColumn(call, true); });
+            cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
+            cls.method("FindItemID", [](MethodCall &call) { return gridColumnPeer(call, "FindItemID"); });
         }
         registry.addClass(std::move(cls));
     }

@@ -31,6 +31,12 @@ struct WrapperClassRow {
 };
 const std::vector<WrapperClassRow> &wrapperClassTable();
 
+// Element wrappers whose peers the client makes itself (list items, columns, tree nodes, status
+// panels): %New never asks the client to create one. A peer made without a handle waits, filed,
+// for a collection method that makes its element: passed to such a method it travels as its oref,
+// and is bound to the handle the method answers first.
+const std::vector<const char *> &elementPeerClassTable();
+
 // Properties whose value is a sub-wrapper (a font, a string list ...): reading one binds a
 // sub-proxy through "gpso". ownerClass "" matches every wrapper class.
 struct SubObjectRow {

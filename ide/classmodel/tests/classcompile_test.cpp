@@ -93,7 +93,8 @@ TEST(ClassCompileSample, EverySampleClassCompiles)
     QByteArray output;
     connection.OnTerminalOutput = [&output](TMConnect *, const QByteArray &text) { output += text; };
     const QString classes = QStringLiteral("Sample.Address,Sample.Person,Sample.Everything,Sample.LegacyTable,"
-                                           "Sample.CustomerForm,Sample.DemoForm,Sample.DemoAbout,Sample.BenchForm");
+                                           "Sample.CustomerForm,Sample.DemoForm,Sample.DemoAbout,Sample.BenchForm,"
+                                           "Sample.ChartData,Sample.ChartDemoForm");
     EXPECT_TRUE(CompileClassList(connection, classes, QStringLiteral("ck"))) << output.constData();
     EXPECT_FALSE(output.contains("ERROR")) << output.constData();
 }

@@ -28,21 +28,6 @@ QString S(const char *text)
     return QString::fromLatin1(text);
 }
 
-// Runs step once the dialog runs modally (the caller then calls exec or a handler that does).
-void whenShown(QDialog *dialog, std::function<void()> step)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, step] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step();
-    });
-    timer->start();
-}
-
 class ConFormTest : public ::testing::Test {
 protected:
     void SetUp() override

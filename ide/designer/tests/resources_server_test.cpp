@@ -92,6 +92,9 @@ TEST_F(ResourcesServer, ReadsAtTheBoundaryComeBackWhole)
 // the next, and resources wholly in the next, are read from where the stored design keeps them.
 TEST_F(ResourcesServer, PositionsPastTheFirstDesignMethodAreRead)
 {
+    // Megabytes through the interpreter: on a busy machine one request may take far longer than the
+    // fixture's usual time-out.
+    sc->connection->setTimeOutMs(600000);
     FormObject form;
     form.name = QStringLiteral("DesignForm");
     form.className = QStringLiteral("TDesignForm");

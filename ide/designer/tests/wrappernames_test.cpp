@@ -25,6 +25,8 @@ QString generatedName(const TDesignClass &cls, const TDesignProperty &p, bool is
     const QString &n = p.Name();
     if (n == QLatin1String("Static") || n == QLatin1String("ControlClass"))
         return QString(); // how the component is created, not something it is told
+    if (n == QLatin1String("Query"))
+        return QString(); // kept by the list control's server class, which runs the query itself
     if (isForm && n == QLatin1String("Visible"))
         return QString(); // written as a comment: the form is shown by the engine
     if (n == QLatin1String("Data") && cls.InheritsFrom(u"CFReport"))

@@ -130,6 +130,13 @@ TEST_F(LauncherTest, AMissingOrBrokenProgramShowsTheMessage)
     const QByteArray line("secret");
     EXPECT_FALSE(StartProgram(notAProgram, {}, &line, &why));
     EXPECT_FALSE(why.isEmpty());
+
+    // A value with a NUL in it would reach the program cut short: it is refused before starting.
+    why.clear();
+    const QString echo = echoProgram(dir.filePath(S("nul")), S("krvrt"));
+    EXPECT_FALSE(StartProgram(echo, {S("-gDemo") + QChar(u'\0') + S("-wx")}, &line, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out + S(".args")));
 }
 
 } // namespace

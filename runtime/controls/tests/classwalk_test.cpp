@@ -17,8 +17,24 @@ TEST(ControlClassWalk, EveryRegisteredClassSurvivesTheServersWholeRepertoire)
     EXPECT_FALSE(GetClass(u"TMControl")->IsCreatable());
     EXPECT_FALSE(GetClass(u"TMWinControl")->IsCreatable());
     EXPECT_TRUE(GetClass(u"tmsizeconstraints")->IsCreatable());
-    // TMEdit, TMButton, TMSizeConstraints and TMComponent, each without and with an owner.
-    EXPECT_GE(rttest::walkEveryRegisteredClass(), 8);
+    // The server creates these by name; their collections and panels are made by their owners.
+    const char16_t *creatable[] = {u"TMCheckBox", u"TMComboBox", u"TMGroupBox", u"TMMemo", u"TMPanel",
+                                   u"TMRadioButton", u"TMRadioGroup", u"TMTimer", u"TMLabel", u"TMBevel",
+                                   u"TMSplitter", u"TMSpeedButton", u"TMTabControl", u"TMPageControl",
+                                   u"TMTabSheet", u"TMTabSet", u"TMNoteBook", u"TMPage", u"TMStatusBar",
+                                   u"TMGaugeAttrs", u"TMDock", u"TMToolbar", u"TMToolbarSep", u"TMDateEdit",
+                                   u"TMNumberEdit"};
+    for (const char16_t *name : creatable) {
+        const TMClassInfo *info = GetClass(QStringView(name));
+        ASSERT_NE(info, nullptr) << QString::fromUtf16(name).toStdString();
+        EXPECT_TRUE(info->IsCreatable()) << QString::fromUtf16(name).toStdString();
+    }
+    for (const char16_t *name : {u"TMStatusPanels", u"TMStatusPanel"}) {
+        ASSERT_NE(GetClass(QStringView(name)), nullptr);
+        EXPECT_FALSE(GetClass(QStringView(name))->IsCreatable());
+    }
+    // Those, TMEdit, TMButton, TMSizeConstraints and TMComponent, each without and with an owner.
+    EXPECT_GE(rttest::walkEveryRegisteredClass(), 2 * (25 + 4));
 }
 
 } // namespace

@@ -17,7 +17,10 @@ void installServerCode(ts::NativeRegistry &registry, bool ownEventEntry)
     registry.addClass(std::move(peer));
     if (ownEventEntry)
         return;
-    ts::ClassDef entry("%TMPersistent");
+    // The server's own class with its event entry replaced: stream transfers and peers keep
+    // working as they do against the real one.
+    const auto system = registry.findClass("%TMPersistent");
+    ts::ClassDef entry = system ? *system : ts::ClassDef("%TMPersistent");
     entry.classMethod("HandleEvent", [](ts::MethodCall &call) {
         ts::CallArgs args;
         ts::CallArg target;
@@ -55,6 +58,7 @@ void EngineTest::SetUp()
     scopedPrompts = std::make_unique<ScopedUserPrompts>(std::move(silent));
     server = std::make_unique<ts::TestServer>(ts::TestServerOptions{});
     installServerCode(server->system().registry(), useOwnEventEntry());
+    addServerCode(server->system().registry());
     const std::uint16_t port = server->start();
     dm = std::make_unique<TDM>();
     servertest::openLocal(*dm->MCC(), port, 5000);

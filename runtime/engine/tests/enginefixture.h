@@ -26,6 +26,8 @@ protected:
 
     // Before the server starts. The default installs the routine-based %TMPersistent.
     virtual bool useOwnEventEntry() const { return false; }
+    // Before the server starts: native classes a test needs on the server.
+    virtual void addServerCode(ts::NativeRegistry &) {}
 
     // Writes the routine KRVTEST (replacing it); each line as the server keeps it.
     void writeRoutine(const QList<QByteArray> &lines);

@@ -3,6 +3,7 @@
 // pictures and texts through BLOBs and server stream objects.
 
 #include "fixture.h"
+#include "serverstreams.h"
 
 #include "testserver/script/objects.h"
 #include "testserver/script/process.h"
@@ -72,24 +73,11 @@ protected:
     // A new server stream of the class holding the bytes, kept alive in a local; its number.
     QByteArray newStream(const QByteArray &bytes, const QByteArray &cls = "%Stream.GlobalBinary")
     {
-        const QByteArray name = "KRVTestStream" + QByteArray::number(++streams);
-        connection->Execute("s " + name + "=##class(" + cls + ").%New()");
-        for (qsizetype at = 0; at < bytes.size(); at += 8000) {
-            connection->SetLocal("KRVTestChunk", bytes.mid(at, 8000));
-            connection->Execute("d " + name + ".Write(KRVTestChunk)");
-        }
-        connection->KillLocal("KRVTestChunk");
-        return connection->Eval("+" + name);
+        return newServerStream(*connection, "KRVTestStream" + QByteArray::number(++streams), bytes, cls);
     }
 
     // The whole content of a server stream, read on the server.
-    QByteArray streamContent(const QByteArray &number)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        connection->ReadObjectStream(number, &buffer);
-        return buffer.data();
-    }
+    QByteArray streamContent(const QByteArray &number) { return serverStreamContent(*connection, number); }
 
     bool localDefined(const QByteArray &name) { return connection->Eval("$D(" + name + ")") != "0"; }
 

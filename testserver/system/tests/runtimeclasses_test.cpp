@@ -106,6 +106,8 @@ public:
 
     QHash<qint64, Wrapper> wrappers;
     QList<QByteArray> log;
+    // The engine's answer to a method call ("rm"), when a test needs one.
+    std::function<QByteArray(const std::vector<Value> &command)> onMethod;
     QList<QByteArray> refused;   // classes whose creation fails, as an unregistered class does
 
 private:
@@ -141,6 +143,8 @@ private:
         auto it = wrapper(1);
         if (it == wrappers.end())
             return {};
+        if (command == "rm" && onMethod)
+            return onMethod(e);
         if (command == "sp")
             it->properties.insert(e.at(2).toBytes(), e.at(3).toBytes());
         if (command == "gp")
@@ -383,4 +387,54 @@ TEST_F(RuntimeClasses, OptimizedFormCodeBindsEverythingInOneBatch)
         client.eval("##class(%TMPersistent).HandleEvent(" + container + ",\"Pressed\",$lb(" + button + ",\"left\"))");
     EXPECT_EQ(joined(listElements(changed)), button + "|seen");
     EXPECT_EQ(engine.log, (QList<QByteArray>{"sp|" + n(mainForm) + "|Caption|pressed left"}));
+}
+
+TEST_F(RuntimeClasses, ElementPeersWaitForTheElementTheirCollectionMakes)
+{
+    // The two forms in which the client makes the peer of an element it made: an encoded list in
+    // a string, and the list itself. Neither asks the client to create anything.
+    const qint64 item = engine.make("TMListItem");
+    const qint64 dataItem = engine.make("TMListItem");
+    QByteArray quoted = listBuild({Value(""), Value(item)});
+    quoted.replace("\"", "\"\"");
+    const QByteArray first = client.eval("+##class(%TMListItem).%New(\"" + quoted + "\")");
+    const QByteArray second = client.eval("##class(%TMListItem).%New($lb(0," + n(dataItem) + "))");
+    EXPECT_TRUE(second.endsWith("@%Library.TMListItem") || second.contains('@')) << second.constData();
+    const QByteArray secondNumber = second.left(second.indexOf('@'));
+    EXPECT_TRUE(engine.log.isEmpty()) << engine.log.join('\n').constData();
+    EXPECT_EQ(client.eval("%KRVOrefs(" + first + ").Address"), n(item));
+    EXPECT_EQ(client.eval("%KRVOrefs(" + secondNumber + ").Address"), n(dataItem));
+
+    // Peers the server makes ahead of their elements: filed, unbound, and no create command either.
+    client.execute("s p=##class(%TMListItem).%New(),q=##class(%TMTreeNode).%New($lb(" + n(mainForm) + "))");
+    EXPECT_TRUE(engine.log.isEmpty()) << engine.log.join('\n').constData();
+    const QByteArray p = client.eval("+p");
+    const QByteArray q = client.eval("+q");
+    EXPECT_EQ(client.eval("$D(%KRVOrefs(" + p + "))"), "1");
+    EXPECT_EQ(client.eval("+%KRVOrefs(" + q + ").Address"), "0");
+
+    // Given to a collection's method, such a peer travels as its oref and is bound to the handle
+    // the method answers first: alone, or first in a list.
+    engine.onMethod = [this](const std::vector<Value> &command) -> QByteArray {
+        const QByteArray method = command.at(2).toBytes();
+        const qint64 made = engine.make("T" + method);
+        if (method == "FastAddItem")
+            return listBuild({Value(QByteArray::number(made)), Value(QByteArray::number(made + 100))});
+        return QByteArray::number(made);
+    };
+    client.execute("s lv=##class(%TMListView).%New($lb(" + n(mainForm) + ",0)),items=lv.Items");
+    client.execute("s tv=##class(%TMTreeView).%New($lb(" + n(mainForm) + ",0)),nodes=tv.Items");
+    engine.log.clear();
+    client.execute("s r1=items.FastAddItem(p,\"caption\",1,0,$lb(\"a\")),r2=nodes.Add(0,\"text\",q)");
+    ASSERT_EQ(engine.log.size(), 2) << engine.log.join('\n').constData();
+    EXPECT_TRUE(engine.log.at(0).contains("|FastAddItem|[" + p + "|caption|1|0|")) << engine.log.at(0).constData();
+    EXPECT_TRUE(engine.log.at(1).endsWith("|Add|[0|text|" + q + "]")) << engine.log.at(1).constData();
+    const qint64 itemHandle = client.eval("$li(r1,1)").toLongLong();
+    EXPECT_EQ(client.eval("p.Address"), n(itemHandle));
+    EXPECT_EQ(client.eval("q.Address"), client.eval("r2"));
+    // Bound now, the peer travels as its handle, as every bound proxy does.
+    engine.log.clear();
+    client.execute("s x=items.IndexOf(p)");
+    ASSERT_EQ(engine.log.size(), 1);
+    EXPECT_TRUE(engine.log.at(0).endsWith("|IndexOf|[" + n(itemHandle) + "]")) << engine.log.at(0).constData();
 }

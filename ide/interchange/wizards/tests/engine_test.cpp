@@ -19,31 +19,8 @@ using namespace wizardtest;
 
 namespace {
 
-QStringList readLines(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    lines.removeLast(); // after the final line end
-    return lines;
-}
-
 class ImportEngine : public WizardTest {
 protected:
-    // An XML project document of the source server's project "P" with its forms' classes.
-    void writeXml(ServerClient &source, TKorvelProject &project, const QString &fileName)
-    {
-        TServerClassCache classes(source.connection.get());
-        QList<TCacheClass *> loaded;
-        for (int i = 0; i < project.Forms.Count(); ++i)
-            loaded << classes.FindClass(project.Forms[i].Name);
-        QDomDocument doc = NewExportDocument(ExportDocumentKind::Projects);
-        QDomElement root = doc.documentElement();
-        ASSERT_TRUE(ExportProjectXML(root, project));
-        ASSERT_TRUE(ExportProjectContentsXML(root, project, loaded, source.connection.get()));
-        SaveExportDocument(doc, fileName);
-    }
     void writeDpf(ServerClient &source, const QString &projectName, const QStringList &classLines, const QString &fileName)
     {
         TServerClassCache classes(source.connection.get());
@@ -85,7 +62,7 @@ TEST_F(ImportEngine, UnattendedImportAndCompileNeverPrompts)
     // and logged, not shown.
     TKorvelProject demo(S("Demo"), false, source.connection.get());
     demo.LoadProject();
-    writeXml(source, demo, path("Demo.xml"));
+    writeProjectXml(source.connection.get(), demo, path("Demo.xml"));
     TProjectImport engine(target.connection.get());
     engine.FileName = path("Demo.xml");
     engine.Silent = true;
@@ -107,7 +84,7 @@ TEST_F(ImportEngine, AFailedRoutineCompileFailsTheImport)
     demo.LoadProject();
     demo.AddRoutine(S("BAD.MAC"));
     demo.AddRoutine(S("GOOD.MAC"));
-    writeXml(source, demo, path("Demo.xml"));
+    writeProjectXml(source.connection.get(), demo, path("Demo.xml"));
 
     TProjectImport engine(target.connection.get());
     engine.FileName = path("Demo.xml");
@@ -136,7 +113,7 @@ TEST_F(ImportEngine, APrePostRoutineThatDoesNotCompileStopsTheImport)
     demo.LoadProject();
     demo.AddRoutine(S("PPBAD.MAC"));
     demo.PrePostRoutine = S("PPBAD.MAC");
-    writeXml(source, demo, path("Demo.xml"));
+    writeProjectXml(source.connection.get(), demo, path("Demo.xml"));
 
     for (const bool silent : {true, false}) {
         SCOPED_TRACE(silent);

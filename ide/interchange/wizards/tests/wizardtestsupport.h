@@ -1,12 +1,17 @@
 #pragma once
 // Shared pieces of the wizard tests: a widget application, two servers (the sample namespace
 // and an empty one), a settings table in a scratch file, routines written into a server's
-// store, and prompts that fail the test when anything asks.
+// store, a project written as an XML project document, and prompts that fail the test when
+// anything asks.
 
 #include "core/tests/testapplication.h"
 #include "core/vregistry.h"
+#include "ide/interchange/projectxml.h"
 #include "ide/interchange/tests/projectserver_fixture.h"
+#include "ide/interchange/wizards/shellservices.h"
+#include "ide/interchange/xmldocument.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -31,6 +36,31 @@ public:
         return false;
     }
 };
+
+// The lines of a text file written with LF line ends (none when it cannot be read).
+inline QStringList readLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    lines.removeLast(); // after the final line end
+    return lines;
+}
+
+// The source server's project with its forms' classes, as an XML project document.
+inline void writeProjectXml(TMConnect *source, TKorvelProject &project, const QString &fileName)
+{
+    TServerClassCache classes(source);
+    QList<TCacheClass *> loaded;
+    for (int i = 0; i < project.Forms.Count(); ++i)
+        loaded << classes.FindClass(project.Forms[i].Name);
+    QDomDocument doc = NewExportDocument(ExportDocumentKind::Projects);
+    QDomElement root = doc.documentElement();
+    ASSERT_TRUE(ExportProjectXML(root, project));
+    ASSERT_TRUE(ExportProjectContentsXML(root, project, loaded, source));
+    SaveExportDocument(doc, fileName);
+}
 
 // Writes a routine's source lines into the store the way the server keeps them.
 inline void putRoutine(ServerClient &sc, const QByteArray &global, const QByteArray &name, const QList<QByteArray> &lines)

@@ -1,0 +1,963 @@
+// How each kind of series draws: what it pushes to Qt Charts, what it paints itself (pointers,
+// styled bars, the kinds Qt Charts lacks) and which point lies under a pixel.
+
+#include "platform/chart/chartseries.h"
+
+#include "platform/chart/customchart.h"
+
+#include <QGraphicsObject>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QScatterSeries>
+
+#include <cmath>
+
+namespace seriesdraw_p {
+namespace {
+
+// The item an own-drawn series paints into: a child of the Qt chart covering it, painting with the
+// chart's own mapping of values to positions.
+class OwnSeriesItem : public QGraphicsObject {
+public:
+    OwnSeriesItem(TChartSeries *series, TCustomChart *view, QChart *chart)
+        : QGraphicsObject(chart), FSeries(series), FView(view), FChart(chart)
+    {
+        setZValue(10);
+    }
+
+    QRectF boundingRect() const override { return FChart ? FChart->rect() : QRectF(); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (!FSeries || !FView || !FChart || !FSeries->Active())
+            return;
+        painter->save();
+        if (FView->ClipPoints())
+            painter->setClipRect(FChart->plotArea());
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPointer<TCustomChart> view = FView;
+        QPointer<TChartSeries> series = FSeries;
+        FSeries->paintItem(*painter, [view, series](double x, double y) {
+            return view && series ? view->mapToChart(*series, x, y) : QPointF();
+        });
+        painter->restore();
+    }
+
+private:
+    QPointer<TChartSeries> FSeries;
+    QPointer<TCustomChart> FView;
+    QPointer<QChart> FChart;
+};
+
+double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    double t = length2 > 0 ? QPointF::dotProduct(p - a, ab) / length2 : 0;
+    t = qBound(0.0, t, 1.0);
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+QPen linePen(const TChartPen &pen, const QColor &color)
+{
+    if (!pen.draws())
+        return QPen(Qt::NoPen);
+    QPen out = pen.toQPen(color);
+    out.setColor(color);
+    out.setWidth(qMax(1, pen.Width()));
+    return out;
+}
+
+void attachAxes(QChart &chart, QAbstractSeries *qt, TCustomChart *owner, const TChartSeries &series)
+{
+    if (QCategoryAxis *h = owner->qtAxis(series.GetHorizAxis()))
+        qt->attachAxis(h);
+    if (QCategoryAxis *v = owner->qtAxis(series.GetVertAxis()))
+        qt->attachAxis(v);
+    (void)chart;
+}
+
+// A polygon for a bar of that style in `rect`, its value end at the top (or right when sideways).
+QPainterPath barPath(chart::BarStyle style, const QRectF &rect, bool sideways, bool upward)
+{
+    QPainterPath path;
+    const QPointF tip = sideways ? QPointF(upward ? rect.right() : rect.left(), rect.center().y())
+                                 : QPointF(rect.center().x(), upward ? rect.top() : rect.bottom());
+    QPointF base1, base2, top1, top2;
+    if (sideways) {
+        const double b = upward ? rect.left() : rect.right();
+        const double t = upward ? rect.right() : rect.left();
+        base1 = QPointF(b, rect.top());
+        base2 = QPointF(b, rect.bottom());
+        top1 = QPointF(t, rect.top());
+        top2 = QPointF(t, rect.bottom());
+    } else {
+        const double b = upward ? rect.bottom() : rect.top();
+        const double t = upward ? rect.top() : rect.bottom();
+        base1 = QPointF(rect.left(), b);
+        base2 = QPointF(rect.right(), b);
+        top1 = QPointF(rect.left(), t);
+        top2 = QPointF(rect.right(), t);
+    }
+    switch (style) {
+    case chart::BarStyle::Pyramid:
+        path.addPolygon(QPolygonF({base1, base2, tip}));
+        path.closeSubpath();
+        break;
+    case chart::BarStyle::InvPyramid: {
+        const QPointF baseMid = (base1 + base2) / 2;
+        path.addPolygon(QPolygonF({top1, top2, baseMid}));
+        path.closeSubpath();
+        break;
+    }
+    case chart::BarStyle::Ellipse:
+        path.addEllipse(rect);
+        break;
+    case chart::BarStyle::Arrow: {
+        // A shaft of half the width and a head of the full width over the last third.
+        QPolygonF arrow;
+        if (sideways) {
+            const double dir = upward ? 1 : -1;
+            const double headStart = tip.x() - dir * rect.width() / 3;
+            const double q = rect.height() / 4;
+            arrow << QPointF(base1.x(), rect.top() + q) << QPointF(headStart, rect.top() + q)
+                  << QPointF(headStart, rect.top()) << tip << QPointF(headStart, rect.bottom())
+                  << QPointF(headStart, rect.bottom() - q) << QPointF(base1.x(), rect.bottom() - q);
+        } else {
+            const double dir = upward ? -1 : 1;
+            const double headStart = tip.y() - dir * rect.height() / 3;
+            const double q = rect.width() / 4;
+            arrow << QPointF(rect.left() + q, base1.y()) << QPointF(rect.left() + q, headStart)
+                  << QPointF(rect.left(), headStart) << tip << QPointF(rect.right(), headStart)
+                  << QPointF(rect.right() - q, headStart) << QPointF(rect.right() - q, base1.y());
+        }
+        path.addPolygon(arrow);
+        path.closeSubpath();
+        break;
+    }
+    case chart::BarStyle::Rectangle:
+    case chart::BarStyle::Cilinder:
+    case chart::BarStyle::RectGradient:
+        path.addRect(rect);
+        break;
+    }
+    return path;
+}
+
+} // namespace
+} // namespace seriesdraw_p
+
+// ---- TChartSeries -------------------------------------------------------------------------------
+
+void TChartSeries::syncQt(QChart &chart)
+{
+    if (drawsOwnItem())
+        syncOwnItem(chart);
+}
+
+void TChartSeries::removeQt(QChart &chart)
+{
+    if (QAbstractSeries *qt = FQt.data()) {
+        chart.removeSeries(qt);
+        delete qt;
+    }
+    removeOwnItem();
+}
+
+void TChartSeries::syncOwnItem(QChart &chart)
+{
+    if (!FItem) {
+        if (!ParentChart())
+            return;
+        FItem = new seriesdraw_p::OwnSeriesItem(this, ParentChart(), &chart);
+    }
+    if (auto *item = qobject_cast<QGraphicsObject *>(FItem.data())) {
+        item->setVisible(Active());
+        item->update();
+    }
+}
+
+void TChartSeries::removeOwnItem()
+{
+    delete FItem.data();
+}
+
+void TChartSeries::paintOwn(QPainter &, const SeriesView &) {}
+
+void TChartSeries::paintItem(QPainter &, const PositionMap &) {}
+
+int TChartSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    int best = -1;
+    double bestDistance = 5;
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        const QPointF p = pointPixel(i, view);
+        const double d = std::hypot(p.x() - pixel.x(), p.y() - pixel.y());
+        if (d <= bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+QPointF TChartSeries::markAnchor(int index, const SeriesView &view) const
+{
+    return pointPixel(index, view);
+}
+
+// ---- Pointers and lines -------------------------------------------------------------------------
+
+void TSeriesPointer::paint(QPainter &painter, const QPointF &at, chart::PointerStyle style, const QColor &color) const
+{
+    const double w = FHorizSize;
+    const double h = FVertSize;
+    const QRectF box(at.x() - w, at.y() - h, 2 * w, 2 * h);
+    painter.save();
+    painter.setPen(FPen->toQPen());
+    painter.setBrush(FBrush->toQBrush(color));
+    switch (style) {
+    case chart::PointerStyle::Rectangle:
+        painter.drawRect(box);
+        break;
+    case chart::PointerStyle::Circle:
+        painter.drawEllipse(box);
+        break;
+    case chart::PointerStyle::Triangle:
+        painter.drawPolygon(QPolygonF({QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()),
+                                       QPointF(at.x(), box.top())}));
+        break;
+    case chart::PointerStyle::DownTriangle:
+        painter.drawPolygon(QPolygonF(
+            {QPointF(box.left(), box.top()), QPointF(box.right(), box.top()), QPointF(at.x(), box.bottom())}));
+        break;
+    case chart::PointerStyle::Cross:
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(box.left(), at.y()), QPointF(box.right(), at.y()));
+        painter.drawLine(QPointF(at.x(), box.top()), QPointF(at.x(), box.bottom()));
+        break;
+    case chart::PointerStyle::DiagCross:
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.bottomLeft(), box.topRight());
+        break;
+    case chart::PointerStyle::Star:
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(box.left(), at.y()), QPointF(box.right(), at.y()));
+        painter.drawLine(QPointF(at.x(), box.top()), QPointF(at.x(), box.bottom()));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.bottomLeft(), box.topRight());
+        break;
+    case chart::PointerStyle::Diamond:
+        painter.drawPolygon(QPolygonF({QPointF(at.x(), box.top()), QPointF(box.right(), at.y()),
+                                       QPointF(at.x(), box.bottom()), QPointF(box.left(), at.y())}));
+        break;
+    case chart::PointerStyle::SmallDot:
+        painter.setPen(QPen(color, 2));
+        painter.drawPoint(at);
+        break;
+    }
+    painter.restore();
+}
+
+QVector<QPointF> TCustomSeries::linePoints() const
+{
+    QVector<QPointF> points;
+    points.reserve(Count() * (FStairs ? 2 : 1));
+    const QVector<double> &xs = XValues()->raw();
+    const QVector<double> &ys = YValues()->raw();
+    const double mx = XValues()->Multiplier();
+    const double my = YValues()->Multiplier();
+    for (int i = 0; i < Count(); ++i) {
+        if (storedColor(i) == vcl::clNone)
+            continue;
+        const QPointF p(xs.at(i) * mx, ys.at(i) * my);
+        if (FStairs && !points.isEmpty()) {
+            const QPointF &last = points.last();
+            points << (FInvertedStairs ? QPointF(last.x(), p.y()) : QPointF(p.x(), last.y()));
+        }
+        points << p;
+    }
+    return points;
+}
+
+void TCustomSeries::syncQt(QChart &chart)
+{
+    if (drawsOwnItem()) {
+        syncOwnItem(chart);
+        return;
+    }
+    TCustomChart *owner = ParentChart();
+    if (!owner || !needsSync())
+        return;
+    const bool area = kind() == chart::SeriesKind::Area;
+    if (!FQt) {
+        QAbstractSeries *made = nullptr;
+        if (area) {
+            auto *upper = new QLineSeries();
+            auto *lower = new QLineSeries();
+            auto *areaSeries = new QAreaSeries(upper, lower);
+            upper->setParent(areaSeries);
+            lower->setParent(areaSeries);
+            FLower = lower;
+            made = areaSeries;
+        } else if (drawsLine()) {
+            made = new QLineSeries();
+        } else {
+            made = new QScatterSeries();
+        }
+        chart.addSeries(made);
+        seriesdraw_p::attachAxes(chart, made, owner, *this);
+        FQt = made;
+    }
+    const QColor color = seriesQColor();
+    const QVector<QPointF> points = linePoints();
+    if (auto *areaSeries = qobject_cast<QAreaSeries *>(FQt.data())) {
+        const QColor fill = chart::paintColor(FAreaColor, color);
+        areaSeries->upperSeries()->replace(points);
+        QVector<QPointF> base;
+        base.reserve(points.size());
+        const bool stacked = static_cast<TAreaSeries *>(this)->MultiArea() != chart::MultiArea::None;
+        for (int i = 0; i < Count(); ++i) {
+            if (storedColor(i) == vcl::clNone)
+                continue;
+            const double origin = stacked ? PointOrigin(i, false) : 0.0;
+            if (FStairs && !base.isEmpty())
+                base << QPointF(XValue(i), base.last().y());
+            base << QPointF(XValue(i), origin);
+        }
+        if (FLower)
+            static_cast<QLineSeries *>(FLower.data())->replace(base);
+        areaSeries->setBrush(chart::paintBrush(vcl::clDefault, FAreaBrush, fill));
+        areaSeries->setPen(seriesdraw_p::linePen(*FLinePen, color.darker(130)));
+    } else if (auto *scatter = qobject_cast<QScatterSeries *>(FQt.data())) {
+        // The pointers are drawn by the series itself (each point may have its own style); the
+        // scatter series carries the points for the chart's ranges and mapping.
+        scatter->replace(points);
+        scatter->setColor(Qt::transparent);
+        scatter->setBorderColor(Qt::transparent);
+        scatter->setMarkerSize(1);
+    } else if (auto *line = qobject_cast<QLineSeries *>(FQt.data())) {
+        line->replace(points);
+        line->setPen(seriesdraw_p::linePen(*FLinePen, color));
+    }
+    FQt->setVisible(Active());
+    synced();
+}
+
+void TCustomSeries::removeQt(QChart &chart)
+{
+    TChartSeries::removeQt(chart);
+}
+
+void TCustomSeries::paintOwn(QPainter &painter, const SeriesView &view)
+{
+    if (!FPointer->Visible() || !Active())
+        return;
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        FPointer->paint(painter, pointPixel(i, view), pointerStyleAt(i), pointQColor(i));
+    }
+}
+
+int TCustomSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const int first = firstVisibleIndex();
+    if (first < 0)
+        return -1;
+    const int last = lastVisibleIndex();
+    int best = -1;
+    double bestDistance = 0;
+    const double hx = qMax(2, FPointer->HorizSize()) + 1;
+    const double hy = qMax(2, FPointer->VertSize()) + 1;
+    for (int i = first; i <= last; ++i) {
+        if (isNull(i))
+            continue;
+        const QPointF p = pointPixel(i, view);
+        if (std::abs(p.x() - pixel.x()) <= hx && std::abs(p.y() - pixel.y()) <= hy) {
+            const double d = std::hypot(p.x() - pixel.x(), p.y() - pixel.y());
+            if (best < 0 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+            }
+        }
+    }
+    if (best >= 0 || !drawsLine())
+        return best;
+    // On the line between two points: the nearer of the two.
+    for (int i = first; i < last; ++i) {
+        if (isNull(i) || isNull(i + 1))
+            continue;
+        const QPointF a = pointPixel(i, view);
+        const QPointF b = pointPixel(i + 1, view);
+        if (seriesdraw_p::distanceToSegment(pixel, a, b) <= 3) {
+            const double da = std::hypot(a.x() - pixel.x(), a.y() - pixel.y());
+            const double db = std::hypot(b.x() - pixel.x(), b.y() - pixel.y());
+            return da <= db ? i : i + 1;
+        }
+    }
+    return -1;
+}
+
+void TAreaSeries::syncQt(QChart &chart)
+{
+    TCustomSeries::syncQt(chart);
+}
+
+void TFastLineSeries::syncQt(QChart &chart)
+{
+    TCustomChart *owner = ParentChart();
+    if (!owner || !needsSync())
+        return;
+    if (!FQt) {
+        auto *line = new QLineSeries();
+        chart.addSeries(line);
+        seriesdraw_p::attachAxes(chart, line, owner, *this);
+        FQt = line;
+    }
+    QVector<QPointF> points;
+    points.reserve(Count());
+    for (int i = 0; i < Count(); ++i) {
+        if (!isNull(i))
+            points << QPointF(XValue(i), YValue(i));
+    }
+    auto *line = static_cast<QLineSeries *>(FQt.data());
+    line->replace(points);
+    line->setPen(seriesdraw_p::linePen(*FLinePen, seriesQColor()));
+    line->setVisible(Active());
+    synced();
+}
+
+int TFastLineSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const int hit = TChartSeries::pointAt(pixel, view);
+    if (hit >= 0)
+        return hit;
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i < lastVisibleIndex(); ++i) {
+        if (seriesdraw_p::distanceToSegment(pixel, pointPixel(i, view), pointPixel(i + 1, view)) <= 3)
+            return i;
+    }
+    return -1;
+}
+
+// ---- Bars ---------------------------------------------------------------------------------------
+
+QRectF TCustomBarSeries::barRect(int index, const SeriesView &view) const
+{
+    int slot = 0, slots = 1;
+    barSlot(&slot, &slots);
+    TChartAxis *across = horizontal() ? view.vertical : view.horizontal;
+    TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
+    const double place = NotMandatoryValueList()->Value(index);
+    const double centre = across->valueToPixel(place);
+    const double unit = std::abs(across->valueToPixel(place + 1) - centre);
+    const double total = FCustomBarSize > 0 ? double(FCustomBarSize) * slots : unit * FBarWidthPercent / 100.0;
+    const double width = total / slots;
+    const double start = centre - total / 2 + slot * width + width * FOffsetPercent / 100.0;
+    double from = origin();
+    double value = GetMarkValue(index);
+    if (FMultiBar == chart::MultiBar::Stacked || FMultiBar == chart::MultiBar::Stacked100) {
+        from = PointOrigin(index, false);
+        if (FMultiBar == chart::MultiBar::Stacked100) {
+            const double sum = PointOrigin(index, true);
+            from = sum != 0 ? from * 100.0 / sum : 0;
+            value = sum != 0 ? value * 100.0 / sum : 0;
+        }
+        value += from;
+    }
+    const double p0 = along->valueToPixel(from);
+    const double p1 = along->valueToPixel(value);
+    if (horizontal())
+        return QRectF(qMin(p0, p1), qMin(start, start + width), std::abs(p1 - p0), width);
+    return QRectF(start, qMin(p0, p1), width, std::abs(p1 - p0));
+}
+
+bool TCustomBarSeries::plainBars()
+{
+    if (FCustomBarSize > 0 || FOffsetPercent != 0 || ColorEachPoint() || FBarBrush->Style() != chart::BrushStyle::Solid
+        || FBarBrush->Color() != vcl::clDefault || origin() != 0 || !FSideMargins)
+        return false;
+    const QVector<double> &places = NotMandatoryValueList()->raw();
+    for (int i = 0; i < Count(); ++i) {
+        if (storedColor(i) != vcl::clDefault || places.at(i) != i || barStyleAt(i) != chart::BarStyle::Rectangle)
+            return false;
+    }
+    return true;
+}
+
+void TCustomBarSeries::syncQt(QChart &) {}
+
+void TCustomBarSeries::removeQt(QChart &chart)
+{
+    TChartSeries::removeQt(chart);
+}
+
+void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
+{
+    if (!Active() || FDrawnByQt)
+        return;
+    const int first = firstVisibleIndex();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(FBarPen->toQPen());
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        const QRectF rect = barRect(i, view);
+        const chart::BarStyle style = barStyleAt(i);
+        const QColor color = chart::paintColor(FBarBrush->Color(), pointQColor(i));
+        const bool upward = GetMarkValue(i) >= origin();
+        QBrush brush = chart::paintBrush(vcl::clDefault, FBarBrush->Style(), color);
+        if (style == chart::BarStyle::RectGradient || style == chart::BarStyle::Cilinder) {
+            QLinearGradient gradient(horizontal() ? rect.topLeft() : rect.topLeft(),
+                                     horizontal() ? rect.bottomLeft() : rect.topRight());
+            gradient.setColorAt(0, style == chart::BarStyle::Cilinder ? color.darker(140) : Qt::white);
+            gradient.setColorAt(0.5, color);
+            gradient.setColorAt(1, color.darker(style == chart::BarStyle::Cilinder ? 160 : 110));
+            brush = QBrush(gradient);
+        }
+        painter.setBrush(brush);
+        painter.drawPath(seriesdraw_p::barPath(style, rect, horizontal(), upward));
+        if (style == chart::BarStyle::Cilinder && !horizontal() && rect.width() > 2) {
+            const double h = qMin(rect.width() / 4, 6.0);
+            painter.setBrush(color.lighter(120));
+            painter.drawEllipse(QRectF(rect.left(), (upward ? rect.top() : rect.bottom()) - h / 2, rect.width(), h));
+        }
+    }
+    painter.restore();
+}
+
+int TCustomBarSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (!isNull(i) && barRect(i, view).adjusted(-1, -1, 1, 1).contains(pixel))
+            return i;
+    }
+    return -1;
+}
+
+QPointF TCustomBarSeries::markAnchor(int index, const SeriesView &view) const
+{
+    const QRectF rect = barRect(index, view);
+    const bool upward = GetMarkValue(index) >= origin();
+    if (horizontal())
+        return QPointF(upward ? rect.right() : rect.left(), rect.center().y());
+    return QPointF(rect.center().x(), upward ? rect.top() : rect.bottom());
+}
+
+// ---- Pie ----------------------------------------------------------------------------------------
+
+void TPieSeries::syncQt(QChart &chart)
+{
+    TCustomChart *owner = ParentChart();
+    if (!owner)
+        return;
+    if (!FQt) {
+        auto *pie = new QPieSeries();
+        chart.addSeries(pie);
+        FQt = pie;
+    }
+    auto *pie = static_cast<QPieSeries *>(FQt.data());
+    const QList<Slice> wanted = slices();
+    // Slices are made anew only when their number changes; otherwise each one is updated in place,
+    // so a repaint that changes nothing leaves the pie as it is.
+    if (pie->count() != wanted.size()) {
+        pie->clear();
+        for (int i = 0; i < wanted.size(); ++i)
+            pie->append(new QPieSlice(QString(), 1.0));
+    }
+    int biggest = -1;
+    for (int i = 0; i < wanted.size(); ++i) {
+        if (biggest < 0 || wanted.at(i).value > wanted.at(biggest).value)
+            biggest = i;
+    }
+    const QRect plot = owner->ChartRect();
+    const QRect circle = owner->pieRect();
+    if (plot.width() > 0 && plot.height() > 0) {
+        pie->setHorizontalPosition(double(circle.center().x() - plot.left()) / plot.width());
+        pie->setVerticalPosition(double(circle.center().y() - plot.top()) / plot.height());
+        pie->setPieSize(double(qMin(circle.width(), circle.height())) / qMin(plot.width(), plot.height()));
+    }
+    const qreal start = FRotationAngle;
+    if (pie->pieStartAngle() != start || pie->pieEndAngle() != start + 360) {
+        pie->setPieStartAngle(start);
+        pie->setPieEndAngle(start + 360);
+    }
+    const QPen pen = FPiePen->draws() ? FPiePen->toQPen() : QPen(Qt::NoPen);
+    const bool marks = Marks()->Visible();
+    const QFont markFont = Marks()->Font()->toQFont();
+    for (int i = 0; i < wanted.size(); ++i) {
+        const Slice &want = wanted.at(i);
+        QPieSlice *slice = pie->slices().at(i);
+        if (slice->value() != want.value)
+            slice->setValue(want.value);
+        if (slice->brush().color() != want.color)
+            slice->setBrush(want.color);
+        if (slice->pen() != pen)
+            slice->setPen(pen);
+        int explode = want.index >= 0 && want.index < FExploded.size() ? FExploded.at(want.index) : 0;
+        if (i == biggest && FExplodeBiggest > 0)
+            explode = qMax(explode, FExplodeBiggest);
+        if (slice->isExploded() != (explode > 0))
+            slice->setExploded(explode > 0);
+        if (explode > 0 && !qFuzzyCompare(slice->explodeDistanceFactor(), explode / 100.0))
+            slice->setExplodeDistanceFactor(explode / 100.0);
+        // The marks are the slices' labels; their texts are asked for each time the pie draws.
+        const QString label = marks && want.index >= 0 ? ValueMarkText(want.index) : want.label;
+        if (slice->label() != label)
+            slice->setLabel(label);
+        if (slice->isLabelVisible() != marks)
+            slice->setLabelVisible(marks);
+        if (marks) {
+            if (slice->labelFont() != markFont)
+                slice->setLabelFont(markFont);
+            if (slice->labelArmLengthFactor() != Marks()->ArrowLength() / 100.0)
+                slice->setLabelArmLengthFactor(Marks()->ArrowLength() / 100.0);
+        }
+    }
+    pie->setVisible(Active());
+}
+
+int TPieSeries::pointAt(const QPointF &pixel, const SeriesView &) const
+{
+    const QRectF circle = circleRect();
+    if (circle.width() <= 0 || circle.height() <= 0)
+        return -1;
+    const QPointF c = circle.center();
+    const double dx = (pixel.x() - c.x()) / (circle.width() / 2);
+    const double dy = (pixel.y() - c.y()) / (circle.height() / 2);
+    if (dx * dx + dy * dy > 1)
+        return -1;
+    // Clockwise from twelve o'clock, as the slices are laid out.
+    double angle = std::atan2(dx, -dy) * 180.0 / M_PI;
+    for (const Slice &slice : slices()) {
+        const double from = std::fmod(slice.startAngle, 360.0);
+        double delta = std::fmod(angle - from + 720.0, 360.0);
+        if (delta < slice.span)
+            return slice.index;
+    }
+    return -1;
+}
+
+QPointF TPieSeries::markAnchor(int index, const SeriesView &) const
+{
+    const QRectF circle = circleRect();
+    for (const Slice &slice : slices()) {
+        if (slice.index != index)
+            continue;
+        const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
+        return circle.center() + QPointF(std::sin(mid) * circle.width() / 2, -std::cos(mid) * circle.height() / 2);
+    }
+    return circle.center();
+}
+
+// ---- Shapes -------------------------------------------------------------------------------------
+
+QRectF TChartShape::pixelRect(const PositionMap &map) const
+{
+    if (Count() < 2)
+        return QRectF();
+    switch (FXYStyle) {
+    case chart::ShapeXYStyle::Pixels:
+        return QRectF(QPointF(X0(), Y0()), QPointF(X1(), Y1())).normalized();
+    case chart::ShapeXYStyle::AxisOrigin: {
+        const QPointF origin = map(X0(), Y0());
+        return QRectF(origin, QSizeF(X1(), Y1())).normalized();
+    }
+    case chart::ShapeXYStyle::Axis:
+        break;
+    }
+    return QRectF(map(X0(), Y0()), map(X1(), Y1())).normalized();
+}
+
+QRect TChartShape::Bounds() const
+{
+    // Without a chart there are no pixels: only a shape in pixels has its rectangle then.
+    if (!ParentChart())
+        return FXYStyle == chart::ShapeXYStyle::Pixels ? pixelRect({}).toRect() : QRect();
+    const SeriesView v = view();
+    return pixelRect([&v](double x, double y) { return v.toPixel(x, y); }).toRect();
+}
+
+void TChartShape::SetBounds(const QRect &rect)
+{
+    if (Count() < 2 || (!ParentChart() && FXYStyle != chart::ShapeXYStyle::Pixels))
+        return;
+    switch (FXYStyle) {
+    case chart::ShapeXYStyle::Pixels:
+        SetX0(rect.left());
+        SetY0(rect.top());
+        SetX1(rect.left() + rect.width());
+        SetY1(rect.top() + rect.height());
+        return;
+    case chart::ShapeXYStyle::AxisOrigin: {
+        const QPointF origin = view().toValue(rect.topLeft());
+        SetX0(origin.x());
+        SetY0(origin.y());
+        SetX1(rect.width());
+        SetY1(rect.height());
+        return;
+    }
+    case chart::ShapeXYStyle::Axis:
+        break;
+    }
+    const SeriesView v = view();
+    const QPointF a = v.toValue(rect.topLeft());
+    const QPointF b = v.toValue(QPointF(rect.left() + rect.width(), rect.top() + rect.height()));
+    SetX0(a.x());
+    SetY0(a.y());
+    SetX1(b.x());
+    SetY1(b.y());
+}
+
+int TChartShape::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const QRectF rect = pixelRect([&view](double x, double y) { return view.toPixel(x, y); });
+    return rect.adjusted(-2, -2, 2, 2).contains(pixel) ? 0 : -1;
+}
+
+void TChartShape::paintItem(QPainter &painter, const PositionMap &map)
+{
+    const QRectF r = pixelRect(map);
+    if (r.isNull())
+        return;
+    const QColor color = seriesQColor();
+    painter.setPen(FPen->toQPen());
+    painter.setBrush(FTransparent ? QBrush(Qt::NoBrush) : FBrush->toQBrush(color));
+    const QPointF c = r.center();
+    using S = chart::ShapeStyle;
+    switch (FShapeStyle) {
+    case S::Rectangle:
+        if (FRoundRectangle)
+            painter.drawRoundedRect(r, r.width() / 8, r.height() / 8);
+        else
+            painter.drawRect(r);
+        break;
+    case S::Circle:
+        painter.drawEllipse(r);
+        break;
+    case S::VertLine:
+        painter.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+        break;
+    case S::HorizLine:
+        painter.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+        break;
+    case S::Triangle:
+    case S::Pyramid:
+        painter.drawPolygon(QPolygonF({r.bottomLeft(), r.bottomRight(), QPointF(c.x(), r.top())}));
+        break;
+    case S::InvertTriangle:
+    case S::InvertPyramid:
+        painter.drawPolygon(QPolygonF({r.topLeft(), r.topRight(), QPointF(c.x(), r.bottom())}));
+        break;
+    case S::Line:
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    case S::Diamond:
+        painter.drawPolygon(QPolygonF({QPointF(c.x(), r.top()), QPointF(r.right(), c.y()), QPointF(c.x(), r.bottom()),
+                                       QPointF(r.left(), c.y())}));
+        break;
+    case S::Cube:
+        painter.drawRect(r);
+        painter.drawLine(r.topLeft(), r.topLeft() + QPointF(r.width() / 4, -r.height() / 4));
+        break;
+    case S::Cross:
+        painter.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+        painter.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+        break;
+    case S::DiagCross:
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.topRight());
+        break;
+    case S::Star:
+        painter.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+        painter.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.topRight());
+        break;
+    }
+    if (FText.isEmpty())
+        return;
+    painter.setFont(FFont->toQFont());
+    painter.setPen(FFont->textColor());
+    int flags = Qt::AlignVCenter;
+    flags |= FAlignment == chart::Alignment::LeftJustify ? Qt::AlignLeft
+             : FAlignment == chart::Alignment::RightJustify ? Qt::AlignRight
+                                                           : Qt::AlignHCenter;
+    painter.drawText(r.adjusted(2, 2, -2, -2), flags, FText.join(u'\n'));
+}
+
+// ---- Arrows -------------------------------------------------------------------------------------
+
+void TArrowSeries::paintItem(QPainter &painter, const PositionMap &map)
+{
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        const QPointF from = map(XValue(i), YValue(i));
+        const QPointF to = map(FEndX->Value(i), FEndY->Value(i));
+        const QColor color = pointQColor(i);
+        painter.setPen(QPen(color, qMax(1, Pointer()->Pen()->Width())));
+        const QPointF d = to - from;
+        const double length = std::hypot(d.x(), d.y());
+        if (length < 0.5)
+            continue;
+        const QPointF unit = d / length;
+        const QPointF normal(-unit.y(), unit.x());
+        const double headLength = qMin<double>(length, ArrowHeight() * 2.0);
+        const QPointF base = to - unit * headLength;
+        painter.drawLine(from, base);
+        painter.setBrush(color);
+        painter.drawPolygon(QPolygonF({to, base + normal * ArrowWidth(), base - normal * ArrowWidth()}));
+    }
+}
+
+int TArrowSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        const QPointF from = view.toPixel(XValue(i), YValue(i));
+        const QPointF to = view.toPixel(FEndX->Value(i), FEndY->Value(i));
+        if (seriesdraw_p::distanceToSegment(pixel, from, to) <= qMax(3, ArrowWidth()))
+            return i;
+    }
+    return -1;
+}
+
+QPointF TArrowSeries::markAnchor(int index, const SeriesView &view) const
+{
+    return view.toPixel(FEndX->Value(index), FEndY->Value(index));
+}
+
+// ---- Gantt --------------------------------------------------------------------------------------
+
+QRectF TGanttSeries::ganttRect(int index, const PositionMap &map) const
+{
+    const QPointF a = map(XValue(index), YValue(index));
+    const QPointF b = map(FEnd->Value(index), YValue(index));
+    const double half = qMax(2, Pointer()->VertSize());
+    return QRectF(QPointF(qMin(a.x(), b.x()), a.y() - half), QPointF(qMax(a.x(), b.x()), a.y() + half));
+}
+
+void TGanttSeries::paintItem(QPainter &painter, const PositionMap &map)
+{
+    const int first = firstVisibleIndex();
+    if (first < 0)
+        return;
+    const int last = lastVisibleIndex();
+    painter.setPen(FConnectingPen->toQPen());
+    for (int i = first; i <= last; ++i) {
+        const int next = int(FNext->Value(i));
+        if (next < 0 || next >= Count() || next == i || isNull(i) || isNull(next))
+            continue;
+        const QRectF from = ganttRect(i, map);
+        const QRectF to = ganttRect(next, map);
+        const QPointF start(from.right(), from.center().y());
+        const QPointF corner(qMax(from.right(), to.left() - 4), from.center().y());
+        painter.drawPolyline(QPolygonF({start, corner, QPointF(corner.x(), to.center().y()),
+                                        QPointF(to.left(), to.center().y())}));
+    }
+    for (int i = first; i <= last; ++i) {
+        if (isNull(i))
+            continue;
+        const QRectF rect = ganttRect(i, map);
+        painter.setPen(Pointer()->Pen()->toQPen());
+        painter.setBrush(Pointer()->Brush()->toQBrush(pointQColor(i)));
+        const chart::PointerStyle style = pointerStyleAt(i);
+        if (style == chart::PointerStyle::Circle)
+            painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+        else if (style == chart::PointerStyle::Diamond)
+            painter.drawPolygon(QPolygonF({QPointF(rect.left(), rect.center().y()), QPointF(rect.center().x(), rect.top()),
+                                           QPointF(rect.right(), rect.center().y()),
+                                           QPointF(rect.center().x(), rect.bottom())}));
+        else
+            painter.drawRect(rect);
+    }
+}
+
+int TGanttSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const PositionMap map = [&view](double x, double y) { return view.toPixel(x, y); };
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (!isNull(i) && ganttRect(i, map).adjusted(-1, -1, 1, 1).contains(pixel))
+            return i;
+    }
+    return -1;
+}
+
+QPointF TGanttSeries::markAnchor(int index, const SeriesView &view) const
+{
+    const QRectF rect = ganttRect(index, [&view](double x, double y) { return view.toPixel(x, y); });
+    return QPointF(rect.center().x(), rect.top());
+}
+
+// ---- Bubbles ------------------------------------------------------------------------------------
+
+QRectF TBubbleSeries::bubbleRect(int index, const PositionMap &map) const
+{
+    const double x = XValue(index);
+    const double y = YValue(index);
+    const double r = std::abs(FRadius->Value(index));
+    const QPointF c = map(x, y);
+    const double ry = std::abs(map(x, y + r).y() - c.y());
+    const double rx = FSquared ? ry : std::abs(map(x + r, y).x() - c.x());
+    return QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
+}
+
+void TBubbleSeries::paintItem(QPainter &painter, const PositionMap &map)
+{
+    const int first = firstVisibleIndex();
+    for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        if (isNull(i))
+            continue;
+        const QRectF rect = bubbleRect(i, map);
+        const QColor color = pointQColor(i);
+        painter.setPen(Pointer()->Pen()->toQPen());
+        QColor fill = color;
+        fill.setAlpha(200);
+        painter.setBrush(Pointer()->Brush()->toQBrush(fill));
+        if (pointerStyleAt(i) == chart::PointerStyle::Rectangle)
+            painter.drawRect(rect);
+        else
+            painter.drawEllipse(rect);
+    }
+}
+
+int TBubbleSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
+{
+    const PositionMap map = [&view](double x, double y) { return view.toPixel(x, y); };
+    const int last = lastVisibleIndex();
+    // The topmost (last drawn) bubble first.
+    for (int i = last; i >= 0 && i >= firstVisibleIndex(); --i) {
+        if (isNull(i))
+            continue;
+        const QRectF rect = bubbleRect(i, map);
+        const QPointF c = rect.center();
+        const double rx = qMax(1.0, rect.width() / 2);
+        const double ry = qMax(1.0, rect.height() / 2);
+        const double dx = (pixel.x() - c.x()) / rx;
+        const double dy = (pixel.y() - c.y()) / ry;
+        if (dx * dx + dy * dy <= 1)
+            return i;
+    }
+    return -1;
+}

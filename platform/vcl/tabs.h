@@ -1,0 +1,172 @@
+#pragma once
+// Tabbed containers of the server's forms.
+//
+// TabControl: a row of tabs over a display area in which the server places controls (the area is
+// the widget's contents rectangle, so children aligned to the client fill it). A tab the user
+// picks is first offered to `changing`, which may veto it: the old tab then stays selected and
+// `changed` is not called. Changing TabIndex from code asks nobody. With ownerDraw, every tab is
+// drawn by `drawTab` over the platform's empty tab shape.
+//
+// PageControl: the same with one TabSheet per tab; the active sheet is the only one shown. A sheet
+// whose tab is hidden keeps its place in the page order but has no tab.
+
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTabBar>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace vcl {
+
+class TabBar : public QTabBar {
+public:
+    explicit TabBar(QWidget *parent = nullptr);
+
+    // 0: the tab's own size.
+    int fixedTabHeight = 0;
+    int fixedTabWidth = 0;
+    // Set: the tab's face is drawn by it (index, tab rectangle, active).
+    std::function<void(QPainter &, int, const QRect &, bool)> ownerDraw;
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class TabControl : public QWidget {
+public:
+    enum class Position { Top, Bottom, Left, Right };
+    enum class Style { Tabs, Buttons, FlatButtons };
+
+    explicit TabControl(QWidget *parent = nullptr);
+
+    TabBar *tabBar() const { return FTabBar; }
+
+    QStringList tabs() const;
+    // The tabs anew; the selected tab stays while it exists.
+    void setTabs(const QStringList &tabs);
+    // -1: none.
+    int tabIndex() const { return FIndex; }
+    void setTabIndex(int index);
+    void setTabIcon(int tab, const QIcon &icon);
+
+    Position tabPosition() const { return FPosition; }
+    void setTabPosition(Position value);
+    Style tabStyle() const { return FStyle; }
+    void setTabStyle(Style value);
+    int tabHeight() const { return FTabBar->fixedTabHeight; }
+    void setTabHeight(int value);
+    int tabWidth() const { return FTabBar->fixedTabWidth; }
+    void setTabWidth(int value);
+    bool ownerDraw() const { return FOwnerDraw; }
+    void setOwnerDraw(bool value);
+    // The rectangle the tabs leave for the display area, in the widget's coordinates.
+    QRect displayRect() const { return contentsRect(); }
+
+    bool hotTrack = false;
+    bool multiLine = false;
+    bool multiSelect = false;
+    bool raggedRight = false;
+    bool scrollOpposite = false;
+
+    // The user picks another tab: false keeps the old one.
+    std::function<bool()> changing;
+    std::function<void()> changed;
+    // Owner-drawn tabs (index, rectangle in the tab bar, active).
+    std::function<void(QPainter &, int, const QRect &, bool)> drawTab;
+
+    // A pick of `index` as the user makes it (vetoable); true when it was taken.
+    bool pickTab(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // A tab was taken (by the user or by code): descendants show the matching page.
+    virtual void tabTaken() {}
+    void layoutTabs();
+    // pickFirst: with nothing selected, the first tab is.
+    void rebuildTabs(const QStringList &tabs, int selected, bool pickFirst = true);
+
+private:
+    void barChanged(int index);
+
+    TabBar *FTabBar;
+    int FIndex = -1;
+    Position FPosition = Position::Top;
+    Style FStyle = Style::Tabs;
+    bool FOwnerDraw = false;
+    bool FRebuilding = false;
+};
+
+class PageControl;
+
+class TabSheet : public QWidget {
+public:
+    explicit TabSheet(QWidget *parent = nullptr);
+    ~TabSheet() override;
+
+    QString caption() const { return FCaption; }
+    void setCaption(const QString &caption);
+    PageControl *pageControl() const { return FPageControl.data(); }
+    // Leaves its page control (if any) and joins `control` as its last page (null: none).
+    void setPageControl(PageControl *control);
+    bool tabVisible() const { return FTabVisible; }
+    void setTabVisible(bool value);
+    int imageIndex() const { return FImageIndex; }
+    void setImageIndex(int value);
+    // The place among its page control's pages; -1 without one.
+    int pageIndex() const;
+    void setPageIndex(int index);
+    // The place among the shown tabs; -1 when its tab is hidden or it has no page control.
+    int tabIndex() const;
+
+private:
+    friend class PageControl;
+    QString FCaption;
+    QPointer<PageControl> FPageControl;
+    bool FTabVisible = true;
+    int FImageIndex = -1;
+};
+
+class PageControl : public TabControl {
+public:
+    explicit PageControl(QWidget *parent = nullptr);
+    ~PageControl() override;
+
+    int pageCount() const;
+    TabSheet *page(int index) const;
+    int indexOfPage(const TabSheet *sheet) const;
+    TabSheet *activePage() const { return FActive.data(); }
+    // Shows the sheet (null: none) without asking anybody.
+    void setActivePage(TabSheet *sheet);
+    // The next page after `current` (before it when not forward), wrapping round, skipping pages
+    // with hidden tabs when asked; null when there is none.
+    TabSheet *findNextPage(TabSheet *current, bool goForward, bool checkTabVisible) const;
+    // The next page with a tab becomes active, when `changing` allows it; then `changed`.
+    void selectNextPage(bool goForward);
+    // The sheet behind a tab; null when none.
+    TabSheet *sheetOfTab(int tab) const;
+
+    // The sheets' tabs, images and order changed.
+    void updateTabs();
+    std::function<QIcon(TabSheet *sheet, int tab)> tabIcon;
+
+protected:
+    void tabTaken() override;
+
+private:
+    friend class TabSheet;
+    void insertSheet(TabSheet *sheet, int index);
+    void removeSheet(TabSheet *sheet);
+    void showActive();
+
+    QList<QPointer<TabSheet>> FPages;
+    QPointer<TabSheet> FActive;
+};
+
+} // namespace vcl
