@@ -54,11 +54,13 @@ void TClassWorkspace::SaveCurrentClass()
 
 void TClassWorkspace::compileClass()
 {
+    FCompileResult.clear();
+    if (FCurrentClassName.isEmpty())
+        return;
     lifecycle().SetCheckingTimeStamps(true);
     THourglass wait;
-    // A compile that fails before the server answers has no result: nothing may read as the
-    // success of an earlier compile.
-    FCompileResult.clear();
+    // A compile that fails before the server answers has no result (cleared above): nothing may
+    // read as the success of an earlier compile.
     bool updating = false;
     TFinally close([this, &updating] {
         FWorkbench.Output().AddMessage(FCompileResult == QLatin1String("0") ? QStringLiteral("Ready")
@@ -134,19 +136,8 @@ void TClassWorkspace::RefreshCurrentClass()
         default: lifecycle().UnlockOnServer(cls->ClassName(), ObjectKind::Class); break;
         }
     }
-    const QString name = cls->ClassName();
-    {
-        FUpdatingPages = true;
-        TFinally resume([this] { FUpdatingPages = false; });
-        forgetMembersOf(*cls);
-        cls->ClearMembers();
-        cls->Loaded = false;
-        OpenServerClass(name, false);
-        MarkClassModified(node, false);
-        TClassTree::DetachEvents detached(*ClassTree);
-        ClassTree->SelectNode(node);
-    }
-    ClassTreeChange(node);
+    // Read from the server again, the edits in memory dropped.
+    ReloadClass(cls->ClassName());
     FCurrentClassName.clear();
     SelectCurrentClass(node);
     FWorkbench.ShowEditorPages(node->Kind() - 1);

@@ -322,6 +322,24 @@ void TClassWorkspace::EditorPageChanging()
     }
 }
 
+void TClassWorkspace::EditorPageChanged()
+{
+    const QString sheet = FWorkbench.CurrentEditorSheet();
+    TBrowserTab tab = TBrowserTab::Classes;
+    if (sheet == QLatin1String("tsDesign"))
+        tab = TBrowserTab::ObjectInspector;
+    else if (sheet == QLatin1String("tsProjOptions") || sheet.isEmpty())
+        return;
+    else if (sheet == QLatin1String("tsGlobalView"))
+        tab = TBrowserTab::Globals;
+    else if (sheet == QLatin1String("tsRoutinesView"))
+        tab = TBrowserTab::Routines;
+    else if (sheet == QLatin1String("tsCSPsView"))
+        tab = TBrowserTab::CSP;
+    if (FWorkbench.CurrentBrowserTab() != tab)
+        FWorkbench.SetCurrentBrowserTab(tab);
+}
+
 void TClassWorkspace::ClassTreeExpanding(TClassTreeNode *node)
 {
     if (!node || node->Kind() != NodeKind::Class || !node->Class() || node->Class()->Loaded)

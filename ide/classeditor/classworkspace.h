@@ -159,6 +159,9 @@ public:
     void UpdateUndoState() override;
     void SaveClassAs() override;
     void EditorPageChanging() override;
+    // The browser tab follows the sheet shown: the designer's sheet shows the Object Inspector,
+    // the global, routine and CSP sheets their tabs, the class editor's sheets the Classes tab.
+    void EditorPageChanged() override;
     void SaveCurrentClass() override;
     void DeleteSelectedNode() override;
     void RefreshCurrentClass() override;

@@ -4,8 +4,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace duallistdialog_p {
 namespace {
@@ -29,11 +31,13 @@ void moveItems(QListWidget *from, QListWidget *to, bool all)
     }
 }
 
-QPushButton *arrowButton(const char *name, const char *text, QWidget *parent)
+QToolButton *arrowButton(const char *name, const char *text, const char *hint, QWidget *parent)
 {
-    auto *button = new QPushButton(QString::fromLatin1(text), parent);
+    auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFixedWidth(40);
+    button->setText(QString::fromLatin1(text));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setMinimumSize(36, 26);
     return button;
 }
 
@@ -54,16 +58,24 @@ TDualListDialog::TDualListDialog(QWidget *parent) : QDialog(parent)
     auto *used = new QLabel(QStringLiteral("&Used:"), this);
     used->setBuddy(DstList);
 
-    FInclude = duallistdialog_p::arrowButton("IncBtn", ">", this);
-    FIncludeAll = duallistdialog_p::arrowButton("IncAllBtn", ">>", this);
-    FExclude = duallistdialog_p::arrowButton("ExclBtn", "<", this);
-    FExcludeAll = duallistdialog_p::arrowButton("ExclAllBtn", "<<", this);
-    FUp = duallistdialog_p::arrowButton("UpBtn", "Up", this);
-    FDown = duallistdialog_p::arrowButton("DownBtn", "Down", this);
+    FInclude = duallistdialog_p::arrowButton("IncBtn", ">", "Use the selected items", this);
+    FIncludeAll = duallistdialog_p::arrowButton("IncAllBtn", ">>", "Use every item", this);
+    FExclude = duallistdialog_p::arrowButton("ExclBtn", "<", "Take the selected items back", this);
+    FExcludeAll = duallistdialog_p::arrowButton("ExclAllBtn", "<<", "Take every item back", this);
+    FUp = duallistdialog_p::arrowButton("UpBtn", "", "Move up", this);
+    FUp->setArrowType(Qt::UpArrow);
+    FDown = duallistdialog_p::arrowButton("DownBtn", "", "Move down", this);
+    FDown->setArrowType(Qt::DownArrow);
     auto *middle = new QVBoxLayout;
     middle->addStretch(1);
-    for (QPushButton *button : {FInclude, FIncludeAll, FExclude, FExcludeAll})
+    // One width for the four, wide enough for the widest caption.
+    int width = 36;
+    for (QToolButton *button : {FInclude, FIncludeAll, FExclude, FExcludeAll})
+        width = std::max({width, button->sizeHint().width(), button->minimumSizeHint().width()});
+    for (QToolButton *button : {FInclude, FIncludeAll, FExclude, FExcludeAll}) {
+        button->setMinimumWidth(width);
         middle->addWidget(button);
+    }
     middle->addStretch(1);
     auto *order = new QVBoxLayout;
     order->addStretch(1);
@@ -82,16 +94,16 @@ TDualListDialog::TDualListDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addWidget(buttons);
-    resize(480, 320);
+    resize(500, 340);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FInclude, &QPushButton::clicked, this, &TDualListDialog::IncludeSelected);
-    connect(FIncludeAll, &QPushButton::clicked, this, &TDualListDialog::IncludeAll);
-    connect(FExclude, &QPushButton::clicked, this, &TDualListDialog::ExcludeSelected);
-    connect(FExcludeAll, &QPushButton::clicked, this, &TDualListDialog::ExcludeAll);
-    connect(FUp, &QPushButton::clicked, this, &TDualListDialog::MoveUp);
-    connect(FDown, &QPushButton::clicked, this, &TDualListDialog::MoveDown);
+    connect(FInclude, &QToolButton::clicked, this, &TDualListDialog::IncludeSelected);
+    connect(FIncludeAll, &QToolButton::clicked, this, &TDualListDialog::IncludeAll);
+    connect(FExclude, &QToolButton::clicked, this, &TDualListDialog::ExcludeSelected);
+    connect(FExcludeAll, &QToolButton::clicked, this, &TDualListDialog::ExcludeAll);
+    connect(FUp, &QToolButton::clicked, this, &TDualListDialog::MoveUp);
+    connect(FDown, &QToolButton::clicked, this, &TDualListDialog::MoveDown);
     connect(SrcList, &QListWidget::itemSelectionChanged, this, &TDualListDialog::updateButtons);
     connect(DstList, &QListWidget::itemSelectionChanged, this, &TDualListDialog::updateButtons);
     connect(SrcList, &QListWidget::itemDoubleClicked, this, &TDualListDialog::IncludeSelected);

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QListWidget;
-class QPushButton;
+class QToolButton;
 
 class TDualListDialog : public QDialog {
     Q_OBJECT
@@ -37,10 +37,10 @@ public:
 
 private:
     void updateButtons();
-    QPushButton *FInclude = nullptr;
-    QPushButton *FIncludeAll = nullptr;
-    QPushButton *FExclude = nullptr;
-    QPushButton *FExcludeAll = nullptr;
-    QPushButton *FUp = nullptr;
-    QPushButton *FDown = nullptr;
+    QToolButton *FInclude = nullptr;
+    QToolButton *FIncludeAll = nullptr;
+    QToolButton *FExclude = nullptr;
+    QToolButton *FExcludeAll = nullptr;
+    QToolButton *FUp = nullptr;
+    QToolButton *FDown = nullptr;
 };

@@ -131,15 +131,7 @@ QString TClassWorkspace::SelectSuperclasses(const QString &text)
         TMConnect &connection = FWorkbench.Server().Connection();
         // A holder and rows of its own: the data module's may be in use by whoever asked.
         TMListQuery rows;
-        rows.SetCacheConnect(&connection);
-        rows.SetDelimiter(QStringLiteral("~"));
-        TMQueries queries;
-        const QString nothing = QStringLiteral(" q \"\"");
-        queries.SetSelectQuery(nothing);
-        queries.SetCreateQuery(nothing);
-        queries.SetUpdateQuery(nothing);
-        queries.SetDeleteQuery(nothing);
-        rows.SetCacheQueries(queries);
+        PrepareClassQueryList(rows, &connection);
         ListQueryTarget target(rows);
         TMObjectHolder holder;
         holder.SetCacheConnect(&connection);

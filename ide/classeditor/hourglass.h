@@ -1,6 +1,9 @@
 #pragma once
 // The hourglass of long operations: shown while the object lives, the previous cursor back at
-// its end however the block ends.
+// its end however the block ends. TFinally (core/finally.h) comes with it for the other closing
+// steps of such operations.
+
+#include "core/finally.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,30 +14,4 @@ public:
     ~THourglass() { QApplication::restoreOverrideCursor(); }
     THourglass(const THourglass &) = delete;
     THourglass &operator=(const THourglass &) = delete;
-};
-
-// Runs a step when the block ends, whether it ends normally or by an exception; a failure of
-// the step while an exception is already on its way is dropped (the first failure is the one
-// reported).
-template <typename F>
-class TFinally {
-public:
-    explicit TFinally(F step) : FStep(std::move(step)) {}
-    ~TFinally() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > FUncaught) {
-            try {
-                FStep();
-            } catch (...) {
-            }
-        } else {
-            FStep();
-        }
-    }
-    TFinally(const TFinally &) = delete;
-    TFinally &operator=(const TFinally &) = delete;
-
-private:
-    F FStep;
-    int FUncaught = std::uncaught_exceptions();
 };

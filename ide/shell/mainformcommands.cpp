@@ -11,6 +11,7 @@
 #include "ide/workbench/filtercontrol.h"
 
 #include "core/errors.h"
+#include "core/finally.h"
 #include "core/gui/guihelpers.h"
 #include "core/mconnect.h"
 #include "core/prompts.h"
@@ -56,30 +57,6 @@ QStyle::StandardPixmap toolbarPicture(int image)
     default: return QStyle::SP_CustomBase;
     }
 }
-
-// Runs code that must happen however the block before it ends.
-class Finally {
-public:
-    explicit Finally(std::function<void()> step) : FStep(std::move(step)) {}
-    ~Finally() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > FUncaught) {
-            try {
-                FStep();
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-        } else {
-            FStep();
-        }
-    }
-    Finally(const Finally &) = delete;
-    Finally &operator=(const Finally &) = delete;
-
-private:
-    std::function<void()> FStep;
-    int FUncaught = std::uncaught_exceptions();
-};
 
 } // namespace
 } // namespace mainformcommands_p
@@ -294,6 +271,8 @@ void TMainForm::UpdatePageState()
 void TMainForm::browserTabChanged()
 {
     UpdatePageState();
+    // Another tab has another current object: its read-only state shows.
+    FLifecycle->UpdateLockState();
 }
 
 void TMainForm::editorSheetChanged()
@@ -410,7 +389,7 @@ void TMainForm::miApplyChangesClick()
 void TMainForm::tbSaveAllClick()
 {
     const QVariant node = FClasses->SelectedNode();
-    mainformcommands_p::Finally reselect([this, node] {
+    TFinally reselect([this, node] {
         if (CurrentBrowserTab() == TBrowserTab::Classes)
             FClasses->ReloadSelectedNode();
         FClasses->SelectNode(node);

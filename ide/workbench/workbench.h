@@ -22,6 +22,13 @@
 //     name (the menu item names such as "miNewMethod") with a handler name (such as
 //     "tbSaveClick"). SetCommandHandler(handlerName, fn) connects a service's code to every
 //     command that names that handler; Command(name) gives the QAction for ticks and state.
+//     The generic commands (Save, Compile, Delete, New Item, Refresh, Refresh All) are routed by
+//     the shell: on the Classes tab to the class workspace, elsewhere to the workspace of the tab
+//     or to a handler a service connects: "miRoutineDeleteClick", "Delete2Click" (globals),
+//     "mmiCSPDeleteClick", "miNewRoutineClick", "mmiNewCSPClick", the project tree's
+//     "pmiDeleteProjectItemClick", "sbDeleteImageClick", "sbDeleteLocaleClick", "pmiAdd...Click",
+//     "sbNew...Click", the member commands "miNewPropertyClick" ... "miNewQueryClick", and on the
+//     Design sheet "FormDesignerDeleteSelection".
 //   - Dialogs made once at start-up are found by name (Dialog), and a service's own long-lived
 //     dialogs are registered the same way (RegisterDialog).
 //   - Clipboard: RegisterClipboardTarget(widget, fn) makes Edit > Cut, Copy and Paste call fn
