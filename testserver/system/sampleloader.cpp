@@ -114,7 +114,7 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
     if (QFileInfo::exists(d.filePath(QStringLiteral("globals.txt")))
         && !loadGlobals(store, d.filePath(QStringLiteral("globals.txt")), error))
         return false;
-    // More globals, one concern per file (server settings, ...).
+    // More globals, one concern per file (server settings, the system library's classes, ...).
     const QFileInfoList moreGlobals = QDir(d.filePath(QStringLiteral("globals")))
                                           .entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QFileInfo &info : moreGlobals) {

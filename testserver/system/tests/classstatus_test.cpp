@@ -198,8 +198,10 @@ TEST(ClassStatus, AClassLockKeepsOtherJobsOut)
     s.raw.execute("Lock -^oddDEF(\"Shop.Order\")");
     other.execute(take);
     EXPECT_EQ(other.eval("lockresult"), "1");
-    // A job's locks end with the job.
+    // A job's locks end with the job (once the server has ended it).
+    const int job = other.job().toInt();
     other.quit();
+    ASSERT_TRUE(s.server->protocol().waitForJobEnd(job, std::chrono::seconds(5)));
     s.raw.execute(take);
     EXPECT_EQ(s.raw.eval("lockresult"), "1");
 }
