@@ -39,28 +39,7 @@ krvdev=$1 port=$2 output=$3 dialog_output=$4
 QT_QPA_PLATFORM=xcb "$krvdev" &
 krvdev_pid=$!
 trap 'kill "$krvdev_pid" 2>/dev/null || true; wait "$krvdev_pid" 2>/dev/null || true' EXIT
-# The shown window whose name begins with the text (the toolkit also names hidden helpers).
-shown_window() {
-  local id
-  for id in $(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1" 'index($0, t) { print $1 }'); do
-    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then echo "$id"; return; fi
-  done
-}
-wait_window() {
-  local window=""
-  for _ in $(seq 1 300); do
-    window=$(shown_window "$1")
-    [ -n "$window" ] && { echo "$window"; return; }
-    kill -0 "$krvdev_pid" 2>/dev/null || { echo "krvdev ended before \"$1\" showed" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "no window \"$1\" appeared" >&2
-  exit 1
-}
-grab() {
-  xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$2.tmp"
-  mv "$2.tmp" "$2"
-}
+source "$KORVEL_SCRIPTS/screenshot-x11.sh"
 dialog=$(wait_window "Cache Connection")
 sleep 1
 [ -n "$dialog_output" ] && grab "$dialog" "$dialog_output"
@@ -75,6 +54,6 @@ chmod +x "$work/grab.sh"
 mkdir -p "$(dirname "$output")"
 dialog_path=""
 [ -n "$dialog_output" ] && dialog_path="$(cd "$(dirname "$dialog_output")" && pwd)/$(basename "$dialog_output")"
-xvfb-run -a -s "-screen 0 $screen_size" "$work/grab.sh" "$(cd "$dir" && pwd)/apps/krvdev/krvdev" "$port" \
+KORVEL_SCRIPTS="$PWD/scripts" xvfb-run -a -s "-screen 0 $screen_size" "$work/grab.sh" "$(cd "$dir" && pwd)/apps/krvdev/krvdev" "$port" \
   "$(cd "$(dirname "$output")" && pwd)/$(basename "$output")" "$dialog_path"
 echo "wrote $output"
