@@ -14,17 +14,9 @@ screen_size=1100x760x24
 
 source scripts/screenshot-lib.sh
 screenshot_build krvtestsrv krvdev
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-start_sample_server --alias Sample
-mv "$XDG_CONFIG_HOME" "$work/config"
-XDG_CONFIG_HOME="$work/config"
-
-settings="$XDG_CONFIG_HOME/Dravex.ini"
-for _ in $(seq 1 50); do [ -s "$settings" ] && break; sleep 0.1; done
-printf '%s\n' 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
+start_krvdev_sample 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
   'Dravex\Korvel%20Developer\MainWindow\Width=1060' 'Dravex\Korvel%20Developer\MainWindow\Height=700' \
-  'Dravex\Korvel%20Developer\ClassFilter=Sample.*' 'Dravex\Korvel%20Developer\FilterActive=true' >>"$settings"
+  'Dravex\Korvel%20Developer\ClassFilter=Sample.*' 'Dravex\Korvel%20Developer\FilterActive=true'
 
 cat >"$work/grab.sh" <<'EOF2'
 #!/usr/bin/env bash

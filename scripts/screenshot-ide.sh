@@ -17,20 +17,9 @@ screen_size=1024x720x24
 
 source scripts/screenshot-lib.sh
 screenshot_build krvtestsrv krvdev
-# The settings (the alias) live in a folder of their own for this run.
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-start_sample_server --alias Sample
-# Into the scratch folder, which goes when the script ends.
-mv "$XDG_CONFIG_HOME" "$work/config"
-XDG_CONFIG_HOME="$work/config"
-
-# A roomier main window than the first start's; the settings file is the one the server just
-# wrote the alias into (a single [Software] group).
-settings="$XDG_CONFIG_HOME/Dravex.ini"
-for _ in $(seq 1 50); do [ -s "$settings" ] && break; sleep 0.1; done
-printf '%s\n' 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
-  'Dravex\Korvel%20Developer\MainWindow\Width=980' 'Dravex\Korvel%20Developer\MainWindow\Height=640' >>"$settings"
+# A roomier main window than the first start's.
+start_krvdev_sample 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
+  'Dravex\Korvel%20Developer\MainWindow\Width=980' 'Dravex\Korvel%20Developer\MainWindow\Height=640'
 
 cat >"$work/grab.sh" <<'EOF'
 #!/usr/bin/env bash
