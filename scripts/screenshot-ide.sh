@@ -17,20 +17,9 @@ screen_size=1024x720x24
 
 source scripts/screenshot-lib.sh
 screenshot_build krvtestsrv krvdev
-# The settings (the alias) live in a folder of their own for this run.
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-start_sample_server --alias Sample
-# Into the scratch folder, which goes when the script ends.
-mv "$XDG_CONFIG_HOME" "$work/config"
-XDG_CONFIG_HOME="$work/config"
-
-# A roomier main window than the first start's; the settings file is the one the server just
-# wrote the alias into (a single [Software] group).
-settings="$XDG_CONFIG_HOME/Dravex.ini"
-for _ in $(seq 1 50); do [ -s "$settings" ] && break; sleep 0.1; done
-printf '%s\n' 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
-  'Dravex\Korvel%20Developer\MainWindow\Width=980' 'Dravex\Korvel%20Developer\MainWindow\Height=640' >>"$settings"
+# A roomier main window than the first start's.
+start_krvdev_sample 'Dravex\Korvel%20Developer\MainWindow\Left=0' 'Dravex\Korvel%20Developer\MainWindow\Top=0' \
+  'Dravex\Korvel%20Developer\MainWindow\Width=980' 'Dravex\Korvel%20Developer\MainWindow\Height=640'
 
 cat >"$work/grab.sh" <<'EOF'
 #!/usr/bin/env bash
@@ -39,28 +28,7 @@ krvdev=$1 port=$2 output=$3 dialog_output=$4
 QT_QPA_PLATFORM=xcb "$krvdev" &
 krvdev_pid=$!
 trap 'kill "$krvdev_pid" 2>/dev/null || true; wait "$krvdev_pid" 2>/dev/null || true' EXIT
-# The shown window whose name begins with the text (the toolkit also names hidden helpers).
-shown_window() {
-  local id
-  for id in $(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1" 'index($0, t) { print $1 }'); do
-    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then echo "$id"; return; fi
-  done
-}
-wait_window() {
-  local window=""
-  for _ in $(seq 1 300); do
-    window=$(shown_window "$1")
-    [ -n "$window" ] && { echo "$window"; return; }
-    kill -0 "$krvdev_pid" 2>/dev/null || { echo "krvdev ended before \"$1\" showed" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "no window \"$1\" appeared" >&2
-  exit 1
-}
-grab() {
-  xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$2.tmp"
-  mv "$2.tmp" "$2"
-}
+source "$KORVEL_SCRIPTS/screenshot-x11.sh"
 dialog=$(wait_window "Cache Connection")
 sleep 1
 [ -n "$dialog_output" ] && grab "$dialog" "$dialog_output"
@@ -75,6 +43,6 @@ chmod +x "$work/grab.sh"
 mkdir -p "$(dirname "$output")"
 dialog_path=""
 [ -n "$dialog_output" ] && dialog_path="$(cd "$(dirname "$dialog_output")" && pwd)/$(basename "$dialog_output")"
-xvfb-run -a -s "-screen 0 $screen_size" "$work/grab.sh" "$(cd "$dir" && pwd)/apps/krvdev/krvdev" "$port" \
+KORVEL_SCRIPTS="$PWD/scripts" xvfb-run -a -s "-screen 0 $screen_size" "$work/grab.sh" "$(cd "$dir" && pwd)/apps/krvdev/krvdev" "$port" \
   "$(cd "$(dirname "$output")" && pwd)/$(basename "$output")" "$dialog_path"
 echo "wrote $output"

@@ -53,3 +53,18 @@ start_sample_server() {
   echo "the test server named no port" >&2
   exit 1
 }
+
+# start_krvdev_sample SETTING...: the test server as start_sample_server with the connection alias
+# "Sample", written into a settings folder of this run's own (XDG_CONFIG_HOME, inside $work, so the
+# user's own aliases stay untouched); then krvdev's settings lines (key=value) are added to the
+# settings file the server wrote (a single [Software] group).
+start_krvdev_sample() {
+  export XDG_CONFIG_HOME
+  XDG_CONFIG_HOME=$(mktemp -d)
+  start_sample_server --alias Sample
+  mv "$XDG_CONFIG_HOME" "$work/config"
+  XDG_CONFIG_HOME="$work/config"
+  local settings="$XDG_CONFIG_HOME/Dravex.ini"
+  for _ in $(seq 1 50); do [ -s "$settings" ] && break; sleep 0.1; done
+  printf '%s\n' "$@" >>"$settings"
+}

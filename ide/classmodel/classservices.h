@@ -34,6 +34,27 @@ public:
     virtual void LoadDesignText(const QByteArray &text) = 0;
 };
 
+// What the class editor asks of the form designer around a form class: showing its design,
+// bringing the design up to date before the class is saved, and taking the designer's changes
+// back into the class.
+class IFormDesignerHost {
+public:
+    virtual ~IFormDesignerHost() = default;
+    // Before a form class is saved: an empty design becomes the design of an empty form;
+    // otherwise the designer reads the design, checks the form's event methods against the class
+    // (it may ask the user about them) and writes the form back into the design as text, the
+    // stream left at its start. False when the user cancelled there: nothing is saved then.
+    // A design that cannot be read raises.
+    virtual bool PrepareDesignForSave(TCacheClass &cls) = 0;
+    // The current class became this form class: the designer shows its design.
+    virtual void LoadClassDesign(TCacheClass &) {}
+    // Leaving the Design sheet: whether the designer holds changes, and storing them.
+    virtual bool DesignModified() { return false; }
+    virtual void SaveDesignerIntoClass(TCacheClass &) {}
+    // A property of a form class was deleted: the component of that name leaves the design.
+    virtual void DeleteDesignComponent(TCacheClass &, const QString &) {}
+};
+
 // The class editor of the development environment: its class cache and the commands that
 // change classes. Name checks live here, not in the model ("Method with the same name already
 // exists!" and its siblings); every change pushes its undo entry on the class's undo list.

@@ -34,7 +34,7 @@ const QList<TCommandDecl> &CommandTable()
         {"mmiNewCSP", "mmiNew", "Cache Server Page", "", "|Creates a new Cache Server Page.", 0, "", cfNone, -1},
         // File
         {"miProjectOpen", "File1", "&Open Project...", "", "|Opens exisintg Project.", 1057, "", cfNone, -1},
-        {"miSave", "File1", "&Save", "", "|Saves the selected item.", 1027, "tbSaveClick", cfSeparator, -1},
+        {"miSave", "File1", "&Save", "Ctrl+F2", "|Saves the selected item.", 1027, "tbSaveClick", cfSeparator, -1},
         {"miSaveAs", "File1", "Save As...", "", "|Saves the selected item under new name.", 0, "", cfNone, -1},
         {"miSaveProjectAs", "File1", "Save Project As...", "", "", 0, "", cfHidden, -1},
         {"miSaveAll", "File1", "Save &All", "", "|Saves all modified items.", 1028, "tbSaveAllClick", cfNone, -1},
@@ -59,7 +59,7 @@ const QList<TCommandDecl> &CommandTable()
         {"miCut", "Edit1", "Cu&t", "Ctrl+X", "|Removes the selected item (text) and copies it to the clipboard.", 0, "", cfSeparator, -1},
         {"miCopy", "Edit1", "&Copy", "Ctrl+C", "|Copies the selected item (text) to the clipboard.", 0, "", cfNone, -1},
         {"miPaste", "Edit1", "&Paste", "Ctrl+V", "|Inserts item (text) from the clipboard.", 0, "", cfNone, -1},
-        {"miDelete", "Edit1", "&Delete", "", "|Removes the selected item.", 1014, "tbDeleteClick", cfNone, -1},
+        {"miDelete", "Edit1", "&Delete", "Ctrl+Del", "|Removes the selected item.", 1014, "tbDeleteClick", cfNone, -1},
         {"miAlign", "Edit1", "Align...", "", "|Aligns position of multiple controls on the form.", 1012, "", cfSeparator, -1},
         {"miSize", "Edit1", "Size...", "", "|Sets size of multiple controls on the form.", 1015, "", cfNone, -1},
         {"miScale", "Edit1", "Scale...", "", "|Scales size of multiple controls on the form.", 0, "", cfNone, -1},
@@ -87,8 +87,8 @@ const QList<TCommandDecl> &CommandTable()
         {"Navigation1", "miToolbars", "Navigation", "", "|Shows or hides Navigation toolbar.", 0, "", cfCheckable, -1},
         {"miOutputWindow", "View1", "Output Window", "", "|Shows or hides Output Window.", 1080, "", cfCheckable, -1},
         {"miDesignWindow", "View1", "Toggle Design Window", "", "|Shows or hides form designer.", 0, "", cfNone, -1},
-        {"miRefreshClass", "View1", "Refresh", "", "|Reloads the selected item from database.", 1082, "", cfSeparator, -1},
-        {"miRefreshAll", "View1", "Refresh All", "", "|Reloads all items in the selected editor.", 1081, "", cfNone, -1},
+        {"miRefreshClass", "View1", "Refresh", "F5", "|Reloads the selected item from database.", 1082, "", cfSeparator, -1},
+        {"miRefreshAll", "View1", "Refresh All", "Ctrl+F5", "|Reloads all items in the selected editor.", 1081, "", cfNone, -1},
         // Project
         {"mmiAddclasses", "mmiProject", "Add Classes...", "", "|Adds class(es) to project.", 0, "", cfNone, -1},
         {"mmiNewFolder", "mmiProject", "New Folder", "", "|Creates folder in project.", 0, "", cfNone, -1},
@@ -113,7 +113,7 @@ const QList<TCommandDecl> &CommandTable()
         {"miShowDocumentation", "mmiClass", "Show &Documentation", "", "|Displays class documentation in WEB browser.", 1029, "tbShowDocumentationClick", cfSeparator, -1},
         // Build
         {"miRun", "mmiBuild", "&Run", "F9", "|Executes application or selected form.", 1026, "tbRunClick", cfNone, -1},
-        {"miCompile", "mmiBuild", "&Compile", "", "|Compiles the selected item.", 1020, "tbCompileClick", cfNone, -1},
+        {"miCompile", "mmiBuild", "&Compile", "Ctrl+F9", "|Compiles the selected item.", 1020, "tbCompileClick", cfNone, -1},
         {"miCompileClasses", "Compile1", "Classes...", "", "|Compiles multiple classes.", 0, "", cfNone, -1},
         {"miCompileRoutines", "Compile1", "Routines...", "", "|Compiles multiple routines.", 0, "", cfNone, -1},
         // Tools

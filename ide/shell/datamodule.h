@@ -61,6 +61,7 @@ public:
     TMConnect &Connection() override { return *CC; }
     TVRegistry &Settings() override { return *VR; }
     TMObjectHolder &ClassQueries() override { return *COH; }
+    TMListQuery &ClassQueryRows() override { return *CLQ; }
     int ServerVersion() override;
     void ShowClassProgress(const QString &format, const QString &text, int percent) override;
     void CollectDerivedClasses(QStringList &list, const QString &className) override;

@@ -232,6 +232,11 @@ void TMainForm::buildEditorSheets()
         FSheetKinds.insert(name, decl.kind);
     }
     connect(PC, &QTabWidget::currentChanged, this, &TMainForm::editorSheetChanged);
+    // A click on another sheet's tab first gives the pending page edits to their class.
+    connect(PC->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index != PC->currentIndex())
+            FClasses->EditorPageChanging();
+    });
 }
 
 void TMainForm::buildPalette()
@@ -433,6 +438,11 @@ std::function<void(TClipboardAction)> TMainForm::clipboardTargetOf(QWidget *widg
 void TMainForm::SetClassWorkspace(IClassWorkspace *workspace)
 {
     FClasses = workspace ? workspace : &FNoClasses;
+}
+
+void TMainForm::SetObjectLifecycle(IObjectLifecycle *lifecycle)
+{
+    FLifecycle = lifecycle ? lifecycle : &FNoLifecycle;
 }
 
 void TMainForm::SetSourceWorkspace(ISourceWorkspace *workspace)
@@ -654,6 +664,9 @@ void TMainForm::changeEvent(QEvent *event)
         // it, they are whatever the window now has.
         StoreRestoreBounds();
     }
+    // Coming back to the program: objects someone else changed meanwhile are offered for reload.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown && FDM.CC->Active())
+        FLifecycle->CheckServerTimeStamps();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------

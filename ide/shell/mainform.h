@@ -82,6 +82,14 @@ public:
     void miExitClick();
     void miAboutClick();
     void miContentsClick();
+    // The generic commands, routed by the browser tab shown (and for some the editor sheet or
+    // the selected node's kind).
+    void tbSaveClick();
+    void tbCompileClick();
+    void tbDeleteClick();
+    void tbNewClick();
+    void miRefreshClassClick();
+    void miRefreshAllClick();
     void miOutputWindowClick();
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -135,6 +143,12 @@ public:
     IDesignWorkspace &Design() override { return *FDesign; }
     // The form designer on the Design page and the Object Inspector tab.
     TDesignerService &Designer() const { return *FDesigner; }
+    IClassWorkspace &ClassWorkspace() override { return *FClasses; }
+    ISourceWorkspace &SourceWorkspace() override { return *FSources; }
+    IProjectWorkspace &ProjectWorkspace() override { return *FProject; }
+    void SetObjectLifecycle(IObjectLifecycle *lifecycle) override;
+    IObjectLifecycle &ObjectLifecycle() override { return *FLifecycle; }
+    void RunHandler(const QString &handlerName) override { runHandler(handlerName); }
 
     // ---- IStatusServices -------------------------------------------------------------------------
     void SetStatusText(const QString &text) override;
@@ -213,6 +227,8 @@ private:
     IDesignWorkspace *FDesign = &FNoDesign;
     QHash<QString, std::function<void()>> FPageHandlers; // "sheet/handler"
     QList<std::function<void(const QString &, const QString &)>> FSheetObservers;
+    IObjectLifecycle FNoLifecycle;
+    IObjectLifecycle *FLifecycle = &FNoLifecycle;
 
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;

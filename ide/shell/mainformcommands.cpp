@@ -11,6 +11,7 @@
 #include "ide/workbench/filtercontrol.h"
 
 #include "core/errors.h"
+#include "core/finally.h"
 #include "core/gui/guihelpers.h"
 #include "core/mconnect.h"
 #include "core/prompts.h"
@@ -56,30 +57,6 @@ QStyle::StandardPixmap toolbarPicture(int image)
     default: return QStyle::SP_CustomBase;
     }
 }
-
-// Runs code that must happen however the block before it ends.
-class Finally {
-public:
-    explicit Finally(std::function<void()> step) : FStep(std::move(step)) {}
-    ~Finally() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > FUncaught) {
-            try {
-                FStep();
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-        } else {
-            FStep();
-        }
-    }
-    Finally(const Finally &) = delete;
-    Finally &operator=(const Finally &) = delete;
-
-private:
-    std::function<void()> FStep;
-    int FUncaught = std::uncaught_exceptions();
-};
 
 } // namespace
 } // namespace mainformcommands_p
@@ -154,6 +131,12 @@ void TMainForm::buildCommands()
         {"miMainToolbarClick", &TMainForm::miMainToolbarClick},
         {"miComponentPaletteToolbarClick", &TMainForm::miComponentPaletteToolbarClick},
         {"Navigation1Click", &TMainForm::Navigation1Click},
+        {"tbSaveClick", &TMainForm::tbSaveClick},
+        {"tbCompileClick", &TMainForm::tbCompileClick},
+        {"tbDeleteClick", &TMainForm::tbDeleteClick},
+        {"tbNewClick", &TMainForm::tbNewClick},
+        {"miRefreshClassClick", &TMainForm::miRefreshClassClick},
+        {"miRefreshAllClick", &TMainForm::miRefreshAllClick},
     };
     for (const auto &entry : own)
         FHandlers.insert(QString::fromLatin1(entry.name), [this, method = entry.method] { (this->*method)(); });
@@ -249,6 +232,10 @@ void TMainForm::UpdateCommandState()
         if (QAction *action = Command(name))
             action->setEnabled(enabled.contains(name));
     }
+    for (const QString &name : FClasses->DisabledClassCommands()) {
+        if (QAction *action = Command(name))
+            action->setEnabled(false);
+    }
     const bool navigation = Command(QStringLiteral("Navigation1"))->isChecked();
     tlbNavigation->setVisible(navigation);
     SetNavigationEnabled(context.tab == TBrowserTab::Routines);
@@ -289,6 +276,8 @@ void TMainForm::UpdatePageState()
 void TMainForm::browserTabChanged()
 {
     UpdatePageState();
+    // Another tab has another current object: its read-only state shows.
+    FLifecycle->UpdateLockState();
 }
 
 void TMainForm::editorSheetChanged()
@@ -409,7 +398,7 @@ void TMainForm::miApplyChangesClick()
 void TMainForm::tbSaveAllClick()
 {
     const QVariant node = FClasses->SelectedNode();
-    mainformcommands_p::Finally reselect([this, node] {
+    TFinally reselect([this, node] {
         if (CurrentBrowserTab() == TBrowserTab::Classes)
             FClasses->ReloadSelectedNode();
         FClasses->SelectNode(node);
@@ -440,6 +429,135 @@ void TMainForm::miSaveAsClick()
     case TBrowserTab::CSP:
     case TBrowserTab::Globals: FSources->SaveAs(CurrentBrowserTab()); break;
     case TBrowserTab::ObjectInspector: break;
+    }
+}
+
+// ---- Save, Compile, Delete, New, Refresh ----------------------------------------------------------------
+
+namespace mainformcommands_p {
+namespace {
+
+// The handler that deletes or adds an item of the selected project node's kind; "" for none.
+QString projectDeleteHandler(int kind)
+{
+    switch (kind) {
+    case 7: case 12: case 14: case 16: case 18: return QStringLiteral("pmiDeleteProjectItemClick");
+    case 8: case 9: return QStringLiteral("sbDeleteImageClick");
+    case 10: return QStringLiteral("sbDeleteLocaleClick");
+    default: return QString();
+    }
+}
+
+QString projectNewHandler(int kind)
+{
+    switch (kind) {
+    case 1: case 3: case 7: return QStringLiteral("pmiAddClassClick");
+    case 4: case 5: case 8: case 9: return QStringLiteral("sbNewImageClick");
+    case 6: return QStringLiteral("sbNewLocaleClick");
+    case 10: return QStringLiteral("sbNewStringClick");
+    case 11: case 12: return QStringLiteral("pmiAddIncludeClick");
+    case 13: case 14: return QStringLiteral("pmiAddRoutineClick");
+    case 15: case 16: return QStringLiteral("pmiAddCSPClick");
+    case 17: case 18: return QStringLiteral("pmiAddGlobalClick");
+    default: return QString();
+    }
+}
+
+// The member command of an explorer node's kind: the class itself, a member, its folder or its
+// "Inherited" placeholder.
+QString classNewHandler(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("miNewClassClick");
+    case 2: case 7: case 11: return QStringLiteral("miNewPropertyClick");
+    case 3: case 8: case 12: return QStringLiteral("miNewMethodClick");
+    case 4: case 9: case 13: return QStringLiteral("miNewParameterClick");
+    case 5: case 10: case 14: return QStringLiteral("miNewQueryClick");
+    default: return QString();
+    }
+}
+
+} // namespace
+} // namespace mainformcommands_p
+
+void TMainForm::tbSaveClick()
+{
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Routines:
+        FSources->SaveRoutineToServer();
+        SetStatusText(QStringLiteral("Ready"));
+        break;
+    case TBrowserTab::CSP:
+        FSources->SaveCSPToServer();
+        SetStatusText(QStringLiteral("Ready"));
+        break;
+    case TBrowserTab::Project:
+        if (TKorvelProject *project = FProject->CurrentProject()) {
+            if (project->Modified)
+                FProject->SaveProject();
+            Command(QStringLiteral("miProjectExport"))->setEnabled(true);
+        }
+        break;
+    default: FClasses->SaveCurrentClass(); break;
+    }
+}
+
+void TMainForm::tbCompileClick()
+{
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Project: FProject->CompileProjectClasses(); break;
+    case TBrowserTab::Routines: FSources->CompileCurrentRoutine(); break;
+    default: FClasses->CompileCurrentClass(); break;
+    }
+}
+
+void TMainForm::tbDeleteClick()
+{
+    // On the Design sheet Delete removes the designer's selected components and nothing else.
+    if (CurrentEditorSheet() == QLatin1String("tsDesign")) {
+        runHandler(QStringLiteral("FormDesignerDeleteSelection"));
+        return;
+    }
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Project: runHandler(mainformcommands_p::projectDeleteHandler(FProject->SelectedNodeKind())); break;
+    case TBrowserTab::Routines: runHandler(QStringLiteral("miRoutineDeleteClick")); break;
+    case TBrowserTab::Globals: runHandler(QStringLiteral("Delete2Click")); break;
+    case TBrowserTab::CSP: runHandler(QStringLiteral("mmiCSPDeleteClick")); break;
+    default: FClasses->DeleteSelectedNode(); break;
+    }
+}
+
+void TMainForm::tbNewClick()
+{
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Routines: runHandler(QStringLiteral("miNewRoutineClick")); break;
+    case TBrowserTab::CSP: runHandler(QStringLiteral("mmiNewCSPClick")); break;
+    case TBrowserTab::Project: runHandler(mainformcommands_p::projectNewHandler(FProject->SelectedNodeKind())); break;
+    case TBrowserTab::Globals: break;
+    default: runHandler(mainformcommands_p::classNewHandler(FClasses->SelectedNodeKind())); break;
+    }
+}
+
+void TMainForm::miRefreshClassClick()
+{
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Classes: FClasses->RefreshCurrentClass(); break;
+    case TBrowserTab::Project: FProject->RefreshProject(); break;
+    case TBrowserTab::Globals:
+    case TBrowserTab::Routines:
+    case TBrowserTab::CSP: FSources->Refresh(CurrentBrowserTab()); break;
+    case TBrowserTab::ObjectInspector: break;
+    }
+}
+
+void TMainForm::miRefreshAllClick()
+{
+    switch (CurrentBrowserTab()) {
+    case TBrowserTab::Classes: FClasses->RefreshAllClasses(); break;
+    case TBrowserTab::Globals:
+    case TBrowserTab::Routines:
+    case TBrowserTab::CSP: FSources->RefreshAll(CurrentBrowserTab()); break;
+    default: break;
     }
 }
 

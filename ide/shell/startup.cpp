@@ -2,6 +2,7 @@
 
 #include "ide/shell/logoform.h"
 #include "ide/shell/mainform.h"
+#include "ide/shell/services.h"
 
 #include "core/errors.h"
 #include "core/mconnect.h"
@@ -64,6 +65,7 @@ int RunMainBlock()
     // The dialogs that live as long as the program; the services that use them find them by name.
     mainForm->RegisterDialog(QStringLiteral("CompileOptionsForm"), new TCompileOptionsForm(dm->VR, mainForm.get()));
     mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
+    auto services = std::make_unique<TIdeServices>(*mainForm);
 
     if (logo)
         logo->close();
@@ -76,6 +78,7 @@ int RunMainBlock()
     } catch (const KorvelError &) {
         // The server is gone already; nothing is left to tell it.
     }
+    services.reset();
     mainForm.reset();
     dm.reset();
     conForm.reset();

@@ -22,6 +22,13 @@
 //     name (the menu item names such as "miNewMethod") with a handler name (such as
 //     "tbSaveClick"). SetCommandHandler(handlerName, fn) connects a service's code to every
 //     command that names that handler; Command(name) gives the QAction for ticks and state.
+//     The generic commands (Save, Compile, Delete, New Item, Refresh, Refresh All) are routed by
+//     the shell: on the Classes tab to the class workspace, elsewhere to the workspace of the tab
+//     or to a handler a service connects: "miRoutineDeleteClick", "Delete2Click" (globals),
+//     "mmiCSPDeleteClick", "miNewRoutineClick", "mmiNewCSPClick", the project tree's
+//     "pmiDeleteProjectItemClick", "sbDeleteImageClick", "sbDeleteLocaleClick", "pmiAdd...Click",
+//     "sbNew...Click", the member commands "miNewPropertyClick" ... "miNewQueryClick", and on the
+//     Design sheet "FormDesignerDeleteSelection".
 //   - Dialogs made once at start-up are found by name (Dialog), and a service's own long-lived
 //     dialogs are registered the same way (RegisterDialog).
 //   - Clipboard: RegisterClipboardTarget(widget, fn) makes Edit > Cut, Copy and Paste call fn
@@ -37,8 +44,9 @@
 //   - The form designer registers itself with SetDesignWorkspace; the class workspace reaches it
 //     through Design() to put a form class's design on the Design page and to save it back.
 //   - Object life-cycle hooks (PreRead, PostModify, ...), locks and time stamps belong to the
-//     object life-cycle service; it will register the same way and needs nothing from the shell
-//     but these interfaces.
+//     object life-cycle service (IObjectLifecycle); it registers with SetObjectLifecycle, and
+//     every service that opens, changes or saves server objects asks it through
+//     ObjectLifecycle(). Until one registers, every step is allowed and nothing is locked.
 
 #include <QList>
 #include <QString>
@@ -50,6 +58,7 @@
 class QAction;
 class QBuffer;
 class QDialog;
+class TMListQuery;
 class QWidget;
 class TCacheClass;
 class TFilterControl;
@@ -79,6 +88,7 @@ constexpr int GlobalViewer = 200;
 constexpr int Routines = 300;
 constexpr int CSP = 400;
 constexpr int Never = -1; // sheets no node ever shows (the DFM code)
+constexpr int NoSheets = 999; // no sheet carries it: showing it hides every sheet
 } // namespace PageKind
 
 enum TOutputTab { otMessages, otImport, otEventLog };
@@ -122,8 +132,10 @@ public:
     virtual TMConnect &Connection() = 0;
     // The settings table of the development environment (names and subkeys as declared).
     virtual TVRegistry &Settings() = 0;
-    // The class-query holder on the connection.
+    // The class-query holder on the connection, and the list query its queries leave their
+    // rows in.
     virtual TMObjectHolder &ClassQueries() = 0;
+    virtual TMListQuery &ClassQueryRows() = 0;
     // The server's major version, asked once per connection.
     virtual int ServerVersion() = 0;
     // The progress handler every loaded or saved class gets: status text and gauge.
@@ -173,6 +185,27 @@ public:
     // changed.
     virtual void EditorPageChanging() {}
     virtual void EditorPageChanged() {}
+
+    // The class commands the shell routes when the Classes (or Object Inspector) tab is shown:
+    // Save and Compile of the current class, Delete of the selected explorer node (after its
+    // question), Refresh of the current class and Refresh All of the class list.
+    virtual void SaveCurrentClass() {}
+    virtual void DeleteSelectedNode() {}
+    virtual void RefreshCurrentClass() {}
+    virtual void RefreshAllClasses() {}
+    // The kind of the selected explorer node (1 class, 2 to 5 members, 7 to 10 "Inherited",
+    // 11 to 14 folders); 0 when none is selected. New Item picks its command by it.
+    virtual int SelectedNodeKind() { return 0; }
+    // The object life cycle's view of the class editor: the current class's editors become
+    // read-only or editable, and a class changed on the server is read again.
+    virtual void SetClassReadOnly(bool) {}
+    virtual void ReloadClass(const QString &) {}
+    // The time stamp a loaded class was read or saved with (horolog text); empty when unknown.
+    virtual QString ClassTimeChanged(const QString &) { return {}; }
+    virtual void SetClassTimeChanged(const QString &, const QString &) {}
+    // Commands the class editor holds disabled whatever the browser tab allows (while a class
+    // that cannot be read is selected, or the explorer is empty).
+    virtual QStringList DisabledClassCommands() { return {}; }
 };
 
 // Routines, CSP pages and globals.
@@ -197,6 +230,10 @@ public:
     virtual void LoadCSPTree(const QString &) {}
     // File > Save As... on the Routines, CSP or Globals tab (see SaveAsName).
     virtual void SaveAs(TBrowserTab) {}
+    // Compile of the current routine; Refresh and Refresh All of the Routines, Globals or CSP tab.
+    virtual void CompileCurrentRoutine() {}
+    virtual void Refresh(TBrowserTab) {}
+    virtual void RefreshAll(TBrowserTab) {}
 };
 
 // The one open project.
@@ -216,6 +253,60 @@ public:
     virtual bool CompileProjectClasses() { return false; }
     // File > Save As... on the Project tab (see SaveAsName).
     virtual void SaveProjectAs() {}
+    // The kind of the selected project tree node (Delete and New Item pick their command by it);
+    // -1 when none is selected. Refresh reads the open project again (asking to save it first).
+    virtual int SelectedNodeKind() { return -1; }
+    virtual void RefreshProject() {}
+};
+
+// Object kinds as the hook routine receives them ("CLS" ... "PRJ"); 0 is an object of no known
+// kind, for which nothing is called and nothing is locked.
+namespace ObjectKind {
+constexpr int None = 0;
+constexpr int Class = 1;
+constexpr int Include = 2;
+constexpr int Intermediate = 3;
+constexpr int Macro = 4;
+constexpr int Basic = 5;
+constexpr int CSP = 6;
+constexpr int CSR = 7;
+constexpr int Project = 8;
+} // namespace ObjectKind
+
+// Object events; the number picks the hook routine's label.
+enum TObjectEvent { oePostRead = 0, oePreRead = 1, oePreSave = 2, oePostSave = 3, oePostModify = 4, oePostClose = 5 };
+
+// The object life cycle: the project's hook routine around reading, changing, saving and closing
+// a server object, the server lock an object is changed under, the list of objects shown
+// read-only, protection of objects mapped from another namespace and the server's time stamps.
+// The defaults stand for "no life cycle": every step allowed, nothing locked or read-only.
+class IObjectLifecycle {
+public:
+    virtual ~IObjectLifecycle() = default;
+    // Runs the hook for one event of one object and applies its answer; true when the step may
+    // go ahead. PostModify takes the server lock (refusing when another job holds it), PostSave
+    // releases it.
+    virtual bool FireObjectEvent(TObjectEvent, const QString &, int) { return true; }
+    virtual bool LockOnServer(const QString &, int) { return true; }
+    virtual void UnlockOnServer(const QString &, int) {}
+    // The object is mapped into this namespace from another one.
+    virtual bool CheckProtect(const QString &, int) { return false; }
+    // The server's time stamp of an object file ("Cls.cls", "R.MAC"); empty when it has none.
+    virtual QString ObjectTimeStamp(const QString &) { return {}; }
+    virtual QString ServerTimeStampToHorolog(const QString &) { return {}; }
+    // The list of objects shown read-only (number 1: read-only).
+    virtual void AddLockItem(const QString &, int, int) {}
+    virtual void RemoveLockItems(const QString &, int) {}
+    virtual bool IsObjectLocked(const QString &, int) { return false; }
+    // The current object (of the browser tab shown) is read-only; re-applies that state to its
+    // editors and the status bar.
+    virtual bool IsCurrentObjectLocked() { return false; }
+    virtual void UpdateLockState() {}
+    // Offers to reload the current object when its server time stamp moved on. While
+    // CheckingTimeStamps is set (a compile or an apply runs) the check does nothing.
+    virtual void CheckServerTimeStamps() {}
+    virtual bool CheckingTimeStamps() const { return false; }
+    virtual void SetCheckingTimeStamps(bool) {}
 };
 
 // The form designer: the Design page with the design surface, the Object Inspector tab and the
@@ -295,6 +386,16 @@ public:
     virtual void SetProjectWorkspace(IProjectWorkspace *workspace) = 0;
     virtual void SetDesignWorkspace(IDesignWorkspace *workspace) = 0;
     virtual IDesignWorkspace &Design() = 0;
+    // The workspaces registered (the "nothing open" defaults until one is).
+    virtual IClassWorkspace &ClassWorkspace() = 0;
+    virtual ISourceWorkspace &SourceWorkspace() = 0;
+    virtual IProjectWorkspace &ProjectWorkspace() = 0;
+    virtual void SetObjectLifecycle(IObjectLifecycle *lifecycle) = 0;
+    virtual IObjectLifecycle &ObjectLifecycle() = 0;
+
+    // Runs the code connected to a handler name, as the commands naming it do; nothing when no
+    // code is connected.
+    virtual void RunHandler(const QString &handlerName) = 0;
 };
 
 // Whether the folder exists on the server ("##class(%File).DirectoryExists(...)" is 1).

@@ -535,6 +535,8 @@ void Parser::actualArguments(std::vector<ExprPtr> *args)
 
 ExprPtr Parser::actualArgument()
 {
+    // The server takes blanks after the comma that ends an argument ("$$X^R(a, b)").
+    FS.skipBlanks();
     const char c = FS.peek();
     if (c == ',' || c == ')')
         return makeExpr(ExprKind::Omitted);

@@ -17,9 +17,19 @@ QByteArray flag(bool value)
     return value ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
 }
 
-QList<QByteArray> summaryRow(const CatalogClass &c, bool withAbstract)
+QByteArray classTypeOf(const CatalogClass &c)
 {
-    QList<QByteArray> row{c.name,      c.super,           flag(c.hidden),     flag(c.datatype),
+    if (!c.classType.isEmpty())
+        return c.classType;
+    return c.datatype ? QByteArrayLiteral("datatype")
+        : c.persistent ? QByteArrayLiteral("persistent")
+        : c.serial     ? QByteArrayLiteral("serial")
+                       : QByteArray();
+}
+
+QList<QByteArray> summaryRow(const CatalogClass &c, bool withAbstract, bool typeColumn)
+{
+    QList<QByteArray> row{c.name,      c.super,           flag(c.hidden),     typeColumn ? classTypeOf(c) : flag(c.datatype),
                           QByteArray::number(c.system), flag(c.final), flag(c.persistent), flag(c.serial),
                           c.timeChanged, c.sqlTableName};
     if (withAbstract)
@@ -133,8 +143,9 @@ void ClassCatalogQueryProvider::run(const CompiledQueryInfo &query, const std::v
     const QList<CatalogClass> all = classes();
     if (query.className == kClassDefinition || query.className == kDictionary) {
         const bool summary = query.className == kDictionary;
+        const bool typeColumn = summary && FTypeColumn && FTypeColumn();
         for (const CatalogClass &c : all)
-            row(summaryRow(c, summary));
+            row(summaryRow(c, summary, typeColumn));
         return;
     }
     if (query.className == kCompiledClass) {

@@ -38,6 +38,7 @@ struct CatalogClass {
     bool persistent = false;
     bool serial = false;
     bool abstract = false;
+    QByteArray classType;   // "datatype", "persistent", "serial" ...; "" reads from the flags above
     QByteArray timeChanged; // horolog "day,second"
     QByteArray sqlTableName;
     QList<CatalogIndex> indices;
@@ -50,6 +51,10 @@ public:
     explicit ClassCatalogQueryProvider(QList<CatalogClass> classes);
     // A catalogue that changes: source() is asked afresh for every lookup and run.
     explicit ClassCatalogQueryProvider(std::function<QList<CatalogClass>()> source);
+
+    // The newer Summary layout: its fourth column (after name, superclasses and hidden) holds the
+    // class type as text instead of the datatype flag. Asked for every run.
+    void setClassTypeColumn(std::function<bool()> typeColumn) { FTypeColumn = std::move(typeColumn); }
 
     // The row specifications, as the compiled queries report them.
     static const QByteArray &classInfoSpec();
@@ -68,6 +73,7 @@ private:
     static const CatalogClass *findClass(const QList<CatalogClass> &classes, const QByteArray &name);
     QList<CatalogClass> FClasses; // sorted by name
     std::function<QList<CatalogClass>()> FSource;
+    std::function<bool()> FTypeColumn;
 };
 
 // A few classes: two system data types, %Library.Persistent, a hidden class and the persistent

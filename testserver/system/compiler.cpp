@@ -3,7 +3,8 @@
 // exists, and that every method's code (and every property's initial expression) parses as
 // ObjectScript, with the class's include routines' macros. Messages are written to the job's
 // terminal, so a client that runs the compile in terminal mode sees them as they come; the
-// result is the number of errors (0 when every class compiled).
+// result is the number of errors (0 when every class compiled). A class that compiles cleanly gets
+// its compiled form (dictstore::markCompiled), which %CompiledClass then reports.
 
 #include "testserver/script/classsource.h"
 #include "testserver/script/parser.h"
@@ -102,6 +103,9 @@ public:
             if (!property.initialExpression.trimmed().isEmpty())
                 check("Init" + property.name, {}, {" q " + property.initialExpression.trimmed()});
         }
+        // Only a clean compile replaces the compiled form %CompiledClass answers for.
+        if (errors == 0)
+            dictstore::markCompiled(*store, source->name);
         return errors;
     }
 

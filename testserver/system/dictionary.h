@@ -37,9 +37,17 @@ namespace ts {
 
 class SystemContext;
 
+// The helper class whose definition makes the dictionary's Summary rows carry the class type as
+// text in their fourth column (see registerDictionary).
+inline const QByteArray kClassTypeQueryClass = QByteArrayLiteral("%Library.TMClassDefinitionQuery");
+
 // Registers both families, the collection classes and Delete^%apiOBJ, and the dictionary's class
 // catalogue as a fallback query provider.
 void registerDictionary(NativeRegistry &registry, SystemContext &system);
+
+// The name under which the dictionary stores the class a client names: generation 3 names classes
+// without their package ("Person" for "Sample.Person"); every other name is returned unchanged.
+QByteArray storedClassName(const GlobalStore &store, const QByteArray &name, int version);
 
 // The stored classes as the interpreter runs them (superclasses, properties, methods with their
 // code, parameters, a stamp that changes with every save or delete).

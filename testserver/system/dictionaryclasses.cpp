@@ -1070,8 +1070,15 @@ void registerFamilyClass(NativeRegistry &registry, const FamilyClass &fc, System
         }
         return Value();
     });
-    auto exists = [requireOpenable, kind, context](const QByteArray &id) {
-        requireOpenable();
+    // The class list of an object-API 4.2 server already comes from %Dictionary.ClassDefinition,
+    // which then answers whether a class is defined before the rest of its family exists.
+    const bool asksFrom42 = kind == DictKind::Class && family == Family::Dictionary;
+    auto requireAskable = [requireOpenable, asksFrom42, context]() {
+        if (!asksFrom42 || versionNumber(context->profile()) < 42)
+            requireOpenable();
+    };
+    auto exists = [requireAskable, kind, context](const QByteArray &id) {
+        requireAskable();
         const int depth = depthOf(kind);
         QList<QByteArray> parts = splitOpenId(id, depth);
         if (parts.size() != depth + 1)
@@ -1122,6 +1129,11 @@ void registerFamilyClass(NativeRegistry &registry, const FamilyClass &fc, System
 }
 
 } // namespace
+
+QByteArray storedClassName(const GlobalStore &store, const QByteArray &name, int version)
+{
+    return readableClassName(store, name, version);
+}
 
 void registerDictionaryClasses(NativeRegistry &registry, SystemContext &system)
 {

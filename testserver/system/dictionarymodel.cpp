@@ -283,8 +283,20 @@ bool deleteClass(GlobalStore &store, const QByteArray &className)
         if (data.data(kGlobal, {className}) == 0)
             return false;
         data.kill(kGlobal, {className});
+        data.kill(kCompiledGlobal, {className});
         return true;
     });
+}
+
+void markCompiled(GlobalStore &store, const QByteArray &className)
+{
+    if (!className.isEmpty())
+        store.set(kCompiledGlobal, {className}, StoredValue{horologNow(), false});
+}
+
+bool isCompiled(const GlobalStore &store, const QByteArray &className)
+{
+    return !className.isEmpty() && store.data(kCompiledGlobal, {className}) != 0;
 }
 
 QList<QByteArray> classNames(const GlobalStore &store)

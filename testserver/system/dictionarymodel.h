@@ -107,8 +107,14 @@ std::optional<DictData> readClass(const GlobalStore &store, const QByteArray &cl
 bool exists(const GlobalStore &store, const QByteArray &className);
 // Replaces the stored class with cls (a new stamp; TimeChanged now, TimeCreated kept or now).
 void writeClassLocked(GlobalData &data, DictData cls);
-// False when there was no such class.
+// False when there was no such class. The class's compiled form goes with it.
 bool deleteClass(GlobalStore &store, const QByteArray &className);
+// The compiled form of a class: ^KRVCompiled(cls) holds the $HOROLOG of its last clean compile.
+// A definition saved later keeps the older compiled form, as the server keeps it until the next
+// compile.
+inline const QByteArray kCompiledGlobal = QByteArrayLiteral("KRVCompiled");
+void markCompiled(GlobalStore &store, const QByteArray &className);
+bool isCompiled(const GlobalStore &store, const QByteArray &className);
 QList<QByteArray> classNames(const GlobalStore &store);
 QByteArray stamp(const GlobalStore &store, const QByteArray &className);
 

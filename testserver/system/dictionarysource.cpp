@@ -215,6 +215,7 @@ QList<CatalogClass> dictionaryCatalog(const GlobalStore &store)
         c.super = cls->field("Super").toBytes();
         c.hidden = cls->field("Hidden").toBool();
         const QByteArray type = cls->field("ClassType").toBytes();
+        c.classType = type;
         c.datatype = type == "datatype";
         c.persistent = type == "persistent";
         c.serial = type == "serial";
@@ -253,8 +254,12 @@ void registerDictionary(NativeRegistry &registry, SystemContext &system)
     // whether a class is defined, and exporting or restoring a class's ^oddDEF node moves its
     // whole definition.
     store->mapGlobal("oddDEF", dictstore::kGlobal);
-    system.addFallbackQueryProvider(std::make_shared<ClassCatalogQueryProvider>(
-        [store] { return dictionaryCatalog(*store); }));
+    auto catalog = std::make_shared<ClassCatalogQueryProvider>([store] { return dictionaryCatalog(*store); });
+    // A server whose class list reports the class type as text is one where the system's
+    // installation added the helper class %Library.TMClassDefinitionQuery; clients look for that
+    // class to know the layout, so here the stored helper class switches the layout.
+    catalog->setClassTypeColumn([store] { return dictstore::exists(*store, kClassTypeQueryClass); });
+    system.addFallbackQueryProvider(std::move(catalog));
 }
 
 } // namespace ts

@@ -46,6 +46,9 @@ void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZG
 void registerDispatcherSwitch(NativeRegistry &registry, SystemContext &system);
 // %ZQRTLK's messages: SubsMsgs, SendMsg, OnMsgCallBack (messagefacilities.cpp)
 void registerMessageFacilities(NativeRegistry &registry, SystemContext &system);
+// %Library.CompiledClass's %ExistsId, %Library.RoutineMgr's TS and $$CheckProtect^%qccServer:
+// whether a class is compiled, when it changed and whether it is mapped (classstatus.cpp)
+void registerClassStatusFacilities(NativeRegistry &registry, SystemContext &system);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
 // Fetch^%GD, the global directory into ^%utility($j) (globaldirectory.cpp)

@@ -1,5 +1,7 @@
 #include "testserver/system/sampleloader.h"
 
+#include "testserver/system/dictionarymodel.h"
+
 #include "testserver/system/blobstore.h"
 
 #include <QDir>
@@ -155,6 +157,13 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
     if (QFileInfo::exists(d.filePath(QStringLiteral("globals.txt")))
         && !loadGlobals(store, d.filePath(QStringLiteral("globals.txt")), error))
         return false;
+    // More globals, one concern per file (server settings, the system library's classes, ...).
+    const QFileInfoList moreGlobals = QDir(d.filePath(QStringLiteral("globals")))
+                                          .entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : moreGlobals) {
+        if (!loadGlobals(store, info.filePath(), error))
+            return false;
+    }
     if (!loadRoutines(store, d.filePath(QStringLiteral("routines")), error))
         return false;
     if (!loadSources(store, d.filePath(QStringLiteral("sources")), error))
@@ -167,6 +176,9 @@ bool loadSampleNamespace(GlobalStore &store, const QString &dir, QString *error)
         if (!loadGlobals(store, info.filePath(), error))
             return false;
     }
+    // The sample's classes come compiled, as a namespace someone worked in has them.
+    for (const QByteArray &name : dictstore::classNames(store))
+        dictstore::markCompiled(store, name);
     return loadBlobs(store, d.filePath(QStringLiteral("blobs")), error);
 }
 

@@ -29,6 +29,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerDispatcherSwitch(FRegistry, *this);
     registerMessageFacilities(FRegistry, *this);
     registerGlobalDirectory(FRegistry);
+    registerClassStatusFacilities(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)

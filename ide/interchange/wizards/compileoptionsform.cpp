@@ -3,61 +3,136 @@
 #include "core/vregistry.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace compileoptionsform_p {
 namespace {
+
 const QString kSetting = QStringLiteral("CompileOptions");
+
+} // namespace
+} // namespace compileoptionsform_p
+
+const QList<TCompileOptionsForm::TCompileFlag> &TCompileOptionsForm::FlagTable()
+{
+    static const QList<TCompileFlag> flags = {
+        {"cba", "Include application classes", "a"},
+        {"cbb", "Include sub classes", "b"},
+        {"cbd", "Display", "d"},
+        {"cbe", "Delete extent", "e"},
+        {"cbf", "Force a compilation even when classes instances are in use", "f"},
+        {"cbh", "Generate help", "h"},
+        {"cbk", "Keep source", "k"},
+        {"cbl", "Use lock while compilation classes", "l"},
+        {"cbp", "Include percent classes", "p"},
+        {"cbq", "SQL-only compilation", "q"},
+        {"cbr", "Recursive.  It means include all the classes that are dependency predecessors", "r"},
+        {"cbs", "Include system classes", "s"},
+        {"cbu", "Update only.  It means do not compile classes that are up-to-date", "u"},
+        {"cbv", "Keep objects valid", "v"},
+        {"cby",
+         "Include classes that are related to the current class in the way that they either reference to or are "
+         "referenced by the current class in SQL usage",
+         "y"},
+        {"cbo1", "Optimize ..Property to i%Property where possible", "o1"},
+        {"cbo2", "Optimize calls within this class, no incremental compile support", "o2"},
+        {"cbo3", "Optimize calls within this class and to system classes", "o3"},
+    };
+    return flags;
 }
 
 const QStringList &TCompileOptionsForm::Flags()
 {
-    static const QStringList flags = QString::fromLatin1("a b d e f h k l p q r s u v y o1 o2 o3").split(QLatin1Char(' '));
-    return flags;
+    static const QStringList letters = [] {
+        QStringList all;
+        for (const TCompileFlag &flag : FlagTable())
+            all.append(QString::fromLatin1(flag.letters));
+        return all;
+    }();
+    return letters;
 }
 
-QStringList TCompileOptionsForm::SplitFlags(const QString &text)
+QString TCompileOptionsForm::FlagsText(const QStringList &checkedLetters)
 {
-    QStringList flags;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('o') && i + 1 < text.size() && text.at(i + 1) >= QLatin1Char('1')
-            && text.at(i + 1) <= QLatin1Char('3')) {
-            flags << text.mid(i, 2);
-            ++i;
-        } else {
-            flags << text.mid(i, 1);
-        }
+    QString text = QStringLiteral("c");
+    for (const QString &letters : Flags()) {
+        if (checkedLetters.contains(letters))
+            text += letters;
     }
-    return flags;
+    return text;
+}
+
+bool TCompileOptionsForm::FlagChecked(const QString &setting, const QString &letters)
+{
+    return setting.contains(letters);
 }
 
 TCompileOptionsForm::TCompileOptionsForm(TVRegistry *settings, QWidget *parent) : QDialog(parent), FSettings(settings)
 {
-    setWindowTitle(QStringLiteral("Compile Options"));
-    auto *layout = new QVBoxLayout(this);
-    auto *grid = new QGridLayout;
-    for (const QString &flag : Flags()) {
-        auto *box = new QCheckBox(flag, this);
-        box->setObjectName(QStringLiteral("cbFlag_") + flag);
-        grid->addWidget(box, int(FBoxes.size()) / 6, int(FBoxes.size()) % 6);
-        FBoxes << box;
+    setObjectName(QStringLiteral("CompileOptionsForm"));
+    setWindowTitle(QStringLiteral("Compile options"));
+    GroupBox1 = new QGroupBox(QStringLiteral("Compile Flags"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *grid = new QGridLayout(GroupBox1);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(3);
+    int row = 0;
+    for (const TCompileFlag &flag : FlagTable()) {
+        // The longer captions wrap: the box and a label that toggles it when clicked.
+        auto *box = new QCheckBox(GroupBox1);
+        box->setObjectName(QString::fromLatin1(flag.box));
+        box->setAccessibleName(QString::fromLatin1(flag.caption));
+        auto *label = new QLabel(QString::fromLatin1(flag.caption), GroupBox1);
+        label->setWordWrap(true);
+        label->setBuddy(box);
+        label->setProperty("box", QVariant::fromValue(static_cast<QObject *>(box)));
+        label->installEventFilter(this);
+        grid->addWidget(box, row, 0, Qt::AlignTop);
+        grid->addWidget(label, row, 1);
+        FBoxes.append(box);
+        ++row;
     }
-    layout->addLayout(grid);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TCompileOptionsForm::OKClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    Button1 = new QPushButton(QStringLiteral("&OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    resize(470, sizeHint().height());
+    connect(Button1, &QPushButton::clicked, this, &TCompileOptionsForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TCompileOptionsForm::Button2Click);
 }
 
-QCheckBox *TCompileOptionsForm::FlagBox(const QString &flag) const
+QCheckBox *TCompileOptionsForm::FlagBox(const QString &letters) const
 {
-    const qsizetype i = Flags().indexOf(flag);
+    const qsizetype i = Flags().indexOf(letters);
     return i < 0 ? nullptr : FBoxes.at(i);
+}
+
+bool TCompileOptionsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (auto *box = qobject_cast<QCheckBox *>(watched->property("box").value<QObject *>())) {
+            box->toggle();
+            box->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCompileOptionsForm::showEvent(QShowEvent *event)
@@ -69,23 +144,24 @@ void TCompileOptionsForm::showEvent(QShowEvent *event)
 
 void TCompileOptionsForm::FormShow()
 {
-    const QStringList stored = SplitFlags(FSettings->Get(kSetting).toString());
+    const QString stored = FSettings ? FSettings->Get(compileoptionsform_p::kSetting).toString() : QString();
     for (qsizetype i = 0; i < FBoxes.size(); ++i)
-        FBoxes[i]->setChecked(stored.contains(Flags().at(i)));
+        FBoxes[i]->setChecked(FlagChecked(stored, Flags().at(i)));
 }
 
-void TCompileOptionsForm::OKClick()
+void TCompileOptionsForm::Button1Click()
 {
-    // Flags without a check box here (set by another program or by hand) stay as they were.
-    QString text;
-    for (const QString &flag : SplitFlags(FSettings->Get(kSetting).toString())) {
-        if (!Flags().contains(flag))
-            text += flag;
-    }
+    QStringList checked;
     for (qsizetype i = 0; i < FBoxes.size(); ++i) {
         if (FBoxes[i]->isChecked())
-            text += Flags().at(i);
+            checked.append(Flags().at(i));
     }
-    FSettings->Set(kSetting, text);
+    if (FSettings)
+        FSettings->Set(compileoptionsform_p::kSetting, FlagsText(checked));
     accept();
+}
+
+void TCompileOptionsForm::Button2Click()
+{
+    reject();
 }

@@ -139,6 +139,10 @@ TEST_F(Routines, HookRoutineEntryPointWithSpacedFormalList)
 {
     run("s om=0,msg=\"\",r=$$PostRead^KRVT(\"bob\",\"X.cls\",\"CLS\",.om,.msg)");
     EXPECT_EQ(eval("r_\"|\"_om_\"|\"_msg"), "0|1|read only for bob");
+    // The call as the development environment writes it: a blank after each comma.
+    run("s om=0,msg=\"\",r=$$PostRead^KRVT(\"ann\", \"X.cls\", \"CLS\", .om, .msg)");
+    EXPECT_EQ(eval("r_\"|\"_om_\"|\"_msg"), "0|1|read only for ann");
+    EXPECT_EQ(eval("$p(\"a,b\", \",\", 2)"), "b");
 }
 
 TEST_F(Routines, ChangedSourceIsParsedAgain)

@@ -191,9 +191,9 @@ TEST_F(WizardTest, CompileOptionsRoundTripThroughTheSetting)
         EXPECT_FALSE(form.FlagBox(S("b"))->isChecked());
         form.FlagBox(S("u"))->setChecked(false);
         form.FlagBox(S("b"))->setChecked(true);
-        form.findChild<QPushButton *>(ok ? S("btnOK") : S("btnCancel"))->click();
+        form.findChild<QPushButton *>(ok ? S("Button1") : S("Button2"))->click();
         EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
-        // Cancel stores nothing; OK stores the chosen flags and keeps the one without a box.
+        // Cancel stores nothing; OK stores "c" and the ticked flags in table order.
         EXPECT_EQ(settings.Get(S("CompileOptions")).toString(), ok ? S("cbko2") : S("cuko2"));
     }
     TVRegistry reread;
@@ -202,6 +202,36 @@ TEST_F(WizardTest, CompileOptionsRoundTripThroughTheSetting)
     reread.AddEntry(S("CompileOptions"), QString(), S("u"), etString);
     reread.Loaded();
     EXPECT_EQ(reread.Get(S("CompileOptions")).toString(), S("cbko2"));
+}
+
+TEST_F(WizardTest, CompileOptionsReadEveryStoredForm)
+{
+    struct Case {
+        const char *stored;
+        const char *ticked; // blank-separated letters
+    };
+    // The default without "c", the options dialog's form, every flag, and a setting changed by
+    // hand from "abu" to "u".
+    const Case cases[] = {{"u", "u"},
+                          {"cu", "u"},
+                          {"cabdefhklpqrsuvyo1o2o3", "a b d e f h k l p q r s u v y o1 o2 o3"},
+                          {"abu", "a b u"},
+                          {"u", "u"},
+                          {"co3", "o3"},
+                          {"", ""}};
+    TCompileOptionsForm form(&settings);
+    for (const Case &c : cases) {
+        settings.Set(S("CompileOptions"), S(c.stored));
+        form.FormShow();
+        const QStringList ticked = S(c.ticked).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &letters : TCompileOptionsForm::Flags())
+            EXPECT_EQ(form.FlagBox(letters)->isChecked(), ticked.contains(letters)) << c.stored << " " << letters.toStdString();
+        // What OK writes reads back as the same boxes.
+        form.Button1Click();
+        EXPECT_EQ(settings.Get(S("CompileOptions")).toString(), TCompileOptionsForm::FlagsText(ticked)) << c.stored;
+    }
+    EXPECT_EQ(TCompileOptionsForm::FlagsText(TCompileOptionsForm::Flags()), S("cabdefhklpqrsuvyo1o2o3"));
+    EXPECT_EQ(form.findChild<QCheckBox *>(S("cby"))->accessibleName().left(20), S("Include classes that"));
 }
 
 } // namespace

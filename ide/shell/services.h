@@ -1,0 +1,26 @@
+#pragma once
+// The IDE services the shell wires into the main window: the object life cycle and the class
+// workspace (with the explorer on the Classes tab and the class commands). The other workspaces
+// join here as they are built. The services live as long as the window and go before it.
+
+#include <memory>
+
+class TClassWorkspace;
+class TMainForm;
+class TObjectLifecycle;
+
+class TIdeServices {
+public:
+    explicit TIdeServices(TMainForm &form);
+    ~TIdeServices();
+    TIdeServices(const TIdeServices &) = delete;
+    TIdeServices &operator=(const TIdeServices &) = delete;
+
+    TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
+    TClassWorkspace &Classes() const { return *FClasses; }
+
+private:
+    TMainForm &FForm;
+    std::unique_ptr<TObjectLifecycle> FLifecycle;
+    std::unique_ptr<TClassWorkspace> FClasses;
+};
