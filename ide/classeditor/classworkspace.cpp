@@ -123,14 +123,14 @@ void TClassWorkspace::SetEditorPages(IClassEditorPages *pages)
     FPages = pages ? pages : &FNoPages;
 }
 
-void TClassWorkspace::SetDesignerHost(IFormDesignerHost *host)
+void TClassWorkspace::SetDesignerHost(IClassDesignHost *host)
 {
     FDesigner = host;
 }
 
-IFormDesignerHost &TClassWorkspace::DesignerHost() const
+IClassDesignHost &TClassWorkspace::DesignerHost() const
 {
-    return FDesigner ? *FDesigner : static_cast<IFormDesignerHost &>(*FTextHost);
+    return FDesigner ? *FDesigner : static_cast<IClassDesignHost &>(*FTextHost);
 }
 
 TNewClassForm &TClassWorkspace::NewClassForm()

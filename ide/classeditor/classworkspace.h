@@ -10,7 +10,7 @@
 // It reaches the main window only through IWorkbench (status, output pane, connection, settings,
 // commands by handler name, editor sheets) and the object life cycle through
 // IWorkbench::ObjectLifecycle(). The editor pages plug in through IClassEditorPages
-// (editorpages.h), the form designer through IFormDesignerHost (ide/classmodel/classservices.h).
+// (editorpages.h), the form designer through IClassDesignHost (ide/classmodel/classservices.h).
 // Install() puts the explorer on its tab and connects the commands it owns.
 //
 // Everything runs on the GUI thread; every server request is synchronous.
@@ -54,8 +54,8 @@ public:
     // ---- Seams -----------------------------------------------------------------------------------
     void SetEditorPages(IClassEditorPages *pages);
     IClassEditorPages &EditorPages() const { return *FPages; }
-    void SetDesignerHost(IFormDesignerHost *host);
-    IFormDesignerHost &DesignerHost() const;
+    void SetDesignerHost(IClassDesignHost *host);
+    IClassDesignHost &DesignerHost() const;
     // How an address is opened (the desktop's browser unless a test puts something else here).
     std::function<void(const QString &address)> OnShellOpen;
 
@@ -201,7 +201,7 @@ private:
     IClassEditorPages FNoPages;
     IClassEditorPages *FPages = &FNoPages;
     std::unique_ptr<TDesignTextHost> FTextHost;
-    IFormDesignerHost *FDesigner = nullptr;
+    IClassDesignHost *FDesigner = nullptr;
     QPointer<TNewClassForm> FNewClassForm;
     QPointer<TRenameClassForm> FRenameClassForm;
 

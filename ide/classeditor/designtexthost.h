@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 
-class TDesignTextHost : public IFormDesignerHost {
+class TDesignTextHost : public IClassDesignHost {
 public:
     bool PrepareDesignForSave(TCacheClass &cls) override;
 

@@ -37,9 +37,9 @@ public:
 // What the class editor asks of the form designer around a form class: showing its design,
 // bringing the design up to date before the class is saved, and taking the designer's changes
 // back into the class.
-class IFormDesignerHost {
+class IClassDesignHost {
 public:
-    virtual ~IFormDesignerHost() = default;
+    virtual ~IClassDesignHost() = default;
     // Before a form class is saved: an empty design becomes the design of an empty form;
     // otherwise the designer reads the design, checks the form's event methods against the class
     // (it may ask the user about them) and writes the form back into the design as text, the

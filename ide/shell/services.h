@@ -1,10 +1,12 @@
 #pragma once
 // The IDE services the shell wires into the main window: the object life cycle and the class
-// workspace (with the explorer on the Classes tab and the class commands). The other workspaces
+// workspace (with the explorer on the Classes tab and the class commands), which reaches the form
+// designer of the Design page. The other workspaces
 // join here as they are built. The services live as long as the window and go before it.
 
 #include <memory>
 
+class IClassDesignHost;
 class TClassWorkspace;
 class TMainForm;
 class TObjectLifecycle;
@@ -23,4 +25,5 @@ private:
     TMainForm &FForm;
     std::unique_ptr<TObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
+    std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
 };
