@@ -10,14 +10,20 @@ namespace {
 
 constexpr int MaxExpansionDepth = 32;
 constexpr int MaxIncludeDepth = 16;
+// Macros that each use the next twice make a number of expansions that doubles at every level,
+// even when the text they make stays short.
+constexpr int MaxExpansions = 100000;
 
 bool isMacroNameChar(char c)
 {
     return Scanner::isAlpha(c) || Scanner::isDigit(c) || c == '%';
 }
 
-// Replaces every whole-name occurrence of param outside string literals by value.
-QByteArray substitute(const QByteArray &body, const QByteArray &param, const QByteArray &value)
+// Replaces every whole-name occurrence of param outside string literals by value. A body that
+// uses its parameter many times, or passes it on doubled, can make a text far beyond any string
+// from a short line: that ends in <MAXSTRING> before the text is made.
+QByteArray substitute(const QByteArray &body, const QByteArray &param, const QByteArray &value,
+                      const QByteArray &macro)
 {
     QByteArray out;
     out.reserve(body.size() + value.size());
@@ -33,6 +39,8 @@ QByteArray substitute(const QByteArray &body, const QByteArray &param, const QBy
         if (!inString && body.mid(i, param.size()) == param
             && (i == 0 || !isMacroNameChar(body.at(i - 1)) || param.startsWith('%'))
             && (i + param.size() >= body.size() || !isMacroNameChar(body.at(i + param.size())))) {
+            if (out.size() + value.size() > MaxStringLength)
+                throw MError(merr::MaxString, "$$$" + macro);
             out.append(value);
             i += param.size();
             continue;
@@ -173,12 +181,13 @@ QByteArray MacroTable::expand(const QByteArray &line) const
 {
     if (!mayHaveMacros(line))
         return line;
-    return expandDepth(line, 0);
+    int expansions = 0;
+    return expandDepth(line, 0, expansions);
 }
 
-QByteArray MacroTable::expandDepth(const QByteArray &line, int depth) const
+QByteArray MacroTable::expandDepth(const QByteArray &line, int depth, int &expansions) const
 {
-    if (depth > MaxExpansionDepth)
+    if (depth > MaxExpansionDepth || expansions > MaxExpansions)
         throw MError(merr::Syntax, "macro nesting");
     QByteArray out;
     out.reserve(line.size());
@@ -242,10 +251,11 @@ QByteArray MacroTable::expandDepth(const QByteArray &line, int depth) const
                     } else {
                         value = i < args.size() ? args.at(i) : QByteArray();
                     }
-                    body = substitute(body, def->params.at(i), value);
+                    body = substitute(body, def->params.at(i), value, name);
                 }
             }
-            out.append(expandDepth(body, depth + 1));
+            ++expansions;
+            out.append(expandDepth(body, depth + 1, expansions));
             // Macros that each use the next twice double the text at every level.
             if (out.size() > MaxStringLength)
                 throw MError(merr::MaxString, "$$$" + name);

@@ -51,7 +51,7 @@ public:
     static bool mayHaveMacros(const QByteArray &line) { return line.contains("$$$"); }
 
 private:
-    QByteArray expandDepth(const QByteArray &line, int depth) const;
+    QByteArray expandDepth(const QByteArray &line, int depth, int &expansions) const;
     QHash<QByteArray, MacroDef> FDefs;
     int FIncludeDepth = 0;
 };

@@ -79,6 +79,53 @@ TEST_F(ScriptTest, LongOperatorChainsAreNotNesting)
     EXPECT_EQ(eval("@chain"), "5000");
 }
 
+// ---- macros that grow ----------------------------------------------------------------------------
+
+struct MacroBombCase {
+    const char *name;
+    std::function<QList<QByteArray>()> lines;
+    const char *error;
+};
+
+void PrintTo(const MacroBombCase &c, std::ostream *os) { *os << c.name; }
+
+// Thirty macros each using the next one twice: a billion expansions that make no text at all.
+QList<QByteArray> doublingChain()
+{
+    QList<QByteArray> lines{"#define A0"};
+    for (int i = 1; i <= 30; ++i)
+        lines.append("#define A" + QByteArray::number(i) + " $$$A" + QByteArray::number(i - 1) + "$$$A"
+                     + QByteArray::number(i - 1));
+    lines.append("go s r=1$$$A30");
+    return lines;
+}
+
+const MacroBombCase MacroBombCases[] = {
+    {"one-argument macro passing itself its argument doubled",
+     [] { return QList<QByteArray>{"#def1arg G(%x) $$$G(%x_%x)", "go s r=$$$G(ab)"}; }, "<MAXSTRING>"},
+    {"macro passing itself both arguments joined",
+     [] { return QList<QByteArray>{"#define D(%a,%b) $$$D(%a_%b,%b_%a)", "go s r=$$$D(1,2)"}; }, "<MAXSTRING>"},
+    {"each macro using the next twice", doublingChain, "<SYNTAX>"},
+};
+
+class MacroBomb : public ScriptTest, public ::testing::WithParamInterface<MacroBombCase> {};
+
+// A few short lines of macros can ask for gigabytes or for ever: the routine fails to compile
+// with an error, in bounded memory and time, and the job goes on.
+TEST_P(MacroBomb, EndsInAnErrorAndTheProcessGoesOn)
+{
+    const MacroBombCase &c = GetParam();
+    storeRoutine("Bomb", c.lines(), "rMAC");
+    storeRoutine("Fine", {"#define Twice(%x) (%x*2)", "go(n) q $$$Twice(n)"}, "rMAC");
+    const auto start = std::chrono::steady_clock::now();
+    const QByteArray error = errorOf("d go^Bomb");
+    EXPECT_TRUE(error.startsWith(c.error)) << error.left(200).constData();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(eval("$$go^Fine(21)"), "42");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MacroBomb, ::testing::ValuesIn(MacroBombCases));
+
 // ---- the checkpoint ---------------------------------------------------------------------------
 
 struct Stopped {};

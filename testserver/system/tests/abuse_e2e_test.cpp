@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -131,32 +132,42 @@ TEST(Abuse, AThousandHeldConnectionsThenANormalRequestIsAnswered)
         GTEST_SKIP() << "this system does not let one process hold " << 4 * Held << " descriptors";
     TestServerOptions o;
     o.maxJobs = 50;
-    o.handshakeTimeout = 500ms;
     TestServer server(o);
     const std::uint16_t port = server.start();
 
+    // Logged-in clients hold every place, so that what happens to the rest does not depend on
+    // how fast a busy machine lets them connect.
+    std::vector<std::unique_ptr<RawClient>> jobs;
+    for (int i = 0; i < o.maxJobs; ++i) {
+        jobs.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(jobs.back()->connect(port)) << "job " << i;
+    }
     std::vector<int> held;
-    for (int i = 0; i < Held; ++i) {
+    for (int i = o.maxJobs; i < Held; ++i) {
         const int fd = openSocket(port);
         ASSERT_GE(fd, 0) << "connection " << i;
         held.push_back(fd);
     }
-    // Every one is answered: past the cap with "<NO JOB>" at once, the others closed when they
-    // have said nothing for the handshake time-out.
-    int refused = 0, timedOut = 0, busiest = 0;
+    // Every one past the cap is answered "<NO JOB>" and closed, while the jobs go on.
+    int refused = 0, busiest = 0;
     for (int fd : held) {
         bool closed = false;
         const QByteArray got = readUntilClosed(fd, 5s, &closed);
         EXPECT_TRUE(closed);
         refused += got == QByteArray("<NO JOB>", 9) ? 1 : 0;
-        timedOut += got.isEmpty() ? 1 : 0;
         busiest = std::max(busiest, server.protocol().connectionCount());
     }
-    EXPECT_GE(refused, Held - o.maxJobs);
-    EXPECT_EQ(refused + timedOut, Held);
+    EXPECT_EQ(refused, Held - o.maxJobs);
     EXPECT_LE(busiest, o.maxJobs);
+    EXPECT_EQ(jobs.front()->eval("1+1"), "2");
+    for (auto &job : jobs)
+        job->quit();
+    const auto freed = Clock::now() + 5s;
+    while (server.protocol().connectionCount() > 0 && Clock::now() < freed)
+        std::this_thread::sleep_for(10ms);
 
-    // Our ends of all thousand are still open; the server serves a normal client.
+    // Our ends of the refused ones are still open; once the jobs have gone, the server serves a
+    // normal client.
     RawClient normal;
     QString why;
     ASSERT_TRUE(normal.connect(port, "USER", &why)) << why.toStdString();
