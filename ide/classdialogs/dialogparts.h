@@ -1,0 +1,34 @@
+#pragma once
+// Small pieces every member dialog builds the same way.
+
+#include <QString>
+
+class QBoxLayout;
+class QComboBox;
+class QDialog;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace classdialogs {
+
+// Selects the item whose text equals the text exactly; no selection when none does.
+void selectItemEqual(QComboBox *combo, const QString &text);
+
+// The OK and Cancel buttons at the bottom right, named Button1 and Button2; OK is the default.
+// Neither is connected: each dialog decides what OK does.
+struct OkCancel {
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+};
+OkCancel addOkCancel(QDialog *dialog, QBoxLayout *layout, const QString &cancelText = QStringLiteral("Cancel"));
+
+// A plain-text editor for server code (ObjectScript or SQL): fixed-pitch font, no wrapping.
+QPlainTextEdit *newCodeEditor(const QString &name, QWidget *parent);
+
+// Multi-line texts of the model keep the line ends they came with: the editor shows them with
+// plain line feeds, and memoText hands them back with CR LF when the text set had CR LF.
+void setMemoText(QPlainTextEdit *editor, const QString &text);
+QString memoText(const QPlainTextEdit *editor);
+
+} // namespace classdialogs
