@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace classdialogs {
 
@@ -32,6 +34,16 @@ OkCancel addOkCancel(QDialog *dialog, QBoxLayout *layout, const QString &cancelT
     return buttons;
 }
 
+QToolButton *newToolButton(const QString &name, const QString &text, QWidget *parent, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setMinimumWidth(32);
+    return button;
+}
+
 QPlainTextEdit *newCodeEditor(const QString &name, QWidget *parent)
 {
     auto *editor = new QPlainTextEdit(parent);
@@ -40,6 +52,17 @@ QPlainTextEdit *newCodeEditor(const QString &name, QWidget *parent)
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setTabChangesFocus(true);
     return editor;
+}
+
+bool moveListRow(QListWidget *list, int delta)
+{
+    const int row = list->currentRow();
+    const int target = row + delta;
+    if (row < 0 || target < 0 || target >= list->count())
+        return false;
+    list->insertItem(target, list->takeItem(row));
+    list->setCurrentRow(target);
+    return true;
 }
 
 void setMemoText(QPlainTextEdit *editor, const QString &text)

@@ -6,8 +6,10 @@
 class QBoxLayout;
 class QComboBox;
 class QDialog;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace classdialogs {
@@ -23,8 +25,15 @@ struct OkCancel {
 };
 OkCancel addOkCancel(QDialog *dialog, QBoxLayout *layout, const QString &cancelText = QStringLiteral("Cancel"));
 
+// A small button of a list's tool row.
+QToolButton *newToolButton(const QString &name, const QString &text, QWidget *parent, const QString &hint = QString());
+
 // A plain-text editor for server code (ObjectScript or SQL): fixed-pitch font, no wrapping.
 QPlainTextEdit *newCodeEditor(const QString &name, QWidget *parent);
+
+// Moves the selected row of the list one place up (-1) or down (1), keeping it selected; false
+// when there is no selection or the row is already at that end.
+bool moveListRow(QListWidget *list, int delta);
 
 // Multi-line texts of the model keep the line ends they came with: the editor shows them with
 // plain line feeds, and memoText hands them back with CR LF when the text set had CR LF.

@@ -62,17 +62,10 @@ TForeignKeyEdit::TForeignKeyEdit(IClassLookup &lookup, TMConnect *connection, QW
     FAvailable->setObjectName(QStringLiteral("AvailablePropList"));
     FUsed = new QListWidget(basic);
     FUsed->setObjectName(QStringLiteral("UsedPropList"));
-    auto tool = [basic](const char *name, const QString &text) {
-        auto *button = new QToolButton(basic);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setMinimumWidth(32);
-        return button;
-    };
-    QToolButton *add = tool("BtnAdd", QStringLiteral(">"));
-    QToolButton *del = tool("BtnDel", QStringLiteral("<"));
-    QToolButton *up = tool("BtnUp", QStringLiteral("Up"));
-    QToolButton *down = tool("BtnDown", QStringLiteral("Down"));
+    QToolButton *add = classdialogs::newToolButton(QStringLiteral("BtnAdd"), QStringLiteral(">"), basic);
+    QToolButton *del = classdialogs::newToolButton(QStringLiteral("BtnDel"), QStringLiteral("<"), basic);
+    QToolButton *up = classdialogs::newToolButton(QStringLiteral("BtnUp"), QStringLiteral("Up"), basic);
+    QToolButton *down = classdialogs::newToolButton(QStringLiteral("BtnDown"), QStringLiteral("Down"), basic);
     connect(add, &QToolButton::clicked, this, &TForeignKeyEdit::AddProperty);
     connect(del, &QToolButton::clicked, this, &TForeignKeyEdit::RemoveProperty);
     connect(up, &QToolButton::clicked, this, [this] { MoveUsed(-1); });
@@ -229,12 +222,7 @@ void TForeignKeyEdit::RemoveProperty()
 
 void TForeignKeyEdit::MoveUsed(int delta)
 {
-    const int row = FUsed->currentRow();
-    const int target = row + delta;
-    if (row < 0 || target < 0 || target >= FUsed->count())
-        return;
-    FUsed->insertItem(target, FUsed->takeItem(row));
-    FUsed->setCurrentRow(target);
+    classdialogs::moveListRow(FUsed, delta);
 }
 
 void TForeignKeyEdit::Button1Click()

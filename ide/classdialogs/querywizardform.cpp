@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "ide/classdialogs/classlookup.h"
+#include "ide/classdialogs/dialogparts.h"
 #include "ide/classmodel/cacheclass.h"
 
 #include <QAction>
@@ -44,16 +45,6 @@ void setProperty(QTreeWidgetItem *node, const TCacheProperty *property)
 const TCacheProperty *propertyOf(const QListWidgetItem *item)
 {
     return reinterpret_cast<const TCacheProperty *>(item->data(PropertyRole).value<quintptr>());
-}
-
-QToolButton *speedButton(const QString &name, const QString &hint, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setText(text);
-    button->setMinimumWidth(32);
-    return button;
 }
 
 QTreeWidget *reportList(const QString &name, const QStringList &headers, QWidget *parent)
@@ -143,12 +134,12 @@ QWidget *TQueryWizardForm::buildStep2()
     FColumns = new QListWidget(page);
     FColumns->setObjectName(QStringLiteral("ColumnsList"));
 
-    auto *add = speedButton(QStringLiteral("SpeedButton1"), QStringLiteral("Add Property"), QStringLiteral(">"), page);
-    auto *remove = speedButton(QStringLiteral("SpeedButton2"), QStringLiteral("Remove Property"), QStringLiteral("<"), page);
-    auto *addAll = speedButton(QStringLiteral("SpeedButton3"), QStringLiteral("Add All Properties"), QStringLiteral(">>"), page);
-    auto *removeAll = speedButton(QStringLiteral("SpeedButton4"), QStringLiteral("Remove All Properties"), QStringLiteral("<<"), page);
-    auto *up = speedButton(QStringLiteral("SpeedButton5"), QStringLiteral("Move Up"), QStringLiteral("Up"), page);
-    auto *down = speedButton(QStringLiteral("SpeedButton6"), QStringLiteral("Move Down"), QStringLiteral("Down"), page);
+    auto *add = classdialogs::newToolButton(QStringLiteral("SpeedButton1"), QStringLiteral(">"), page, QStringLiteral("Add Property"));
+    auto *remove = classdialogs::newToolButton(QStringLiteral("SpeedButton2"), QStringLiteral("<"), page, QStringLiteral("Remove Property"));
+    auto *addAll = classdialogs::newToolButton(QStringLiteral("SpeedButton3"), QStringLiteral(">>"), page, QStringLiteral("Add All Properties"));
+    auto *removeAll = classdialogs::newToolButton(QStringLiteral("SpeedButton4"), QStringLiteral("<<"), page, QStringLiteral("Remove All Properties"));
+    auto *up = classdialogs::newToolButton(QStringLiteral("SpeedButton5"), QStringLiteral("Up"), page, QStringLiteral("Move Up"));
+    auto *down = classdialogs::newToolButton(QStringLiteral("SpeedButton6"), QStringLiteral("Down"), page, QStringLiteral("Move Down"));
     connect(add, &QToolButton::clicked, this, &TQueryWizardForm::AddProperty);
     connect(remove, &QToolButton::clicked, this, &TQueryWizardForm::RemoveProperty);
     connect(addAll, &QToolButton::clicked, this, &TQueryWizardForm::AddAllProperties);
@@ -544,13 +535,7 @@ void TQueryWizardForm::RemoveAllProperties()
 
 void TQueryWizardForm::MoveColumn(int delta)
 {
-    const int row = FColumns->currentRow();
-    const int target = row + delta;
-    if (row < 0 || target < 0 || target >= FColumns->count())
-        return;
-    QListWidgetItem *item = FColumns->takeItem(row);
-    FColumns->insertItem(target, item);
-    FColumns->setCurrentRow(target);
+    classdialogs::moveListRow(FColumns, delta);
 }
 
 // ---- Conditions and order --------------------------------------------------------------------------

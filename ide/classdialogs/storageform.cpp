@@ -62,14 +62,6 @@ QLineEdit *namedEdit(const char *name, QWidget *parent)
     return edit;
 }
 
-QToolButton *tool(const char *name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    return button;
-}
-
 QTreeWidget *nodeList(const char *name, const QString &second, QWidget *parent)
 {
     auto *list = new QTreeWidget(parent);
@@ -137,10 +129,12 @@ TStorageForm::TStorageForm(QWidget *parent) : QDialog(parent)
     FPages = new QStackedWidget(this);
     FPages->setObjectName(QStringLiteral("Notebook1"));
     FPages->addWidget(buildStoragePage());
-    FPages->addWidget(buildDataListPage());
+    FPages->addWidget(buildNodeListPage(snkDataFolder, FDataList, "lvDataNodes", QStringLiteral("Value"), "sbNew",
+                                        "sbDelete", &TStorageForm::NewDataNode));
     FPages->addWidget(buildDataNodePage());
     FPages->addWidget(buildIndexNodePage());
-    FPages->addWidget(buildIndexListPage());
+    FPages->addWidget(buildNodeListPage(snkIndexFolder, FIndexList, "lvIndexNodes", QStringLiteral("Location"),
+                                        "snNewIndex", "sbDelIndex", &TStorageForm::NewIndexNode));
 
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
@@ -201,29 +195,32 @@ QWidget *TStorageForm::buildStoragePage()
     return page;
 }
 
-QWidget *TStorageForm::buildDataListPage()
+QWidget *TStorageForm::buildNodeListPage(int kind, QTreeWidget *&list, const char *listName, const QString &second,
+                                         const char *newName, const char *deleteName, void (TStorageForm::*add)())
 {
     using namespace storageform_p;
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Page2"));
-    FDataList = nodeList("lvDataNodes", QStringLiteral("Value"), page);
-    connect(FDataList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
-        SelectNode(NodeOf(reinterpret_cast<void *>(row->data(0, ItemRole).value<quintptr>())));
-    });
-    QToolButton *add = tool("sbNew", QStringLiteral("New"), page);
-    QToolButton *remove = tool("sbDelete", QStringLiteral("Delete"), page);
-    connect(add, &QToolButton::clicked, this, &TStorageForm::NewDataNode);
-    connect(remove, &QToolButton::clicked, this, [this] {
-        if (QTreeWidgetItem *row = FDataList->currentItem())
-            DeleteNode(NodeOf(reinterpret_cast<void *>(row->data(0, ItemRole).value<quintptr>())));
+    page->setObjectName(QStringLiteral("Page%1").arg(kind));
+    QTreeWidget *nodes = nodeList(listName, second, page);
+    list = nodes;
+    auto nodeOfRow = [this](QTreeWidgetItem *row) {
+        return NodeOf(reinterpret_cast<void *>(row->data(0, ItemRole).value<quintptr>()));
+    };
+    connect(nodes, &QTreeWidget::itemDoubleClicked, this, [this, nodeOfRow](QTreeWidgetItem *row) { SelectNode(nodeOfRow(row)); });
+    QToolButton *newButton = classdialogs::newToolButton(QString::fromLatin1(newName), QStringLiteral("New"), page);
+    QToolButton *deleteButton = classdialogs::newToolButton(QString::fromLatin1(deleteName), QStringLiteral("Delete"), page);
+    connect(newButton, &QToolButton::clicked, this, add);
+    connect(deleteButton, &QToolButton::clicked, this, [this, nodes, nodeOfRow] {
+        if (QTreeWidgetItem *row = nodes->currentItem())
+            DeleteNode(nodeOfRow(row));
     });
     auto *tools = new QHBoxLayout;
-    tools->addWidget(add);
-    tools->addWidget(remove);
+    tools->addWidget(newButton);
+    tools->addWidget(deleteButton);
     tools->addStretch();
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(tools);
-    layout->addWidget(FDataList, 1);
+    layout->addWidget(nodes, 1);
     return page;
 }
 
@@ -255,8 +252,8 @@ QWidget *TStorageForm::buildDataNodePage()
     connect(FOne, &QComboBox::currentIndexChanged, this, &TStorageForm::changed);
     connect(FArray, &QComboBox::currentIndexChanged, this, &TStorageForm::changed);
     connect(FSeveral, &QListWidget::itemChanged, this, &TStorageForm::changed);
-    QToolButton *up = tool("sbUp", QStringLiteral("Up"), page);
-    QToolButton *down = tool("sbDown", QStringLiteral("Down"), page);
+    QToolButton *up = classdialogs::newToolButton(QStringLiteral("sbUp"), QStringLiteral("Up"), page);
+    QToolButton *down = classdialogs::newToolButton(QStringLiteral("sbDown"), QStringLiteral("Down"), page);
     connect(up, &QToolButton::clicked, this, [this] { MoveSeveral(-1); });
     connect(down, &QToolButton::clicked, this, [this] { MoveSeveral(1); });
     auto *reference = new QGroupBox(QStringLiteral(" Global Reference "), page);
@@ -306,32 +303,6 @@ QWidget *TStorageForm::buildIndexNodePage()
     layout->addWidget(new QLabel(QStringLiteral("Location:"), page), 1, 0);
     layout->addWidget(FLocation, 1, 1);
     layout->setRowStretch(2, 1);
-    return page;
-}
-
-QWidget *TStorageForm::buildIndexListPage()
-{
-    using namespace storageform_p;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Page5"));
-    FIndexList = nodeList("lvIndexNodes", QStringLiteral("Location"), page);
-    connect(FIndexList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
-        SelectNode(NodeOf(reinterpret_cast<void *>(row->data(0, ItemRole).value<quintptr>())));
-    });
-    QToolButton *add = tool("snNewIndex", QStringLiteral("New"), page);
-    QToolButton *remove = tool("sbDelIndex", QStringLiteral("Delete"), page);
-    connect(add, &QToolButton::clicked, this, &TStorageForm::NewIndexNode);
-    connect(remove, &QToolButton::clicked, this, [this] {
-        if (QTreeWidgetItem *row = FIndexList->currentItem())
-            DeleteNode(NodeOf(reinterpret_cast<void *>(row->data(0, ItemRole).value<quintptr>())));
-    });
-    auto *tools = new QHBoxLayout;
-    tools->addWidget(add);
-    tools->addWidget(remove);
-    tools->addStretch();
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(tools);
-    layout->addWidget(FIndexList, 1);
     return page;
 }
 
@@ -664,13 +635,8 @@ void TStorageForm::DeleteNode(QTreeWidgetItem *node)
 
 void TStorageForm::MoveSeveral(int delta)
 {
-    const int row = FSeveral->currentRow();
-    const int target = row + delta;
-    if (row < 0 || target < 0 || target >= FSeveral->count())
-        return;
-    FSeveral->insertItem(target, FSeveral->takeItem(row));
-    FSeveral->setCurrentRow(target);
-    changed();
+    if (classdialogs::moveListRow(FSeveral, delta))
+        changed();
 }
 
 void TStorageForm::btnOKClick()

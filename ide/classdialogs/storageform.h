@@ -83,10 +83,10 @@ private:
     QString uniqueItemName(const QStringList &taken) const;
     void freeCopy();
     QWidget *buildStoragePage();
-    QWidget *buildDataListPage();
+    QWidget *buildNodeListPage(int kind, QTreeWidget *&list, const char *listName, const QString &second,
+                               const char *newName, const char *deleteName, void (TStorageForm::*add)());
     QWidget *buildDataNodePage();
     QWidget *buildIndexNodePage();
-    QWidget *buildIndexListPage();
 
     TStorageDefinition *FEdited = nullptr;
     TStorageDefinitions FCopies; // holds the working copy
