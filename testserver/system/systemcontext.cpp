@@ -1,5 +1,7 @@
 #include "testserver/system/systemcontext.h"
 
+#include "testserver/system/routinemanager.h"
+
 #include "testserver/script/userclasses.h"
 #include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
@@ -29,6 +31,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerDispatcherSwitch(FRegistry, *this);
     registerMessageFacilities(FRegistry, *this);
     registerGlobalDirectory(FRegistry);
+    registerRoutineManager(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)
