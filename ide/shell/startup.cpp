@@ -10,6 +10,7 @@
 #include "ide/connection/conform.h"
 #include "ide/interchange/wizards/compileoptionsform.h"
 #include "ide/interchange/wizards/openprojectform.h"
+#include "ide/sources/sourceservices.h"
 #include "platform/crash/crashreporter.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ int RunMainBlock()
     mainForm->RegisterDialog(QStringLiteral("CompileOptionsForm"), new TCompileOptionsForm(dm->VR, mainForm.get()));
     mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
 
+    auto sources = std::make_unique<TSourceServices>(*mainForm);
+    sources->Install();
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -76,6 +79,8 @@ int RunMainBlock()
     } catch (const KorvelError &) {
         // The server is gone already; nothing is left to tell it.
     }
+    mainForm->SetSourceWorkspace(nullptr);
+    sources.reset();
     mainForm.reset();
     dm.reset();
     conForm.reset();

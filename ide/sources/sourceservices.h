@@ -1,0 +1,38 @@
+#pragma once
+// The source services as the main window sees them: the object life cycle, the routine and
+// global workspaces, placed into the window's pages and wired to its commands.
+
+#include "ide/sources/globalworkspace.h"
+#include "ide/sources/objectlifecycle.h"
+#include "ide/sources/routineworkspace.h"
+
+#include "ide/workbench/workbench.h"
+
+class TSourceServices : public ISourceWorkspace {
+public:
+    explicit TSourceServices(IWorkbench &workbench);
+    ~TSourceServices() override;
+
+    // Puts the lists and editors into the window, connects the commands and registers the
+    // workspace with the window.
+    void Install();
+
+    TObjectLifecycle &Lifecycle() { return FLifecycle; }
+    TRoutineWorkspace &Routines() { return FRoutines; }
+    TGlobalWorkspace &Globals() { return FGlobals; }
+
+    // ISourceWorkspace
+    bool AskSaveRoutines() override { return FRoutines.AskSaveRoutines(); }
+    bool CloseAllRoutineTabs() override { return FRoutines.CloseAllTabs(); }
+    void SaveRoutineToServer() override { FRoutines.SaveRoutineToServer(); }
+    void SaveModifiedRoutineTabs() override { FRoutines.SaveModifiedRoutineTabs(); }
+    void ClearGlobalViewer() override { FGlobals.ClearGlobalViewer(); }
+    void LoadRoutineList(const QString &filter) override { FRoutines.LoadRoutineList(filter); }
+    void LoadGlobalsList(const QString &filter) override { FGlobals.LoadGlobalsList(filter); }
+
+private:
+    IWorkbench &FWorkbench;
+    TObjectLifecycle FLifecycle;
+    TRoutineWorkspace FRoutines;
+    TGlobalWorkspace FGlobals;
+};
