@@ -235,6 +235,7 @@ TGlobalWorkspace::TGlobalWorkspace(IWorkbench &workbench, QObject *parent) : QOb
 {
     FList = new QListWidget();
     FList->setObjectName(QStringLiteral("GlobalsListView"));
+    FOwnedList = FList;
     connect(FList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (item) {
             FReference->setEditText(item->text());
@@ -244,6 +245,7 @@ TGlobalWorkspace::TGlobalWorkspace(IWorkbench &workbench, QObject *parent) : QOb
 
     FViewer = new QWidget();
     FViewer->setObjectName(QStringLiteral("GlobalViewer"));
+    FOwnedViewer = FViewer;
     auto *layout = new QVBoxLayout(FViewer);
     auto *top = new QHBoxLayout();
     auto *label = new QLabel(QStringLiteral("Reference:"));
@@ -329,10 +331,10 @@ TGlobalWorkspace::TGlobalWorkspace(IWorkbench &workbench, QObject *parent) : QOb
 
 TGlobalWorkspace::~TGlobalWorkspace()
 {
-    if (!FList->parent())
-        delete FList;
-    if (!FViewer->parent())
-        delete FViewer;
+    if (FOwnedList && !FOwnedList->parent())
+        delete FOwnedList.data();
+    if (FOwnedViewer && !FOwnedViewer->parent())
+        delete FOwnedViewer.data();
 }
 
 QString TGlobalWorkspace::evaluate(const QString &expression)

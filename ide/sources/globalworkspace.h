@@ -11,6 +11,7 @@
 #include "ide/workbench/workbench.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -110,4 +111,7 @@ private:
     QPlainTextEdit *FAsList = nullptr;
     QPlainTextEdit *FAsBits = nullptr;
     QPushButton *FSetButton = nullptr;
+    // The list and the viewer until a window takes them; gone when that window is.
+    QPointer<QWidget> FOwnedList;
+    QPointer<QWidget> FOwnedViewer;
 };

@@ -67,9 +67,11 @@ TRoutineWorkspace::TRoutineWorkspace(IWorkbench &workbench, TObjectLifecycle &li
 {
     FList = new QListWidget();
     FList->setObjectName(QStringLiteral("RoutinesListView"));
+    FOwnedList = FList;
     FList->setSortingEnabled(false);
     FTabs = new QTabWidget();
     FTabs->setObjectName(QStringLiteral("RoutinesControl"));
+    FOwnedTabs = FTabs;
     FTabs->setDocumentMode(true);
     connect(FTabs, &QTabWidget::currentChanged, this, [this] { currentTabChanged(); });
     connect(FList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
@@ -93,10 +95,10 @@ TRoutineWorkspace::TRoutineWorkspace(IWorkbench &workbench, TObjectLifecycle &li
 TRoutineWorkspace::~TRoutineWorkspace()
 {
     // The widgets live in the main window's pages once placed; alone they go with this object.
-    if (!FList->parent())
-        delete FList;
-    if (!FTabs->parent())
-        delete FTabs;
+    if (FOwnedList && !FOwnedList->parent())
+        delete FOwnedList.data();
+    if (FOwnedTabs && !FOwnedTabs->parent())
+        delete FOwnedTabs.data();
 }
 
 // ---- The list ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/prompts.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -108,4 +109,7 @@ private:
     QListWidget *FList = nullptr;
     QTabWidget *FTabs = nullptr;
     QString FFilter = QStringLiteral("*.*");
+    // The list and the tabs until a window takes them; gone when that window is.
+    QPointer<QWidget> FOwnedList;
+    QPointer<QWidget> FOwnedTabs;
 };
