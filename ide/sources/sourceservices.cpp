@@ -4,15 +4,40 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
+
+#include "core/classnames.h"
+#include "core/errors.h"
+#include "core/mconnect.h"
+#include "core/servertext.h"
 
 TSourceServices::TSourceServices(IWorkbench &workbench)
-    : FWorkbench(workbench), FLifecycle(workbench), FRoutines(workbench, FLifecycle), FGlobals(workbench)
+    : FWorkbench(workbench), FLifecycle(workbench), FRoutines(workbench, FLifecycle), FGlobals(workbench),
+      FCSPs(workbench, FLifecycle)
 {
     FLifecycle.RegisterClient(TBrowserTab::Routines, {okInclude, okIntermediate, okMacro, okBasic}, &FRoutines);
+    FLifecycle.RegisterClient(TBrowserTab::CSP, {okCSP, okCSR}, &FCSPs);
+    FLifecycle.HasProjectClass = [this] { return ProjectClassAnswers(); };
+    FCSPs.HasProjectClass = [this] { return ProjectClassAnswers(); };
+    FGlobals.HasProjectClass = [this] { return ProjectClassAnswers(); };
     FGlobals.Limits = ReadGlobalViewerLimits();
 }
 
 TSourceServices::~TSourceServices() = default;
+
+bool TSourceServices::ProjectClassAnswers()
+{
+    TMConnect &c = FWorkbench.Server().Connection();
+    if (!c.Active())
+        return false;
+    try {
+        const QString projectClass = ClassNameForServer(QStringLiteral("%KRVProject"), FWorkbench.Server().ServerVersion());
+        c.Eval("$l(##class(" + toServer(projectClass) + ").GetCSPApplications())");
+        return true;
+    } catch (const KorvelError &) {
+        return false;
+    }
+}
 
 void TSourceServices::Install()
 {
@@ -21,6 +46,14 @@ void TSourceServices::Install()
     wb.SetBrowserWidget(TBrowserTab::Globals, FGlobals.GlobalsListView());
     wb.SetSheetWidget(QStringLiteral("tsRoutinesView"), FRoutines.RoutinesControl());
     wb.SetSheetWidget(QStringLiteral("tsGlobalView"), FGlobals.Viewer());
+    wb.SetBrowserWidget(TBrowserTab::CSP, FCSPs.CSPTree());
+    wb.SetSheetWidget(QStringLiteral("tsCSPsView"), FCSPs.CSPControls());
+    wb.SetCommandHandler(QStringLiteral("mmiNewCSPClick"), [this] {
+        FWorkbench.ShowEditorPages(PageKind::CSP);
+        FCSPs.NewPage();
+    });
+    QObject::connect(FCSPs.CSPTree(), &QTreeWidget::itemActivated, FCSPs.CSPControls(),
+                     [this] { FWorkbench.ShowEditorPages(PageKind::CSP); });
 
     wb.SetCommandHandler(QStringLiteral("miNewRoutineClick"), [this] {
         FWorkbench.ShowEditorPages(PageKind::Routines);
@@ -33,8 +66,13 @@ void TSourceServices::Install()
     wb.SetCommandHandler(QStringLiteral("miCloseRoutineClick"), [this] {
         if (FWorkbench.CurrentBrowserTab() == TBrowserTab::Routines)
             FRoutines.CloseActiveTab();
+        else if (FWorkbench.CurrentBrowserTab() == TBrowserTab::CSP)
+            FCSPs.CloseActiveTab();
     });
-    wb.SetCommandHandler(QStringLiteral("mmiCloseAllClick"), [this] { FRoutines.CloseAllTabs(); });
+    wb.SetCommandHandler(QStringLiteral("mmiCloseAllClick"), [this] {
+        if (FRoutines.CloseAllTabs())
+            FCSPs.CloseAllTabs();
+    });
     wb.Status().SetReadOnlyPanelHandler([this] { FLifecycle.ToggleObjectLock(); });
 
     // Opening from a list shows the right-hand page of its kind.

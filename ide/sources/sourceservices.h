@@ -2,6 +2,7 @@
 // The source services as the main window sees them: the object life cycle, the routine and
 // global workspaces, placed into the window's pages and wired to its commands.
 
+#include "ide/sources/cspworkspace.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/sources/objectlifecycle.h"
 #include "ide/sources/routineworkspace.h"
@@ -20,6 +21,11 @@ public:
     TObjectLifecycle &Lifecycle() { return FLifecycle; }
     TRoutineWorkspace &Routines() { return FRoutines; }
     TGlobalWorkspace &Globals() { return FGlobals; }
+    TCSPWorkspace &CSPs() { return FCSPs; }
+
+    // Whether the server answers the project class's CSP methods (asked, not remembered: the
+    // server may change with a reconnect).
+    bool ProjectClassAnswers();
 
     // ISourceWorkspace
     bool AskSaveRoutines() override { return FRoutines.AskSaveRoutines(); }
@@ -29,10 +35,16 @@ public:
     void ClearGlobalViewer() override { FGlobals.ClearGlobalViewer(); }
     void LoadRoutineList(const QString &filter) override { FRoutines.LoadRoutineList(filter); }
     void LoadGlobalsList(const QString &filter) override { FGlobals.LoadGlobalsList(filter); }
+    bool AskSaveCSPs() override { return FCSPs.AskSaveCSPs(); }
+    bool CloseAllCSPTabs() override { return FCSPs.CloseAllTabs(); }
+    void SaveCSPToServer() override { FCSPs.SaveCSPToServer(); }
+    void SaveModifiedCSPTabs() override { FCSPs.SaveModifiedCSPTabs(); }
+    void LoadCSPTree(const QString &filter) override { FCSPs.LoadCSPTree(filter); }
 
 private:
     IWorkbench &FWorkbench;
     TObjectLifecycle FLifecycle;
     TRoutineWorkspace FRoutines;
     TGlobalWorkspace FGlobals;
+    TCSPWorkspace FCSPs;
 };
