@@ -29,12 +29,6 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kUrlRole = Qt::UserRole + 2;
 constexpr int kFileRole = Qt::UserRole + 3;
-const char *const kSheetTag = "sheetTag";
-const char *const kTimeStamp = "timeStamp";
-const QString kMark = QStringLiteral(" *");
-
-QString stripMark(const QString &caption) { return QString(caption).remove(kMark); }
-
 QString changedQuestion(const QString &url)
 {
     return QStringLiteral("Cache Server Page '%1' was changed. Do\r\nyou want to save changes?").arg(url);
@@ -62,13 +56,13 @@ QString TCSPWorkspace::NewPageTemplate()
 }
 
 TCSPWorkspace::TCSPWorkspace(IWorkbench &workbench, TObjectLifecycle &lifecycle, QObject *parent)
-    : QObject(parent), FWorkbench(workbench), FLifecycle(lifecycle)
+    : QObject(parent), TSourceTabs(new QTabWidget()), FWorkbench(workbench), FLifecycle(lifecycle)
 {
     FTree = new QTreeWidget();
     FTree->setObjectName(QStringLiteral("treeCSPs"));
     FTree->setHeaderHidden(true);
     FOwnedTree = FTree;
-    FTabs = new QTabWidget();
+    FTabs = Tabs();
     FTabs->setObjectName(QStringLiteral("CSPControls"));
     FTabs->setDocumentMode(true);
     FOwnedTabs = FTabs;
@@ -209,29 +203,11 @@ void TCSPWorkspace::LoadCSPFolder(QTreeWidgetItem *parent, const QString &url)
 
 // ---- Tabs --------------------------------------------------------------------------------------------------
 
-TCodeEditor *TCSPWorkspace::TabEditor(int index) const
-{
-    return index < 0 ? nullptr : qobject_cast<TCodeEditor *>(FTabs->widget(index));
-}
-
-TCodeEditor *TCSPWorkspace::ActiveCSPEditor() const { return TabEditor(FTabs->currentIndex()); }
-
-QString TCSPWorkspace::TabName(int index) const { return cspworkspace_p::stripMark(FTabs->tabText(index)); }
-
-int TCSPWorkspace::TabIndexOf(const QString &url) const
-{
-    for (int i = 0; i < FTabs->count(); ++i) {
-        if (TabName(i) == url)
-            return i;
-    }
-    return -1;
-}
-
 TCodeEditor *TCSPWorkspace::createTab(const QString &url)
 {
     auto *editor = new TCodeEditor();
     editor->SetLanguage(TCodeEditor::lgHtml);
-    editor->setProperty(cspworkspace_p::kSheetTag, 0);
+    SetSheetTag(editor, 0);
     connect(editor, &QsciScintilla::textChanged, this, [this, editor] { editorChanged(editor); });
     connect(editor, &TCodeEditor::FocusEntered, this, [this] { FLifecycle.CheckServerTimeStamps(); });
     FTabs->setCurrentIndex(FTabs->addTab(editor, url));
@@ -253,18 +229,18 @@ TCodeEditor *TCSPWorkspace::OpenCSPTab(const QString &url)
                 return editor;
             if (answer == mrYes && !SaveCSPToServer())
                 return editor;
-            if (answer == mrNo && editor->property(cspworkspace_p::kSheetTag).toInt() == 1)
+            if (answer == mrNo && SheetTag(editor) == 1)
                 FLifecycle.UnlockOnServer(url, kind);
         }
         FTabs->setTabText(existing, url);
-        editor->setProperty(cspworkspace_p::kSheetTag, 0);
+        SetSheetTag(editor, 0);
         if (FLifecycle.FireObjectEvent(oePreRead, url, kind)) {
             {
                 const TCodeEditor::TQuietChanges quiet(editor);
                 editor->setText(TCacheCSP::ReadFile(&c, TCacheCSP::GetFileNameByUrl(&c, url)));
                 editor->setModified(false);
             }
-            editor->setProperty(cspworkspace_p::kTimeStamp, FLifecycle.ObjectTimeStamp(url));
+            StoreTimeStamp(url, CSPKindByExt(url), FLifecycle.ObjectTimeStamp(url));
             FLifecycle.FireObjectEvent(oePostRead, url, kind);
         }
         return editor;
@@ -279,7 +255,7 @@ TCodeEditor *TCSPWorkspace::OpenCSPTab(const QString &url)
             editor->setText(TCacheCSP::ReadFile(&c, TCacheCSP::GetFileNameByUrl(&c, url)));
             editor->setModified(false);
         }
-        editor->setProperty(cspworkspace_p::kTimeStamp, FLifecycle.ObjectTimeStamp(url));
+        StoreTimeStamp(url, CSPKindByExt(url), FLifecycle.ObjectTimeStamp(url));
         FLifecycle.FireObjectEvent(oePostRead, url, kind);
     } else {
         editor = createTab(url);
@@ -301,15 +277,15 @@ void TCSPWorkspace::editorChanged(TCodeEditor *editor)
     if (index < 0 || editor->IsQuiet())
         return;
     const QString url = TabName(index);
-    int tag = editor->property(cspworkspace_p::kSheetTag).toInt();
+    int tag = SheetTag(editor);
     if (tag == 0) {
         if (FLifecycle.FireObjectEvent(oePostModify, url, CSPKindByExt(url)))
             tag = 1;
     } else if (!editor->isModified()) {
         tag = 0;
     }
-    editor->setProperty(cspworkspace_p::kSheetTag, tag);
-    FTabs->setTabText(index, tag == 1 ? url + cspworkspace_p::kMark : url);
+    SetSheetTag(editor, tag);
+    SetModifiedMark(index, tag == 1);
 }
 
 QString TCSPWorkspace::NewPage()
@@ -324,7 +300,7 @@ QString TCSPWorkspace::NewPage()
     }
     const QString url = QStringLiteral("Noname%1").arg(highest + 1);
     OpenCSPTab(url);
-    FTabs->setTabText(FTabs->currentIndex(), url + cspworkspace_p::kMark);
+    SetModifiedMark(FTabs->currentIndex(), true);
     return url;
 }
 
@@ -360,12 +336,12 @@ bool TCSPWorkspace::SaveCSPToServer()
     if (written) {
         editor->setModified(false);
         FTabs->setTabText(index, url);
-        editor->setProperty(cspworkspace_p::kSheetTag, 0);
+        SetSheetTag(editor, 0);
     } else {
         // The page has no file (no application serves its address): nothing was saved.
         InfoMessage(QStringLiteral("No CSP application serves \"%1\"; the page was not saved.").arg(url));
     }
-    editor->setProperty(cspworkspace_p::kTimeStamp, FLifecycle.ObjectTimeStamp(url));
+    StoreTimeStamp(url, CSPKindByExt(url), FLifecycle.ObjectTimeStamp(url));
     return written;
 }
 
@@ -425,7 +401,7 @@ bool TCSPWorkspace::CloseActiveTab()
         if (answer == mrYes && !SaveCSPToServer())
             return false;
         // No: the lock taken at the first change belongs to this tab and goes with it.
-        if (answer == mrNo && editor->property(cspworkspace_p::kSheetTag).toInt() == 1)
+        if (answer == mrNo && SheetTag(editor) == 1)
             FLifecycle.UnlockOnServer(url, CSPKindByExt(url));
     }
     closeTab(FTabs->currentIndex());
@@ -435,14 +411,7 @@ bool TCSPWorkspace::CloseActiveTab()
 
 bool TCSPWorkspace::CloseAllTabs()
 {
-    while (FTabs->count() > 0) {
-        FTabs->setCurrentIndex(0);
-        QWidget *first = FTabs->widget(0);
-        CloseActiveTab();
-        if (FTabs->count() > 0 && FTabs->widget(0) == first)
-            break;
-    }
-    return FTabs->count() == 0;
+    return CloseAllWith([this] { return CloseActiveTab(); });
 }
 
 bool TCSPWorkspace::AskSaveCSPs()
@@ -459,7 +428,7 @@ bool TCSPWorkspace::AskSaveCSPs()
         if (answer == mrYes) {
             SaveCSPToServer();
         } else {
-            if (editor->property(cspworkspace_p::kSheetTag).toInt() == 1)
+            if (SheetTag(editor) == 1)
                 FLifecycle.UnlockOnServer(url, CSPKindByExt(url));
             editor->setModified(false);
         }
@@ -551,30 +520,6 @@ bool TCSPWorkspace::CurrentObject(QString &name, quint8 &kind)
     return true;
 }
 
-void TCSPWorkspace::SetObjectReadOnly(const QString &name, quint8, bool readOnly)
-{
-    if (TCodeEditor *editor = TabEditor(TabIndexOf(name)))
-        editor->setReadOnly(readOnly);
-}
-
-void TCSPWorkspace::UndoWithoutChangeEvent()
-{
-    if (TCodeEditor *editor = ActiveCSPEditor())
-        QTimer::singleShot(0, editor, [editor] { editor->UndoQuietly(); });
-}
-
-QString TCSPWorkspace::StoredTimeStamp(const QString &name, quint8)
-{
-    const TCodeEditor *editor = TabEditor(TabIndexOf(name));
-    return editor ? editor->property(cspworkspace_p::kTimeStamp).toString() : QString();
-}
-
-void TCSPWorkspace::StoreTimeStamp(const QString &name, quint8, const QString &stamp)
-{
-    if (TCodeEditor *editor = TabEditor(TabIndexOf(name)))
-        editor->setProperty(cspworkspace_p::kTimeStamp, stamp);
-}
-
 void TCSPWorkspace::ReloadObject(const QString &name, quint8)
 {
     TCodeEditor *editor = TabEditor(TabIndexOf(name));
@@ -584,6 +529,6 @@ void TCSPWorkspace::ReloadObject(const QString &name, quint8)
     const TCodeEditor::TQuietChanges quiet(editor);
     editor->setText(TCacheCSP::ReadFile(&c, TCacheCSP::GetFileNameByUrl(&c, name)));
     editor->setModified(false);
-    editor->setProperty(cspworkspace_p::kSheetTag, 0);
+    SetSheetTag(editor, 0);
     FTabs->setTabText(TabIndexOf(name), name);
 }

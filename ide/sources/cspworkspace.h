@@ -6,6 +6,7 @@
 // Everything goes through the server's project class; without it the tree stays empty.
 
 #include "ide/sources/objectlifecycle.h"
+#include "ide/sources/sourcetabs.h"
 
 #include "core/prompts.h"
 
@@ -21,7 +22,7 @@ class QTreeWidgetItem;
 class TCodeEditor;
 class TKorvelProject;
 
-class TCSPWorkspace : public QObject, public ILifecycleClient {
+class TCSPWorkspace : public QObject, public TSourceTabs {
     Q_OBJECT
 public:
     enum TNodeKind { nkApplication = 0, nkFolder = 1, nkFile = 2 };
@@ -52,10 +53,7 @@ public:
 
     // ---- Tabs
     TCodeEditor *OpenCSPTab(const QString &url);
-    TCodeEditor *ActiveCSPEditor() const;
-    TCodeEditor *TabEditor(int index) const;
-    int TabIndexOf(const QString &url) const;
-    QString TabName(int index) const;
+    TCodeEditor *ActiveCSPEditor() const { return ActiveEditor(); }
     QString NewPage();
     bool SaveCSPToServer();
     void SaveModifiedCSPTabs();
@@ -76,11 +74,6 @@ public:
 
     // ILifecycleClient
     bool CurrentObject(QString &name, quint8 &kind) override;
-    bool HasActiveEditor() override { return ActiveCSPEditor() != nullptr; }
-    void SetObjectReadOnly(const QString &name, quint8 kind, bool readOnly) override;
-    void UndoWithoutChangeEvent() override;
-    QString StoredTimeStamp(const QString &name, quint8 kind) override;
-    void StoreTimeStamp(const QString &name, quint8 kind, const QString &stamp) override;
     void ReloadObject(const QString &name, quint8 kind) override;
 
 private:

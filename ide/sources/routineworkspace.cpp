@@ -22,9 +22,6 @@
 namespace routineworkspace_p {
 namespace {
 
-const char *const kSheetTag = "sheetTag";
-const char *const kTimeStamp = "timeStamp";
-const QString kMark = QStringLiteral(" *");
 
 QString changedQuestion(const QString &name)
 {
@@ -62,14 +59,14 @@ TCodeEditor::TLanguage languageOf(const QString &name)
 } // namespace routineworkspace_p
 
 TRoutineWorkspace::TRoutineWorkspace(IWorkbench &workbench, TObjectLifecycle &lifecycle, QObject *parent)
-    : QObject(parent), FWorkbench(workbench), FLifecycle(lifecycle),
+    : QObject(parent), TSourceTabs(new QTabWidget()), FWorkbench(workbench), FLifecycle(lifecycle),
       FStore(workbench.Server().Connection(), [&workbench] { return workbench.Server().ServerVersion(); }, &lifecycle)
 {
     FList = new QListWidget();
     FList->setObjectName(QStringLiteral("RoutinesListView"));
     FOwnedList = FList;
     FList->setSortingEnabled(false);
-    FTabs = new QTabWidget();
+    FTabs = Tabs();
     FTabs->setObjectName(QStringLiteral("RoutinesControl"));
     FOwnedTabs = FTabs;
     FTabs->setDocumentMode(true);
@@ -188,41 +185,6 @@ void TRoutineWorkspace::LoadRoutineList(const QString &filter)
 
 // ---- Tabs ------------------------------------------------------------------------------------------
 
-QString TRoutineWorkspace::StripModifiedMark(const QString &caption)
-{
-    return QString(caption).remove(routineworkspace_p::kMark);
-}
-
-void TRoutineWorkspace::SetModifiedMark(int index, bool on)
-{
-    const QString name = StripModifiedMark(FTabs->tabText(index));
-    FTabs->setTabText(index, on ? name + routineworkspace_p::kMark : name);
-}
-
-TCodeEditor *TRoutineWorkspace::TabEditor(int index) const
-{
-    return index < 0 ? nullptr : qobject_cast<TCodeEditor *>(FTabs->widget(index));
-}
-
-TCodeEditor *TRoutineWorkspace::ActiveRoutineEditor() const { return TabEditor(FTabs->currentIndex()); }
-
-int TRoutineWorkspace::TabIndexOf(const QString &name) const
-{
-    for (int i = 0; i < FTabs->count(); ++i) {
-        if (StripModifiedMark(FTabs->tabText(i)) == name)
-            return i;
-    }
-    return -1;
-}
-
-QString TRoutineWorkspace::TabName(int index) const { return StripModifiedMark(FTabs->tabText(index)); }
-
-bool TRoutineWorkspace::TabModified(int index) const
-{
-    const TCodeEditor *editor = TabEditor(index);
-    return editor && editor->property(routineworkspace_p::kSheetTag).toInt() == 1;
-}
-
 bool TRoutineWorkspace::LoadRoutineText(const QString &name, QStringList &lines)
 {
     const quint8 kind = RoutineObjectKind(name);
@@ -244,7 +206,7 @@ TCodeEditor *TRoutineWorkspace::createTab(const QString &name)
 {
     auto *editor = new TCodeEditor();
     editor->SetLanguage(routineworkspace_p::languageOf(name));
-    editor->setProperty(routineworkspace_p::kSheetTag, 0);
+    SetSheetTag(editor, 0);
     connect(editor, &QsciScintilla::textChanged, this, [this, editor] { editorChanged(editor); });
     connect(editor, &TCodeEditor::CtrlEnterPressed, this, [this] { IncludeJump(); });
     connect(editor, &TCodeEditor::FocusEntered, this, [this] { FLifecycle.CheckServerTimeStamps(); });
@@ -270,7 +232,7 @@ TCodeEditor *TRoutineWorkspace::OpenRoutineTab(const QString &name, bool load)
         }
         editor->SetLanguage(routineworkspace_p::languageOf(name));
         SetModifiedMark(existing, false);
-        editor->setProperty(routineworkspace_p::kSheetTag, 0);
+        SetSheetTag(editor, 0);
         QStringList lines;
         const TCodeEditor::TQuietChanges quiet(editor);
         LoadRoutineText(name, lines);
@@ -290,7 +252,7 @@ TCodeEditor *TRoutineWorkspace::OpenRoutineTab(const QString &name, bool load)
             LoadRoutineText(name, lines);
             editor->SetLines(lines);
         }
-        editor->setProperty(routineworkspace_p::kTimeStamp, FLifecycle.ObjectTimeStamp(name));
+        StoreTimeStamp(name, RoutineObjectKind(name), FLifecycle.ObjectTimeStamp(name));
     } else {
         editor->setModified(true);
     }
@@ -342,14 +304,14 @@ void TRoutineWorkspace::editorChanged(TCodeEditor *editor)
     const quint8 kind = RoutineObjectKind(name);
     if (kind == okUnknown)
         return;
-    int tag = editor->property(routineworkspace_p::kSheetTag).toInt();
+    int tag = SheetTag(editor);
     if (tag == 0) {
         if (FLifecycle.FireObjectEvent(oePostModify, name, kind))
             tag = 1;
     } else if (!editor->isModified()) {
         tag = 0;
     }
-    editor->setProperty(routineworkspace_p::kSheetTag, tag);
+    SetSheetTag(editor, tag);
     SetModifiedMark(index, tag == 1);
     setListImage(name, tag == 1);
 }
@@ -399,8 +361,8 @@ bool TRoutineWorkspace::SaveRoutineToServer()
     }
     editor->SetLanguage(kind == okBasic ? TCodeEditor::lgBasic : TCodeEditor::lgObjectScript);
     FTabs->setTabText(index, name);
-    editor->setProperty(routineworkspace_p::kSheetTag, 0);
-    editor->setProperty(routineworkspace_p::kTimeStamp, FLifecycle.ObjectTimeStamp(name));
+    SetSheetTag(editor, 0);
+    StoreTimeStamp(name, RoutineObjectKind(name), FLifecycle.ObjectTimeStamp(name));
     return true;
 }
 
@@ -454,14 +416,7 @@ bool TRoutineWorkspace::CloseActiveTab()
 
 bool TRoutineWorkspace::CloseAllTabs()
 {
-    while (FTabs->count() > 0) {
-        FTabs->setCurrentIndex(0);
-        QWidget *first = FTabs->widget(0);
-        CloseActiveTab();
-        if (FTabs->count() > 0 && FTabs->widget(0) == first)
-            break;
-    }
-    return FTabs->count() == 0;
+    return CloseAllWith([this] { return CloseActiveTab(); });
 }
 
 bool TRoutineWorkspace::AskSaveRoutines()
@@ -645,7 +600,8 @@ void TRoutineWorkspace::RenameSelected()
         oldTab = TabIndexOf(old);
     }
     if (oldTab >= 0) {
-        FTabs->setTabText(oldTab, TabModified(oldTab) ? renamed + routineworkspace_p::kMark : renamed);
+        FTabs->setTabText(oldTab, renamed);
+        SetModifiedMark(oldTab, TabModified(oldTab));
         FTabs->setCurrentIndex(oldTab);
     }
     for (int i = FList->count() - 1; i >= 0; --i) {
@@ -712,32 +668,6 @@ bool TRoutineWorkspace::CurrentObject(QString &name, quint8 &kind)
     return true;
 }
 
-void TRoutineWorkspace::SetObjectReadOnly(const QString &name, quint8, bool readOnly)
-{
-    if (TCodeEditor *editor = TabEditor(TabIndexOf(name)))
-        editor->setReadOnly(readOnly);
-}
-
-void TRoutineWorkspace::UndoWithoutChangeEvent()
-{
-    // Asked from inside the editor's change notification, where the editor takes no further
-    // change: the undo runs as soon as the notification is over.
-    if (TCodeEditor *editor = ActiveRoutineEditor())
-        QTimer::singleShot(0, editor, [editor] { editor->UndoQuietly(); });
-}
-
-QString TRoutineWorkspace::StoredTimeStamp(const QString &name, quint8)
-{
-    const TCodeEditor *editor = TabEditor(TabIndexOf(name));
-    return editor ? editor->property(routineworkspace_p::kTimeStamp).toString() : QString();
-}
-
-void TRoutineWorkspace::StoreTimeStamp(const QString &name, quint8, const QString &stamp)
-{
-    if (TCodeEditor *editor = TabEditor(TabIndexOf(name)))
-        editor->setProperty(routineworkspace_p::kTimeStamp, stamp);
-}
-
 void TRoutineWorkspace::ReloadObject(const QString &name, quint8)
 {
     const int index = TabIndexOf(name);
@@ -749,7 +679,7 @@ void TRoutineWorkspace::ReloadObject(const QString &name, quint8)
     editor->SetLines({});
     LoadRoutineText(name, lines);
     editor->SetLines(lines);
-    editor->setProperty(routineworkspace_p::kSheetTag, 0);
+    SetSheetTag(editor, 0);
     SetModifiedMark(index, false);
 }
 

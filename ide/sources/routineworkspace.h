@@ -7,6 +7,7 @@
 
 #include "ide/sources/objectlifecycle.h"
 #include "ide/sources/routinestore.h"
+#include "ide/sources/sourcetabs.h"
 
 #include "core/prompts.h"
 
@@ -23,7 +24,7 @@ class QTabWidget;
 class TCodeEditor;
 class TKorvelProject;
 
-class TRoutineWorkspace : public QObject, public ILifecycleClient {
+class TRoutineWorkspace : public QObject, public TSourceTabs {
     Q_OBJECT
 public:
     TRoutineWorkspace(IWorkbench &workbench, TObjectLifecycle &lifecycle, QObject *parent = nullptr);
@@ -51,13 +52,7 @@ public:
     TCodeEditor *OpenRoutineTab(const QString &name, bool load);
     // Reads the routine's lines between PreRead and PostRead; false when PreRead refused.
     bool LoadRoutineText(const QString &name, QStringList &lines);
-    TCodeEditor *ActiveRoutineEditor() const;
-    TCodeEditor *TabEditor(int index) const;
-    int TabIndexOf(const QString &name) const;
-    QString TabName(int index) const;
-    bool TabModified(int index) const;   // the sheet's tag: the first change was allowed
-    static QString StripModifiedMark(const QString &caption);
-    void SetModifiedMark(int index, bool on);
+    TCodeEditor *ActiveRoutineEditor() const { return ActiveEditor(); }
     // "NonameN" with N one above the highest among the captions.
     static int NextNonameNumber(const QStringList &captions);
     QString NewRoutine(bool basic);
@@ -88,11 +83,6 @@ public:
 
     // ILifecycleClient
     bool CurrentObject(QString &name, quint8 &kind) override;
-    bool HasActiveEditor() override { return ActiveRoutineEditor() != nullptr; }
-    void SetObjectReadOnly(const QString &name, quint8 kind, bool readOnly) override;
-    void UndoWithoutChangeEvent() override;
-    QString StoredTimeStamp(const QString &name, quint8 kind) override;
-    void StoreTimeStamp(const QString &name, quint8 kind, const QString &stamp) override;
     void ReloadObject(const QString &name, quint8 kind) override;
 
 private:

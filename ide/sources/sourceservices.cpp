@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -9,6 +10,7 @@
 #include "core/classnames.h"
 #include "core/errors.h"
 #include "core/mconnect.h"
+#include "core/prompts.h"
 #include "core/servertext.h"
 
 TSourceServices::TSourceServices(IWorkbench &workbench)
@@ -84,5 +86,13 @@ void TSourceServices::Install()
         QObject::connect(labels, &QComboBox::textActivated, FRoutines.RoutinesControl(),
                          [this](const QString &text) { FRoutines.JumpToLabel(text); });
     }
+    const QString folder = TCodeInsightAdaptor::DefaultFolder();
+    QDir().mkpath(folder);
+    FTemplates = std::make_unique<TCodeInsightAdaptor>(QDir(folder).filePath(QStringLiteral("studio.dci")));
+    QString error;
+    if (!FTemplates->Load(&error))
+        InfoMessage(error);
+    FTemplates->MergeLegacyFile(QDir(folder).filePath(QStringLiteral("krvdev.dci")));
+    wb.RegisterDialog(QStringLiteral("CodeTemplateForm"), new TCodeTemplateForm(wb.MainWindow()));
     wb.SetSourceWorkspace(this);
 }

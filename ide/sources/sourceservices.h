@@ -2,6 +2,7 @@
 // The source services as the main window sees them: the object life cycle, the routine and
 // global workspaces, placed into the window's pages and wired to its commands.
 
+#include "ide/sources/codetemplates.h"
 #include "ide/sources/cspworkspace.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/sources/objectlifecycle.h"
@@ -22,6 +23,9 @@ public:
     TRoutineWorkspace &Routines() { return FRoutines; }
     TGlobalWorkspace &Globals() { return FGlobals; }
     TCSPWorkspace &CSPs() { return FCSPs; }
+    // The code templates, read at Install from the user's configuration folder (with the one-time
+    // merge of the older file found there); the options dialog edits and saves them.
+    TCodeInsightAdaptor *CodeInsightAdaptor() { return FTemplates.get(); }
 
     // Whether the server answers the project class's CSP methods (asked, not remembered: the
     // server may change with a reconnect).
@@ -47,4 +51,5 @@ private:
     TRoutineWorkspace FRoutines;
     TGlobalWorkspace FGlobals;
     TCSPWorkspace FCSPs;
+    std::unique_ptr<TCodeInsightAdaptor> FTemplates;
 };

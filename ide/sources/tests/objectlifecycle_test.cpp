@@ -90,9 +90,10 @@ TEST_F(SourcesTest, EventsAndModes)
         // The user's name reaches the hook exactly, quote included, with the object and its kind.
         EXPECT_EQ(hookLog(), QStringList{QString::fromLatin1(label) + QStringLiteral("|O\"Brien|ABC.MAC|MAC|0")});
         // A result other than "0" shows the message, here an empty one.
-        EXPECT_EQ(prompts->records().size(), QByteArray(c.result) == "0" ? 0 : 1) << shownMessages().join(QLatin1Char('|')).toStdString();
-        if (c.event == oePostModify)
+        EXPECT_EQ(prompts->records().size(), QByteArray(c.result) == "0" ? 0 : 1);
+        if (c.event == oePostModify) {
             EXPECT_FALSE(lifecycle->HoldsServerLock(QStringLiteral("ABC.MAC"), okMacro));
+        }
     }
     EXPECT_FALSE(hasNode("KRVOpenMode", {}));
 }
