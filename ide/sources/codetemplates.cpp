@@ -69,7 +69,12 @@ bool TCodeInsightAdaptor::Load(QString *error)
             *error = QStringLiteral("Cannot read \"%1\": %2").arg(FFileName, file.errorString());
         return false;
     }
-    QXmlStreamReader xml(&file);
+    return LoadFrom(file, error);
+}
+
+bool TCodeInsightAdaptor::LoadFrom(QIODevice &device, QString *error)
+{
+    QXmlStreamReader xml(&device);
     TCodeInsightList read[3];
     if (xml.readNextStartElement() && xml.name() == QLatin1String("Templates")) {
         while (xml.readNextStartElement()) {
@@ -157,7 +162,12 @@ TCodeInsightList TCodeInsightAdaptor::ReadLegacyFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return records;
-    const QByteArray data = file.readAll();
+    return ParseLegacyData(file.readAll());
+}
+
+TCodeInsightList TCodeInsightAdaptor::ParseLegacyData(const QByteArray &data)
+{
+    TCodeInsightList records;
     qsizetype pos = 0;
     auto readString = [&](QString &out) {
         if (data.size() - pos < 4)

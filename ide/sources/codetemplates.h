@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QIODevice;
 class QLineEdit;
 class QPushButton;
 class TCodeEditor;
@@ -41,6 +42,8 @@ public:
     // malformed file answers false with the reason in error and leaves the lists as they were.
     // A file whose root is not <Templates> is ignored (true).
     bool Load(QString *error = nullptr);
+    // The same from an open device (what Load does with the file).
+    bool LoadFrom(QIODevice &device, QString *error = nullptr);
     // Writes the three lists, replacing the file (through a temporary file). On success a legacy
     // file merged before is removed. False with error when the file could not be written.
     bool Save(QString *error = nullptr);
@@ -51,6 +54,7 @@ public:
     // Reads a legacy file's records as far as they are whole; a length field that points past
     // the end of the file ends the reading.
     static TCodeInsightList ReadLegacyFile(const QString &fileName);
+    static TCodeInsightList ParseLegacyData(const QByteArray &data);
 
     TCodeInsight &AddTemplate(TLanguage language, const QString &name, const QString &description, const QString &code);
     const TCodeInsight *FindTemplate(int language, const QString &name) const;

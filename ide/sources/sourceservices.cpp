@@ -1,6 +1,7 @@
 #include "ide/sources/sourceservices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
@@ -54,7 +55,7 @@ void TSourceServices::Install()
         FWorkbench.ShowEditorPages(PageKind::CSP);
         FCSPs.NewPage();
     });
-    QObject::connect(FCSPs.CSPTree(), &QTreeWidget::itemActivated, FCSPs.CSPControls(),
+    QObject::connect(FCSPs.CSPTree(), &QTreeWidget::itemActivated, &FCSPs,
                      [this] { FWorkbench.ShowEditorPages(PageKind::CSP); });
 
     wb.SetCommandHandler(QStringLiteral("miNewRoutineClick"), [this] {
@@ -78,14 +79,61 @@ void TSourceServices::Install()
     wb.Status().SetReadOnlyPanelHandler([this] { FLifecycle.ToggleObjectLock(); });
 
     // Opening from a list shows the right-hand page of its kind.
-    QObject::connect(FRoutines.RoutinesListView(), &QListWidget::itemActivated, FRoutines.RoutinesControl(),
+    QObject::connect(FRoutines.RoutinesListView(), &QListWidget::itemActivated, &FRoutines,
                      [this] { FWorkbench.ShowEditorPages(PageKind::Routines); });
-    QObject::connect(FGlobals.GlobalsListView(), &QListWidget::itemActivated, FGlobals.Viewer(),
+    QObject::connect(FGlobals.GlobalsListView(), &QListWidget::itemActivated, &FGlobals,
                      [this] { FWorkbench.ShowEditorPages(PageKind::GlobalViewer); });
     if (auto *labels = wb.MainWindow()->findChild<QComboBox *>(QStringLiteral("cbLabelsList"))) {
-        QObject::connect(labels, &QComboBox::textActivated, FRoutines.RoutinesControl(),
+        QObject::connect(labels, &QComboBox::textActivated, &FRoutines,
                          [this](const QString &text) { FRoutines.JumpToLabel(text); });
     }
+    // The lists' pop-up menus.
+    // The handlers end with this object, which goes before the window's lists do.
+    auto popup = [this](QWidget *list, std::initializer_list<std::pair<const char *, std::function<void()>>> items) {
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (const auto &[caption, action] : items) {
+            auto *a = new QAction(QString::fromLatin1(caption), list);
+            QObject::connect(a, &QAction::triggered, &FRoutines, action);
+            list->addAction(a);
+        }
+    };
+    popup(FRoutines.RoutinesListView(),
+          {{"Open / Reload",
+            [this] {
+                if (QListWidgetItem *item = FRoutines.RoutinesListView()->currentItem()) {
+                    FWorkbench.ShowEditorPages(PageKind::Routines);
+                    FRoutines.OpenRoutineTab(item->text(), true);
+                }
+            }},
+           {"Rename", [this] { FRoutines.RenameSelected(); }},
+           {"Delete", [this] { FRoutines.DeleteSelected(); }}});
+    popup(FGlobals.GlobalsListView(),
+          {{"Open / Reload",
+            [this] {
+                if (QListWidgetItem *item = FGlobals.GlobalsListView()->currentItem()) {
+                    FWorkbench.ShowEditorPages(PageKind::GlobalViewer);
+                    FGlobals.ShowReference(item->text());
+                }
+            }},
+           {"Rename...", [this] { FGlobals.RenameSelected(); }},
+           {"Delete", [this] { FGlobals.DeleteSelected(); }}});
+    popup(FCSPs.CSPTree(),
+          {{"Open / Reload",
+            [this] {
+                if (TCSPWorkspace::NodeKind(FCSPs.CSPTree()->currentItem()) == TCSPWorkspace::nkFile) {
+                    FWorkbench.ShowEditorPages(PageKind::CSP);
+                    FCSPs.OpenCSPTab(TCSPWorkspace::NodeUrl(FCSPs.CSPTree()->currentItem()));
+                }
+            }},
+           {"Delete", [this] { FCSPs.DeleteSelected(); }},
+           {"View in browser", [this] { FCSPs.ViewInBrowser(); }}});
+    // Someone else may have changed the open object while the program was in the background.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &FRoutines,
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             FLifecycle.CheckServerTimeStamps();
+                     });
+
     const QString folder = TCodeInsightAdaptor::DefaultFolder();
     QDir().mkpath(folder);
     FTemplates = std::make_unique<TCodeInsightAdaptor>(QDir(folder).filePath(QStringLiteral("studio.dci")));
