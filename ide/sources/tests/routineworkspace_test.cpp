@@ -325,6 +325,30 @@ TEST_F(RoutineWorkspaceTest, DeleteAsksAndClosesTheTab)
     EXPECT_TRUE(project.HookRoutine.isEmpty());
 }
 
+TEST_F(RoutineWorkspaceTest, CompileSavesFirstAndReportsIntoMessages)
+{
+    std::string terminal;
+    connection->OnTerminalOutput = [&terminal](TMConnect *, const QByteArray &text) { terminal += text.toStdString(); };
+    workspace->RoutinesListView()->addItem(QStringLiteral("A2.MAC"));
+    workspace->RoutinesListView()->setCurrentRow(0);
+    workspace->OpenRoutineTab(QStringLiteral("A2.MAC"), true)->insert(QStringLiteral("; changed\r\n"));
+    workspace->CompileCurrentRoutine();
+    // The change went to the server before the compile, which made object code of it.
+    EXPECT_EQ(global("rMAC", {"A2", "0", "1"}), "; changed");
+    EXPECT_TRUE(hasNode("rOBJ", {"A2"}));
+    ASSERT_GE(workbench->messages.size(), 2);
+    EXPECT_TRUE(workbench->messages.first().startsWith(QLatin1String("Compiling A2.MAC - on ")));
+    EXPECT_EQ(workbench->messages.last(), QStringLiteral("Compile Finished"));
+    EXPECT_NE(terminal.find("Compiling routine A2.MAC"), std::string::npos);
+    EXPECT_EQ(workbench->statusText, QStringLiteral("Ready"));
+
+    // Include routines are not compiled.
+    workbench->messages.clear();
+    workspace->OpenRoutineTab(QStringLiteral("A1.INC"), true);
+    workspace->CompileCurrentRoutine();
+    EXPECT_TRUE(workbench->messages.isEmpty());
+}
+
 TEST(ObjectScriptLexer, StylesOfALine)
 {
     const QString line = QStringLiteral("Go s x=\"a\"\"b\",y=$$$M+$L(z) ; note");
