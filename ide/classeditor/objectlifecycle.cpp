@@ -36,20 +36,20 @@ void bestEffort(F &&step)
 } // namespace
 } // namespace objectlifecycle_p
 
-TObjectLifecycle::TObjectLifecycle(IWorkbench &workbench) : FWorkbench(workbench) {}
+TClassObjectLifecycle::TClassObjectLifecycle(IWorkbench &workbench) : FWorkbench(workbench) {}
 
-TMConnect &TObjectLifecycle::connection()
+TMConnect &TClassObjectLifecycle::connection()
 {
     return FWorkbench.Server().Connection();
 }
 
-QString TObjectLifecycle::KindText(int kind)
+QString TClassObjectLifecycle::KindText(int kind)
 {
     static const char *const texts[] = {"", "CLS", "INC", "INT", "MAC", "BAS", "CSP", "CSR", "PRJ"};
     return kind >= 0 && kind <= ObjectKind::Project ? QString::fromLatin1(texts[kind]) : QString();
 }
 
-QString TObjectLifecycle::EventLabel(TObjectEvent event)
+QString TClassObjectLifecycle::EventLabel(TObjectEvent event)
 {
     static const char *const labels[] = {"PostRead", "PreRead", "PreSave", "PostSave", "PostModify", "PostClose"};
     return QString::fromLatin1(labels[int(event)]);
@@ -57,7 +57,7 @@ QString TObjectLifecycle::EventLabel(TObjectEvent event)
 
 // ---- Hook routine -------------------------------------------------------------------------------------
 
-bool TObjectLifecycle::RoutineExists(const QString &routineName)
+bool TClassObjectLifecycle::RoutineExists(const QString &routineName)
 {
     QString global;
     int image = 0;
@@ -71,7 +71,7 @@ bool TObjectLifecycle::RoutineExists(const QString &routineName)
     return answer != "0";
 }
 
-void TObjectLifecycle::CallHookRoutine(TObjectEvent event, const QString &routine, const QString &user,
+void TClassObjectLifecycle::CallHookRoutine(TObjectEvent event, const QString &routine, const QString &user,
                                        const QString &name, int kind, int &mode, QString &message, QString &result)
 {
     using namespace objectlifecycle_p;
@@ -100,7 +100,7 @@ void TObjectLifecycle::CallHookRoutine(TObjectEvent event, const QString &routin
     bestEffort([&] { c.KillLocal(kMessage); });
 }
 
-void TObjectLifecycle::CallProjectHookRoutine(TObjectEvent event, const QString &name, int kind, int &mode,
+void TClassObjectLifecycle::CallProjectHookRoutine(TObjectEvent event, const QString &name, int kind, int &mode,
                                               QString &message, QString &result)
 {
     QString routine = DefaultHookRoutine();
@@ -112,7 +112,7 @@ void TObjectLifecycle::CallProjectHookRoutine(TObjectEvent event, const QString 
     CallHookRoutine(event, routine, user, name, kind, mode, message, result);
 }
 
-bool TObjectLifecycle::FireObjectEvent(TObjectEvent event, const QString &name, int kind)
+bool TClassObjectLifecycle::FireObjectEvent(TObjectEvent event, const QString &name, int kind)
 {
     if (kind == ObjectKind::None)
         return true;
@@ -159,7 +159,7 @@ bool TObjectLifecycle::FireObjectEvent(TObjectEvent event, const QString &name, 
 
 // ---- Server locks, protection, time stamps ----------------------------------------------------------
 
-bool TObjectLifecycle::LockOnServer(const QString &name, int kind)
+bool TClassObjectLifecycle::LockOnServer(const QString &name, int kind)
 {
     using namespace objectlifecycle_p;
     TMConnect &c = connection();
@@ -176,7 +176,7 @@ bool TObjectLifecycle::LockOnServer(const QString &name, int kind)
     return false;
 }
 
-void TObjectLifecycle::UnlockOnServer(const QString &name, int kind)
+void TClassObjectLifecycle::UnlockOnServer(const QString &name, int kind)
 {
     using namespace objectlifecycle_p;
     TMConnect &c = connection();
@@ -188,7 +188,7 @@ void TObjectLifecycle::UnlockOnServer(const QString &name, int kind)
         c.Execute("d ##class(%CSP.Routine).LockRoutine(" + quoted(name) + ",0)");
 }
 
-bool TObjectLifecycle::CheckProtect(const QString &name, int kind)
+bool TClassObjectLifecycle::CheckProtect(const QString &name, int kind)
 {
     using namespace objectlifecycle_p;
     if (apiVersion() < 50)
@@ -200,7 +200,7 @@ bool TObjectLifecycle::CheckProtect(const QString &name, int kind)
     return false;
 }
 
-bool TObjectLifecycle::ClassExists(const QString &className)
+bool TClassObjectLifecycle::ClassExists(const QString &className)
 {
     using namespace objectlifecycle_p;
     const int major = FWorkbench.Server().ServerVersion();
@@ -209,7 +209,7 @@ bool TObjectLifecycle::ClassExists(const QString &className)
         == "1";
 }
 
-bool TObjectLifecycle::ClassHasMethod(const QString &className, const QString &methodName)
+bool TClassObjectLifecycle::ClassHasMethod(const QString &className, const QString &methodName)
 {
     using namespace objectlifecycle_p;
     TMConnect &c = connection();
@@ -233,7 +233,7 @@ bool TObjectLifecycle::ClassHasMethod(const QString &className, const QString &m
     return found;
 }
 
-QString TObjectLifecycle::ObjectTimeStamp(const QString &fileName)
+QString TClassObjectLifecycle::ObjectTimeStamp(const QString &fileName)
 {
     using namespace objectlifecycle_p;
     if (apiVersion() >= 50)
@@ -247,37 +247,37 @@ QString TObjectLifecycle::ObjectTimeStamp(const QString &fileName)
     return QString();
 }
 
-QString TObjectLifecycle::ServerTimeStampToHorolog(const QString &stamp)
+QString TClassObjectLifecycle::ServerTimeStampToHorolog(const QString &stamp)
 {
     return fromServer(connection().Eval("$zdth(" + objectlifecycle_p::quoted(stamp) + ",5)"));
 }
 
-QString TObjectLifecycle::HorologToServerTimeStamp(const QString &horolog)
+QString TClassObjectLifecycle::HorologToServerTimeStamp(const QString &horolog)
 {
     return fromServer(connection().Eval("$zdt(" + objectlifecycle_p::quoted(horolog) + ",3)"));
 }
 
 // ---- The read-only list --------------------------------------------------------------------------------
 
-bool TObjectLifecycle::currentObject(QString &name, int &kind) const
+bool TClassObjectLifecycle::currentObject(QString &name, int &kind) const
 {
     name.clear();
     kind = ObjectKind::None;
     return CurrentObject && CurrentObject(name, kind);
 }
 
-void TObjectLifecycle::setObjectReadOnly(const QString &name, int kind, bool readOnly)
+void TClassObjectLifecycle::setObjectReadOnly(const QString &name, int kind, bool readOnly)
 {
     if (kind == ObjectKind::Class && FWorkbench.ClassWorkspace().CurrentClassName() == name)
         FWorkbench.ClassWorkspace().SetClassReadOnly(readOnly);
 }
 
-void TObjectLifecycle::RefreshReadOnlyPanel()
+void TClassObjectLifecycle::RefreshReadOnlyPanel()
 {
     FWorkbench.Status().SetStatusPanelText(5, IsCurrentObjectLocked() ? QStringLiteral("RO") : QString());
 }
 
-void TObjectLifecycle::AddLockItem(const QString &name, int kind, int number)
+void TClassObjectLifecycle::AddLockItem(const QString &name, int kind, int number)
 {
     QString current;
     int currentKind = 0;
@@ -287,7 +287,7 @@ void TObjectLifecycle::AddLockItem(const QString &name, int kind, int number)
     RefreshReadOnlyPanel();
 }
 
-void TObjectLifecycle::RemoveLockItems(const QString &name, int kind)
+void TClassObjectLifecycle::RemoveLockItems(const QString &name, int kind)
 {
     QString current;
     int currentKind = 0;
@@ -297,19 +297,19 @@ void TObjectLifecycle::RemoveLockItems(const QString &name, int kind)
     RefreshReadOnlyPanel();
 }
 
-bool TObjectLifecycle::IsObjectLocked(const QString &name, int kind)
+bool TClassObjectLifecycle::IsObjectLocked(const QString &name, int kind)
 {
     return FLockItems.IndexOf(quint8(kind), name) >= 0;
 }
 
-bool TObjectLifecycle::IsCurrentObjectLocked()
+bool TClassObjectLifecycle::IsCurrentObjectLocked()
 {
     QString name;
     int kind = 0;
     return currentObject(name, kind) && !name.isEmpty() && IsObjectLocked(name, kind);
 }
 
-void TObjectLifecycle::UpdateLockState()
+void TClassObjectLifecycle::UpdateLockState()
 {
     QString name;
     int kind = 0;
@@ -318,7 +318,7 @@ void TObjectLifecycle::UpdateLockState()
     RefreshReadOnlyPanel();
 }
 
-void TObjectLifecycle::ToggleObjectLock()
+void TClassObjectLifecycle::ToggleObjectLock()
 {
     QString name;
     int kind = 0;
@@ -334,7 +334,7 @@ void TObjectLifecycle::ToggleObjectLock()
 
 // ---- Reload on activation --------------------------------------------------------------------------
 
-void TObjectLifecycle::CheckServerTimeStamps()
+void TClassObjectLifecycle::CheckServerTimeStamps()
 {
     if (FCheckingTimeStamps)
         return;

@@ -32,9 +32,9 @@
 
 class TMConnect;
 
-class TObjectLifecycle : public IObjectLifecycle {
+class TClassObjectLifecycle : public IObjectLifecycle {
 public:
-    explicit TObjectLifecycle(IWorkbench &workbench);
+    explicit TClassObjectLifecycle(IWorkbench &workbench);
 
     // The object-API version as major*10+minor (the class editor's, read once per connection).
     std::function<int()> ApiVersion;

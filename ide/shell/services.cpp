@@ -56,13 +56,13 @@ private:
 } // namespace services_p
 
 TIdeServices::TIdeServices(TMainForm &form)
-    : FForm(form), FLifecycle(std::make_unique<TObjectLifecycle>(form)),
+    : FForm(form), FLifecycle(std::make_unique<TClassObjectLifecycle>(form)),
       FClasses(std::make_unique<TClassWorkspace>(form)),
       FDesignHost(std::make_unique<services_p::TDesignPageHost>(form))
 {
     TClassWorkspace *classes = FClasses.get();
     classes->SetDesignerHost(FDesignHost.get());
-    TObjectLifecycle *lifecycle = FLifecycle.get();
+    TClassObjectLifecycle *lifecycle = FLifecycle.get();
     lifecycle->ApiVersion = [classes] { return classes->ServerApiVersion(); };
     // The current object is what the browser tab shown has selected.
     lifecycle->CurrentObject = [&form, classes](QString &name, int &kind) {

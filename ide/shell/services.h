@@ -9,7 +9,7 @@
 class IClassDesignHost;
 class TClassWorkspace;
 class TMainForm;
-class TObjectLifecycle;
+class TClassObjectLifecycle;
 
 class TIdeServices {
 public:
@@ -18,12 +18,12 @@ public:
     TIdeServices(const TIdeServices &) = delete;
     TIdeServices &operator=(const TIdeServices &) = delete;
 
-    TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
+    TClassObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
 
 private:
     TMainForm &FForm;
-    std::unique_ptr<TObjectLifecycle> FLifecycle;
+    std::unique_ptr<TClassObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
 };

@@ -11,6 +11,7 @@
 #include "ide/connection/conform.h"
 #include "ide/interchange/wizards/compileoptionsform.h"
 #include "ide/interchange/wizards/openprojectform.h"
+#include "ide/sources/sourceservices.h"
 #include "platform/crash/crashreporter.h"
 
 #include <QApplication>
@@ -67,6 +68,8 @@ int RunMainBlock()
     mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
     auto services = std::make_unique<TIdeServices>(*mainForm);
 
+    auto sources = std::make_unique<TSourceServices>(*mainForm);
+    sources->Install();
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -78,6 +81,8 @@ int RunMainBlock()
     } catch (const KorvelError &) {
         // The server is gone already; nothing is left to tell it.
     }
+    mainForm->SetSourceWorkspace(nullptr);
+    sources.reset();
     services.reset();
     mainForm.reset();
     dm.reset();

@@ -6,6 +6,11 @@
 //                                       the value "". What the job's node held before is gone.
 //                                       A second argument that is not 0 keeps only the "%"
 //                                       globals; 0 keeps every global.
+//   d GetDir^%GD(namespace, array)     sets array(name)="" in the caller's locals for every global
+//                                      of the namespace (the name without "^"); what array held
+//                                      is kept. "%SYS" holds the "%" globals only; every other
+//                                      namespace sees all of them (the "%" globals are mapped
+//                                      in). array must be a local variable name.
 //
 // The directory is the store's: every global that has a node.
 
@@ -14,6 +19,23 @@
 #include "testserver/system/facilities.h"
 
 namespace ts {
+
+namespace globaldirectory_p {
+
+bool isLocalName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 31)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name.at(i);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!(letter || (i == 0 ? c == '%' : (c >= '0' && c <= '9'))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace globaldirectory_p
 
 void registerGlobalDirectory(NativeRegistry &registry)
 {
@@ -39,6 +61,26 @@ void registerGlobalDirectory(NativeRegistry &registry)
             for (const QByteArray &name : std::as_const(names))
                 data.set("%utility", {job, '^' + name}, StoredValue{QByteArray(), false});
         });
+        return Value();
+    });
+    gd.label("GetDir", [](RoutineCall &call) {
+        const QByteArray nameSpace = call.args.value(0).toBytes().toUpper();
+        const QByteArray array = call.args.value(1).toBytes();
+        if (!globaldirectory_p::isLocalName(array))
+            throw MError("<ILLEGAL VALUE>", "GetDir^%GD");
+        if (nameSpace.isEmpty())
+            throw MError("<NAMESPACE>", "GetDir^%GD");
+        const bool systemOnly = nameSpace == "%SYS";
+        QList<QByteArray> names;
+        call.process.store().withLock([&](GlobalData &data) {
+            for (QByteArray name = data.orderGlobalName({}); !name.isEmpty(); name = data.orderGlobalName(name)) {
+                if (!systemOnly || name.startsWith('%'))
+                    names.append(name);
+            }
+        });
+        const auto variable = call.process.localVariable(array, true);
+        for (const QByteArray &name : std::as_const(names))
+            variable->set({name}, Value(QByteArray()));
         return Value();
     });
     registry.addRoutine(std::move(gd));

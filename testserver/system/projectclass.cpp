@@ -10,6 +10,10 @@
 //   SetPicturesList/SetIconsList  one new stream per name in the array property and in the
 //                                 caller's local array stream(name), for the client to fill
 //   CheckExistsProject(name), Delete(name)   class methods, and the CSP ones of cspfacilities.cpp
+//   TS(name)                      class method: a source's time stamp (routinemanager.h)
+//   GetGlobalNodeAsBitString(v)   class method: v read as a bit string, $LIST(n, "", bits): the
+//                                 bytes of v in order, each from its lowest bit, n = 8 x bytes,
+//                                 bits one "0" or "1" per bit
 
 #include "testserver/system/projectclass.h"
 
@@ -18,6 +22,7 @@
 #include "testserver/system/blobstore.h"
 #include "testserver/system/facilities.h"
 #include "testserver/system/fileclass.h"
+#include "testserver/system/routinemanager.h"
 
 #include <zlib.h>
 
@@ -521,6 +526,19 @@ void registerProjectClass(NativeRegistry &registry, SystemContext &system)
         return Value(1);
     });
     addCspProjectMethods(project, system);
+    project.classMethod("TS", [&system](MethodCall &call) {
+        return Value(sourceTimeStamp(call.process, system, call.args.value(0).toBytes()));
+    });
+    project.classMethod("GetGlobalNodeAsBitString", [](MethodCall &call) {
+        const QByteArray value = call.args.value(0).toBytes();
+        QByteArray bits;
+        bits.reserve(value.size() * 8);
+        for (const char byte : value) {
+            for (int bit = 0; bit < 8; ++bit)
+                bits.append((quint8(byte) >> bit) & 1 ? '1' : '0');
+        }
+        return Value(listBuild({Value(qint64(bits.size())), Value(QByteArray()), Value(bits)}));
+    });
     registry.addClass(std::move(project));
 }
 

@@ -1,5 +1,5 @@
-// %Library.Routine: %New(name), Name, Compile, and the class methods LockRoutine(name, flag) and
-// Exists(name).
+// %Library.Routine: %New(name), Name, Compile, and the class methods LockRoutine(name, flag),
+// CheckProtect(name) and Exists(name).
 //
 // Compile differs by server generation, as the programs expect:
 //   version 4 and later  Compile(flags) writes the compiler's report to the terminal, one line
@@ -17,6 +17,7 @@
 #include "testserver/script/routines.h"
 #include "testserver/script/status.h"
 #include "testserver/system/facilities.h"
+#include "testserver/system/routinemanager.h"
 #include "testserver/system/systemcontext.h"
 
 #include <QDateTime>
@@ -226,6 +227,14 @@ void registerRoutineClass(NativeRegistry &registry, SystemContext &system)
     cls.classMethod("LockRoutine", [](MethodCall &call) {
         return Value(lockSourceObject(call.process, kRoutineLock, call.args.value(0).toBytes(),
                                       call.args.value(1).toBool()));
+    });
+    // 1 when the routine is mapped into the job's namespace from another one (routinemanager.h).
+    cls.classMethod("CheckProtect", [](MethodCall &call) {
+        QByteArray name;
+        QByteArray ext;
+        if (!splitRoutineName(call.args.value(0).toBytes(), &name, &ext))
+            return Value(0);
+        return Value(isMappedSource(call.process, "RTN", name) ? 1 : 0);
     });
     cls.classMethod("Exists", [](MethodCall &call) {
         QByteArray name;

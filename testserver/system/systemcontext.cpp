@@ -1,5 +1,7 @@
 #include "testserver/system/systemcontext.h"
 
+#include "testserver/system/routinemanager.h"
+
 #include "testserver/script/userclasses.h"
 #include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
@@ -30,6 +32,7 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerMessageFacilities(FRegistry, *this);
     registerGlobalDirectory(FRegistry);
     registerClassStatusFacilities(FRegistry, *this);
+    registerRoutineManager(FRegistry, *this);
 }
 
 void SystemContext::setClientAddress(int job, const QByteArray &address)

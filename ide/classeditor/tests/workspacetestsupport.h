@@ -129,7 +129,7 @@ protected:
         return *form;
     }
     TClassWorkspace &ws() { return services->Classes(); }
-    TObjectLifecycle &lifecycle() { return services->Lifecycle(); }
+    TClassObjectLifecycle &lifecycle() { return services->Lifecycle(); }
     TMConnect &conn() { return *dm->CC; }
 
     // A class stored on the server through the class model.

@@ -1,0 +1,79 @@
+// Grabs a routine tab and the global viewer to PNG files, against an in-process test server with
+// the sample namespace, for a look by eye:
+//   korvel_sources_shots ROUTINE.png GLOBALS.png
+
+#include "core/mconnect.h"
+#include "ide/sources/codeeditor.h"
+#include "ide/sources/globalworkspace.h"
+#include "ide/sources/routineworkspace.h"
+#include "ide/sources/tests/fakeworkbench.h"
+#include "testserver/system/testserver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    ts::TestServerOptions options;
+    options.sample = true;
+    ts::TestServer server(options);
+    const auto port = server.start();
+    TMConnect connection;
+    connection.SetServerAddress(QStringLiteral("127.0.0.1"));
+    connection.SetServerPort(port);
+    connection.SetNameSpace(QStringLiteral("USER"));
+    connection.SetActive(true);
+
+    sourcestest::FakeWorkbench workbench(&connection);
+    TObjectLifecycle lifecycle(workbench);
+    TRoutineWorkspace routines(workbench, lifecycle);
+    lifecycle.RegisterClient(TBrowserTab::Routines, {okInclude, okIntermediate, okMacro, okBasic}, &routines);
+    TGlobalWorkspace globals(workbench);
+
+    QSplitter routineWindow;
+    routineWindow.addWidget(routines.RoutinesListView());
+    routineWindow.addWidget(routines.RoutinesControl());
+    routineWindow.setSizes({180, 620});
+    routineWindow.resize(800, 480);
+    routines.LoadRoutineList(QStringLiteral("*.*"));
+    routines.RoutinesListView()->setCurrentRow(0);
+    routines.OpenRoutineTab(QStringLiteral("KRVDEFS.INC"), true);
+    routines.OpenRoutineTab(QStringLiteral("KRVREPORT.MAC"), true);
+    routineWindow.show();
+    QApplication::processEvents();
+    routineWindow.grab().save(QString::fromLocal8Bit(argv[1]));
+
+    QSplitter globalWindow;
+    globalWindow.addWidget(globals.GlobalsListView());
+    globalWindow.addWidget(globals.Viewer());
+    globalWindow.setSizes({180, 620});
+    globalWindow.resize(800, 520);
+    globals.LoadGlobalsList(QStringLiteral("*"));
+    globals.ReferenceEdit()->setEditText(QStringLiteral("^KRVSample"));
+    globals.ShowReference(QStringLiteral("^KRVSample"));
+    // A node with a value selected, so the value pages show it.
+    if (QTreeWidgetItem *top = globals.GlobalTreeView()->topLevelItem(0)) {
+        for (int i = 0; i < top->childCount(); ++i) {
+            QTreeWidgetItem *child = top->child(i);
+            if (!child->text(0).startsWith(QLatin1String("^KRVSample(\"Customer\")")))
+                continue;
+            child->setExpanded(true);
+            if (child->childCount() > 0)
+                globals.GlobalTreeView()->setCurrentItem(child->child(0));
+        }
+    }
+    globalWindow.show();
+    QApplication::processEvents();
+    globalWindow.grab().save(QString::fromLocal8Bit(argv[2]));
+    connection.SetActive(false);
+    server.stop();
+    return 0;
+}
