@@ -1,5 +1,7 @@
 #include "runtime/engine/projectsteps.h"
 
+#include "runtime/data/dbwrappers/datawrappers.h"
+
 #include "runtime/engine/application.h"
 #include "runtime/engine/dm.h"
 #include "runtime/engine/watchform.h"
@@ -119,6 +121,7 @@ void registerEngineWrappers()
     registerFormWrappers();
     RegisterClasses<TMApplication>();
     registerChartWrappers();
+    registerDataWrappers();
 }
 
 bool IsServerClassName(const QString &name)

@@ -766,6 +766,8 @@ void registerRuntimeClasses(NativeRegistry &registry)
             cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
             cls.method("FindItemID", [](MethodCall &call) { return gridColumnPeer(call, "FindItemID"); });
         }
+        if (wrapper == "TMFieldDefs")
+            cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
         registry.addClass(std::move(cls));
     }
     registerBindingMacros();

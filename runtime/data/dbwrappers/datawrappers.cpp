@@ -1,0 +1,8 @@
+#include "runtime/data/dbwrappers/datawrappers.h"
+
+#include "runtime/data/dbwrappers/mdataset.h"
+
+void registerDataWrappers()
+{
+    registerDataSetWrappers();
+}
