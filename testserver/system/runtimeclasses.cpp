@@ -142,6 +142,12 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMPieSeries", "TMChartSeries"},
         {"TMChartShape", "TMChartSeries"},
         {"TMFastLineSeries", "TMChartSeries"},
+        {"TMDBEdit", "TMEdit"},
+        {"TMDBLabel", "TMLabel"},
+        {"TMDBMemo", "TMMemo"},
+        {"TMDBCheckBox", "TMCheckBox"},
+        {"TMDBComboBox", "TMComboBox"},
+        {"TMDBLookupComboBox", "TMDBComboBox"},
     };
     return table;
 }
@@ -161,7 +167,7 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMListView", "Items", "TMListItems"},
         {"TMListView", "Columns", "TMListColumns"},
         {"TMTreeView", "Items", "TMTreeNodes"},
-        {"TMDBGrid", "Columns", "TMGridColumns"},
+        {"TMDBGrid", "Columns", "TMStrings"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
         {"TMStatusPanel", "GaugeAttrs", "TMGaugeAttrs"},
         {"TMNotebook", "Pages", "TMStrings"},

@@ -1,0 +1,240 @@
+#include "runtime/data/dbwrappers/mdbcontrols.h"
+
+#include "runtime/data/dbwrappers/mdataset.h"
+
+#include "runtime/controls/gridsupport.h"
+#include "runtime/controls/subwrappers.h"
+
+#include "runtime/objects/canvasobject.h"
+#include "runtime/objects/classbuilder.h"
+
+// The grid's column lines as the strings the server reads and writes: every change sets the grid's
+// columns anew.
+class DBGridColumnsStrings : public StringsObject {
+public:
+    DBGridColumnsStrings(TDBGrid *grid, QObject *parent) : StringsObject(parent), FGrid(grid) {}
+
+    int count() const override { return int(lines().size()); }
+    QString get(int index) const override { return lines().at(index); }
+    int objectAt(int) const override { return 0; }
+    void put(int index, const QString &text) override
+    {
+        QStringList l = lines();
+        l[index] = text;
+        store(l);
+    }
+    void putObject(int, int) override {}
+    void insertItem(int index, const QString &text, int) override
+    {
+        QStringList l = lines();
+        l.insert(index, text);
+        store(l);
+    }
+    void deleteItem(int index) override
+    {
+        QStringList l = lines();
+        l.removeAt(index);
+        store(l);
+    }
+    void clearItems() override { store({}); }
+
+private:
+    QStringList lines() const { return FGrid ? FGrid->Columns() : QStringList(); }
+    void store(const QStringList &l)
+    {
+        if (FGrid)
+            FGrid->SetColumns(l);
+    }
+    QPointer<TDBGrid> FGrid;
+};
+
+namespace mdbcontrols_p {
+namespace {
+
+TFDataSource *sourceOf(TMComponent *wrapper)
+{
+    auto *source = dynamic_cast<TMDataSource *>(wrapper);
+    return source ? source->Source() : nullptr;
+}
+
+// DataField and DataSource, which every data-aware wrapper adds.
+template <typename W>
+void declareBinding(TMClassBuilder<W> &c)
+{
+    c.property("DataField", [](W &w) { return w.DBControl().DataField(); },
+               [](W &w, const QString &v) { w.DBControl().SetDataField(v); })
+        .orefProperty("DataSource", [](W &w) { return dataWrapperOrefNumber(w.DBControl().DataSource()); },
+                      [](W &w, TMComponent *v) { w.DBControl().SetDataSource(sourceOf(v)); });
+}
+
+template <typename W>
+void declareReadOnly(TMClassBuilder<W> &c)
+{
+    c.property("ReadOnly", [](W &w) { return w.DBControl().ReadOnly(); },
+               [](W &w, bool v) { w.DBControl().SetReadOnly(v); });
+}
+
+QWidget *ownerWidget(QObject *owner)
+{
+    return qobject_cast<QWidget *>(owner);
+}
+
+constexpr quint32 DBGridEvents =
+    gridsupport::evAcceptEditKey | gridsupport::evCancelEdit | gridsupport::evCheckButton | gridsupport::evChangeFocus
+    | gridsupport::evFixedCellClick | gridsupport::evColumnSized | gridsupport::evRowSized | gridsupport::evGetEditLimit
+    | gridsupport::evEditChange | gridsupport::evShowEditor | gridsupport::evGetEditAlign | gridsupport::evGetEditStyle
+    | gridsupport::evGetPicklist | gridsupport::evEditButtonClick | gridsupport::evColumnMoved | gridsupport::evDrawCell
+    | gridsupport::evGetEditMask | gridsupport::evGetEditText | gridsupport::evRowMoved | gridsupport::evSelectCell
+    | gridsupport::evSetEditText | gridsupport::evTopLeftChanged;
+
+} // namespace
+} // namespace mdbcontrols_p
+
+// ---- The data-aware control wrappers -----------------------------------------------------------
+
+KORVEL_DEFINE_WRAPPER(TMDBEdit)
+
+void TMDBEdit::declare(TMClassBuilder<TMDBEdit> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+}
+
+TMDBEdit::TMDBEdit(QObject *owner) : TMEdit(owner, new TDBEdit(mdbcontrols_p::ownerWidget(owner))) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBLabel)
+
+void TMDBLabel::declare(TMClassBuilder<TMDBLabel> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+}
+
+TMDBLabel::TMDBLabel(QObject *owner) : TMLabel(owner, new TDBLabel(mdbcontrols_p::ownerWidget(owner))) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBMemo)
+
+void TMDBMemo::declare(TMClassBuilder<TMDBMemo> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+}
+
+TMDBMemo::TMDBMemo(QObject *owner) : TMMemo(owner, new TDBMemo) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBCheckBox)
+
+void TMDBCheckBox::declare(TMClassBuilder<TMDBCheckBox> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    mdbcontrols_p::declareReadOnly(c);
+    c.property("ValueChecked", [](TMDBCheckBox &w) { return w.DBControl().ValueChecked(); },
+               [](TMDBCheckBox &w, const QString &v) { w.DBControl().SetValueChecked(v); })
+        .property("ValueUnchecked", [](TMDBCheckBox &w) { return w.DBControl().ValueUnchecked(); },
+                  [](TMDBCheckBox &w, const QString &v) { w.DBControl().SetValueUnchecked(v); });
+}
+
+TMDBCheckBox::TMDBCheckBox(QObject *owner) : TMCheckBox(owner, new TDBCheckBox) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBComboBox)
+
+void TMDBComboBox::declare(TMClassBuilder<TMDBComboBox> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    mdbcontrols_p::declareReadOnly(c);
+}
+
+TMDBComboBox::TMDBComboBox(QObject *owner) : TMComboBox(owner, new TDBComboBox) {}
+
+TMDBComboBox::TMDBComboBox(QObject *owner, TDBComboBox *combo) : TMComboBox(owner, combo) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBLookupComboBox)
+
+void TMDBLookupComboBox::declare(TMClassBuilder<TMDBLookupComboBox> &c)
+{
+    using W = TMDBLookupComboBox;
+    c.property("KeyField", [](W &w) { return w.Lookup().KeyField(); },
+               [](W &w, const QString &v) { w.Lookup().SetKeyField(v); })
+        .property("ListField", [](W &w) { return w.Lookup().ListField(); },
+                  [](W &w, const QString &v) { w.Lookup().SetListField(v); })
+        .orefProperty("ListSource", [](W &w) { return dataWrapperOrefNumber(w.Lookup().ListSource()); },
+                      [](W &w, TMComponent *v) { w.Lookup().SetListSource(mdbcontrols_p::sourceOf(v)); });
+}
+
+TMDBLookupComboBox::TMDBLookupComboBox(QObject *owner) : TMDBComboBox(owner, new TDBLookupComboBox) {}
+
+// ---- TMDBGrid -----------------------------------------------------------------------------------
+
+KORVEL_DEFINE_WRAPPER(TMDBGrid)
+
+void TMDBGrid::declare(TMClassBuilder<TMDBGrid> &c)
+{
+    using W = TMDBGrid;
+    gridsupport::declareCommonProperties(c);
+    c.property("ReadOnly", [](W &w) { return w.DBGrid().ReadOnly(); }, [](W &w, bool v) { w.DBGrid().SetReadOnly(v); });
+    c.orefProperty("DataSource", [](W &w) { return dataWrapperOrefNumber(w.DBGrid().DataSource()); },
+                   [](W &w, TMComponent *v) { w.DBGrid().SetDataSource(mdbcontrols_p::sourceOf(v)); })
+        .property("Columns", &W::Columns, &W::SetColumns)
+        // The columns follow the column lines; a written count changes nothing.
+        .property("ColCount", [](W &w) { return w.DBGrid().ColCount(); }, [](W &, int) {})
+        .property("RowCount", [](W &w) { return w.DBGrid().RowCount(); },
+                  [](W &w, int v) { w.DBGrid().SetRowCount(v); })
+        .property("DefaultColWidth", [](W &w) { return w.DBGrid().DefaultColWidth(); },
+                  [](W &w, int v) { w.DBGrid().SetDefaultColWidth(v); })
+        .property("DefaultDrawing", [](W &w) { return w.DBGrid().DefaultDrawing(); },
+                  [](W &w, bool v) { w.DBGrid().SetDefaultDrawing(v); })
+        .property("FixedButtons", [](W &w) { return w.DBGrid().FixedButtons(); },
+                  [](W &w, bool v) { w.DBGrid().SetFixedButtons(v); })
+        .property("LeftCol", [](W &w) { return w.DBGrid().LeftCol(); }, [](W &w, int v) { w.DBGrid().SetLeftCol(v); })
+        .property("GridHeight", [](W &w) { return w.DBGrid().GridHeight(); })
+        .property("GridWidth", [](W &w) { return w.DBGrid().GridWidth(); })
+        .event("OnAcceptEditKey")
+        .event("OnCancelEdit")
+        .event("OnCheckButton")
+        .event("OnChangeFocus")
+        .event("OnFixedCellClick")
+        .event("OnColumnSized")
+        .event("OnRowSized")
+        .event("OnGetEditLimit")
+        .event("OnEditChange")
+        .event("OnShowEditor")
+        .event("OnGetEditAlign")
+        .event("OnGetEditStyle")
+        .event("OnGetPicklist")
+        .event("OnEditButtonClick")
+        .event("OnColumnMoved")
+        .event("OnDrawCell")
+        .event("OnGetEditMask")
+        .event("OnGetEditText")
+        .event("OnRowMoved")
+        .event("OnSelectCell")
+        .event("OnSetEditText")
+        .event("OnTopLeftChanged");
+}
+
+TMDBGrid::TMDBGrid(QObject *owner) : TMWinControl(owner)
+{
+    auto *grid = new TDBGrid();
+    SetControl(grid, owner);
+    FCanvasObject = new CanvasObject(grid);
+    FCanvas = createWrapper<TMCanvas>(this);
+    FCanvas->AttachCanvas(FCanvasObject);
+    FColumnList = new DBGridColumnsStrings(grid, this);
+    FColumns = createWrapper<TMStrings>(this);
+    FColumns->AttachStrings(FColumnList);
+}
+
+void TMDBGrid::SetColumns(TMStrings *source)
+{
+    if (source && source->Strings())
+        DBGrid().SetColumns(source->Strings()->entries());
+}
+
+void TMDBGrid::BindEvents()
+{
+    TMWinControl::BindEvents();
+    if (auto *grid = Wrapped<TDBGrid>())
+        gridsupport::bindEvents(*this, *grid, mdbcontrols_p::DBGridEvents, FCanvasObject);
+}
+
+void registerDBControlWrappers()
+{
+    RegisterClasses<TMDBEdit, TMDBLabel, TMDBMemo, TMDBCheckBox, TMDBComboBox, TMDBLookupComboBox, TMDBGrid>();
+}
