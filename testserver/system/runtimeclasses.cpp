@@ -148,6 +148,10 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMDBCheckBox", "TMCheckBox"},
         {"TMDBComboBox", "TMComboBox"},
         {"TMDBLookupComboBox", "TMDBComboBox"},
+        {"TMDBNumberEdit", "TMNumberEdit"},
+        {"TMDBDateEdit", "TMDateEdit"},
+        {"TMDBRadioGroup", "TMRadioGroup"},
+        {"TMDBImage", "TMImage"},
     };
     return table;
 }
@@ -168,6 +172,7 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMListView", "Columns", "TMListColumns"},
         {"TMTreeView", "Items", "TMTreeNodes"},
         {"TMDBGrid", "Columns", "TMStrings"},
+        {"TMDBRadioGroup", "Values", "TMStrings"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
         {"TMStatusPanel", "GaugeAttrs", "TMGaugeAttrs"},
         {"TMNotebook", "Pages", "TMStrings"},

@@ -1,6 +1,9 @@
 #include "runtime/data/dbcontrols/dbcontrols.h"
 
+#include <QBuffer>
 #include <QKeyEvent>
+
+#include <cmath>
 
 namespace dbcontrols_p {
 namespace {
@@ -507,4 +510,143 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
     if (FBlobPending)
         SaveToField();
     QPlainTextEdit::focusOutEvent(event);
+}
+
+// ---- TDBNumberEdit ------------------------------------------------------------------------------
+
+TDBNumberEdit::TDBNumberEdit(QWidget *parent) : vcl::CalcEdit(parent)
+{
+    // After the edit has read its value from what was typed.
+    connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
+}
+
+TDBNumberEdit::~TDBNumberEdit()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBNumberEdit::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setValue(field->GetAsInteger());
+}
+
+void TDBNumberEdit::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        field->SetAsInteger(int(std::nearbyint(value())));
+        FBinding.NotifyWritten();
+    }
+}
+
+// ---- TDBDateEdit --------------------------------------------------------------------------------
+
+TDBDateEdit::TDBDateEdit(QWidget *parent) : vcl::DateEdit(parent)
+{
+    // After the edit has read its date from what was typed.
+    connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
+}
+
+TDBDateEdit::~TDBDateEdit()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBDateEdit::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setDate(field->GetAsString().isEmpty() ? 0.0 : field->GetAsDateTime());
+}
+
+void TDBDateEdit::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        // The empty date is no day: it is stored as no value.
+        if (date() == 0.0)
+            field->SetAsString(QString());
+        else
+            field->SetAsDateTime(date());
+        FBinding.NotifyWritten();
+    }
+}
+
+// ---- TDBRadioGroup ------------------------------------------------------------------------------
+
+TDBRadioGroup::TDBRadioGroup(QWidget *parent) : vcl::RadioGroup(parent)
+{
+    connect(this, &vcl::RadioGroup::itemClicked, this, [this] { userChange(); });
+}
+
+TDBRadioGroup::~TDBRadioGroup()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBRadioGroup::SetValues(const QStringList &values)
+{
+    FValues = values;
+    LoadFromField();
+}
+
+void TDBRadioGroup::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setItemIndex(FValues.indexOf(field->GetDisplayText()));
+}
+
+void TDBRadioGroup::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    const int index = itemIndex();
+    if (!field || index < 0 || index >= FValues.size())
+        return;
+    field->SetAsString(FValues.at(index));
+    FBinding.NotifyWritten();
+}
+
+// ---- TDBImage -----------------------------------------------------------------------------------
+
+TDBImage::TDBImage(QWidget *parent) : vcl::ImageBox(parent) {}
+
+TDBImage::~TDBImage()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBImage::LoadFromField()
+{
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setPicture(QImage());
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const auto *blob = dynamic_cast<const TFBlobField *>(field);
+    if (!blob)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+    setPicture(QImage::fromData(blob->CachedData()));
+}
+
+void TDBImage::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    auto *blob = dynamic_cast<TFBlobField *>(field);
+    if (!blob)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture().save(&buffer, "BMP");
+    blob->SaveToServer(bytes);
+    FBinding.NotifyWritten();
 }

@@ -17,7 +17,10 @@
 
 #include "runtime/data/fdataset/fdataset.h"
 
+#include "platform/vcl/comboedits.h"
+#include "platform/vcl/graphiccontrols.h"
 #include "platform/vcl/newlabel.h"
+#include "platform/vcl/vclpanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,3 +235,90 @@ private:
     TDBFieldLink FBinding;
     bool FBlobPending = false;
 };
+
+// The control helpers every simple data-aware control below shares: the binding, the read-only
+// flag and the reload-or-save rule of a user change.
+#define KORVEL_DB_BINDING_MEMBERS                                                                  \
+public:                                                                                            \
+    TFDataSource *DataSource() const { return FBinding.DataSource(); }                            \
+    void SetDataSource(TFDataSource *source)                                                       \
+    {                                                                                              \
+        FBinding.SetDataSource(source);                                                            \
+        LoadFromField();                                                                           \
+    }                                                                                              \
+    QString DataField() const { return FBinding.DataField(); }                                    \
+    void SetDataField(const QString &name)                                                         \
+    {                                                                                              \
+        FBinding.SetDataField(name);                                                               \
+        LoadFromField();                                                                           \
+    }                                                                                              \
+    bool ReadOnly() const { return FReadOnly; }                                                    \
+    void SetReadOnly(bool value) { FReadOnly = value; }                                            \
+                                                                                                   \
+private:                                                                                           \
+    void userChange()                                                                              \
+    {                                                                                              \
+        if (FBinding.Loading())                                                                    \
+            return;                                                                                \
+        if (FReadOnly)                                                                             \
+            LoadFromField();                                                                       \
+        else                                                                                       \
+            SaveToField();                                                                         \
+    }                                                                                              \
+    TDBFieldLink FBinding{[this] { LoadFromField(); }, [this] { LoadFromField(); }};              \
+    bool FReadOnly = true;
+
+// The number: the field's integer; a change writes the value rounded half to even.
+class TDBNumberEdit : public vcl::CalcEdit {
+    Q_OBJECT
+    KORVEL_DB_BINDING_MEMBERS
+public:
+    explicit TDBNumberEdit(QWidget *parent = nullptr);
+    ~TDBNumberEdit() override;
+    void LoadFromField();
+    void SaveToField();
+};
+
+// The date; an empty field shows the empty date, and the empty date is written as the empty value.
+class TDBDateEdit : public vcl::DateEdit {
+    Q_OBJECT
+    KORVEL_DB_BINDING_MEMBERS
+public:
+    explicit TDBDateEdit(QWidget *parent = nullptr);
+    ~TDBDateEdit() override;
+    void LoadFromField();
+    void SaveToField();
+};
+
+// The button whose entry in Values equals the field's text; a click writes that entry. A button
+// without an entry (Values shorter than the buttons) writes nothing.
+class TDBRadioGroup : public vcl::RadioGroup {
+    Q_OBJECT
+    KORVEL_DB_BINDING_MEMBERS
+public:
+    explicit TDBRadioGroup(QWidget *parent = nullptr);
+    ~TDBRadioGroup() override;
+    const QStringList &Values() const { return FValues; }
+    void SetValues(const QStringList &values);
+    void LoadFromField();
+    void SaveToField();
+
+private:
+    QStringList FValues;
+};
+
+// The picture held by a blob or stream field. Any other field shows nothing and is reported as
+// EDatabaseError "Field "X" holds no picture".
+class TDBImage : public vcl::ImageBox {
+    Q_OBJECT
+    KORVEL_DB_BINDING_MEMBERS
+public:
+    explicit TDBImage(QWidget *parent = nullptr);
+    ~TDBImage() override;
+    void LoadFromField();
+    void SaveToField();
+    // The user (or the server) gave the control a new picture: it goes to the field.
+    void PictureChanged() { userChange(); }
+};
+
+#undef KORVEL_DB_BINDING_MEMBERS

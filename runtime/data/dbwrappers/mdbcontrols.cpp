@@ -8,44 +8,43 @@
 #include "runtime/objects/canvasobject.h"
 #include "runtime/objects/classbuilder.h"
 
-// The grid's column lines as the strings the server reads and writes: every change sets the grid's
-// columns anew.
-class DBGridColumnsStrings : public StringsObject {
+// A list of lines that lives in a control (the grid's columns, a radio group's values) as the
+// strings the server reads and writes: every change stores the whole list back.
+class DBControlListStrings : public StringsObject {
 public:
-    DBGridColumnsStrings(TDBGrid *grid, QObject *parent) : StringsObject(parent), FGrid(grid) {}
+    DBControlListStrings(std::function<QStringList()> read, std::function<void(const QStringList &)> write,
+                         QObject *parent)
+        : StringsObject(parent), FRead(std::move(read)), FWrite(std::move(write))
+    {
+    }
 
-    int count() const override { return int(lines().size()); }
-    QString get(int index) const override { return lines().at(index); }
+    int count() const override { return int(FRead().size()); }
+    QString get(int index) const override { return FRead().at(index); }
     int objectAt(int) const override { return 0; }
     void put(int index, const QString &text) override
     {
-        QStringList l = lines();
+        QStringList l = FRead();
         l[index] = text;
-        store(l);
+        FWrite(l);
     }
     void putObject(int, int) override {}
     void insertItem(int index, const QString &text, int) override
     {
-        QStringList l = lines();
+        QStringList l = FRead();
         l.insert(index, text);
-        store(l);
+        FWrite(l);
     }
     void deleteItem(int index) override
     {
-        QStringList l = lines();
+        QStringList l = FRead();
         l.removeAt(index);
-        store(l);
+        FWrite(l);
     }
-    void clearItems() override { store({}); }
+    void clearItems() override { FWrite({}); }
 
 private:
-    QStringList lines() const { return FGrid ? FGrid->Columns() : QStringList(); }
-    void store(const QStringList &l)
-    {
-        if (FGrid)
-            FGrid->SetColumns(l);
-    }
-    QPointer<TDBGrid> FGrid;
+    std::function<QStringList()> FRead;
+    std::function<void(const QStringList &)> FWrite;
 };
 
 namespace mdbcontrols_p {
@@ -216,7 +215,13 @@ TMDBGrid::TMDBGrid(QObject *owner) : TMWinControl(owner)
     FCanvasObject = new CanvasObject(grid);
     FCanvas = createWrapper<TMCanvas>(this);
     FCanvas->AttachCanvas(FCanvasObject);
-    FColumnList = new DBGridColumnsStrings(grid, this);
+    const QPointer<TDBGrid> guarded(grid);
+    FColumnList = new DBControlListStrings([guarded] { return guarded ? guarded->Columns() : QStringList(); },
+                                           [guarded](const QStringList &l) {
+                                               if (guarded)
+                                                   guarded->SetColumns(l);
+                                           },
+                                           this);
     FColumns = createWrapper<TMStrings>(this);
     FColumns->AttachStrings(FColumnList);
 }
@@ -234,7 +239,79 @@ void TMDBGrid::BindEvents()
         gridsupport::bindEvents(*this, *grid, mdbcontrols_p::DBGridEvents, FCanvasObject);
 }
 
+// ---- Number and date edits, radio group, image ------------------------------------------------
+
+KORVEL_DEFINE_WRAPPER(TMDBNumberEdit)
+
+void TMDBNumberEdit::declare(TMClassBuilder<TMDBNumberEdit> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    c.property("ReadOnly", [](TMDBNumberEdit &w) { return w.DBControl().isReadOnly(); },
+               [](TMDBNumberEdit &w, bool v) { w.DBControl().setReadOnly(v), w.DBControl().SetReadOnly(v); });
+}
+
+TMDBNumberEdit::TMDBNumberEdit(QObject *owner) : TMNumberEdit(owner, new TDBNumberEdit)
+{
+    DBControl().SetReadOnly(false);
+}
+
+KORVEL_DEFINE_WRAPPER(TMDBDateEdit)
+
+void TMDBDateEdit::declare(TMClassBuilder<TMDBDateEdit> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    c.property("ReadOnly", [](TMDBDateEdit &w) { return w.DBControl().isReadOnly(); },
+               [](TMDBDateEdit &w, bool v) { w.DBControl().setReadOnly(v), w.DBControl().SetReadOnly(v); });
+}
+
+TMDBDateEdit::TMDBDateEdit(QObject *owner) : TMDateEdit(owner, new TDBDateEdit)
+{
+    DBControl().SetReadOnly(false);
+}
+
+KORVEL_DEFINE_WRAPPER(TMDBRadioGroup)
+
+void TMDBRadioGroup::declare(TMClassBuilder<TMDBRadioGroup> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    mdbcontrols_p::declareReadOnly(c);
+    // The group's value carries nothing of its own: it reads empty and takes no writes.
+    c.property("Value", [](TMDBRadioGroup &) { return QString(); }, [](TMDBRadioGroup &, const QString &) {})
+        .property("Values", &TMDBRadioGroup::Values, &TMDBRadioGroup::SetValues);
+}
+
+TMDBRadioGroup::TMDBRadioGroup(QObject *owner) : TMRadioGroup(owner, new TDBRadioGroup)
+{
+    TDBRadioGroup *group = &DBControl();
+    const QPointer<TDBRadioGroup> guarded(group);
+    FValueList = new DBControlListStrings([guarded] { return guarded ? guarded->Values() : QStringList(); },
+                                          [guarded](const QStringList &l) {
+                                              if (guarded)
+                                                  guarded->SetValues(l);
+                                          },
+                                          this);
+    FValues = createWrapper<TMStrings>(this);
+    FValues->AttachStrings(FValueList);
+}
+
+void TMDBRadioGroup::SetValues(TMStrings *source)
+{
+    if (source && source->Strings())
+        DBControl().SetValues(source->Strings()->entries());
+}
+
+KORVEL_DEFINE_WRAPPER(TMDBImage)
+
+void TMDBImage::declare(TMClassBuilder<TMDBImage> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    mdbcontrols_p::declareReadOnly(c);
+}
+
+TMDBImage::TMDBImage(QObject *owner) : TMImage(owner, new TDBImage) {}
+
 void registerDBControlWrappers()
 {
     RegisterClasses<TMDBEdit, TMDBLabel, TMDBMemo, TMDBCheckBox, TMDBComboBox, TMDBLookupComboBox, TMDBGrid>();
+    RegisterClasses<TMDBNumberEdit, TMDBDateEdit, TMDBRadioGroup, TMDBImage>();
 }

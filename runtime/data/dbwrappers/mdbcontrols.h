@@ -10,6 +10,8 @@
 #include "runtime/data/dbcontrols/dbgrid.h"
 
 #include "runtime/controls/mcombobox.h"
+#include "runtime/controls/mdateedit.h"
+#include "runtime/controls/mgraphiccontrols.h"
 #include "runtime/controls/medit.h"
 #include "runtime/controls/mmemo.h"
 #include "runtime/controls/mstdcontrols.h"
@@ -62,7 +64,7 @@ public:
     TDBLookupComboBox &Lookup() const { return WrappedRef<TDBLookupComboBox>(); }
 };
 
-class DBGridColumnsStrings;
+class DBControlListStrings;
 
 class TMDBGrid : public TMWinControl {
     KORVEL_WRAPPER(TMDBGrid, TMWinControl)
@@ -80,7 +82,42 @@ private:
     TMCanvas *FCanvas = nullptr;
     CanvasObject *FCanvasObject = nullptr;
     TMStrings *FColumns = nullptr;
-    DBGridColumnsStrings *FColumnList = nullptr;
+    DBControlListStrings *FColumnList = nullptr;
+};
+
+class TMDBNumberEdit : public TMNumberEdit {
+    KORVEL_WRAPPER(TMDBNumberEdit, TMNumberEdit)
+public:
+    explicit TMDBNumberEdit(QObject *owner);
+    TDBNumberEdit &DBControl() const { return WrappedRef<TDBNumberEdit>(); }
+};
+
+class TMDBDateEdit : public TMDateEdit {
+    KORVEL_WRAPPER(TMDBDateEdit, TMDateEdit)
+public:
+    explicit TMDBDateEdit(QObject *owner);
+    TDBDateEdit &DBControl() const { return WrappedRef<TDBDateEdit>(); }
+};
+
+class TMDBRadioGroup : public TMRadioGroup {
+    KORVEL_WRAPPER(TMDBRadioGroup, TMRadioGroup)
+public:
+    explicit TMDBRadioGroup(QObject *owner);
+    TDBRadioGroup &DBControl() const { return WrappedRef<TDBRadioGroup>(); }
+    TMStrings *Values() const { return FValues; }
+    // Copies the lines; the group shows the matching button at its next reload.
+    void SetValues(TMStrings *source);
+
+private:
+    TMStrings *FValues = nullptr;
+    DBControlListStrings *FValueList = nullptr;
+};
+
+class TMDBImage : public TMImage {
+    KORVEL_WRAPPER(TMDBImage, TMImage)
+public:
+    explicit TMDBImage(QObject *owner);
+    TDBImage &DBControl() const { return WrappedRef<TDBImage>(); }
 };
 
 void registerDBControlWrappers();

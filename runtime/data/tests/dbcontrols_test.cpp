@@ -7,6 +7,7 @@
 #include "runtime/data/dbcontrols/dbcontrols.h"
 #include "runtime/data/fdataset/clientdataset.h"
 
+#include <QRadioButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,83 @@ TEST(DBMemo, ABlobMemoWritesWhenLeftOrPostedNotAtEveryKey)
     // Posting (or moving) asks the memo for what it holds back.
     ds.Post();
     EXPECT_EQ(writes, QStringList(QStringLiteral("7=stored more")));
+}
+
+TEST_F(DBControlsTest, ARadioGroupWithFewerValuesThanButtonsWritesNothingForTheRest)
+{
+    TDBRadioGroup group;
+    group.setItems({QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Other")});
+    group.SetValues({QStringLiteral("red"), QStringLiteral("blue")});
+    group.SetDataSource(source);
+    group.SetDataField(QStringLiteral("Colour"));
+    EXPECT_EQ(group.itemIndex(), 0);
+    group.SetReadOnly(false);
+    group.button(1)->click();
+    EXPECT_EQ(value("Colour"), QStringLiteral("blue"));
+    group.button(2)->click();
+    EXPECT_EQ(value("Colour"), QStringLiteral("blue"));
+}
+
+TEST_F(DBControlsTest, AnImageOnAFieldWithoutAPictureShowsNothingAndSaysSo)
+{
+    TDBImage image;
+    image.SetDataSource(source);
+    try {
+        image.SetDataField(QStringLiteral("Name"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EDatabaseError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Field \"Name\" holds no picture"));
+    }
+    EXPECT_TRUE(image.picture().isNull());
+    image.SetReadOnly(false);
+    EXPECT_THROW(image.SaveToField(), EDatabaseError);
+}
+
+TEST(DBDateEdit, AnEmptyDateIsWrittenAsNoValue)
+{
+    TRDataSet ds;
+    datatest::defineFields(ds, {QStringLiteral("Born")}, ftDate);
+    Feeder feeder;
+    feeder.rows = {{QStringLiteral("58074,0")}, {QString()}};
+    feeder.attach(ds);
+    TFDataSource source;
+    source.SetDataSet(&ds);
+    ds.Open();
+    TDBDateEdit edit;
+    edit.SetDataSource(&source);
+    edit.SetDataField(QStringLiteral("Born"));
+    edit.SetReadOnly(false);
+    EXPECT_DOUBLE_EQ(edit.date(), 36526.0);
+    ds.Next();
+    EXPECT_DOUBLE_EQ(edit.date(), 0.0);
+    edit.SaveToField();
+    EXPECT_EQ(ds.FieldValue(QStringLiteral("Born")), QString());
+    edit.setDate(36527.0);
+    edit.SaveToField();
+    EXPECT_EQ(ds.FieldValue(QStringLiteral("Born")), QStringLiteral("58075,0"));
+}
+
+TEST(DBNumberEdit, WritesTheValueRoundedHalfToEven)
+{
+    TRDataSet ds;
+    datatest::defineFields(ds, {QStringLiteral("Count")}, ftInteger);
+    Feeder feeder;
+    feeder.rows = {{QStringLiteral("7")}};
+    feeder.attach(ds);
+    TFDataSource source;
+    source.SetDataSet(&ds);
+    ds.Open();
+    TDBNumberEdit edit;
+    edit.SetDataSource(&source);
+    edit.SetDataField(QStringLiteral("Count"));
+    EXPECT_DOUBLE_EQ(edit.value(), 7.0);
+    edit.SetReadOnly(false);
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("2.5"));
+    EXPECT_EQ(ds.FieldValue(QStringLiteral("Count")), QStringLiteral("2"));
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("3.5"));
+    EXPECT_EQ(ds.FieldValue(QStringLiteral("Count")), QStringLiteral("4"));
 }
 
 } // namespace
