@@ -277,7 +277,8 @@ void TMDBRadioGroup::declare(TMClassBuilder<TMDBRadioGroup> &c)
     mdbcontrols_p::declareReadOnly(c);
     // The group's value carries nothing of its own: it reads empty and takes no writes.
     c.property("Value", [](TMDBRadioGroup &) { return QString(); }, [](TMDBRadioGroup &, const QString &) {})
-        .property("Values", &TMDBRadioGroup::Values, &TMDBRadioGroup::SetValues);
+        .property("Values", &TMDBRadioGroup::Values, &TMDBRadioGroup::SetValues)
+        .event("OnChange");
 }
 
 TMDBRadioGroup::TMDBRadioGroup(QObject *owner) : TMRadioGroup(owner, new TDBRadioGroup)
@@ -292,6 +293,7 @@ TMDBRadioGroup::TMDBRadioGroup(QObject *owner) : TMRadioGroup(owner, new TDBRadi
                                           this);
     FValues = createWrapper<TMStrings>(this);
     FValues->AttachStrings(FValueList);
+    QObject::connect(group, &vcl::RadioGroup::itemClicked, this, [this] { FireEvent(QStringLiteral("OnChange")); });
 }
 
 void TMDBRadioGroup::SetValues(TMStrings *source)

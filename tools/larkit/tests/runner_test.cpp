@@ -117,7 +117,7 @@ TEST_F(Runner, ChoosingTheSampleProjectStartsTheEngineAndRemembersIt)
             return chooser.exec() == QDialog::Accepted;
         };
         window.miOpenProject->trigger();
-        EXPECT_EQ(offered, (QStringList{S("Demo"), S("DemoClass")}));
+        EXPECT_EQ(offered, (QStringList{S("ChartDemo"), S("Demo"), S("DemoClass")}));
         EXPECT_TRUE(openWithoutSelectionKeptItOpen);
         // The connection was open only while the list was read.
         EXPECT_FALSE(window.DataModule().CC->Active());

@@ -49,13 +49,13 @@ TEST(ReopenHistory, EachNameOnceWithTheCommandThatRanItFirst)
 TEST(ProjectList, WalksTheStoredProjectsInOrder)
 {
     servertest::ServerClient sample(ts::VersionProfile::V50, true);
-    EXPECT_EQ(ListProjectNames(*sample.connection), (QStringList{S("Demo"), S("DemoClass")}));
+    EXPECT_EQ(ListProjectNames(*sample.connection), (QStringList{S("ChartDemo"), S("Demo"), S("DemoClass")}));
 
     // Names with quotes and blanks are walked past, not broken by the request text.
     sample.server->store().set("KRVProject", {"Say \"hi\" now"}, ts::StoredValue{"x", false});
     sample.server->store().set("KRVProject", {"A\")_$$X^Y(\""}, ts::StoredValue{"x", false});
     EXPECT_EQ(ListProjectNames(*sample.connection),
-              (QStringList{S("A\")_$$X^Y(\""), S("Demo"), S("DemoClass"), S("Say \"hi\" now")}));
+              (QStringList{S("A\")_$$X^Y(\""), S("ChartDemo"), S("Demo"), S("DemoClass"), S("Say \"hi\" now")}));
 
     servertest::ServerClient empty;
     EXPECT_TRUE(ListProjectNames(*empty.connection).isEmpty());
