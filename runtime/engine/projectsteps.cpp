@@ -1,5 +1,7 @@
 #include "runtime/engine/projectsteps.h"
 
+#include "runtime/data/dbwrappers/datawrappers.h"
+
 #include "runtime/engine/application.h"
 #include "runtime/engine/dm.h"
 #include "runtime/engine/watchform.h"
@@ -121,6 +123,7 @@ void registerEngineWrappers()
     registerDeviceWrappers();
     RegisterClasses<TMApplication>();
     registerChartWrappers();
+    registerDataWrappers();
 }
 
 TMApplication &EnsureApplication(TDM &dm, QObject *owner)

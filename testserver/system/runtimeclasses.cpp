@@ -149,6 +149,16 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMAsync", "TMComponent"},
         {"TMOleObject", "TMComponent"},
         {"TMOleContainer", "TMWinControl"},
+        {"TMDBEdit", "TMEdit"},
+        {"TMDBLabel", "TMLabel"},
+        {"TMDBMemo", "TMMemo"},
+        {"TMDBCheckBox", "TMCheckBox"},
+        {"TMDBComboBox", "TMComboBox"},
+        {"TMDBLookupComboBox", "TMDBComboBox"},
+        {"TMDBNumberEdit", "TMNumberEdit"},
+        {"TMDBDateEdit", "TMDateEdit"},
+        {"TMDBRadioGroup", "TMRadioGroup"},
+        {"TMDBImage", "TMImage"},
     };
     return table;
 }
@@ -168,7 +178,8 @@ const std::vector<SubObjectRow> &subObjectTable()
         {"TMListView", "Items", "TMListItems"},
         {"TMListView", "Columns", "TMListColumns"},
         {"TMTreeView", "Items", "TMTreeNodes"},
-        {"TMDBGrid", "Columns", "TMGridColumns"},
+        {"TMDBGrid", "Columns", "TMStrings"},
+        {"TMDBRadioGroup", "Values", "TMStrings"},
         {"TMStatusBar", "Panels", "TMStatusPanels"},
         {"TMStatusPanel", "GaugeAttrs", "TMGaugeAttrs"},
         {"TMNotebook", "Pages", "TMStrings"},
@@ -778,6 +789,8 @@ void registerRuntimeClasses(NativeRegistry &registry)
             cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
             cls.method("FindItemID", [](MethodCall &call) { return gridColumnPeer(call, "FindItemID"); });
         }
+        if (wrapper == "TMFieldDefs")
+            cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
         registry.addClass(std::move(cls));
     }
     registerBindingMacros();

@@ -1,0 +1,652 @@
+#include "runtime/data/dbcontrols/dbcontrols.h"
+
+#include <QBuffer>
+#include <QKeyEvent>
+
+#include <cmath>
+
+namespace dbcontrols_p {
+namespace {
+
+// "a; b ;c" as its trimmed entries.
+QStringList entries(const QString &list)
+{
+    QStringList out;
+    for (const QString &part : list.split(QLatin1Char(';')))
+        out << part.trimmed();
+    return out;
+}
+
+} // namespace
+} // namespace dbcontrols_p
+
+// ---- TDBFieldLink -------------------------------------------------------------------------------
+
+TDBFieldLink::TDBFieldLink(std::function<void()> reload, std::function<void()> sourceGone)
+    : FReload(std::move(reload)), FSourceGone(std::move(sourceGone))
+{
+}
+
+TDBFieldLink::~TDBFieldLink()
+{
+    release();
+}
+
+void TDBFieldLink::release()
+{
+    if (!FLink)
+        return;
+    // Out of the source's list first, so the source's destruction can no longer reach it.
+    FLink->OnDataSourceDestroyed = nullptr;
+    FLink->OnNotify = nullptr;
+    FLink->SetDataSource(nullptr);
+    FLink.reset();
+}
+
+void TDBFieldLink::SetDataSource(TFDataSource *source)
+{
+    release();
+    FSource = source;
+    if (!source) {
+        FDataField.clear();
+        return;
+    }
+    FLink = std::make_unique<TFDataLink>();
+    TFDataLink *link = FLink.get();
+    link->OnNotify = [this, link](TFDataLink &, int code, qintptr info) {
+        if (code == fdeUpdateRecord) {
+            if (OnUpdateRecord)
+                OnUpdateRecord();
+            return;
+        }
+        if (code == fdeFieldWrite && info == linkInfo(link))
+            return;
+        if (FReload)
+            FReload();
+    };
+    link->OnDataSourceDestroyed = [this](TFDataLink &) {
+        // The source has let go of the link already.
+        if (FLink)
+            FLink->OnDataSourceDestroyed = nullptr;
+        FLink.reset();
+        FSource = nullptr;
+        FDataField.clear();
+        if (FSourceGone)
+            FSourceGone();
+    };
+    link->SetDataSource(source);
+}
+
+TFDataSet *TDBFieldLink::DataSet() const
+{
+    return FSource ? FSource->DataSet() : nullptr;
+}
+
+bool TDBFieldLink::Bound() const
+{
+    const TFDataSet *ds = DataSet();
+    return ds && ds->Active() && !FDataField.isEmpty();
+}
+
+TFField *TDBFieldLink::Field() const
+{
+    if (!Bound())
+        return nullptr;
+    TFField *field = DataSet()->FindField(FDataField);
+    if (!field)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" not found.").arg(FDataField));
+    return field;
+}
+
+void TDBFieldLink::NotifyWritten() const
+{
+    if (FSource && FLink)
+        FSource->NotifyLinks(fdeFieldWrite, linkInfo(FLink.get()));
+}
+
+bool TDBFieldLink::CanModify(bool readOnly) const
+{
+    TFDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    ds->Edit();
+    return !readOnly && ds->IsEditing();
+}
+
+// ---- TDBEdit ------------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit(QWidget *parent)
+    : QLineEdit(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { textWasChanged(); });
+}
+
+TDBEdit::~TDBEdit()
+{
+    SetDataSource(nullptr);
+}
+
+void TDBEdit::SetDataSource(TFDataSource *source)
+{
+    FBinding.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBEdit::SetDataField(const QString &name)
+{
+    FBinding.SetDataField(name);
+    LoadFromField();
+}
+
+void TDBEdit::LoadFromField()
+{
+    QString text;
+    if (TFField *field = FBinding.Field())
+        text = field->GetDisplayText();
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setText(text);
+}
+
+void TDBEdit::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        field->SetAsString(text());
+        FBinding.NotifyWritten();
+    }
+}
+
+bool TDBEdit::EditCanModify() const
+{
+    return FBinding.CanModify(isReadOnly());
+}
+
+void TDBEdit::textWasChanged()
+{
+    if (FBinding.Loading())
+        return;
+    if (isReadOnly())
+        LoadFromField();
+    else
+        SaveToField();
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that change the text are dropped while the data set cannot edit; moving the caret,
+    // selecting and copying stay.
+    const bool changes = !event->text().isEmpty() || event->key() == Qt::Key_Backspace
+                         || event->key() == Qt::Key_Delete || event->matches(QKeySequence::Paste)
+                         || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo)
+                         || event->matches(QKeySequence::Redo);
+    const bool navigation = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
+    if (changes && !navigation && !EditCanModify()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---- TDBLabel -----------------------------------------------------------------------------------
+
+TDBLabel::TDBLabel(QWidget *parent)
+    : TNewLabel(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+{
+}
+
+TDBLabel::~TDBLabel()
+{
+    SetDataSource(nullptr);
+}
+
+void TDBLabel::SetDataSource(TFDataSource *source)
+{
+    FBinding.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBLabel::SetDataField(const QString &name)
+{
+    FBinding.SetDataField(name);
+    LoadFromField();
+}
+
+void TDBLabel::LoadFromField()
+{
+    if (!FBinding.DataSource() || FBinding.DataField().isEmpty()) {
+        setText(QString());
+        return;
+    }
+    // With an inactive data set the caption stays.
+    if (TFField *field = FBinding.Field())
+        setText(field->GetDisplayText());
+}
+
+// ---- TDBCheckBox --------------------------------------------------------------------------------
+
+TDBCheckBox::TDBCheckBox(QWidget *parent)
+    : QCheckBox(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+{
+    connect(this, &QCheckBox::toggled, this, [this] { toggledByUser(); });
+}
+
+TDBCheckBox::~TDBCheckBox()
+{
+    SetDataSource(nullptr);
+}
+
+void TDBCheckBox::SetDataSource(TFDataSource *source)
+{
+    FBinding.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBCheckBox::SetDataField(const QString &name)
+{
+    FBinding.SetDataField(name);
+    LoadFromField();
+}
+
+void TDBCheckBox::SetValueChecked(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    FValueChecked = value;
+    LoadFromField();
+}
+
+void TDBCheckBox::SetValueUnchecked(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    FValueUnchecked = value;
+    LoadFromField();
+}
+
+void TDBCheckBox::LoadFromField()
+{
+    bool checked = false;
+    if (TFField *field = FBinding.Field())
+        checked = dbcontrols_p::entries(FValueChecked).contains(field->GetDisplayText(), Qt::CaseInsensitive);
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setChecked(checked);
+}
+
+void TDBCheckBox::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        field->SetAsString(dbcontrols_p::entries(isChecked() ? FValueChecked : FValueUnchecked).value(0));
+        FBinding.NotifyWritten();
+    }
+}
+
+void TDBCheckBox::toggledByUser()
+{
+    if (FBinding.Loading())
+        return;
+    if (FReadOnly)
+        LoadFromField();
+    else
+        SaveToField();
+}
+
+// ---- TDBComboBox --------------------------------------------------------------------------------
+
+TDBComboBox::TDBComboBox(QWidget *parent)
+    : QComboBox(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+{
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { changedByUser(); });
+}
+
+TDBComboBox::~TDBComboBox()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBComboBox::SetDataSource(TFDataSource *source)
+{
+    FBinding.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBComboBox::SetDataField(const QString &name)
+{
+    FBinding.SetDataField(name);
+    LoadFromField();
+}
+
+void TDBComboBox::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    const int index = findText(field->GetDisplayText());
+    setCurrentIndex(index);
+    if (index < 0 && isEditable())
+        setEditText(QString());
+}
+
+void TDBComboBox::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    if (!field || currentIndex() < 0)
+        return;
+    field->SetAsString(currentText());
+    FBinding.NotifyWritten();
+}
+
+void TDBComboBox::changedByUser()
+{
+    if (FBinding.Loading())
+        return;
+    if (FReadOnly)
+        LoadFromField();
+    else
+        SaveToField();
+}
+
+// ---- TDBLookupComboBox --------------------------------------------------------------------------
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
+    : TDBComboBox(parent), FList([this] { RebuildList(); }, [this] {
+          FListField.clear();
+          FKeyField.clear();
+      })
+{
+}
+
+TDBLookupComboBox::~TDBLookupComboBox()
+{
+    FList.SetDataSource(nullptr);
+}
+
+void TDBLookupComboBox::SetListSource(TFDataSource *source)
+{
+    FList.SetDataSource(source);
+    if (!source) {
+        FListField.clear();
+        FKeyField.clear();
+    }
+    RebuildList();
+}
+
+void TDBLookupComboBox::SetListField(const QString &name)
+{
+    FListField = name;
+    RebuildList();
+}
+
+void TDBLookupComboBox::RebuildList()
+{
+    TFDataSet *list = FList.DataSet();
+    // The walk below moves the list data set, whose notifications come back here: they are
+    // ignored until the list is whole.
+    if (FList.Loading() || !list || !list->Active() || FListField.isEmpty()) {
+        LoadFromField();
+        return;
+    }
+    TFField *shown = list->FindField(FListField);
+    if (!shown)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" not found.").arg(FListField));
+    TFField *key = FKeyField.isEmpty() ? nullptr : list->FindField(FKeyField);
+    QStringList items, keys;
+    {
+        const TDBFieldLink::LoadScope walking(FList);
+        const TDBFieldLink::LoadScope loading(FBinding);
+        for (list->First(); !list->Eof(); list->Next()) {
+            items << shown->GetDisplayText();
+            keys << (key ? key->GetDisplayText() : QString());
+        }
+        clear();
+        addItems(items);
+        FKeys = keys;
+    }
+    LoadFromField();
+}
+
+void TDBLookupComboBox::LoadFromField()
+{
+    if (FKeyField.isEmpty()) {
+        TDBComboBox::LoadFromField();
+        return;
+    }
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    const int index = FKeys.indexOf(field->GetDisplayText());
+    setCurrentIndex(index);
+    if (index < 0 && isEditable())
+        setEditText(QString());
+}
+
+void TDBLookupComboBox::SaveToField()
+{
+    if (FKeyField.isEmpty()) {
+        TDBComboBox::SaveToField();
+        return;
+    }
+    TFField *field = FBinding.Field();
+    if (field && currentIndex() >= 0 && currentIndex() < FKeys.size())
+        field->SetAsString(FKeys.at(currentIndex()));
+    FBinding.NotifyWritten();
+}
+
+// ---- TDBMemo ------------------------------------------------------------------------------------
+
+TDBMemo::TDBMemo(QWidget *parent)
+    : QPlainTextEdit(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { textWasChanged(); });
+    // A blob's text goes to the server before the data set posts or moves.
+    FBinding.OnUpdateRecord = [this] {
+        if (FBlobPending)
+            SaveToField();
+    };
+}
+
+TDBMemo::~TDBMemo()
+{
+    SetDataSource(nullptr);
+}
+
+void TDBMemo::SetDataSource(TFDataSource *source)
+{
+    FBinding.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBMemo::SetDataField(const QString &name)
+{
+    FBinding.SetDataField(name);
+    LoadFromField();
+}
+
+void TDBMemo::LoadFromField()
+{
+    QString text;
+    if (TFField *field = FBinding.Field()) {
+        if (const auto *blob = dynamic_cast<const TFBlobField *>(field))
+            text = QString::fromUtf8(blob->CachedData());
+        else
+            text = field->GetDisplayText();
+    }
+    const TDBFieldLink::LoadScope loading(FBinding);
+    FBlobPending = false;
+    setPlainText(text);
+}
+
+void TDBMemo::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    if (auto *blob = dynamic_cast<TFBlobField *>(field)) {
+        FBlobPending = false;
+        blob->SaveToServer(toPlainText().toUtf8());
+    } else {
+        field->SetAsString(toPlainText());
+    }
+    FBinding.NotifyWritten();
+}
+
+void TDBMemo::textWasChanged()
+{
+    if (FBinding.Loading())
+        return;
+    if (isReadOnly()) {
+        LoadFromField();
+        return;
+    }
+    TFField *field = FBinding.Field();
+    if (dynamic_cast<TFBlobField *>(field))
+        FBlobPending = true;
+    else
+        SaveToField();
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent *event)
+{
+    if (FBlobPending)
+        SaveToField();
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+// ---- TDBNumberEdit ------------------------------------------------------------------------------
+
+TDBNumberEdit::TDBNumberEdit(QWidget *parent) : vcl::CalcEdit(parent)
+{
+    // After the edit has read its value from what was typed.
+    connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
+}
+
+TDBNumberEdit::~TDBNumberEdit()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBNumberEdit::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setValue(field->GetAsInteger());
+}
+
+void TDBNumberEdit::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        field->SetAsInteger(int(std::nearbyint(value())));
+        FBinding.NotifyWritten();
+    }
+}
+
+// ---- TDBDateEdit --------------------------------------------------------------------------------
+
+TDBDateEdit::TDBDateEdit(QWidget *parent) : vcl::DateEdit(parent)
+{
+    // After the edit has read its date from what was typed.
+    connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
+}
+
+TDBDateEdit::~TDBDateEdit()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBDateEdit::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setDate(field->GetAsString().isEmpty() ? 0.0 : field->GetAsDateTime());
+}
+
+void TDBDateEdit::SaveToField()
+{
+    if (TFField *field = FBinding.Field()) {
+        // The empty date is no day: it is stored as no value.
+        if (date() == 0.0)
+            field->SetAsString(QString());
+        else
+            field->SetAsDateTime(date());
+        FBinding.NotifyWritten();
+    }
+}
+
+// ---- TDBRadioGroup ------------------------------------------------------------------------------
+
+TDBRadioGroup::TDBRadioGroup(QWidget *parent) : vcl::RadioGroup(parent)
+{
+    connect(this, &vcl::RadioGroup::itemClicked, this, [this] { userChange(); });
+}
+
+TDBRadioGroup::~TDBRadioGroup()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBRadioGroup::SetValues(const QStringList &values)
+{
+    FValues = values;
+    LoadFromField();
+}
+
+void TDBRadioGroup::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setItemIndex(FValues.indexOf(field->GetDisplayText()));
+}
+
+void TDBRadioGroup::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    const int index = itemIndex();
+    if (!field || index < 0 || index >= FValues.size())
+        return;
+    field->SetAsString(FValues.at(index));
+    FBinding.NotifyWritten();
+}
+
+// ---- TDBImage -----------------------------------------------------------------------------------
+
+TDBImage::TDBImage(QWidget *parent) : vcl::ImageBox(parent) {}
+
+TDBImage::~TDBImage()
+{
+    FBinding.SetDataSource(nullptr);
+}
+
+void TDBImage::LoadFromField()
+{
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setPicture(QImage());
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const auto *blob = dynamic_cast<const TFBlobField *>(field);
+    if (!blob)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+    setPicture(QImage::fromData(blob->CachedData()));
+}
+
+void TDBImage::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    auto *blob = dynamic_cast<TFBlobField *>(field);
+    if (!blob)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture().save(&buffer, "BMP");
+    blob->SaveToServer(bytes);
+    FBinding.NotifyWritten();
+}

@@ -1,0 +1,10 @@
+#include "runtime/data/dbwrappers/datawrappers.h"
+
+#include "runtime/data/dbwrappers/mdataset.h"
+#include "runtime/data/dbwrappers/mdbcontrols.h"
+
+void registerDataWrappers()
+{
+    registerDataSetWrappers();
+    registerDBControlWrappers();
+}
