@@ -143,6 +143,10 @@ void ProtocolServer::Private::listen()
     Clock::time_point pausedUntil{};
     std::vector<pollfd> fds;
     for (;;) {
+        // Checked before every wait too: draining the wake-up pipe may have taken stop()'s byte
+        // along with a worker's, and the wait would then never end.
+        if (stopping.load())
+            break;
         const Clock::time_point now = Clock::now();
         const bool paused = now < pausedUntil;
         fds.clear();

@@ -51,6 +51,22 @@ bool isMapped(const GlobalStore &store, const QByteArray &className)
 } // namespace
 } // namespace classstatus_p
 
+QByteArray classTimeStamp(GlobalStore &store, SystemContext &system, const QByteArray &fileName)
+{
+    if (!fileName.toLower().endsWith(".cls"))
+        return {};
+    const QByteArray cls = storedClassName(store, fileName.left(fileName.size() - 4), versionNumber(system.profile()));
+    const auto definition = dictstore::readClass(store, cls);
+    if (!definition)
+        return {};
+    return classstatus_p::odbcStamp(definition->field("TimeChanged").toBytes());
+}
+
+bool isMappedClass(const GlobalStore &store, const QByteArray &className)
+{
+    return classstatus_p::isMapped(store, className);
+}
+
 void registerClassStatusFacilities(NativeRegistry &registry, SystemContext &system)
 {
     SystemContext *context = &system;
@@ -66,27 +82,6 @@ void registerClassStatusFacilities(NativeRegistry &registry, SystemContext &syst
         return Value::fromBool(dictstore::isCompiled(call.process.store(), stored));
     });
     registry.addClass(std::move(compiled));
-
-    ClassDef manager("%Library.RoutineMgr", "%Library.RegisteredObject");
-    // TS("Cls.cls"): the class definition's last change; "" for anything it cannot tell.
-    manager.classMethod("TS", [context](MethodCall &call) -> Value {
-        const QByteArray name = call.args.value(0).toBytes();
-        if (!name.toLower().endsWith(".cls"))
-            return Value(QByteArray());
-        const QByteArray cls =
-            storedClassName(call.process.store(), name.left(name.size() - 4), versionNumber(context->profile()));
-        const auto definition = dictstore::readClass(call.process.store(), cls);
-        if (!definition)
-            return Value(QByteArray());
-        return Value(classstatus_p::odbcStamp(definition->field("TimeChanged").toBytes()));
-    });
-    registry.addClass(std::move(manager));
-
-    NativeRoutine server("%qccServer");
-    server.label("CheckProtect", [](RoutineCall &call) {
-        return Value::fromBool(classstatus_p::isMapped(call.process.store(), call.args.value(0).toBytes()));
-    });
-    registry.addRoutine(std::move(server));
 }
 
 } // namespace ts

@@ -49,6 +49,11 @@ void registerMessageFacilities(NativeRegistry &registry, SystemContext &system);
 // %Library.CompiledClass's %ExistsId, %Library.RoutineMgr's TS and $$CheckProtect^%qccServer:
 // whether a class is compiled, when it changed and whether it is mapped (classstatus.cpp)
 void registerClassStatusFacilities(NativeRegistry &registry, SystemContext &system);
+// The time stamp of a class definition ("Cls.cls") as "YYYY-MM-DD HH:MM:SS"; "" when there is none.
+QByteArray classTimeStamp(GlobalStore &store, SystemContext &system, const QByteArray &fileName);
+// Whether a class is mapped into the namespace from another one: the library's "%" classes and
+// the classes of a package named in ^%SYS("MappedPackage",package).
+bool isMappedClass(const GlobalStore &store, const QByteArray &className);
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ, terminal listings of the job's objects (objectdump.cpp)
 void registerObjectListings(NativeRegistry &registry);
 // Fetch^%GD, the global directory into ^%utility($j) (globaldirectory.cpp)

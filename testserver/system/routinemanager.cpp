@@ -4,9 +4,11 @@
 //   ##class(%RoutineMgr).TS(name)      the time stamp of a source as "YYYY-MM-DD HH:MM:SS", ""
 //                                      when there is none: a routine ("NAME.EXT") by the $H its
 //                                      writer left at (NAME,0) of its source global, a CSP page
-//                                      (a URL with "/") by its file's modification time.
+//                                      (a URL with "/") by its file's modification time, a class
+//                                      ("Cls.cls") by its definition's last change.
 //   $$CheckProtect^%qccServer(class)   1 when the class is mapped into the job's namespace from
-//                                      another one, else 0.
+//                                      another one (also the library's and mapped packages'
+//                                      classes, classstatus.cpp), else 0.
 //   ##class(%Routine).CheckProtect(n)  the same for a routine (routineclass.cpp).
 //
 // Mappings are data: ^%KRVMAP(namespace,"CLS",class) and ^%KRVMAP(namespace,"RTN",routine)
@@ -87,6 +89,8 @@ QByteArray sourceTimeStamp(Process &process, SystemContext &system, const QByteA
 {
     if (name.contains('/'))
         return routinemanager_p::cspStamp(system, name);
+    if (name.toLower().endsWith(".cls"))
+        return classTimeStamp(process.store(), system, name);
     return routinemanager_p::routineStamp(process.store(), name);
 }
 
@@ -107,7 +111,8 @@ void registerRoutineManager(NativeRegistry &registry, SystemContext &system)
 
     NativeRoutine qcc("%qccServer");
     qcc.label("CheckProtect", [](RoutineCall &call) {
-        return Value(isMappedSource(call.process, "CLS", call.args.value(0).toBytes()) ? 1 : 0);
+        const QByteArray className = call.args.value(0).toBytes();
+        return Value(isMappedSource(call.process, "CLS", className) || isMappedClass(call.process.store(), className) ? 1 : 0);
     });
     registry.addRoutine(std::move(qcc));
 }

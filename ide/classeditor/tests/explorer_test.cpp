@@ -69,8 +69,9 @@ TEST_F(ExplorerTest, VisibilityFollowsTheSettingsAndTheFilter)
     EXPECT_EQ(ws().ClassTree->SelectedNode(), classNode("Shop.Base"));
 
     prompts->clearRecords();
-    filter()->SetFilter(S("Nothing.*"));
+    // Off, a new text (not applied while off), then on: one search, one message.
     filter()->SetActive(false);
+    filter()->SetFilter(S("Nothing.*"));
     filter()->SetActive(true);
     EXPECT_EQ(promptTexts(), QStringList{S("No classes found for current filter expression.")});
     EXPECT_FALSE(filter()->Active());

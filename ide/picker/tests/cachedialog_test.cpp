@@ -96,7 +96,7 @@ TEST_F(PickerWindowTest, MasksListEachKindCaseSensitivelyExceptCspFiles)
             QStringList items;
         };
         const Case cases[] = {
-            {"Sample.P*.cls", {S("Sample.Person.cls")}},
+            {"Sample.Person*.cls", {S("Sample.Person.cls"), S("Sample.PersonBrowser.cls"), S("Sample.PersonFeeder.cls")}},
             {"KRV*.INT", {S("KRVSAMPLE.INT"), S("KRVUTIL.INT")}},
             {"krv*.INT", {S("krvlower.INT")}},
             {"*.BAS", {S("KRVGREET.BAS")}},

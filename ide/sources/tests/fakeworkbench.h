@@ -2,6 +2,7 @@
 // A workbench without a main window for the source services' tests: it records the status
 // panels and output lines and hands out the test's connection.
 
+#include "core/listquery.h"
 #include "core/mconnect.h"
 #include "core/objectholder.h"
 #include "core/vregistry.h"
@@ -69,6 +70,23 @@ public:
     void SetClassWorkspace(IClassWorkspace *) override {}
     void SetSourceWorkspace(ISourceWorkspace *) override {}
     void SetProjectWorkspace(IProjectWorkspace *) override {}
+    IClassWorkspace &ClassWorkspace() override { return FNoClasses; }
+    ISourceWorkspace &SourceWorkspace() override { return FNoSources; }
+    IProjectWorkspace &ProjectWorkspace() override { return FNoProject; }
+    void SetObjectLifecycle(IObjectLifecycle *) override {}
+    IObjectLifecycle &ObjectLifecycle() override { return FNoLifecycle; }
+    void SetDesignWorkspace(IDesignWorkspace *) override {}
+    IDesignWorkspace &Design() override { return FNoDesign; }
+    void RunHandler(const QString &handlerName) override
+    {
+        if (const auto handler = handlers.value(handlerName))
+            handler();
+    }
+    void SetCurrentBrowserTab(TBrowserTab tab) override { currentTab = tab; }
+    void SetCurrentEditorSheet(const QString &name) override { currentSheet = name; }
+    bool IsEditorSheetVisible(const QString &name) const override { return currentSheet == name; }
+    void AddEditorSheetObserver(std::function<void(const QString &, const QString &)>) override {}
+    void SetPageCommandHandler(const QString &, const QString &, std::function<void()>) override {}
 
     // IStatusServices
     void SetStatusText(const QString &text) override { statusText = text; }
@@ -95,6 +113,7 @@ public:
     TMConnect &Connection() override { return *FConnection; }
     TVRegistry &Settings() override { return FSettings; }
     TMObjectHolder &ClassQueries() override { return FHolder; }
+    TMListQuery &ClassQueryRows() override { return FClassRows; }
     int ServerVersion() override { return FConnection->ServerVersion(); }
     void ShowClassProgress(const QString &, const QString &, int) override {}
     void CollectDerivedClasses(QStringList &, const QString &) override {}
@@ -120,6 +139,12 @@ private:
     QMap<QString, QDialog *> FDialogs;
     TVRegistry FSettings;
     TMObjectHolder FHolder;
+    TMListQuery FClassRows;
+    IClassWorkspace FNoClasses;
+    ISourceWorkspace FNoSources;
+    IProjectWorkspace FNoProject;
+    IObjectLifecycle FNoLifecycle;
+    IDesignWorkspace FNoDesign;
 };
 
 } // namespace sourcestest
