@@ -3,6 +3,7 @@
 // same names (every row one group of one request). For the routines also the walk with one
 // $ORDER and one $GET request per routine, which the picker's batched walk replaces.
 
+#include "bench/benchutil.h"
 #include "ide/picker/cachedialogform.h"
 #include "ide/picker/pickerserver.h"
 
@@ -178,19 +179,6 @@ void BM_ClassesPicker(benchmark::State &state)
     run(state, "ClassesPicker", [] { return pickerList("*.cls"); });
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 BENCHMARK(BM_RoutinesOneQuery)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -206,7 +194,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Setup setup;
     gSetup = &setup;
-    RatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 // (batches of FetchTimes + 1 subscripts, two or three requests each), in time and round trips,
 // beside the same data read with one grouped request (every line or node one group).
 
+#include "bench/benchutil.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/sources/objectlifecycle.h"
 #include "ide/sources/routineworkspace.h"
@@ -142,19 +143,6 @@ void BM_GlobalViewerHundredBatches(benchmark::State &state)
     run(state, "GlobalViewerHundredBatches", [] { return viewGlobal(100); });
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 BENCHMARK(BM_RoutineOneGroupedRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -170,7 +158,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Setup setup;
     gSetup = &setup;
-    RatioReporter reporter;
+    SecondsReporter reporter;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
