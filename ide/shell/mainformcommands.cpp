@@ -658,6 +658,7 @@ void TMainForm::miReconnectClick()
 void TMainForm::serverChanged()
 {
     FDM.CacheServerVersion();
+    FLifecycle->ServerChanged();
     FClassMode = FProject->CheckProjectClassInstalled();
     FClasses->ServerChanged();
     InitBrowserFilters();

@@ -6,9 +6,9 @@
 #include "core/prompts.h"
 #include "ide/classeditor/classworkspace.h"
 #include "ide/classeditor/designtexthost.h"
-#include "ide/classeditor/objectlifecycle.h"
 #include "ide/designer/designerservice.h"
 #include "ide/interchange/project.h"
+#include "ide/lifecycle/objectlifecycle.h"
 
 
 namespace services_p {
@@ -56,31 +56,13 @@ private:
 } // namespace services_p
 
 TIdeServices::TIdeServices(TMainForm &form)
-    : FForm(form), FLifecycle(std::make_unique<TClassObjectLifecycle>(form)),
+    : FForm(form), FLifecycle(std::make_unique<TObjectLifecycle>(form)),
       FClasses(std::make_unique<TClassWorkspace>(form)),
       FDesignHost(std::make_unique<services_p::TDesignPageHost>(form))
 {
     TClassWorkspace *classes = FClasses.get();
     classes->SetDesignerHost(FDesignHost.get());
-    TClassObjectLifecycle *lifecycle = FLifecycle.get();
-    lifecycle->ApiVersion = [classes] { return classes->ServerApiVersion(); };
-    // The current object is what the browser tab shown has selected.
-    lifecycle->CurrentObject = [&form, classes](QString &name, int &kind) {
-        switch (form.CurrentBrowserTab()) {
-        case TBrowserTab::Classes:
-            name = classes->CurrentClassName();
-            kind = ObjectKind::Class;
-            return true;
-        case TBrowserTab::Project:
-            if (TKorvelProject *project = form.ProjectWorkspace().CurrentProject()) {
-                name = project->Name;
-                kind = ObjectKind::Project;
-                return true;
-            }
-            return false;
-        default: return false;
-        }
-    };
+    TObjectLifecycle *lifecycle = FLifecycle.get();
     form.SetObjectLifecycle(lifecycle);
     form.SetReadOnlyPanelHandler([lifecycle] { lifecycle->ToggleObjectLock(); });
     classes->Install();

@@ -1,15 +1,16 @@
 #pragma once
-// The IDE services the shell wires into the main window: the object life cycle and the class
-// workspace (with the explorer on the Classes tab and the class commands), which reaches the form
-// designer of the Design page. The other workspaces
-// join here as they are built. The services live as long as the window and go before it.
+// The IDE services the shell wires into the main window: the one object life cycle (every
+// workspace's objects go through it) and the class workspace (with the explorer on the Classes
+// tab and the class commands), which reaches the form designer of the Design page. The other
+// workspaces join here as they are built. The services live as long as the window and go
+// before it.
 
 #include <memory>
 
 class IClassDesignHost;
 class TClassWorkspace;
 class TMainForm;
-class TClassObjectLifecycle;
+class TObjectLifecycle;
 
 class TIdeServices {
 public:
@@ -18,12 +19,12 @@ public:
     TIdeServices(const TIdeServices &) = delete;
     TIdeServices &operator=(const TIdeServices &) = delete;
 
-    TClassObjectLifecycle &Lifecycle() const { return *FLifecycle; }
+    TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
 
 private:
     TMainForm &FForm;
-    std::unique_ptr<TClassObjectLifecycle> FLifecycle;
+    std::unique_ptr<TObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
 };

@@ -68,7 +68,7 @@ int RunMainBlock()
     mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
     auto services = std::make_unique<TIdeServices>(*mainForm);
 
-    auto sources = std::make_unique<TSourceServices>(*mainForm);
+    auto sources = std::make_unique<TSourceServices>(*mainForm, services->Lifecycle());
     sources->Install();
     if (logo)
         logo->close();

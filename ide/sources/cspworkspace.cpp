@@ -149,7 +149,8 @@ void TCSPWorkspace::LoadCSPTree(const QString &filter)
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     FMasks.clear();
-    for (const QString &mask : (filter.isEmpty() ? QStringLiteral("*") : filter).split(QLatin1Char(';')))
+    FFilter = filter.isEmpty() ? QStringLiteral("*") : filter;
+    for (const QString &mask : FFilter.split(QLatin1Char(';')))
         FMasks.append(mask.trimmed());
     const QIcon folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     for (const QString &application : listOf("##class(" + toServer(projectClass()) + ").GetCSPApplications()")) {
@@ -271,6 +272,17 @@ TCodeEditor *TCSPWorkspace::OpenCSPTab(const QString &url)
     return editor;
 }
 
+TCodeEditor *TCSPWorkspace::OpenCSPReadOnly(const QString &url)
+{
+    TCodeEditor *editor = OpenCSPTab(url);
+    if (editor && TabIndexOf(url) == FTabs->currentIndex()) {
+        // Number 2: opened to be looked at, not locked by someone else.
+        FLifecycle.AddLockItem(url, CSPKindByExt(url), 2);
+        FLifecycle.UpdateLockState();
+    }
+    return editor;
+}
+
 void TCSPWorkspace::editorChanged(TCodeEditor *editor)
 {
     const int index = FTabs->indexOf(editor);
@@ -365,6 +377,59 @@ bool TCSPWorkspace::CopyCSPFile(const QString &fromUrl, const QString &toUrl)
     const bool written = TCacheCSP::WriteFile(&c, TCacheCSP::GetFileNameByUrl(&c, toUrl), text);
     FLifecycle.FireObjectEvent(oePostSave, toUrl, kind);
     return written;
+}
+
+bool TCSPWorkspace::SaveActiveAs(const QString &url)
+{
+    const int index = FTabs->currentIndex();
+    TCodeEditor *editor = TabEditor(index);
+    if (!editor)
+        return false;
+    const QString source = TabName(index);
+    if (!cspworkspace_p::hasExtension(source) || url == source)
+        return SaveCSPToServer();
+    const quint8 kind = CSPKindByExt(url);
+    if (!FLifecycle.FireObjectEvent(oePreSave, url, kind))
+        return false;
+    TMConnect &c = FWorkbench.Server().Connection();
+    bool written = false;
+    try {
+        const QString file = TCacheCSP::GetFileNameByUrl(&c, url);
+        if (file.isEmpty()) {
+            InfoMessage(QStringLiteral("No CSP application serves \"%1\"; the page was not saved.").arg(url));
+        } else {
+            const bool existed = c.Eval("##class(%File).Exists(" + cspworkspace_p::quoted(file) + ')') == "1";
+            const QString before = existed ? TCacheCSP::ReadFile(&c, file) : QString();
+            try {
+                written = TCacheCSP::WriteFile(&c, file, editor->text());
+            } catch (...) {
+                // The file written over gets its text back; a new one goes again.
+                try {
+                    if (existed)
+                        TCacheCSP::WriteFile(&c, file, before);
+                    else
+                        c.Eval("##class(%File).Delete(" + cspworkspace_p::quoted(file) + ')');
+                } catch (...) {
+                    // The first error is the one reported.
+                }
+                throw;
+            }
+        }
+    } catch (...) {
+        // PostSave follows PreSave whatever happened: it releases the page's lock.
+        FLifecycle.FireObjectEvent(oePostSave, url, kind);
+        throw;
+    }
+    FLifecycle.FireObjectEvent(oePostSave, url, kind);
+    if (!written)
+        return false;
+    if (const int stale = TabIndexOf(url); stale >= 0)
+        closeTab(stale);
+    LoadCSPTree(FFilter);
+    if (QTreeWidgetItem *node = FindNode(url))
+        FTree->setCurrentItem(node);
+    OpenCSPTab(url);
+    return true;
 }
 
 bool TCSPWorkspace::DeleteCSPFile(const QString &url)
@@ -470,13 +535,11 @@ void TCSPWorkspace::DeleteSelected()
 
 void TCSPWorkspace::AddSelectedToProject()
 {
-    TKorvelProject *project = CurrentProject();
     QTreeWidgetItem *node = FTree->currentItem();
     const QString url = NodeUrl(node);
-    if (!project || NodeKind(node) != nkFile || url.isEmpty() || project->FindCSP(url))
+    if (!CurrentProject() || NodeKind(node) != nkFile || url.isEmpty())
         return;
-    project->AddCSP(url).Folder = NodeFileName(node);
-    project->Modified = true;
+    FWorkbench.ProjectWorkspace().AddSourceToProject(TProjectSourceKind::CSP, url, NodeFileName(node));
 }
 
 QString TCSPWorkspace::BrowserUrl(const QString &root, const QString &nameSpace, const QTreeWidgetItem *fileNode)

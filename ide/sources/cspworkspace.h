@@ -5,7 +5,7 @@
 // pages, copying, deleting, adding to the project and the page's address for a web browser.
 // Everything goes through the server's project class; without it the tree stays empty.
 
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "ide/sources/sourcetabs.h"
 
 #include "core/prompts.h"
@@ -53,11 +53,18 @@ public:
 
     // ---- Tabs
     TCodeEditor *OpenCSPTab(const QString &url);
+    // Opens (or reloads) the page's tab read-only, as the routine list's command of that name.
+    TCodeEditor *OpenCSPReadOnly(const QString &url);
     TCodeEditor *ActiveCSPEditor() const { return ActiveEditor(); }
     QString NewPage();
     bool SaveCSPToServer();
     void SaveModifiedCSPTabs();
     bool CopyCSPFile(const QString &fromUrl, const QString &toUrl);
+    // Save As: the active tab's text as it stands goes into the file of url (a page of that
+    // name is written over: the save dialog asked; a failed write puts its old text back), the
+    // tree is read again and the page opens in its own tab. The active tab stays as it was. A
+    // page not saved yet, or the active page's own name, is a plain save.
+    bool SaveActiveAs(const QString &url);
     bool DeleteCSPFile(const QString &url);
     bool CloseActiveTab();
     bool CloseAllTabs();
@@ -88,6 +95,7 @@ private:
     QTreeWidget *FTree = nullptr;
     QTabWidget *FTabs = nullptr;
     QStringList FMasks;
+    QString FFilter = QStringLiteral("*");
     QPointer<QWidget> FOwnedTree;
     QPointer<QWidget> FOwnedTabs;
 };

@@ -9,10 +9,16 @@
 #include "core/servertext.h"
 #include "core/vregistry.h"
 #include "ide/interchange/project.h"
+#include "ide/interchange/wizards/shellservices.h"
+#include "ide/interchange/xmldocument.h"
+#include "ide/interchange/xmlitems.h"
 #include "ide/workbench/filtercontrol.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -327,6 +333,52 @@ TGlobalWorkspace::TGlobalWorkspace(IWorkbench &workbench, QObject *parent) : QOb
             FetchNext();
         }
     });
+    installExport();
+}
+
+void TGlobalWorkspace::installExport()
+{
+    AskExportFile = [this](QString &fileName) {
+        const QString chosen = QFileDialog::getSaveFileName(FWorkbench.MainWindow(), QStringLiteral("Save As"), fileName,
+                                                            QStringLiteral("XML Files (*.xml)"));
+        if (chosen.isEmpty())
+            return false;
+        fileName = chosen;
+        return true;
+    };
+    ExportGlobals = [this](const QStringList &references) {
+        if (references.isEmpty())
+            return;
+        TVRegistry &settings = FWorkbench.Server().Settings();
+        const QString folder = settings.Get(QStringLiteral("EXIMPath")).toString();
+        QString fileName = QDir(folder).filePath(references.first().section(QLatin1Char('('), 0, 0) + QStringLiteral(".xml"));
+        if (!AskExportFile || !AskExportFile(fileName))
+            return;
+        settings.Set(QStringLiteral("EXIMPath"), QFileInfo(fileName).absolutePath());
+        if (!TProjectShellServices(&FWorkbench.Server().Connection()).PrepareExportFile(fileName))
+            return;
+        ExportGlobalsToFile(references, fileName);
+    };
+}
+
+bool TGlobalWorkspace::ExportGlobalsToFile(const QStringList &references, const QString &fileName)
+{
+    IOutputServices &out = FWorkbench.Output();
+    out.AddMessage(QStringLiteral("Exporting to XML"));
+    try {
+        QDomDocument document = NewExportDocument(ExportDocumentKind::Globals);
+        for (const QString &reference : references) {
+            QDomElement element = AppendItemElement(document, QStringLiteral("Global"));
+            if (!ExportGlobalXML(&FWorkbench.Server().Connection(), element, reference))
+                throw EDravexUserError(QStringLiteral("Global %1 could not be exported.").arg(reference));
+        }
+        SaveExportDocument(document, fileName);
+    } catch (const KorvelError &) {
+        out.AddMessage(QStringLiteral("Export failed"));
+        return false;
+    }
+    out.AddMessage(QStringLiteral("Export complete"));
+    return true;
 }
 
 TGlobalWorkspace::~TGlobalWorkspace()
@@ -668,7 +720,7 @@ void TGlobalWorkspace::KillNode()
 
 // ---- The list's commands ------------------------------------------------------------------------------------
 
-bool TGlobalWorkspace::MoveGlobal(const QString &from, const QString &to, bool deleteOld, QString &error)
+bool TGlobalWorkspace::MoveGlobal(const QString &from, const QString &to, bool deleteOld, QString &error, bool replace)
 {
     if (!IsGlobalName(from) || !IsGlobalName(to)) {
         error = QStringLiteral("\"%1\" is not a global name.").arg(IsGlobalName(from) ? to : from);
@@ -676,12 +728,21 @@ bool TGlobalWorkspace::MoveGlobal(const QString &from, const QString &to, bool d
     }
     TMConnect &c = FWorkbench.Server().Connection();
     try {
-        // A merge into an existing global would mix two globals' nodes for good.
-        if (c.Eval(toServer(QStringLiteral("$d(%1)").arg(to))) != "0") {
+        if (from == to) {
             error = QStringLiteral("Global \"%1\" already exists.").arg(to);
             return false;
         }
-        c.Execute(toServer(QStringLiteral("m %1=%2").arg(to, from)));
+        // A merge into an existing global would mix two globals' nodes for good: it is refused,
+        // or, when the user agreed to replace it, cleared in the same request as the merge.
+        if (c.Eval(toServer(QStringLiteral("$d(%1)").arg(to))) != "0") {
+            if (!replace) {
+                error = QStringLiteral("Global \"%1\" already exists.").arg(to);
+                return false;
+            }
+            c.Execute(toServer(QStringLiteral("k %1 m %1=%2").arg(to, from)));
+        } else {
+            c.Execute(toServer(QStringLiteral("m %1=%2").arg(to, from)));
+        }
         if (deleteOld)
             c.KillLocal(toServer(from));
     } catch (const KorvelError &e) {
@@ -752,25 +813,46 @@ void TGlobalWorkspace::DeleteSelected()
 
 void TGlobalWorkspace::AddSelectedToProject()
 {
-    TKorvelProject *project = CurrentProject();
     QListWidgetItem *item = FList->currentItem();
-    if (!project || !item || project->FindGlobal(item->text()))
+    if (!CurrentProject() || !item)
         return;
-    project->AddGlobal(item->text());
-    project->Modified = true;
+    FWorkbench.ProjectWorkspace().AddSourceToProject(TProjectSourceKind::Global, item->text(), QString());
 }
 
 void TGlobalWorkspace::AddNodeToProject()
 {
-    TKorvelProject *project = CurrentProject();
     const QString prefix = NodePrefix(FTree->currentItem());
-    if (!project || prefix.isEmpty())
+    if (!CurrentProject() || prefix.isEmpty())
         return;
-    const QString reference = FullReference(prefix);
-    if (!project->FindGlobal(reference)) {
-        project->AddGlobal(reference);
-        project->Modified = true;
+    FWorkbench.ProjectWorkspace().AddSourceToProject(TProjectSourceKind::Global, FullReference(prefix), QString());
+}
+
+bool TGlobalWorkspace::SaveSelectedAs(const QString &chosen)
+{
+    QListWidgetItem *item = FList->currentItem();
+    if (!item)
+        return false;
+    const QString from = item->text();
+    const QString to = GlobalSaveAsName(chosen);
+    if (to == from)
+        return true;
+    TMConnect &c = FWorkbench.Server().Connection();
+    QString error;
+    // The save dialog asked before an existing global is written over.
+    const bool replace = IsGlobalName(to) && c.Eval(toServer(QStringLiteral("$d(%1)").arg(to))) != "0";
+    if (!MoveGlobal(from, to, false, error, replace)) {
+        userPrompts()->message(error, mtCustom, TMsgDlgButtons(mbOK), QString());
+        return false;
     }
+    for (QListWidgetItem *other : FList->findItems(to, Qt::MatchExactly))
+        delete other;
+    const int at = SortedInsertIndex(GlobalNames(), to);
+    auto *copy = new QListWidgetItem(to);
+    FList->insertItem(at, copy);
+    FList->setCurrentItem(copy);
+    FReference->setEditText(to);
+    ShowReference(to);
+    return true;
 }
 
 void TGlobalWorkspace::ExportNode()

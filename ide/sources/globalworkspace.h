@@ -45,8 +45,16 @@ public:
 
     std::function<TKorvelProject *()> CurrentProject = [] { return nullptr; };
     std::function<bool()> HasProjectClass = [] { return false; };
-    // Exports the references to XML (the shell's global export); none: the command does nothing.
+    // "Export to XML..." of the viewer: the references go into one export file. By default the
+    // file is asked for (AskExportFile, in the settings' export folder) and written with
+    // ExportGlobalsToFile.
     std::function<void(const QStringList &)> ExportGlobals;
+    // The export file: fileName comes in proposed and goes out chosen; false when cancelled. By
+    // default the desktop's save dialog.
+    std::function<bool(QString &fileName)> AskExportFile;
+    // Writes the references, each with everything below it, into one export document; the
+    // Messages pane says "Exporting to XML", then "Export complete" or "Export failed".
+    bool ExportGlobalsToFile(const QStringList &references, const QString &fileName);
 
     TGlobalViewerLimits Limits;
 
@@ -89,14 +97,21 @@ public:
     static QString NodePrefix(const QTreeWidgetItem *node);
 
     // ---- The list's commands
-    bool MoveGlobal(const QString &from, const QString &to, bool deleteOld, QString &error);
+    // Copies (merges) global from into to, then with deleteOld kills from. An existing to is
+    // refused, or with replace cleared first in the same request.
+    bool MoveGlobal(const QString &from, const QString &to, bool deleteOld, QString &error, bool replace = false);
     void RenameSelected();
     void DeleteSelected();
     void AddSelectedToProject();
     void AddNodeToProject();
+    // Save As: the selected global copied under the chosen name ("^" added when missing, a
+    // ".glb" ending taken off); an existing one is written over (the save dialog asked). The
+    // list shows the copy selected and the viewer shows it.
+    bool SaveSelectedAs(const QString &chosen);
     void ExportNode();
 
 private:
+    void installExport();
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text, const QString &prefix, bool children);
     void refuseReference();
     QString evaluate(const QString &expression);

@@ -1,6 +1,6 @@
 #include "ide/sources/routinestore.h"
 
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -189,7 +189,7 @@ bool TRoutineStore::DeleteRoutine(const QString &name, QString &error)
 }
 
 bool TRoutineStore::CopyRoutine(const QString &from, const QString &to, bool deleteOld, QString &error,
-                                const QStringList *sourceLines)
+                                const QStringList *sourceLines, bool replace)
 {
     TRoutineName source;
     TRoutineName target;
@@ -206,14 +206,17 @@ bool TRoutineStore::CopyRoutine(const QString &from, const QString &to, bool del
     QStringList taken;
     bool targetWritten = false;
     try {
-        if (from == to || (sameNode && !deleteOld) || (!sameNode && RoutineExists(FConnection, to))) {
+        const bool targetExists = !sameNode && RoutineExists(FConnection, to);
+        if (from == to || (sameNode && !deleteOld) || (targetExists && !replace)) {
             error = QStringLiteral("Routine \"%1\" already exists.").arg(to);
             return false;
         }
         if (!lockRoutines(deleteOld ? QStringList{from, to} : QStringList{to}, taken, error))
             return false;
         const QStringList lines = sourceLines ? *sourceLines : ReadRoutine(from);
-        targetWritten = !sameNode;
+        // A target written over keeps its old lines until the new ones are complete; only a
+        // new one is taken away again after a failure.
+        targetWritten = !sameNode && !targetExists;
         WriteRoutine(to, lines);
         // From here on the target is whole; it stays whatever happens to the source.
         targetWritten = false;

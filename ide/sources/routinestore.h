@@ -48,11 +48,12 @@ public:
     // Kills the source and the index entry (never the object code). Refused (false with error)
     // when another user holds the routine's lock.
     bool DeleteRoutine(const QString &name, QString &error);
-    // Copies from's source to to (with SIZE and index), then with deleteOld removes from's.
-    // Refuses an existing target, a locked source or target and invalid names; every failure
-    // answers false with the error text, leaving the source as it was.
+    // Copies from's source (or sourceLines) to to (with SIZE and index), then with deleteOld
+    // removes from's. Refuses an existing target unless replace (the user agreed to write over
+    // it), a locked source or target and invalid names; every failure answers false with the
+    // error text, leaving the source, and a replaced target, as they were.
     bool CopyRoutine(const QString &from, const QString &to, bool deleteOld, QString &error,
-                     const QStringList *sourceLines = nullptr);
+                     const QStringList *sourceLines = nullptr, bool replace = false);
 
     // The routine's lines as stored (no life-cycle events).
     QStringList ReadRoutine(const QString &name);

@@ -262,6 +262,18 @@ TCodeEditor *TRoutineWorkspace::OpenRoutineTab(const QString &name, bool load)
     return editor;
 }
 
+TCodeEditor *TRoutineWorkspace::OpenRoutineReadOnly(const QString &name)
+{
+    TCodeEditor *editor = OpenRoutineTab(name, true);
+    const quint8 kind = RoutineObjectKind(name);
+    // Opened to be looked at, not locked by someone else: the entry's number tells the two apart.
+    if (editor && kind != okUnknown && TabIndexOf(name) == FTabs->currentIndex()) {
+        FLifecycle.AddLockItem(name, kind, 2);
+        FLifecycle.UpdateLockState();
+    }
+    return editor;
+}
+
 int TRoutineWorkspace::NextNonameNumber(const QStringList &captions)
 {
     int highest = 0;
@@ -298,7 +310,10 @@ void TRoutineWorkspace::setListImage(const QString &name, bool modified)
 void TRoutineWorkspace::editorChanged(TCodeEditor *editor)
 {
     const int index = FTabs->indexOf(editor);
-    if (index < 0 || editor->IsQuiet())
+    if (index < 0)
+        return;
+    Q_EMIT LabelsMayHaveChanged();
+    if (editor->IsQuiet())
         return;
     const QString name = TabName(index);
     const quint8 kind = RoutineObjectKind(name);
@@ -481,6 +496,17 @@ QString TRoutineWorkspace::LabelOf(const QString &line)
     return line.left(i);
 }
 
+QStringList TRoutineWorkspace::CollectLabels(const QStringList &lines)
+{
+    QStringList labels;
+    for (const QString &line : lines) {
+        const QString label = LabelOf(line);
+        if (!label.isEmpty())
+            labels.append(label);
+    }
+    return labels;
+}
+
 bool TRoutineWorkspace::JumpToLabel(const QString &text)
 {
     TCodeEditor *editor = ActiveRoutineEditor();
@@ -655,6 +681,59 @@ void TRoutineWorkspace::DeleteSelected()
         closeTab(tab, false);
 }
 
+void TRoutineWorkspace::AddSelectedToProject()
+{
+    QListWidgetItem *item = FList->currentItem();
+    if (!item || !CurrentProject())
+        return;
+    // Only the four kinds belong in a project's routines and includes.
+    if (RoutineObjectKind(item->text()) == okUnknown)
+        return;
+    FWorkbench.ProjectWorkspace().AddSourceToProject(TProjectSourceKind::Routine, item->text(), QString());
+}
+
+bool TRoutineWorkspace::SaveActiveAs(const QString &chosen)
+{
+    const int index = FTabs->currentIndex();
+    TCodeEditor *editor = TabEditor(index);
+    if (!editor)
+        return false;
+    const QString source = TabName(index);
+    const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+    const QString target = dot < 0 ? chosen : chosen.left(dot) + chosen.mid(dot).toUpper();
+    if (target == source)
+        return SaveRoutineToServer();
+    if (!TRoutineStore::IsValidRoutineName(target)) {
+        InfoMessage(QStringLiteral("\"%1\" is not a valid routine name.").arg(target));
+        return false;
+    }
+    const quint8 kind = RoutineObjectKind(target);
+    // The save dialog asked before an existing routine is written over.
+    const bool replace = TRoutineStore::RoutineExists(FWorkbench.Server().Connection(), target);
+    if (!FLifecycle.FireObjectEvent(oePreSave, target, kind))
+        return false;
+    const QStringList lines = editor->Lines();
+    QString error;
+    const bool copied = FStore.CopyRoutine(source, target, false, error, &lines, replace);
+    FLifecycle.FireObjectEvent(oePostSave, target, kind);
+    if (!copied) {
+        if (!error.isEmpty())
+            userPrompts()->message(error, mtCustom, TMsgDlgButtons(mbOK), QString());
+        return false;
+    }
+    if (const int stale = TabIndexOf(target); stale >= 0)
+        closeTab(stale, false);
+    for (int i = FList->count() - 1; i >= 0; --i) {
+        if (FList->item(i)->text() == target)
+            delete FList->takeItem(i);
+    }
+    QListWidgetItem *item = AddRoutineListItem(target);
+    FList->setCurrentItem(item);
+    FList->scrollToItem(item);
+    OpenRoutineTab(target, true);
+    return true;
+}
+
 // ---- Life cycle client -------------------------------------------------------------------------------
 
 bool TRoutineWorkspace::CurrentObject(QString &name, quint8 &kind)
@@ -687,4 +766,5 @@ void TRoutineWorkspace::currentTabChanged()
 {
     FLifecycle.UpdateLockState();
     FWorkbench.UpdatePageState();
+    Q_EMIT LabelsMayHaveChanged();
 }

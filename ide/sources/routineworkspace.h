@@ -3,9 +3,10 @@
 // masks, one code editor tab per open routine with its modified mark, new "NonameN" routines,
 // saving (the server save dialog for unnamed tabs), closing with the save question, the labels
 // box jump, Ctrl+Enter on "#include", the jump from a compiler message, compiling into the
-// Messages pane, and renaming and deleting from the list with the project kept in step.
+// Messages pane, and renaming, deleting, saving as and adding to the project from the list with
+// the project kept in step.
 
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "ide/sources/routinestore.h"
 #include "ide/sources/sourcetabs.h"
 
@@ -50,6 +51,9 @@ public:
     // ---- Tabs
     // Opens or activates the routine's tab; load false makes an empty, modified tab.
     TCodeEditor *OpenRoutineTab(const QString &name, bool load);
+    // Opens (or reloads) the routine's tab read-only: the read-only list holds it until it is
+    // unlocked by hand or opened again for editing.
+    TCodeEditor *OpenRoutineReadOnly(const QString &name);
     // Reads the routine's lines between PreRead and PostRead; false when PreRead refused.
     bool LoadRoutineText(const QString &name, QStringList &lines);
     TCodeEditor *ActiveRoutineEditor() const { return ActiveEditor(); }
@@ -68,6 +72,8 @@ public:
     // ---- Navigation
     // The label of a line: its leading run of label characters ("" when it starts blank).
     static QString LabelOf(const QString &line);
+    // The labels of the lines that have one, in line order.
+    static QStringList CollectLabels(const QStringList &lines);
     // "label+offset" from the labels box; false when no line has the label.
     bool JumpToLabel(const QString &text);
     // Ctrl+Enter on an "#include" line opens the include routine; false when nothing opened.
@@ -77,9 +83,23 @@ public:
     static bool ParseMessageLine(const QStringList &messages, int selected, QString &routine, int &line);
     bool ViewSource(const QStringList &messages, int selected);
 
+Q_SIGNALS:
+    // The text of a routine tab changed, or another tab became active: what the labels box
+    // offers may have changed.
+    void LabelsMayHaveChanged();
+
+public:
+
     // ---- List commands
     void RenameSelected();
     void DeleteSelected();
+    // The selected routine joins the open project (through the project workspace).
+    void AddSelectedToProject();
+    // Save As: the active tab's text as it stands is stored under the chosen name (replace: the
+    // user agreed to write over a routine of that name); the tab of that name, if open, closes,
+    // the list shows the name selected and the routine opens in its own tab. The active tab
+    // and its routine stay as they were. A name of the active tab itself is a plain save.
+    bool SaveActiveAs(const QString &chosen);
 
     // ILifecycleClient
     bool CurrentObject(QString &name, quint8 &kind) override;

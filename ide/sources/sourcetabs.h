@@ -3,7 +3,7 @@
 // the object's name with " *" while modified, the stored server time stamp kept with the editor,
 // and the life-cycle client duties that follow from that.
 
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 
 #include <QString>
 

@@ -236,6 +236,9 @@ public:
     virtual void RefreshAll(TBrowserTab) {}
 };
 
+// What an item of the source browsers is when it joins the project.
+enum class TProjectSourceKind { Routine, CSP, Global };
+
 // The one open project.
 class IProjectWorkspace {
 public:
@@ -257,6 +260,12 @@ public:
     // -1 when none is selected. Refresh reads the open project again (asking to save it first).
     virtual int SelectedNodeKind() { return -1; }
     virtual void RefreshProject() {}
+    // "Add to project" of the routine list, the CSP tree, the global list and the global viewer:
+    // a routine (".MAC", ".INT" and ".BAS" join the routines, ".INC" the includes), a CSP page
+    // by its URL (fileName: its file on the server) or a global or global node by its reference
+    // joins the open project with its project-tree node and marks the project modified; an item
+    // already there stays as it is. False when nothing was added.
+    virtual bool AddSourceToProject(TProjectSourceKind, const QString &, const QString &) { return false; }
 };
 
 // Object kinds as the hook routine receives them ("CLS" ... "PRJ"); 0 is an object of no known
@@ -307,6 +316,9 @@ public:
     virtual void CheckServerTimeStamps() {}
     virtual bool CheckingTimeStamps() const { return false; }
     virtual void SetCheckingTimeStamps(bool) {}
+    // After a connect or reconnect: what belonged to the old server job (its locks, its
+    // versions) is forgotten.
+    virtual void ServerChanged() {}
 };
 
 // The form designer: the Design page with the design surface, the Object Inspector tab and the

@@ -10,8 +10,8 @@
 
 #include "core/mconnect.h"
 #include "ide/classeditor/classworkspace.h"
-#include "ide/classeditor/objectlifecycle.h"
 #include "ide/classmodel/cacheclass.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "testserver/protocol/protocolserver.h"
 #include "testserver/protocol/transcript.h"
 
@@ -129,7 +129,7 @@ protected:
         return *form;
     }
     TClassWorkspace &ws() { return services->Classes(); }
-    TClassObjectLifecycle &lifecycle() { return services->Lifecycle(); }
+    TObjectLifecycle &lifecycle() { return services->Lifecycle(); }
     TMConnect &conn() { return *dm->CC; }
 
     // A class stored on the server through the class model.

@@ -303,6 +303,20 @@ TEST_F(MainFormTest, ApplyChangesGoesToTheSheetShown)
                                 S("PagesModified")}));
 }
 
+TEST_F(MainFormTest, CompileGoesToTheWorkspaceOfTheTabShown)
+{
+    TMainForm &f = shownForm();
+    const std::pair<TBrowserTab, const char *> cases[] = {{TBrowserTab::Routines, "CompileCurrentRoutine"},
+                                                          {TBrowserTab::Classes, "CompileCurrentClass"},
+                                                          {TBrowserTab::Project, "CompileProjectClasses"}};
+    for (const auto &[tab, call] : cases) {
+        log.clear();
+        f.SetCurrentBrowserTab(tab);
+        f.RunHandler(S("tbCompileClick"));
+        EXPECT_EQ(log, QStringList{S(call)}) << call;
+    }
+}
+
 TEST_F(MainFormTest, ReconnectAppliesPendingEditsBeforeAskingAndReloads)
 {
     TMainForm &f = shownForm();

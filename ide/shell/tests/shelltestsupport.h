@@ -80,6 +80,7 @@ public:
     void ReloadSelectedNode() override { FLog << S("ReloadSelectedNode"); }
     QString CurrentClassName() override { return currentClass; }
     bool IsFormClass(const QString &name) override { return formClasses.contains(name); }
+    bool CompileCurrentClass() override { FLog << S("CompileCurrentClass"); return true; }
     void ServerChanged() override { FLog << S("ServerChanged"); }
     QStringList CachedClassNames() override { return classNames; }
     void ApplyClassTreeFilter(const QString &filter, bool active) override
@@ -129,6 +130,7 @@ public:
     void LoadRoutineList(const QString &filter) override { FLog << S("LoadRoutineList ") + filter; }
     void LoadGlobalsList(const QString &filter) override { FLog << S("LoadGlobalsList ") + filter; }
     void LoadCSPTree(const QString &filter) override { FLog << S("LoadCSPTree ") + filter; }
+    void CompileCurrentRoutine() override { FLog << S("CompileCurrentRoutine"); }
 
     bool routinesAnswer = true;
     bool failClearing = false;

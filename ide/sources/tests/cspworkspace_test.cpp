@@ -150,11 +150,16 @@ TEST_F(CSPWorkspaceTest, DeletingFilesAndFolders)
 {
     TKorvelProject project(QStringLiteral("P"), false, connection.get());
     workspace->CurrentProject = [&project] { return &project; };
+    sourcestest::FakeProjectWorkspace projects;
+    workbench->projectWorkspace = &projects;
     workspace->LoadCSPTree(QStringLiteral("*"));
+    // A folder is no page of a project; a file goes with its file on the server.
+    workspace->CSPTree()->setCurrentItem(workspace->FindNode(QStringLiteral("/csp/user/sub")));
+    workspace->AddSelectedToProject();
     workspace->CSPTree()->setCurrentItem(workspace->FindNode(QStringLiteral("/csp/user/sub/inner.csr")));
     workspace->AddSelectedToProject();
-    ASSERT_TRUE(project.FindCSP(QStringLiteral("/csp/user/sub/inner.csr")));
-    EXPECT_EQ(project.FindCSP(QStringLiteral("/csp/user/sub/inner.csr"))->Folder, QStringLiteral("/cspfiles/user/sub/inner.csr"));
+    EXPECT_EQ(projects.added, QStringList{QStringLiteral("CSP|/csp/user/sub/inner.csr|/cspfiles/user/sub/inner.csr")});
+    project.AddCSP(QStringLiteral("/csp/user/sub/inner.csr"));
 
     workspace->CSPTree()->setCurrentItem(workspace->FindNode(QStringLiteral("/csp/user/sub")));
     workspace->DeleteSelected();

@@ -72,7 +72,7 @@ public:
     void SetProjectWorkspace(IProjectWorkspace *) override {}
     IClassWorkspace &ClassWorkspace() override { return FNoClasses; }
     ISourceWorkspace &SourceWorkspace() override { return FNoSources; }
-    IProjectWorkspace &ProjectWorkspace() override { return FNoProject; }
+    IProjectWorkspace &ProjectWorkspace() override { return projectWorkspace ? *projectWorkspace : FNoProject; }
     void SetObjectLifecycle(IObjectLifecycle *) override {}
     IObjectLifecycle &ObjectLifecycle() override { return FNoLifecycle; }
     void SetDesignWorkspace(IDesignWorkspace *) override {}
@@ -83,6 +83,14 @@ public:
             handler();
     }
     void SetCurrentBrowserTab(TBrowserTab tab) override { currentTab = tab; }
+    // Children of the main window that services look up by their object names.
+    template <typename T>
+    T *addWindowPart(const char *name)
+    {
+        auto *part = new T(&FMain);
+        part->setObjectName(QString::fromLatin1(name));
+        return part;
+    }
     void SetCurrentEditorSheet(const QString &name) override { currentSheet = name; }
     bool IsEditorSheetVisible(const QString &name) const override { return currentSheet == name; }
     void AddEditorSheetObserver(std::function<void(const QString &, const QString &)>) override {}
@@ -128,6 +136,8 @@ public:
     QMap<QString, std::function<void()>> handlers;
     QMap<int, QWidget *> browserWidgets;
     std::function<void()> readOnlyHandler;
+    // The project workspace the services see (none: the "nothing open" default).
+    IProjectWorkspace *projectWorkspace = nullptr;
 
 private:
     TMConnect *FConnection;

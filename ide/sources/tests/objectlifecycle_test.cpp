@@ -27,8 +27,8 @@ TEST(ObjectKinds, KindsByNameAndTheirTexts)
 TEST_F(SourcesTest, KindZeroSendsNothingAndIsAllowed)
 {
     transcript().clear();
-    for (quint8 event = oePostRead; event <= oePostClose; ++event)
-        EXPECT_TRUE(lifecycle->FireObjectEvent(event, QStringLiteral("Noname1"), okUnknown));
+    for (int event = oePostRead; event <= oePostClose; ++event)
+        EXPECT_TRUE(lifecycle->FireObjectEvent(TObjectEvent(event), QStringLiteral("Noname1"), okUnknown));
     EXPECT_TRUE(sent().empty());
 }
 
@@ -54,7 +54,7 @@ TEST_F(SourcesTest, HookWithoutObjectCodeIsNotCalled)
 
 struct HookCase {
     const char *title;
-    quint8 event;
+    TObjectEvent event;
     const char *mode;      // planned OpenMode ("" leaves it)
     const char *result;    // planned value of the call
     bool allowed;
@@ -86,7 +86,7 @@ TEST_F(SourcesTest, EventsAndModes)
         plan(label, "mode", c.mode);
         plan(label, "result", c.result);
         EXPECT_EQ(lifecycle->FireObjectEvent(c.event, QStringLiteral("ABC.MAC"), okMacro), c.allowed);
-        EXPECT_EQ(lifecycle->IsLocked(QStringLiteral("ABC.MAC"), okMacro), c.readOnlyAfter);
+        EXPECT_EQ(lifecycle->IsObjectLocked(QStringLiteral("ABC.MAC"), okMacro), c.readOnlyAfter);
         // The user's name reaches the hook exactly, quote included, with the object and its kind.
         EXPECT_EQ(hookLog(), QStringList{QString::fromLatin1(label) + QStringLiteral("|O\"Brien|ABC.MAC|MAC|0")});
         // A result other than "0" shows the message, here an empty one.
@@ -119,7 +119,7 @@ TEST_F(SourcesTest, ReadOnlyModeMarksTheCurrentEditorAndThePanel)
 TEST_F(SourcesTest, FailingHookIsReportedAndRefusesTheEvent)
 {
     sourcestest::storeHookRoutine(store());
-    for (const quint8 event : {oePreRead, oePreSave, oePostModify}) {
+    for (const TObjectEvent event : {oePreRead, oePreSave, oePostModify}) {
         prompts->clearRecords();
         plan(ObjectEventLabel(event).toLatin1(), "fail", "1");
         EXPECT_FALSE(lifecycle->FireObjectEvent(event, QStringLiteral("ABC.MAC"), okMacro));

@@ -3,7 +3,7 @@
 // without a main window and the life cycle on it; helpers to file routines and hook routines.
 
 #include "core/tests/server/fixture.h"
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "ide/interchange/project.h"
 #include "ide/sources/tests/fakeworkbench.h"
 #include "testserver/system/routineclass.h"
@@ -66,6 +66,21 @@ public:
     int undos = 0;
     QMap<QString, QString> stamps;
     QStringList reloaded;
+};
+
+// An open project as the source services see it: it records what they add to it.
+class FakeProjectWorkspace : public IProjectWorkspace {
+public:
+    TKorvelProject *CurrentProject() override { return project; }
+    bool AddSourceToProject(TProjectSourceKind kind, const QString &name, const QString &fileName) override
+    {
+        static const char *const kinds[] = {"routine", "CSP", "global"};
+        added.append(QString::fromLatin1(kinds[int(kind)]) + QLatin1Char('|') + name + QLatin1Char('|') + fileName);
+        return true;
+    }
+
+    TKorvelProject *project = nullptr;
+    QStringList added;
 };
 
 class SourcesTest : public servertest::ServerTest {

@@ -6,6 +6,7 @@
 #include "ide/sources/codeeditor.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/sources/routineworkspace.h"
+#include "ide/sources/sourceservices.h"
 #include "ide/sources/tests/fakeworkbench.h"
 #include "testserver/system/testserver.h"
 
@@ -13,7 +14,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QAbstractItemView>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -73,6 +79,45 @@ int main(int argc, char **argv)
     globalWindow.show();
     QApplication::processEvents();
     globalWindow.grab().save(QString::fromLocal8Bit(argv[2]));
+    // Optional: the routine tab as the source services wire it, with the labels box filled and
+    // the routine list's pop-up menu open beside it.
+    if (argc >= 4) {
+        QStandardPaths::setTestModeEnabled(true);
+        sourcestest::FakeWorkbench wired(&connection);
+        auto *labels = wired.addWindowPart<QComboBox>("cbLabelsList");
+        labels->setEditable(true);
+        TObjectLifecycle wiredLifecycle(wired);
+        TSourceServices services(wired, wiredLifecycle);
+        services.Install();
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(labels);
+        auto *split = new QSplitter;
+        split->addWidget(services.Routines().RoutinesListView());
+        split->addWidget(services.Routines().RoutinesControl());
+        split->setSizes({180, 620});
+        column->addWidget(split, 1);
+        window.resize(800, 480);
+        services.LoadRoutineList(QStringLiteral("*.*"));
+        services.Routines().RoutinesListView()->setCurrentRow(1);
+        services.Routines().OpenRoutineTab(services.Routines().RoutinesListView()->item(1)->text(), true);
+        window.show();
+        services.RefillLabelsBox();
+        labels->showPopup();
+        QApplication::processEvents();
+        QMenu *menu = services.RoutinesPopup();
+        menu->popup(window.mapToGlobal(QPoint(60, 120)));
+        QApplication::processEvents();
+        QPixmap picture(window.width() + menu->width() + 10, qMax(window.height(), menu->height()));
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, window.grab());
+        painter.drawPixmap(window.width() + 10, 0, menu->grab());
+        if (QWidget *popup = labels->view()->window())
+            painter.drawPixmap(0, labels->height(), popup->grab());
+        painter.end();
+        picture.save(QString::fromLocal8Bit(argv[3]));
+    }
     connection.SetActive(false);
     server.stop();
     return 0;

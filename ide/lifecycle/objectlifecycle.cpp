@@ -1,6 +1,4 @@
-#include "ide/sources/objectlifecycle.h"
-
-#include "ide/sources/routinestore.h"
+#include "ide/lifecycle/objectlifecycle.h"
 
 #include "core/classnames.h"
 #include "core/errors.h"
@@ -10,6 +8,7 @@
 #include "core/servertext.h"
 #include "ide/classmodel/cacheroutine.h"
 #include "ide/classmodel/serverversion.h"
+#include "ide/interchange/prepostaction.h"
 #include "ide/interchange/project.h"
 
 #include <QDateTime>
@@ -22,9 +21,9 @@ const QByteArray kMessageVar = QByteArrayLiteral("KRVMessage");
 
 QByteArray quoted(const QString &text) { return '"' + toServer(DoubleQuotes(text)) + '"'; }
 
-QString lockKey(const QString &name, quint8 kind) { return QString::number(kind) + QLatin1Char(':') + name; }
+QString lockKey(const QString &name, int kind) { return QString::number(kind) + QLatin1Char(':') + name; }
 
-QString editedByAnother(quint8 kind, const QString &name)
+QString editedByAnother(int kind, const QString &name)
 {
     if (kind == okClass)
         return QStringLiteral("Can not edit class \"%1\" - it is being edited by another user.").arg(name);
@@ -41,19 +40,68 @@ QDateTime stampTime(const QString &stamp)
     return t;
 }
 
+// Whether a routine's source exists. Only a name that is a routine name is asked about: the
+// hook routine's name comes from the project and becomes code of the call.
+bool routineSourceExists(TMConnect &c, const QString &routineName)
+{
+    QString global;
+    int image = 0;
+    int modifiedImage = 0;
+    if (RoutineKindByExt(routineName, global, image, modifiedImage) == 0)
+        return false;
+    const QString bare = StripLastExtension(routineName);
+    if (!IsValidRoutineName(bare))
+        return false;
+    return c.Eval("$d(^" + toServer(global) + '(' + quoted(bare) + "))") != "0";
+}
+
+// The class workspace as a client, through the workbench's class seam: the current class of the
+// Classes tab, its editors, and its time stamp, which the class model keeps as a horolog.
+class TClassClient : public ILifecycleClient {
+public:
+    TClassClient(IWorkbench &workbench, TObjectLifecycle &lifecycle) : FWorkbench(workbench), FLifecycle(lifecycle) {}
+
+    bool CurrentObject(QString &name, quint8 &kind) override
+    {
+        name = FWorkbench.ClassWorkspace().CurrentClassName();
+        kind = okClass;
+        return true;
+    }
+    bool HasActiveEditor() override { return !FWorkbench.ClassWorkspace().CurrentClassName().isEmpty(); }
+    void SetObjectReadOnly(const QString &name, quint8, bool readOnly) override
+    {
+        if (FWorkbench.ClassWorkspace().CurrentClassName() == name)
+            FWorkbench.ClassWorkspace().SetClassReadOnly(readOnly);
+    }
+    QString StoredTimeStamp(const QString &name, quint8) override
+    {
+        const QString horolog = FWorkbench.ClassWorkspace().ClassTimeChanged(name);
+        return horolog.isEmpty() ? QString() : FLifecycle.HorologToServerTimeStamp(horolog);
+    }
+    void StoreTimeStamp(const QString &name, quint8, const QString &stamp) override
+    {
+        FWorkbench.ClassWorkspace().SetClassTimeChanged(name, FLifecycle.ServerTimeStampToHorolog(stamp));
+    }
+    void ReloadObject(const QString &name, quint8) override { FWorkbench.ClassWorkspace().ReloadClass(name); }
+
+private:
+    IWorkbench &FWorkbench;
+    TObjectLifecycle &FLifecycle;
+};
+
 } // namespace
 } // namespace objectlifecycle_p
 
-QString ObjectKindText(quint8 kind)
+QString ObjectKindText(int kind)
 {
     static const char *const texts[] = {"", "CLS", "INC", "INT", "MAC", "BAS", "CSP", "CSR", "PRJ"};
-    return kind <= okProject ? QString::fromLatin1(texts[kind]) : QString();
+    return kind >= 0 && kind <= okProject ? QString::fromLatin1(texts[kind]) : QString();
 }
 
-QString ObjectEventLabel(quint8 event)
+QString ObjectEventLabel(int event)
 {
     static const char *const labels[] = {"PostRead", "PreRead", "PreSave", "PostSave", "PostModify", "PostClose"};
-    return event <= oePostClose ? QString::fromLatin1(labels[event]) : QString();
+    return event >= 0 && event <= oePostClose ? QString::fromLatin1(labels[event]) : QString();
 }
 
 quint8 RoutineObjectKind(const QString &routineName)
@@ -70,13 +118,38 @@ quint8 CSPKindByExt(const QString &url)
     return last.endsWith(QLatin1String(".CSR"), Qt::CaseInsensitive) ? okCSR : okCSP;
 }
 
-TObjectLifecycle::TObjectLifecycle(IWorkbench &workbench) : FWorkbench(workbench) {}
+TObjectLifecycle::TObjectLifecycle(IWorkbench &workbench)
+    : FWorkbench(workbench), FClassClient(std::make_unique<objectlifecycle_p::TClassClient>(workbench, *this))
+{
+    CurrentProject = [this] { return FWorkbench.ProjectWorkspace().CurrentProject(); };
+    HasProjectClass = [this] {
+        const int major = FWorkbench.Server().ServerVersion();
+        return connection().Eval("##class(" + toServer(ClassNameForServer(QStringLiteral("%CompiledClass"), major))
+                                 + ").%ExistsId(" + objectlifecycle_p::quoted(ClassNameForServer(QStringLiteral("%KRVProject"), major))
+                                 + ')')
+               == "1";
+    };
+    RegisterClient(TBrowserTab::Classes, {okClass}, FClassClient.get());
+}
+
+TObjectLifecycle::~TObjectLifecycle() = default;
+
+TMConnect &TObjectLifecycle::connection()
+{
+    return FWorkbench.Server().Connection();
+}
 
 void TObjectLifecycle::RegisterClient(TBrowserTab tab, std::initializer_list<quint8> kinds, ILifecycleClient *client)
 {
     FTabClients[int(tab)] = client;
     for (const quint8 kind : kinds)
         FKindClients[kind] = client;
+}
+
+void TObjectLifecycle::UnregisterClient(ILifecycleClient *client)
+{
+    std::erase_if(FTabClients, [client](const auto &entry) { return entry.second == client; });
+    std::erase_if(FKindClients, [client](const auto &entry) { return entry.second == client; });
 }
 
 ILifecycleClient *TObjectLifecycle::clientForKind(quint8 kind) const
@@ -104,12 +177,11 @@ int TObjectLifecycle::ServerApiVersionCode()
     return FApiVersion;
 }
 
-QString TObjectLifecycle::CallHookRoutine(quint8 event, const QString &routine, const QString &name, quint8 kind,
+QString TObjectLifecycle::CallHookRoutine(TObjectEvent event, const QString &routine, const QString &name, int kind,
                                           int &mode, QString &message)
 {
     TMConnect &c = FWorkbench.Server().Connection();
-    // Only a routine that could be one reaches the server: its name becomes code of the call.
-    if (!TRoutineStore::RoutineExists(c, routine) || !TCacheRoutine::ObjectCodeExists(&c, routine))
+    if (!objectlifecycle_p::routineSourceExists(c, routine) || !TCacheRoutine::ObjectCodeExists(&c, routine))
         return QStringLiteral("0");
     QString result = QStringLiteral("0");
     try {
@@ -140,7 +212,7 @@ QString TObjectLifecycle::CallHookRoutine(quint8 event, const QString &routine, 
     return result;
 }
 
-bool TObjectLifecycle::FireObjectEvent(quint8 event, const QString &name, quint8 kind)
+bool TObjectLifecycle::FireObjectEvent(TObjectEvent event, const QString &name, int kind)
 {
     if (kind == okUnknown)
         return true;
@@ -191,7 +263,7 @@ bool TObjectLifecycle::FireObjectEvent(quint8 event, const QString &name, quint8
     }
 }
 
-bool TObjectLifecycle::LockOnServer(const QString &name, quint8 kind)
+bool TObjectLifecycle::LockOnServer(const QString &name, int kind)
 {
     TMConnect &c = FWorkbench.Server().Connection();
     bool locked = false;
@@ -209,7 +281,7 @@ bool TObjectLifecycle::LockOnServer(const QString &name, quint8 kind)
     return locked;
 }
 
-void TObjectLifecycle::UnlockOnServer(const QString &name, quint8 kind)
+void TObjectLifecycle::UnlockOnServer(const QString &name, int kind)
 {
     TMConnect &c = FWorkbench.Server().Connection();
     if (kind == okClass)
@@ -223,12 +295,12 @@ void TObjectLifecycle::UnlockOnServer(const QString &name, quint8 kind)
     FHeldLocks.remove(objectlifecycle_p::lockKey(name, kind));
 }
 
-bool TObjectLifecycle::HoldsServerLock(const QString &name, quint8 kind) const
+bool TObjectLifecycle::HoldsServerLock(const QString &name, int kind) const
 {
     return FHeldLocks.contains(objectlifecycle_p::lockKey(name, kind));
 }
 
-bool TObjectLifecycle::CheckProtect(const QString &name, quint8 kind)
+bool TObjectLifecycle::CheckProtect(const QString &name, int kind)
 {
     if (ServerApiVersionCode() < versionCode(5, 0))
         return false;
@@ -276,6 +348,16 @@ QString TObjectLifecycle::ObjectTimeStamp(const QString &name)
     return QString();
 }
 
+QString TObjectLifecycle::ServerTimeStampToHorolog(const QString &stamp)
+{
+    return fromServer(connection().Eval("$zdth(" + objectlifecycle_p::quoted(stamp) + ",5)"));
+}
+
+QString TObjectLifecycle::HorologToServerTimeStamp(const QString &horolog)
+{
+    return fromServer(connection().Eval("$zdt(" + objectlifecycle_p::quoted(horolog) + ",3)"));
+}
+
 void TObjectLifecycle::CheckServerTimeStamps()
 {
     if (FCheckingStamps)
@@ -303,7 +385,7 @@ void TObjectLifecycle::CheckServerTimeStamps()
     const QDateTime oldTime = objectlifecycle_p::stampTime(oldStamp);
     if (newTime.isValid() && oldTime.isValid() && qAbs(oldTime.secsTo(newTime)) < 9)
         return;
-    const bool wasReadOnly = IsLocked(name, kind);
+    const bool wasReadOnly = IsObjectLocked(name, kind);
     const QString what = kind == okClass ? QStringLiteral("Class")
                          : (kind >= okInclude && kind <= okBasic) ? QStringLiteral("Routine")
                                                                   : QStringLiteral("CSP File");
@@ -336,7 +418,7 @@ bool TObjectLifecycle::IsCurrentObjectLocked()
 {
     QString name;
     quint8 kind = okUnknown;
-    return GetCurrentObject(name, kind) && IsLocked(name, kind);
+    return GetCurrentObject(name, kind) && IsObjectLocked(name, kind);
 }
 
 void TObjectLifecycle::SetObjectReadOnly(const QString &name, quint8 kind, bool readOnly)
@@ -350,27 +432,27 @@ void TObjectLifecycle::UpdateLockState()
     QString name;
     quint8 kind = okUnknown;
     if (GetCurrentObject(name, kind))
-        SetObjectReadOnly(name, kind, IsLocked(name, kind));
+        SetObjectReadOnly(name, kind, IsObjectLocked(name, kind));
     RefreshReadOnlyPanel();
 }
 
-void TObjectLifecycle::AddLockItem(const QString &name, quint8 kind, int number)
+void TObjectLifecycle::AddLockItem(const QString &name, int kind, int number)
 {
     QString current;
     quint8 currentKind = okUnknown;
     if (GetCurrentObject(current, currentKind) && current == name && currentKind == kind)
         SetObjectReadOnly(name, kind, true);
-    FLockItems.Add(kind, name, QString(), number);
+    FLockItems.Add(quint8(kind), name, QString(), number);
     RefreshReadOnlyPanel();
 }
 
-void TObjectLifecycle::RemoveLockItems(const QString &name, quint8 kind)
+void TObjectLifecycle::RemoveLockItems(const QString &name, int kind)
 {
     QString current;
     quint8 currentKind = okUnknown;
     if (GetCurrentObject(current, currentKind) && current == name && currentKind == kind)
         SetObjectReadOnly(name, kind, false);
-    FLockItems.RemoveAll(kind, name);
+    FLockItems.RemoveAll(quint8(kind), name);
     RefreshReadOnlyPanel();
 }
 
