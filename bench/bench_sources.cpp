@@ -5,7 +5,7 @@
 
 #include "bench/benchutil.h"
 #include "ide/sources/globalworkspace.h"
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "ide/sources/routineworkspace.h"
 #include "ide/sources/tests/fakeworkbench.h"
 
