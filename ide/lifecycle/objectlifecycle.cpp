@@ -431,7 +431,8 @@ void TObjectLifecycle::UpdateLockState()
 {
     QString name;
     quint8 kind = okUnknown;
-    if (GetCurrentObject(name, kind))
+    // No object shown (no class selected, no tab open): no editor to set.
+    if (GetCurrentObject(name, kind) && !name.isEmpty())
         SetObjectReadOnly(name, kind, IsObjectLocked(name, kind));
     RefreshReadOnlyPanel();
 }

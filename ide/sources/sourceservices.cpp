@@ -274,7 +274,9 @@ void TSourceServices::RefillLabelsBox()
     if (!FLabelsBox)
         return;
     QStringList labels;
-    if (TCodeEditor *editor = FRoutines.ActiveRoutineEditor())
+    // Labels are ObjectScript's: a Basic routine's lines ("Sub Main()") have none.
+    TCodeEditor *editor = FRoutines.ActiveRoutineEditor();
+    if (editor && editor->Language() != TCodeEditor::lgBasic)
         labels = TRoutineWorkspace::CollectLabels(editor->Lines());
     QStringList shown;
     for (int i = 0; i < FLabelsBox->count(); ++i)

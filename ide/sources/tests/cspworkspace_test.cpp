@@ -146,6 +146,34 @@ TEST_F(CSPWorkspaceTest, NewPageFromTheTemplate)
     EXPECT_EQ(disk("/cspfiles/user/copy.csp"), disk("/cspfiles/user/new.csp"));
 }
 
+TEST_F(CSPWorkspaceTest, SaveAsWritesTheEditedTextUnderTheNewAddress)
+{
+    workspace->LoadCSPTree(QStringLiteral("*"));
+    workspace->CSPTree()->setCurrentItem(workspace->FindNode(QStringLiteral("/csp/user/page.csp")));
+    TCodeEditor *editor = workspace->OpenCSPTab(QStringLiteral("/csp/user/page.csp"));
+    ASSERT_TRUE(editor);
+    editor->append(QStringLiteral("<i/>"));
+
+    // A new page: the tree shows it and it opens in its own tab; the source stays as stored.
+    ASSERT_TRUE(workspace->SaveActiveAs(QStringLiteral("/csp/user/sub/copy.csp")));
+    EXPECT_EQ(disk("/cspfiles/user/sub/copy.csp"), QByteArray("<p>caf\xe9 \"x\"</p>\r\n<i/>"));
+    EXPECT_EQ(disk("/cspfiles/user/page.csp"), QByteArray("<p>caf\xe9 \"x\"</p>\r\n"));
+    EXPECT_TRUE(workspace->FindNode(QStringLiteral("/csp/user/sub/copy.csp")));
+    EXPECT_EQ(workspace->TabName(workspace->CSPControls()->currentIndex()), QStringLiteral("/csp/user/sub/copy.csp"));
+    EXPECT_TRUE(workspace->TabIndexOf(QStringLiteral("/csp/user/page.csp")) >= 0);
+
+    // An existing page is written over whole (the save dialog asked first).
+    workspace->CSPControls()->setCurrentIndex(workspace->TabIndexOf(QStringLiteral("/csp/user/page.csp")));
+    ASSERT_TRUE(workspace->SaveActiveAs(QStringLiteral("/csp/user/Index.CSP")));
+    EXPECT_EQ(disk("/cspfiles/user/Index.CSP"), QByteArray("<p>caf\xe9 \"x\"</p>\r\n<i/>"));
+
+    // An address no application serves saves nothing.
+    workspace->CSPControls()->setCurrentIndex(workspace->TabIndexOf(QStringLiteral("/csp/user/page.csp")));
+    prompts->clearRecords();
+    EXPECT_FALSE(workspace->SaveActiveAs(QStringLiteral("/nowhere/x.csp")));
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("No CSP application serves \"/nowhere/x.csp\"; the page was not saved.")});
+}
+
 TEST_F(CSPWorkspaceTest, DeletingFilesAndFolders)
 {
     TKorvelProject project(QStringLiteral("P"), false, connection.get());

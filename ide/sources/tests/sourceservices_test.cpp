@@ -255,10 +255,16 @@ TEST_F(SourceServicesTest, LabelsBoxFollowsTheActiveRoutine)
     ASSERT_TRUE(waitFor([&] { return labelItems().contains(QStringLiteral("Last")); }));
     EXPECT_EQ(labels->currentText(), QStringLiteral("Go"));
 
+    // A Basic routine has no labels.
+    routines().NewRoutine(true);
+    routines().ActiveRoutineEditor()->setText(QStringLiteral("Sub Main()\r\nEnd Sub"));
+    ASSERT_TRUE(waitFor([&] { return labelItems().isEmpty(); }));
+
     // Another tab, other labels; no tab, none.
     routines().OpenRoutineTab(QStringLiteral("B2.MAC"), true);
     ASSERT_TRUE(waitFor([&] { return labelItems() == QStringList{"B2"}; }));
     prompts->answer(mrNo); // A2.MAC was changed: not saved
+    prompts->answer(mrNo); // nor the new Basic routine
     EXPECT_TRUE(routines().CloseAllTabs());
     EXPECT_TRUE(waitFor([&] { return labelItems().isEmpty(); }));
 }

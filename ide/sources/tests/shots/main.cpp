@@ -99,8 +99,8 @@ int main(int argc, char **argv)
         column->addWidget(split, 1);
         window.resize(800, 480);
         services.LoadRoutineList(QStringLiteral("*.*"));
-        services.Routines().RoutinesListView()->setCurrentRow(1);
-        services.Routines().OpenRoutineTab(services.Routines().RoutinesListView()->item(1)->text(), true);
+        services.Routines().RoutinesListView()->setCurrentItem(services.Routines().FindListItem(QStringLiteral("KRVREPORT.MAC")));
+        services.Routines().OpenRoutineTab(QStringLiteral("KRVREPORT.MAC"), true);
         window.show();
         services.RefillLabelsBox();
         labels->showPopup();
