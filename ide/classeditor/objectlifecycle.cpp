@@ -221,7 +221,10 @@ bool TClassObjectLifecycle::ClassHasMethod(const QString &className, const QStri
     try {
         c.Execute("s " + kClassDefinitionLocal + "=##class(" + toServer(dictionary) + ").%OpenId("
                   + quoted(ClassNameForServer(className, major)) + ')');
-        const int count = c.Eval(kClassDefinitionLocal + ".Methods.Count()").toInt();
+        // A class that is compiled but has no definition (a system class) has no methods here.
+        const int count = c.Eval("$isobject(" + kClassDefinitionLocal + ")") == "1"
+                              ? c.Eval(kClassDefinitionLocal + ".Methods.Count()").toInt()
+                              : 0;
         for (int i = 1; i <= count && !found; ++i)
             found = fromServer(c.Eval(kClassDefinitionLocal + ".Methods.GetAt(" + QByteArray::number(i) + ").Name"))
                 == methodName;

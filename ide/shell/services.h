@@ -7,6 +7,7 @@
 #include <memory>
 
 class IClassDesignHost;
+class TClassEditorPages;
 class TClassWorkspace;
 class TMainForm;
 class TClassObjectLifecycle;
@@ -20,10 +21,12 @@ public:
 
     TClassObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
+    TClassEditorPages &ClassPages() const { return *FClassPages; }
 
 private:
     TMainForm &FForm;
     std::unique_ptr<TClassObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
+    std::unique_ptr<TClassEditorPages> FClassPages;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
 };
