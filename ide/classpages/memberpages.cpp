@@ -179,6 +179,8 @@ struct Builder {
         auto *m = new QPlainTextEdit;
         m->setObjectName(QString::fromLatin1(name));
         m->setMinimumHeight(50);
+        // Descriptions are a few lines; the lists beside them get the room.
+        m->setMaximumHeight(96);
         watch(m);
         return m;
     }

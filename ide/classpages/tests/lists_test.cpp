@@ -283,5 +283,45 @@ TEST_F(ListsTest, MembersTravelThroughTheClipboardAndCutAndPasteCanBeUndone)
     EXPECT_TRUE(member("Shop.Order", NodeKind::Method, "Ship"));
 }
 
+TEST_F(ListsTest, ForeignKeysAndProjectionsComeAndGoWithTheirDialogs)
+{
+    pages().OnDialog = [](QDialog *dialog) { dialog->reject(); };
+    pages().NewForeignKey();
+    pages().NewProjection();
+    EXPECT_EQ(cls().ForeignKeys.Count(), 0);
+    EXPECT_EQ(cls().Projections.Count(), 0);
+    EXPECT_FALSE(cls().Modified);
+
+    pages().OnDialog = [](QDialog *dialog) { dialog->accept(); };
+    pages().NewProjection();
+    ASSERT_EQ(cls().Projections.Count(), 1);
+    EXPECT_EQ(rowTexts(pages().lvProjections), QStringList{S("NewProjection1")});
+    EXPECT_EQ(pages().lvProjections->topLevelItem(0)->text(1), S("%Projection.Java"));
+    EXPECT_TRUE(cls().Modified);
+    pages().lvProjections->setCurrentItem(pages().lvProjections->topLevelItem(0));
+    pages().DeleteProjection();
+    EXPECT_EQ(cls().Projections.Count(), 0);
+    pages().Undo();
+    EXPECT_EQ(cls().Projections.Count(), 1);
+}
+
+class OlderServerListsTest : public ListsTest {
+protected:
+    OlderServerListsTest() { profile = ts::VersionProfile::V41; }
+};
+
+TEST_F(OlderServerListsTest, NewStoragesUseTheOlderGlobalNames)
+{
+    pages().NewStorage();
+    ASSERT_EQ(cls().Storages.Count(), 1);
+    const TStorageDefinition *storage = cls().Storages.GetItem(0);
+    EXPECT_EQ(storage->Name, S("Default"));
+    EXPECT_EQ(storage->DataLocation, S("^ooShop.OrderD"));
+    EXPECT_EQ(storage->IdLocation, S("^ooShop.OrderD"));
+    EXPECT_EQ(storage->IndexLocation, S("^ooShop.OrderI"));
+    EXPECT_TRUE(storage->StreamLocation.isEmpty());
+    EXPECT_EQ(pages().cmbStorage->currentText(), S("Default"));
+}
+
 } // namespace
 } // namespace lists_test
