@@ -368,6 +368,23 @@ void TClassEditorPages::saveClassPage(TClassTreeNode *node)
 
 // ---- Pickers ---------------------------------------------------------------------------------------
 
+void TClassEditorPages::pickList(QLineEdit *edit, const QString &title, const QStringList &available,
+                                 const QStringList &chosen)
+{
+    TDualListDialog dialog(Workbench().MainWindow());
+    dialog.SetTitle(title);
+    dialog.SetList1(available);
+    dialog.SetList2(chosen);
+    if (!RunDualList(dialog))
+        return;
+    if (readOnlyNow())
+        throw EDravexUserError(QStringLiteral("Class \"%1\" is read-only: the list was not changed.")
+                                   .arg(FWorkspace.CurrentClassName()));
+    edit->setText(dialog.List2().join(QLatin1Char(',')));
+    // A picked value counts as an edit just as a typed one does.
+    ValueChanged();
+}
+
 void TClassEditorPages::PickCompileAfter()
 {
     const QStringList chosen = classpage_p::commaItems(CompileAfterEdit->text());
@@ -376,17 +393,7 @@ void TClassEditorPages::PickCompileAfter()
         if (!chosen.contains(name))
             available.append(name);
     }
-    TDualListDialog dialog(Workbench().MainWindow());
-    dialog.SetTitle(QStringLiteral("Select classes"));
-    dialog.SetList1(available);
-    dialog.SetList2(chosen);
-    if (!RunDualList(dialog))
-        return;
-    if (readOnlyNow())
-        throw EDravexUserError(QStringLiteral("Class \"%1\" is read-only: the list was not changed.")
-                                   .arg(FWorkspace.CurrentClassName()));
-    CompileAfterEdit->setText(dialog.List2().join(QLatin1Char(',')));
-    ValueChanged();
+    pickList(CompileAfterEdit, QStringLiteral("Select classes"), available, chosen);
 }
 
 void TClassEditorPages::PickImport()
@@ -401,16 +408,5 @@ void TClassEditorPages::PickImport()
         if (!chosen.contains(package) && !available.contains(package))
             available.append(package);
     }
-    TDualListDialog dialog(Workbench().MainWindow());
-    dialog.SetTitle(QStringLiteral("Select packages"));
-    dialog.SetList1(available);
-    dialog.SetList2(chosen);
-    if (!RunDualList(dialog))
-        return;
-    if (readOnlyNow())
-        throw EDravexUserError(QStringLiteral("Class \"%1\" is read-only: the list was not changed.")
-                                   .arg(FWorkspace.CurrentClassName()));
-    edImport->setText(dialog.List2().join(QLatin1Char(',')));
-    // A picked value counts as an edit just as a typed one does.
-    ValueChanged();
+    pickList(edImport, QStringLiteral("Select packages"), available, chosen);
 }

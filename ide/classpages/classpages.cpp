@@ -54,6 +54,15 @@ void fitToItems(QListWidget *list)
     list->setFixedHeight(list->count() * rowHeight + 2 * list->frameWidth() + 5);
 }
 
+// The class's own copy of an ancestor's member; its name is set by the page write.
+template <typename T, typename Copy>
+T *ownCopy(const T &ancestor, T *own, Copy copy)
+{
+    copy(ancestor, *own);
+    own->Name.clear();
+    return own;
+}
+
 } // namespace
 } // namespace classpages_p
 
@@ -197,7 +206,11 @@ QWidget *TClassEditorPages::newCodeEditor(const char *name, const QString &langu
     ICodeEditorFactory &factory = Workbench().CodeEditors();
     QWidget *editor = factory.CreateCodeEditor(language, nullptr);
     editor->setObjectName(QString::fromLatin1(name));
-    factory.OnTextChanged(editor, [this] { ValueChanged(); });
+    // The editor lives in the main window's sheet and may outlast the pages.
+    factory.OnTextChanged(editor, [self = QPointer<TClassEditorPages>(this)] {
+        if (self)
+            self->ValueChanged();
+    });
     FEditors.append(editor);
     return editor;
 }
@@ -368,34 +381,20 @@ void TClassEditorPages::ApplyNodePages(TClassTreeNode *node)
                     throw EDravexUserError(classpages_p::clashMessage(kind));
             }
             switch (kind) {
-            case NodeKind::Property: {
-                TCacheProperty *own = cls->AddProperty(QString());
-                CopyPropertyRecord(*NodeProperty(data), *own);
-                own->Name.clear();
-                data.Member = own;
+            case NodeKind::Property:
+                data.Member =
+                    classpages_p::ownCopy(*NodeProperty(data), cls->AddProperty(QString()), CopyPropertyRecord);
                 break;
-            }
-            case NodeKind::Method: {
-                TCacheMethod *own = cls->AddMethod(QString());
-                CopyMethodRecord(*NodeMethod(data), *own);
-                own->Name.clear();
-                data.Member = own;
+            case NodeKind::Method:
+                data.Member = classpages_p::ownCopy(*NodeMethod(data), cls->AddMethod(QString()), CopyMethodRecord);
                 break;
-            }
-            case NodeKind::Parameter: {
-                TCacheParameter *own = cls->AddParameter(QString());
-                CopyParameterRecord(*NodeParameter(data), *own);
-                own->Name.clear();
-                data.Member = own;
+            case NodeKind::Parameter:
+                data.Member =
+                    classpages_p::ownCopy(*NodeParameter(data), cls->AddParameter(QString()), CopyParameterRecord);
                 break;
-            }
-            default: {
-                TCacheQuery *own = cls->AddQuery(QString());
-                CopyQueryRecord(*NodeQuery(data), *own);
-                own->Name.clear();
-                data.Member = own;
+            default:
+                data.Member = classpages_p::ownCopy(*NodeQuery(data), cls->AddQuery(QString()), CopyQueryRecord);
                 break;
-            }
             }
             // The override starts as a copy of the ancestor's member, which the controls were
             // filled from: what the user did not touch stays as the ancestor has it.

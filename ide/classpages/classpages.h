@@ -293,6 +293,11 @@ private:
     void fillTriggers(TCacheClass &cls);
     void fillProjections(TCacheClass &cls);
     void fillTypeList(QComboBox *combo);
+    // The two-list picker over the edit's comma text; the choice goes into the edit.
+    void pickList(QLineEdit *edit, const QString &title, const QStringList &available, const QStringList &chosen);
+    // Renames a member in place as its page does: undo entries, the designer told for a form.
+    template <typename T>
+    void renameMember(TCacheClass &cls, T &member, const QString &name, bool tellDesigner);
 
     // What the text controls showed after the last fill: a field is written only when its
     // control shows something else now.
@@ -352,6 +357,19 @@ private:
     std::unique_ptr<IMemberClipboard> FSystemClipboard;
     std::vector<std::unique_ptr<TListDeletion>> FListDeletions;
 };
+
+template <typename T>
+void TClassEditorPages::renameMember(TCacheClass &cls, T &member, const QString &name, bool tellDesigner)
+{
+    const QString oldName = member.Name;
+    if (tellDesigner && cls.IsFormClass()) {
+        Workbench().Design().RenameControl(oldName, name);
+        FWorkspace.DesignerHost().SaveDesignerIntoClass(cls);
+    }
+    recordChange(cls, member, name);
+    member.Name = name;
+    recordRenameAdded(cls, member, oldName);
+}
 
 template <typename T>
 void TClassEditorPages::recordChange(TCacheClass &cls, const T &member, const QString &newName)

@@ -41,6 +41,24 @@ public:
     }
 };
 
+// Each pasted member replaces the target's own member of its name or is added; either way one
+// undo entry takes it back.
+template <typename T, typename Find, typename Add, typename Copy>
+void pasteInto(const TMemberList<T> &pasted, TClassUndo &undo, Find find, Add add, Copy copy)
+{
+    for (const T &source : pasted) {
+        T *own = find(source.Name);
+        const bool added = !own;
+        if (own)
+            undo.Push(uaChanged, *own);
+        else
+            own = add(source.Name);
+        copy(source, *own);
+        if (added)
+            undo.Push(uaAdded, *own);
+    }
+}
+
 } // namespace
 } // namespace memberclipboard_p
 
@@ -124,50 +142,17 @@ void TClassEditorPages::PasteMembers(TClassTreeNode *node)
     TClassUndo &undo = target->Undo();
     // Every pasted member is undone one by one; an own member of the same name is replaced, an
     // inherited one gets an own override.
-    for (const TCacheProperty &source : scratch.Properties) {
-        TCacheProperty *own = target->FindProperty(source.Name);
-        const bool added = !own;
-        if (own)
-            undo.Push(uaChanged, *own);
-        else
-            own = target->AddProperty(source.Name);
-        CopyPropertyRecord(source, *own);
-        if (added)
-            undo.Push(uaAdded, *own);
-    }
-    for (const TCacheMethod &source : scratch.Methods) {
-        TCacheMethod *own = target->FindLoadedMethod(source.Name);
-        const bool added = !own;
-        if (own)
-            undo.Push(uaChanged, *own);
-        else
-            own = target->AddMethod(source.Name);
-        CopyMethodRecord(source, *own);
-        if (added)
-            undo.Push(uaAdded, *own);
-    }
-    for (const TCacheParameter &source : scratch.Parameters) {
-        TCacheParameter *own = target->FindParameter(source.Name);
-        const bool added = !own;
-        if (own)
-            undo.Push(uaChanged, *own);
-        else
-            own = target->AddParameter(source.Name);
-        CopyParameterRecord(source, *own);
-        if (added)
-            undo.Push(uaAdded, *own);
-    }
-    for (const TCacheQuery &source : scratch.Queries) {
-        TCacheQuery *own = target->FindQuery(source.Name);
-        const bool added = !own;
-        if (own)
-            undo.Push(uaChanged, *own);
-        else
-            own = target->AddQuery(source.Name);
-        CopyQueryRecord(source, *own);
-        if (added)
-            undo.Push(uaAdded, *own);
-    }
+    memberclipboard_p::pasteInto(scratch.Properties, undo,
+                                 [target](const QString &n) { return target->FindProperty(n); },
+                                 [target](const QString &n) { return target->AddProperty(n); }, CopyPropertyRecord);
+    memberclipboard_p::pasteInto(scratch.Methods, undo,
+                                 [target](const QString &n) { return target->FindLoadedMethod(n); },
+                                 [target](const QString &n) { return target->AddMethod(n); }, CopyMethodRecord);
+    memberclipboard_p::pasteInto(scratch.Parameters, undo,
+                                 [target](const QString &n) { return target->FindParameter(n); },
+                                 [target](const QString &n) { return target->AddParameter(n); }, CopyParameterRecord);
+    memberclipboard_p::pasteInto(scratch.Queries, undo, [target](const QString &n) { return target->FindQuery(n); },
+                                 [target](const QString &n) { return target->AddQuery(n); }, CopyQueryRecord);
     TClassTreeNode *classNode = FWorkspace.ClassTree->ClassNode(target->ClassName());
     FWorkspace.ClassTree->RefreshClassNodeChildren(classNode);
     FWorkspace.MarkClassModified(classNode, true);
@@ -208,7 +193,8 @@ void TClassEditorPages::Undo()
     TClassTreeNode *classNode = currentClassNode();
     if (UndoListDeletion(*cls)) {
         FWorkspace.MarkClassModified(classNode, true);
-        if (TClassTreeNode *selected = FWorkspace.ClassTree->SelectedNode(); selected && selected->Kind() == NodeKind::Class)
+        TClassTreeNode *selected = FWorkspace.ClassTree->SelectedNode();
+        if (selected && selected->Kind() == NodeKind::Class)
             ShowNodeInPages(selected);
         return;
     }
@@ -233,6 +219,8 @@ void TClassEditorPages::Undo()
     selected = FWorkspace.ClassTree->SelectedNode();
     if (shown && selected)
         FWorkspace.ClassTreeChange(selected);
-    else if (selected && (NodeKind::isFolder(selected->Kind()) || (selected->Kind() == NodeKind::Class && newestKind == ukClass)))
+    else if (selected
+             && (NodeKind::isFolder(selected->Kind())
+                 || (selected->Kind() == NodeKind::Class && newestKind == ukClass)))
         ShowNodeInPages(selected);
 }

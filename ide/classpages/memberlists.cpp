@@ -344,35 +344,9 @@ void TClassEditorPages::ListRenamed(QTreeWidget *view, QTreeWidgetItem *row, con
     }
     // Recorded and passed on to the designer exactly as a rename on the member's page is.
     switch (kind) {
-    case NodeKind::Property: {
-        TCacheProperty &p = *NodeProperty(node->Data);
-        if (cls->IsFormClass()) {
-            Workbench().Design().RenameControl(oldName, text);
-            FWorkspace.DesignerHost().SaveDesignerIntoClass(*cls);
-        }
-        recordChange(*cls, p, text);
-        p.Name = text;
-        recordRenameAdded(*cls, p, oldName);
-        break;
-    }
-    case NodeKind::Method: {
-        TCacheMethod &m = *NodeMethod(node->Data);
-        if (cls->IsFormClass()) {
-            Workbench().Design().RenameControl(oldName, text);
-            FWorkspace.DesignerHost().SaveDesignerIntoClass(*cls);
-        }
-        recordChange(*cls, m, text);
-        m.Name = text;
-        recordRenameAdded(*cls, m, oldName);
-        break;
-    }
-    case NodeKind::Parameter: {
-        TCacheParameter &p = *NodeParameter(node->Data);
-        recordChange(*cls, p, text);
-        p.Name = text;
-        recordRenameAdded(*cls, p, oldName);
-        break;
-    }
+    case NodeKind::Property: renameMember(*cls, *NodeProperty(node->Data), text, true); break;
+    case NodeKind::Method: renameMember(*cls, *NodeMethod(node->Data), text, true); break;
+    case NodeKind::Parameter: renameMember(*cls, *NodeParameter(node->Data), text, false); break;
     default: return;
     }
     row->setData(0, memberlists_p::NameRole, text);

@@ -6,6 +6,7 @@
 
 #include "core/prompts.h"
 #include "ide/classmodel/cdlwriter.h"
+#include "ide/classdialogs/querywizardform.h"
 #include "ide/classdialogs/sqltriggerform.h"
 #include "ide/classpages/classpages.h"
 
@@ -303,6 +304,42 @@ TEST_F(ListsTest, ForeignKeysAndProjectionsComeAndGoWithTheirDialogs)
     EXPECT_EQ(cls().Projections.Count(), 0);
     pages().Undo();
     EXPECT_EQ(cls().Projections.Count(), 1);
+}
+
+TEST_F(ListsTest, TheQueryWizardAddsTheQueryItComposes)
+{
+    pages().OnDialog = [](QDialog *dialog) {
+        auto *wizard = qobject_cast<TQueryWizardForm *>(dialog);
+        ASSERT_TRUE(wizard);
+        wizard->findChild<QLineEdit *>(S("QNameEdit"))->setText(S("ByTotal"));
+        wizard->NextBtnClick();
+        wizard->tree()->setCurrentItem(wizard->findNode({S("Total")}));
+        wizard->AddProperty();
+        wizard->NextBtnClick();
+        wizard->NextBtnClick();
+        wizard->NextBtnClick();
+    };
+    pages().QueryWizard();
+    TCacheQuery *query = cls().FindQuery(S("ByTotal"));
+    ASSERT_TRUE(query);
+    EXPECT_TRUE(query->SqlQuery.startsWith(S("SELECT Total")));
+    EXPECT_TRUE(cls().Modified);
+    TClassTreeNode *node = ws().ClassTree->SelectedNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->text(0), S("ByTotal"));
+    EXPECT_EQ(pages().QNameEdit->text(), S("ByTotal"));
+    EXPECT_EQ(form->CodeEditors().Text(pages().QueryEditor), query->SqlQuery);
+}
+
+TEST_F(ListsTest, TheClassMenuCreatesIndicesOnTheirSheet)
+{
+    ws().ClassTree->SelectNode(member("Shop.Order", NodeKind::Method, "Ship"));
+    pages().OnDialog = [](QDialog *dialog) { dialog->accept(); };
+    form->Command(S("mmiNewIndex"))->trigger();
+    EXPECT_EQ(ws().ClassTree->SelectedNode(), order);
+    EXPECT_EQ(form->CurrentEditorSheet(), S("tsClassIndex"));
+    ASSERT_EQ(cls().Indices.Count(), 1);
+    EXPECT_EQ(rowTexts(pages().IndicesList), QStringList{S("NewIndex1")});
 }
 
 class OlderServerListsTest : public ListsTest {
