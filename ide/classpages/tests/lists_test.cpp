@@ -311,6 +311,7 @@ TEST_F(ListsTest, TheQueryWizardAddsTheQueryItComposes)
     pages().OnDialog = [](QDialog *dialog) {
         auto *wizard = qobject_cast<TQueryWizardForm *>(dialog);
         ASSERT_TRUE(wizard);
+        wizard->FormShow();
         wizard->findChild<QLineEdit *>(S("QNameEdit"))->setText(S("ByTotal"));
         wizard->NextBtnClick();
         wizard->tree()->setCurrentItem(wizard->findNode({S("Total")}));
