@@ -62,16 +62,19 @@ QString horologText(const QString &horolog)
 } // namespace
 } // namespace classpage_p
 
+QLineEdit *TClassEditorPages::newEdit(const char *name)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    watch(e);
+    return e;
+}
+
 QWidget *TClassEditorPages::buildClassBasic()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout;
-    const auto edit = [this](const char *name) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        watch(e);
-        return e;
-    };
+    const auto edit = [this](const char *name) { return newEdit(name); };
     CNameEdit = edit("CNameEdit");
     form->addRow(QStringLiteral("Class Name:"), CNameEdit);
     SuperEdit = edit("SuperEdit");
@@ -157,12 +160,7 @@ QWidget *TClassEditorPages::buildClassSQL()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
-    const auto edit = [this](const char *name) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        watch(e);
-        return e;
-    };
+    const auto edit = [this](const char *name) { return newEdit(name); };
     edtTableName = edit("edtTableName");
     form->addRow(QStringLiteral("SQL Table Name (optional):"), edtTableName);
     edtTableOwner = edit("edtTableOwner");

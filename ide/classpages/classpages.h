@@ -320,6 +320,9 @@ private:
     int serverVersion() { return FWorkspace.ServerVersion(); }
     QTreeWidget *viewOfKind(int kind) const;
     QString typeForNewMember(int kind);
+    // A member with a default name; a property typed %String, a query %SQLQuery.
+    TClassTreeNode *newTypedMember(int kind, TCacheClass *cls);
+    QLineEdit *newEdit(const char *name);
     void addListRow(QTreeWidget *view, TClassTreeNode *node);
     QString summaryOf(const TClassTreeNode *node) const;
     QString memberCDL(TClassTreeNode *node);

@@ -147,16 +147,22 @@ QString TClassEditorPages::typeForNewMember(int kind)
     return QString();
 }
 
-void TClassEditorPages::NewMemberCommand(int kind)
+TClassTreeNode *TClassEditorPages::newTypedMember(int kind, TCacheClass *cls)
 {
-    TCacheClass *cls = currentClass();
-    if (!cls || !FWorkspace.ClassTree->SelectedNode())
-        return;
     TClassTreeNode *node = AddMember(kind, cls, QString(), false);
     if (kind == NodeKind::Property)
         NodeProperty(node->Data)->SetType(typeForNewMember(kind));
     else if (kind == NodeKind::Query)
         NodeQuery(node->Data)->Type = typeForNewMember(kind);
+    return node;
+}
+
+void TClassEditorPages::NewMemberCommand(int kind)
+{
+    TCacheClass *cls = currentClass();
+    if (!cls || !FWorkspace.ClassTree->SelectedNode())
+        return;
+    TClassTreeNode *node = newTypedMember(kind, cls);
     FWorkspace.ClassTree->SelectNode(node);
     FWorkspace.MarkClassModified(currentClassNode(), true);
     Workbench().UpdatePageState();
@@ -274,11 +280,7 @@ void TClassEditorPages::ListNew(QTreeWidget *view)
     TCacheClass *cls = currentClass();
     if (!cls || !NodeKind::isMember(kind))
         return;
-    TClassTreeNode *node = AddMember(kind, cls, QString(), false);
-    if (kind == NodeKind::Property)
-        NodeProperty(node->Data)->SetType(typeForNewMember(kind));
-    else if (kind == NodeKind::Query)
-        NodeQuery(node->Data)->Type = typeForNewMember(kind);
+    TClassTreeNode *node = newTypedMember(kind, cls);
     FWorkspace.MarkClassModified(currentClassNode(), true);
     FFilling = true;
     addListRow(view, node);
