@@ -289,8 +289,16 @@ void TClassWorkspace::leaveNode(TClassTreeNode *node, bool &allowChange)
     if (FUpdatingPages || FCurrentClassName.isEmpty())
         return;
     const TCacheClass *cls = CurrentClass();
-    if (!cls || cls->System || !FPages->PagesModified())
+    if (!cls || !FPages->PagesModified())
         return;
+    if (cls->System) {
+        // The edits of a class that may not change are not taken; the user is told so.
+        MessageDlgCentered(
+            QStringLiteral("Class \"%1\" is a system class; changes to it are not applied.").arg(cls->ClassName()),
+            mtWarning, mbOK);
+        FPages->SetPagesModified(false);
+        return;
+    }
     if (!FWorkbench.Server().Settings().Get(QStringLiteral("SaveChanges")).toBool()) {
         switch (MessageDlgCentered(QStringLiteral("Save changes you made?"), mtConfirmation, mbYesNoCancel)) {
         case mrCancel: allowChange = false; return;

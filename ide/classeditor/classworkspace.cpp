@@ -233,13 +233,19 @@ bool TClassWorkspace::PagesModified()
 
 void TClassWorkspace::ApplyNodePages()
 {
-    FPages->ApplyNodePages(ClassTree->SelectedNode());
+    // A command's apply that is refused (a name clash, a class that may not change) says why;
+    // the pages keep their edits.
+    try {
+        FPages->ApplyNodePages(ClassTree->SelectedNode());
+    } catch (const KorvelError &e) {
+        userPrompts()->message(e.message(), mtError, mbOK, QString());
+    }
 }
 
 void TClassWorkspace::applyPendingPages()
 {
     if (FPages->PagesModified())
-        FPages->ApplyNodePages(ClassTree->SelectedNode());
+        ApplyNodePages();
 }
 
 bool TClassWorkspace::SelectClassNode(TCacheClass &cls)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,6 +36,13 @@ public:
     {
         FItems.push_back(std::make_unique<T>(std::move(record)));
         return FItems.back().get();
+    }
+
+    // Inserts the record at index (appends for a position past the end) and returns it.
+    T *Insert(int index, T record)
+    {
+        const size_t at = index < 0 ? 0 : std::min(size_t(index), FItems.size());
+        return FItems.insert(FItems.begin() + qsizetype(at), std::make_unique<T>(std::move(record)))->get();
     }
 
     // Frees the record at index; the records after it move up. Nothing for a bad position.

@@ -325,7 +325,10 @@ bool TObjectLifecycle::ClassHasMethod(const QString &className, const QString &m
               + objectlifecycle_p::quoted(ClassNameForServer(className, version / 10)) + ')');
     try {
         bool ok = false;
-        const int count = c.Eval("tmpcd.Methods.Count()").trimmed().toInt(&ok);
+        // A compiled class without a definition (a system class) has no methods to look at.
+        const int count = c.Eval("$isobject(tmpcd)").trimmed() == "1"
+                              ? c.Eval("tmpcd.Methods.Count()").trimmed().toInt(&ok)
+                              : 0;
         for (int i = 1; ok && i <= count && !found; ++i)
             found = fromServer(c.Eval("tmpcd.Methods.GetAt(" + QByteArray::number(i) + ").Name")) == method;
     } catch (const KorvelError &) {

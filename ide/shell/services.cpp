@@ -6,6 +6,7 @@
 #include "core/prompts.h"
 #include "ide/classeditor/classworkspace.h"
 #include "ide/classeditor/designtexthost.h"
+#include "ide/classpages/classpages.h"
 #include "ide/designer/designerservice.h"
 #include "ide/interchange/project.h"
 #include "ide/lifecycle/objectlifecycle.h"
@@ -66,11 +67,14 @@ TIdeServices::TIdeServices(TMainForm &form)
     form.SetObjectLifecycle(lifecycle);
     form.SetReadOnlyPanelHandler([lifecycle] { lifecycle->ToggleObjectLock(); });
     classes->Install();
+    FClassPages = std::make_unique<TClassEditorPages>(*classes);
+    FClassPages->Install();
 }
 
 TIdeServices::~TIdeServices()
 {
     FForm.SetReadOnlyPanelHandler(nullptr);
+    FClassPages.reset();
     FClasses.reset();
     FDesignHost.reset();
     FForm.SetObjectLifecycle(nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class IClassDesignHost;
+class TClassEditorPages;
 class TClassWorkspace;
 class TMainForm;
 class TObjectLifecycle;
@@ -21,10 +22,12 @@ public:
 
     TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
+    TClassEditorPages &ClassPages() const { return *FClassPages; }
 
 private:
     TMainForm &FForm;
     std::unique_ptr<TObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
+    std::unique_ptr<TClassEditorPages> FClassPages;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
 };

@@ -346,6 +346,26 @@ public:
     virtual void BuildComponentPalette(const QStringList &) {}
 };
 
+// The code editors of the class pages (a method's implementation, SQL texts): a factory makes the
+// editing widget and reaches its text, read-only state and change notification, so the pages
+// never depend on which editor widget the environment uses. The default makes a plain text
+// editor; the environment puts its own code editor in with IWorkbench::SetCodeEditorFactory.
+class ICodeEditorFactory {
+public:
+    virtual ~ICodeEditorFactory() = default;
+    // language: "cache" (ObjectScript), "basic" or "sql"; it picks the highlighting only.
+    virtual QWidget *CreateCodeEditor(const QString &language, QWidget *parent) = 0;
+    virtual QString Text(QWidget *editor) const = 0;
+    virtual void SetText(QWidget *editor, const QString &text) = 0;
+    virtual void SetReadOnly(QWidget *editor, bool readOnly) = 0;
+    virtual void SetLanguage(QWidget *, const QString &) {}
+    // Called on every change of the text by the user (not by SetText's caller's own fill, which
+    // the pages guard themselves).
+    virtual void OnTextChanged(QWidget *editor, std::function<void()> handler) = 0;
+};
+// The default factory (a QScintilla editor without a lexer); lives as long as the program.
+ICodeEditorFactory &DefaultCodeEditorFactory();
+
 // The name an item is saved as when the server save dialog answers chosen for an item of the
 // extension (".cls", ".prj", ".glb"): the extension, in any letter case, comes off only where it
 // ends the name ("My.clsX.cls" gives "My.clsX"). A global's name always begins with "^".
@@ -408,6 +428,9 @@ public:
     // Runs the code connected to a handler name, as the commands naming it do; nothing when no
     // code is connected.
     virtual void RunHandler(const QString &handlerName) = 0;
+
+    // The code editors the pages make; the default until the environment sets its own.
+    virtual ICodeEditorFactory &CodeEditors() { return DefaultCodeEditorFactory(); }
 };
 
 // Whether the folder exists on the server ("##class(%File).DirectoryExists(...)" is 1).
