@@ -69,6 +69,8 @@ TDBGrid::TDBGrid(QWidget *parent) : vcl::TDrawGrid(parent)
     // The rows never outgrow the window, so the grid's own vertical bar has nothing to show; the
     // indicator takes its place.
     SetScrollBars(vcl::ssHorizontal);
+    // A click marks a record, not a cell.
+    SetOptions(Options() | vcl::gridOptionBit(vcl::goRowSelect));
     FBar = new QScrollBar(Qt::Vertical, this);
     FBar->setRange(0, 4);
     FBar->setPageStep(0);
@@ -367,8 +369,16 @@ TDBCellAlign TDBGrid::CellAlign(int col) const
 
 void TDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect, vcl::TGridDrawState state)
 {
-    if (DefaultDrawing())
+    // The current record's row is marked across every column whether the grid has the focus or
+    // not, and whatever the options say about row selection: it is where the edits beside the
+    // grid are.
+    if (row > 0 && row == Row() && row - 1 < int(FCache.size()))
+        state |= vcl::gdSelected;
+    if (DefaultDrawing()) {
         FillCell(painter, col, row, rect, state);
+        if (!(state & vcl::gdFixed))
+            painter.setPen(palette().color((state & vcl::gdSelected) ? QPalette::HighlightedText : QPalette::Text));
+    }
     QString text;
     TDBCellAlign align = TDBCellAlign::Center;
     if (row == 0) {
