@@ -30,52 +30,40 @@ TDBFieldLink::TDBFieldLink(std::function<void()> reload, std::function<void()> s
 
 TDBFieldLink::~TDBFieldLink()
 {
-    release();
-}
-
-void TDBFieldLink::release()
-{
-    if (!FLink)
-        return;
-    // Out of the source's list first, so the source's destruction can no longer reach it.
-    FLink->OnDataSourceDestroyed = nullptr;
-    FLink->OnNotify = nullptr;
-    FLink->SetDataSource(nullptr);
-    FLink.reset();
+    TFDataLink::Release(FLink);
 }
 
 void TDBFieldLink::SetDataSource(TFDataSource *source)
 {
-    release();
+    TFDataLink::Release(FLink);
     FSource = source;
     if (!source) {
         FDataField.clear();
         return;
     }
-    FLink = std::make_unique<TFDataLink>();
-    TFDataLink *link = FLink.get();
-    link->OnNotify = [this, link](TFDataLink &, int code, qintptr info) {
-        if (code == fdeUpdateRecord) {
-            if (OnUpdateRecord)
-                OnUpdateRecord();
-            return;
-        }
-        if (code == fdeFieldWrite && info == linkInfo(link))
-            return;
-        if (FReload)
-            FReload();
-    };
-    link->OnDataSourceDestroyed = [this](TFDataLink &) {
-        // The source has let go of the link already.
-        if (FLink)
-            FLink->OnDataSourceDestroyed = nullptr;
-        FLink.reset();
-        FSource = nullptr;
-        FDataField.clear();
-        if (FSourceGone)
-            FSourceGone();
-    };
-    link->SetDataSource(source);
+    FLink = TFDataLink::Attach(
+        source,
+        [this](TFDataLink &link, int code, qintptr info) {
+            if (code == fdeUpdateRecord) {
+                if (OnUpdateRecord)
+                    OnUpdateRecord();
+                return;
+            }
+            if (code == fdeFieldWrite && info == linkInfo(&link))
+                return;
+            if (FReload)
+                FReload();
+        },
+        [this](TFDataLink &) {
+            // The source has let go of the link already.
+            if (FLink)
+                FLink->OnDataSourceDestroyed = nullptr;
+            FLink.reset();
+            FSource = nullptr;
+            FDataField.clear();
+            if (FSourceGone)
+                FSourceGone();
+        });
 }
 
 TFDataSet *TDBFieldLink::DataSet() const
@@ -271,7 +259,7 @@ void TDBComboBox::SaveToField()
 // ---- TDBLookupList ------------------------------------------------------------------------------
 
 TDBLookupList::TDBLookupList(std::function<void(const QStringList &)> fill, std::function<void()> reload)
-    : FFill(std::move(fill)), FReload(std::move(reload)), FList([this] { Rebuild(); }, [this] {
+    : FFill(std::move(fill)), FReload(std::move(reload)), FList([this] { RebuildList(); }, [this] {
           FListField.clear();
           FKeyField.clear();
       })
@@ -285,10 +273,16 @@ void TDBLookupList::SetListSource(TFDataSource *source)
         FListField.clear();
         FKeyField.clear();
     }
-    Rebuild();
+    RebuildList();
 }
 
-void TDBLookupList::Rebuild()
+void TDBLookupList::SetListField(const QString &name)
+{
+    FListField = name;
+    RebuildList();
+}
+
+void TDBLookupList::RebuildList()
 {
     TFDataSet *list = FList.DataSet();
     // The walk below moves the list data set, whose notifications come back here: they are
@@ -317,7 +311,7 @@ void TDBLookupList::Rebuild()
 // ---- TDBLookupComboBox --------------------------------------------------------------------------
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
-    : TDBComboBox(parent), FLookup(
+    : TDBComboBox(parent), TDBLookupList(
                                [this](const QStringList &items) {
                                    const TDBFieldLink::LoadScope loading(FBinding);
                                    clear();
@@ -325,17 +319,6 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
                                },
                                [this] { LoadFromField(); })
 {
-}
-
-void TDBLookupComboBox::SetListSource(TFDataSource *source)
-{
-    FLookup.SetListSource(source);
-}
-
-void TDBLookupComboBox::SetListField(const QString &name)
-{
-    FLookup.SetListField(name);
-    FLookup.Rebuild();
 }
 
 void TDBLookupComboBox::LoadFromField()
@@ -348,7 +331,7 @@ void TDBLookupComboBox::LoadFromField()
     if (!field)
         return;
     const TDBFieldLink::LoadScope loading(FBinding);
-    const int index = Keys().indexOf(field->GetDisplayText());
+    const int index = int(Keys().indexOf(field->GetDisplayText()));
     setCurrentIndex(index);
     if (index < 0 && isEditable())
         setEditText(QString());
@@ -414,32 +397,22 @@ void TDBListBox::keyPressEvent(QKeyEvent *event)
 // ---- TDBLookupListBox ---------------------------------------------------------------------------
 
 TDBLookupListBox::TDBLookupListBox(QWidget *parent)
-    : TDBListBox(parent), FLookup(
+    : TDBListBox(parent), TDBLookupList(
                               [this](const QStringList &items) {
                                   const TDBFieldLink::LoadScope loading(FBinding);
                                   clear();
+                                  // In the keys' order, whatever the box's sorting.
                                   for (const QString &item : items)
-                                      insertLine(count(), item, 0);
+                                      addItem(item);
                               },
                               [this] { LoadFromField(); })
 {
 }
 
-void TDBLookupListBox::SetListSource(TFDataSource *source)
-{
-    FLookup.SetListSource(source);
-}
-
-void TDBLookupListBox::SetListField(const QString &name)
-{
-    FLookup.SetListField(name);
-    FLookup.Rebuild();
-}
-
 void TDBLookupListBox::SetKeyField(const QString &name)
 {
-    FLookup.SetKeyField(name);
-    FLookup.Rebuild();
+    TDBLookupList::SetKeyField(name);
+    RebuildList();
 }
 
 void TDBLookupListBox::LoadFromField()

@@ -80,8 +80,6 @@ public:
     std::function<void()> OnUpdateRecord;
 
 private:
-    void release();
-
     std::function<void()> FReload;
     std::function<void()> FSourceGone;
     QPointer<TFDataSource> FSource;
@@ -176,26 +174,30 @@ public:
 
 // The list side of a lookup control: the items are the list field's texts of another data set
 // (ListSource), each with the key field's text beside it (the key list). The list is read anew
-// at every notification of the list source, so the keys stay parallel to the items.
+// at every notification of the list source, so the keys stay parallel to the items. Without a
+// key field a lookup control behaves as its plain base.
 class TDBLookupList {
 public:
-    // `fill`: the control takes the items (the keys are already in place); `reload`: it shows its
-    // own field anew.
-    TDBLookupList(std::function<void(const QStringList &)> fill, std::function<void()> reload);
+    virtual ~TDBLookupList() = default;
+    TDBLookupList(const TDBLookupList &) = delete;
+    TDBLookupList &operator=(const TDBLookupList &) = delete;
 
     TFDataSource *ListSource() const { return FList.DataSource(); }
     // None clears ListField and KeyField.
     void SetListSource(TFDataSource *source);
     const QString &ListField() const { return FListField; }
-    void SetListField(const QString &name) { FListField = name; }
+    void SetListField(const QString &name);
     const QString &KeyField() const { return FKeyField; }
     void SetKeyField(const QString &name) { FKeyField = name; }
     const QStringList &Keys() const { return FKeys; }
-    // The key of an item; empty for no item.
-    QString KeyAt(int index) const { return FKeys.value(index); }
     // Reads the list data set from its first record to its end into the items and keys, then
     // the control reloads. Without a usable list only the reload runs.
-    void Rebuild();
+    void RebuildList();
+
+protected:
+    // `fill`: the control takes the items (the keys are already in place); `reload`: it shows its
+    // own field anew.
+    TDBLookupList(std::function<void(const QStringList &)> fill, std::function<void()> reload);
 
 private:
     std::function<void(const QStringList &)> FFill;
@@ -207,26 +209,13 @@ private:
 };
 
 // A combo box whose field holds a key: the item whose key equals the field's value is selected,
-// and choosing an item writes its key. Without a key field it is a plain data-aware combo box.
-class TDBLookupComboBox : public TDBComboBox {
+// and choosing an item writes its key.
+class TDBLookupComboBox : public TDBComboBox, public TDBLookupList {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget *parent = nullptr);
-
-    TFDataSource *ListSource() const { return FLookup.ListSource(); }
-    void SetListSource(TFDataSource *source);
-    const QString &ListField() const { return FLookup.ListField(); }
-    void SetListField(const QString &name);
-    const QString &KeyField() const { return FLookup.KeyField(); }
-    void SetKeyField(const QString &name) { FLookup.SetKeyField(name); }
-    const QStringList &Keys() const { return FLookup.Keys(); }
-    void RebuildList() { FLookup.Rebuild(); }
-
     void LoadFromField() override;
     void SaveToField() override;
-
-private:
-    TDBLookupList FLookup;
 };
 
 // A list box: the item equal to the field's text is selected; a click (or a key that selects
@@ -244,28 +233,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A list box whose field holds a key, as the lookup combo box; KeyValue is the key of the selected
-// item (empty when none).
-class TDBLookupListBox : public TDBListBox {
+// A list box whose field holds a key, as the lookup combo box; here a new key field also reloads
+// the list. KeyValue is the key of the selected item (empty when none).
+class TDBLookupListBox : public TDBListBox, public TDBLookupList {
     Q_OBJECT
 public:
     explicit TDBLookupListBox(QWidget *parent = nullptr);
 
-    TFDataSource *ListSource() const { return FLookup.ListSource(); }
-    void SetListSource(TFDataSource *source);
-    const QString &ListField() const { return FLookup.ListField(); }
-    void SetListField(const QString &name);
-    const QString &KeyField() const { return FLookup.KeyField(); }
     void SetKeyField(const QString &name);
-    const QStringList &Keys() const { return FLookup.Keys(); }
-    QString KeyValue() const { return FLookup.KeyAt(itemIndex()); }
-    void RebuildList() { FLookup.Rebuild(); }
+    QString KeyValue() const { return Keys().value(itemIndex()); }
 
     void LoadFromField() override;
     void SaveToField() override;
-
-private:
-    TDBLookupList FLookup;
 };
 
 // A memo; on a blob or stream field it shows the field's data as text and writes the whole text

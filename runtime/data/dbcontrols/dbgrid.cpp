@@ -82,17 +82,7 @@ TDBGrid::TDBGrid(QWidget *parent) : vcl::TDrawGrid(parent)
 
 TDBGrid::~TDBGrid()
 {
-    releaseLink();
-}
-
-void TDBGrid::releaseLink()
-{
-    if (!FLink)
-        return;
-    FLink->OnDataSourceDestroyed = nullptr;
-    FLink->OnNotify = nullptr;
-    FLink->SetDataSource(nullptr);
-    FLink.reset();
+    TFDataLink::Release(FLink);
 }
 
 void TDBGrid::resetRowCount()
@@ -102,19 +92,18 @@ void TDBGrid::resetRowCount()
 
 void TDBGrid::SetDataSource(TFDataSource *source)
 {
-    releaseLink();
+    TFDataLink::Release(FLink);
     FDataSource = source;
     resetRowCount();
     if (!source)
         return;
-    FLink = std::make_unique<TFDataLink>();
-    FLink->OnNotify = [this](TFDataLink &, int code, qintptr info) { linkEvent(code, info); };
-    FLink->OnDataSourceDestroyed = [this](TFDataLink &) {
-        FLink.reset();
-        FDataSource = nullptr;
-        resetRowCount();
-    };
-    FLink->SetDataSource(source);
+    FLink = TFDataLink::Attach(
+        source, [this](TFDataLink &, int code, qintptr info) { linkEvent(code, info); },
+        [this](TFDataLink &) {
+            FLink.reset();
+            FDataSource = nullptr;
+            resetRowCount();
+        });
 }
 
 TFDataSet *TDBGrid::DataSet() const
