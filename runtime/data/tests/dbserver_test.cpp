@@ -23,6 +23,13 @@ protected:
     {
         return dynamic_cast<W *>(HandleRegistry::find(eval(objectExpression + ".Address").toInt()));
     }
+    // A server object of the class placed on the form F under the name, and its wrapper.
+    template <typename W>
+    W *placeOnForm(const QByteArray &name, const QByteArray &className)
+    {
+        execute("s " + name + "=##class(" + className + ").%New($lb(F.Address,0))");
+        return wrapperOf<W>(name);
+    }
     void makeForm(const QByteArray &className)
     {
         EnsureApplication(*dm, dm.get());
@@ -63,10 +70,9 @@ TEST_F(DBServerTest, ThePeopleBrowserShowsThePeopleAndSavesAnEdit)
 TEST_F(DBServerTest, AClientDataSetTakesItsRowsFromTheServer)
 {
     makeForm("Sample.PersonBrowser");
-    execute("s C=##class(%TMClientDataSet).%New($lb(F.Address,0))");
+    auto *wrapper = placeOnForm<TMClientDataSet>("C", "%TMClientDataSet");
     execute("s d=C.FieldDefs.Add(),d.FieldName=\"Code\" s d=C.FieldDefs.Add(),d.FieldName=\"Caption\"");
     execute("d C.AddRow($lb(\"r\",\"Red\")),C.AddRow($lb(\"g\",\"Green\"))");
-    auto *wrapper = wrapperOf<TMClientDataSet>("C");
     ASSERT_NE(wrapper, nullptr);
     TClientDataSet &ds = wrapper->Client();
     EXPECT_TRUE(ds.Active());
@@ -84,9 +90,8 @@ TEST_F(DBServerTest, AClientDataSetTakesItsRowsFromTheServer)
     // A combo box on the form looks its items up in the client data set.
     execute("s S=##class(%TMDataSource).%New($lb(F.Address,0)),S.DataSet=C");
     execute("d C.AddRow($lb(\"r\",\"Red\")),C.AddRow($lb(\"g\",\"Green\"))");
-    execute("s B=##class(%TMDBLookupComboBox).%New($lb(F.Address,0))");
+    auto *combo = placeOnForm<TMDBLookupComboBox>("B", "%TMDBLookupComboBox");
     execute("d B.SetMultiProperty($lb(\"KeyField\",\"ListField\"),$lb(\"Code\",\"Caption\")) s B.ListSource=S");
-    auto *combo = wrapperOf<TMDBLookupComboBox>("B");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->Lookup().count(), 2);
     EXPECT_EQ(eval("B.ListSource"), eval("+S"));
@@ -103,10 +108,9 @@ TEST_F(DBServerTest, ListBoxesPlacedByTheServerWriteTheClickedItemOrItsKey)
     };
 
     // By item: the names as the list, bound to Name.
-    execute("s L=##class(%TMDBListBox).%New($lb(F.Address,0))");
+    auto *list = placeOnForm<TMDBListBox>("L", "%TMDBListBox");
     execute("d L.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\"),$lb(12,12,120,80))");
     execute("s c=L.Items s c.Text=\"Jones\"_$c(13,10)_\"Meyer\"_$c(13,10)_\"Smith\"");
-    auto *list = wrapperOf<TMDBListBox>("L");
     ASSERT_NE(list, nullptr);
     TDBListBox &box = list->DBControl();
     EXPECT_EQ(box.parentWidget(), form);
@@ -129,9 +133,8 @@ TEST_F(DBServerTest, ListBoxesPlacedByTheServerWriteTheClickedItemOrItsKey)
     execute("s d=C.FieldDefs.Add(),d.FieldName=\"Years\" s d=C.FieldDefs.Add(),d.FieldName=\"Caption\"");
     execute("d C.AddRow($lb(37,\"thirty-seven\")),C.AddRow($lb(42,\"forty-two\"))");
     execute("s S=##class(%TMDataSource).%New($lb(F.Address,0)),S.DataSet=C");
-    execute("s K=##class(%TMDBLookupListBox).%New($lb(F.Address,0))");
+    auto *lookup = placeOnForm<TMDBLookupListBox>("K", "%TMDBLookupListBox");
     execute("d K.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\"),$lb(140,12,120,80))");
-    auto *lookup = wrapperOf<TMDBLookupListBox>("K");
     ASSERT_NE(lookup, nullptr);
     EXPECT_EQ(eval("K.KeyValue"), QByteArray());
     execute("d K.SetMultiProperty($lb(\"KeyField\",\"ListField\",\"DataField\"),$lb(\"Years\",\"Caption\",\"Age\"))");
@@ -153,8 +156,7 @@ TEST_F(DBServerTest, ListBoxesPlacedByTheServerWriteTheClickedItemOrItsKey)
 TEST_F(DBServerTest, APictureTheServerDrawsOnADataAwareImageGoesToItsFieldWhenPosted)
 {
     makeForm("Sample.PersonBrowser");
-    execute("s I=##class(%TMDBImage).%New($lb(F.Address,0))");
-    auto *wrapper = wrapperOf<TMDBImage>("I");
+    auto *wrapper = placeOnForm<TMDBImage>("I", "%TMDBImage");
     ASSERT_NE(wrapper, nullptr);
     datatest::PictureDataSet data;
     TDBImage &image = wrapper->DBControl();
