@@ -8,14 +8,7 @@
 #include "runtime/data/dbcontrols/dbgrid.h"
 #include "runtime/data/dbwrappers/mdataset.h"
 
-#include "runtime/engine/application.h"
-#include "runtime/engine/dm.h"
-#include "runtime/engine/forms.h"
-#include "runtime/engine/projectsteps.h"
-
-#include "core/prompts.h"
-#include "testserver/system/testserver.h"
-
+#include "bench/benchengine.h"
 #include "bench/benchutil.h"
 
 #include <benchmark/benchmark.h>
@@ -23,40 +16,19 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr int kRows = 10000;
 constexpr int kWindow = 20;
 
-struct Engine {
+// The engine with 10,000 people stored.
+struct Engine : BenchEngine {
     Engine()
     {
-        registerEngineWrappers();
-        ts::TestServerOptions options;
-        options.sample = true;
-        server = std::make_unique<ts::TestServer>(options);
-        const std::uint16_t port = server->start();
-        dm = std::make_unique<TDM>();
-        TMConnect *connection = dm->MCC();
-        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(QStringLiteral("USER"));
-        connection->SetActive(true);
-        EnsureApplication(*dm, dm.get());
-        connection->Execute(QByteArrayLiteral("k ^Sample.PersonD f i=1:1:") + QByteArray::number(kRows)
-                            + QByteArrayLiteral(" s ^Sample.PersonD(i)=$lb(\"\",\"Person \"_i,20+(i#50))"));
+        mcc().Execute(QByteArrayLiteral("k ^Sample.PersonD f i=1:1:") + QByteArray::number(kRows)
+                      + QByteArrayLiteral(" s ^Sample.PersonD(i)=$lb(\"\",\"Person \"_i,20+(i#50))"));
     }
-    ~Engine()
-    {
-        FreeAllForms();
-        dm.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        server->stop();
-    }
-    std::unique_ptr<ts::TestServer> server;
-    std::unique_ptr<TDM> dm;
 };
 
 Engine *engine = nullptr;
@@ -142,7 +114,6 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ScopedUserPrompts prompts(std::make_unique<SilentUserPrompts>());
     Engine running;
     engine = &running;
     benchmark::Initialize(&argc, argv);

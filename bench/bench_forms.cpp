@@ -13,15 +13,8 @@
 // builds are measured in rounds within one run: the figures are the medians over the rounds and
 // each ratio the median of the rounds' ratios.
 
+#include "bench/benchengine.h"
 #include "bench/benchutil.h"
-
-#include "runtime/engine/application.h"
-#include "runtime/engine/dm.h"
-#include "runtime/engine/forms.h"
-#include "runtime/engine/projectsteps.h"
-
-#include "core/prompts.h"
-#include "testserver/system/testserver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +23,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -38,30 +30,8 @@ constexpr int kButtons = 500;
 
 // The engine under test: the sample server in process, a connected data module, the application
 // object the form class switches the client state through.
-struct Engine {
-    Engine()
-    {
-        registerEngineWrappers();
-        ts::TestServerOptions options;
-        options.sample = true;
-        server = std::make_unique<ts::TestServer>(options);
-        const std::uint16_t port = server->start();
-        dm = std::make_unique<TDM>();
-        TMConnect *connection = dm->MCC();
-        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(QStringLiteral("USER"));
-        connection->SetActive(true);
-        application = &EnsureApplication(*dm, dm.get());
-        transcript().setRecording(false);
-    }
-    ~Engine()
-    {
-        FreeAllForms();
-        dm.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        server->stop();
-    }
+struct Engine : BenchEngine {
+    Engine() { transcript().setRecording(false); }
 
     ts::Transcript &transcript() { return server->protocol().transcript(); }
 
@@ -112,10 +82,6 @@ struct Engine {
         return t;
     }
 
-    ScopedUserPrompts prompts{std::make_unique<SilentUserPrompts>()};
-    std::unique_ptr<ts::TestServer> server;
-    std::unique_ptr<TDM> dm;
-    TMApplication *application = nullptr;
 };
 
 Engine *gEngine = nullptr;

@@ -72,12 +72,25 @@ char *putHeader(char *w, char type, qsizetype length)
 }
 
 // Room for n more bytes at the end of out; returns where they start. The data grow
-// geometrically, so appending element after element costs linear time.
-char *grow(QByteArray &out, qsizetype n)
+// geometrically, so appending element after element costs linear time. While the reserved room
+// holds the bytes (and the closing zero) and nobody shares the data, only the size moves: a list
+// built element by element then pays for its few reallocations, not for a call per element.
+Q_NEVER_INLINE char *growByResizing(QByteArray &out, qsizetype n)
 {
     const qsizetype old = out.size();
     out.resize(old + n);
     return out.data() + old;
+}
+
+Q_ALWAYS_INLINE char *grow(QByteArray &out, qsizetype n)
+{
+    QByteArray::DataPointer &d = out.data_ptr();
+    const qsizetype old = d.size;
+    if (Q_UNLIKELY(d.needsDetach() || d.freeSpaceAtEnd() <= n))
+        return growByResizing(out, n);
+    d.size = old + n;
+    d.data()[old + n] = '\0';
+    return d.data() + old;
 }
 
 // Appends header, type byte and data: the short form while type and data fit in 254 bytes.
@@ -305,7 +318,8 @@ QByteArray decodeElement(const char *element, qsizetype size)
 
 // The canonical decimal text of a 64-bit integer (no sign but "-", no leading zero, not "-0"),
 // read without any allocation: every text of a list built by pieces passes here.
-bool parseCanonicalInt64(QByteArrayView text, qint64 *value)
+// Inlined: every number text of a list built piece by piece passes here.
+Q_ALWAYS_INLINE bool parseCanonicalInt64(QByteArrayView text, qint64 *value)
 {
     const char *p = text.data();
     const char *const end = p + text.size();
@@ -643,7 +657,8 @@ QByteArray TCacheList::encodeText(QByteArrayView text)
     return element;
 }
 
-void TCacheList::appendText(QByteArray &out, QByteArrayView text)
+// Inlined where lists are built piece by piece: a call per element costs as much as the element.
+Q_ALWAYS_INLINE void TCacheList::appendText(QByteArray &out, QByteArrayView text)
 {
     // Numbers are decided with "." only, as they travel: a user's "1,5" stays the text it is.
     // A number starts with a blank, a sign, a digit or the point, so every other text is known
@@ -666,7 +681,9 @@ void TCacheList::appendText(QByteArray &out, QByteArrayView text)
             std::memcpy(data, text.data(), size_t(length));
         }
     } else if (parseCanonicalInt64(text, &integer)) {
-        putInteger(grow(out, elementLength(integerByteCount(integer))), integer);
+        const int n = integerByteCount(integer);
+        char *data = putHeader(grow(out, elementLength(n)), integer >= 0 ? TypeInteger : TypeNegativeInteger, n);
+        integerBytes(integer, data);
     } else {
         appendNumberOrString(out, text);
     }

@@ -54,6 +54,41 @@ enum GridEvent : quint32 {
     evTopLeftChanged = 1u << 21,
 };
 
+// The 22 events the draw grids (the plain one and the data grid) forward, in the order they
+// declare them.
+struct GridEventName {
+    const char *name;
+    GridEvent bit;
+};
+inline constexpr GridEventName DrawGridEventNames[] = {
+    {"OnAcceptEditKey", evAcceptEditKey}, {"OnCancelEdit", evCancelEdit},
+    {"OnCheckButton", evCheckButton},     {"OnChangeFocus", evChangeFocus},
+    {"OnFixedCellClick", evFixedCellClick}, {"OnColumnSized", evColumnSized},
+    {"OnRowSized", evRowSized},           {"OnGetEditLimit", evGetEditLimit},
+    {"OnEditChange", evEditChange},       {"OnShowEditor", evShowEditor},
+    {"OnGetEditAlign", evGetEditAlign},   {"OnGetEditStyle", evGetEditStyle},
+    {"OnGetPicklist", evGetPicklist},     {"OnEditButtonClick", evEditButtonClick},
+    {"OnColumnMoved", evColumnMoved},     {"OnDrawCell", evDrawCell},
+    {"OnGetEditMask", evGetEditMask},     {"OnGetEditText", evGetEditText},
+    {"OnRowMoved", evRowMoved},           {"OnSelectCell", evSelectCell},
+    {"OnSetEditText", evSetEditText},     {"OnTopLeftChanged", evTopLeftChanged},
+};
+inline constexpr quint32 DrawGridEvents = [] {
+    quint32 bits = 0;
+    for (const GridEventName &e : DrawGridEventNames)
+        bits |= e.bit;
+    return bits;
+}();
+
+// Declares the draw grid events; those in `unpublished` are forwarded without a published event
+// property of their own.
+template <typename W>
+void declareDrawGridEvents(TMClassBuilder<W> &c, quint32 unpublished = 0)
+{
+    for (const GridEventName &e : DrawGridEventNames)
+        c.event(e.name, (unpublished & e.bit) ? eoUnpublished : eoNone);
+}
+
 // Runs before "OnDrawCell" is sent; false: neither it nor the event runs for the cell.
 using BeforeDraw = std::function<bool(int col, int row, const QRect &rect, vcl::TGridDrawState state, QPainter &painter)>;
 

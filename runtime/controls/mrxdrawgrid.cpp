@@ -2,20 +2,6 @@
 
 #include "runtime/objects/canvasobject.h"
 
-namespace mrxdrawgrid_p {
-namespace {
-
-using namespace gridsupport;
-
-constexpr quint32 DrawGridEvents = evAcceptEditKey | evCancelEdit | evCheckButton | evChangeFocus | evFixedCellClick
-                                   | evColumnSized | evRowSized | evGetEditLimit | evEditChange | evShowEditor
-                                   | evGetEditAlign | evGetEditStyle | evGetPicklist | evEditButtonClick
-                                   | evColumnMoved | evDrawCell | evGetEditMask | evGetEditText | evRowMoved
-                                   | evSelectCell | evSetEditText | evTopLeftChanged;
-
-} // namespace
-} // namespace mrxdrawgrid_p
-
 KORVEL_DEFINE_WRAPPER(TMRxDrawGrid)
 
 void TMRxDrawGrid::declare(TMClassBuilder<TMRxDrawGrid> &c)
@@ -32,33 +18,16 @@ void TMRxDrawGrid::declare(TMClassBuilder<TMRxDrawGrid> &c)
         .property("InplaceEditorMask", [](W &) { return QString(); })
         .property("IniStorage", [](W &) { return QString(); })
         .property("InplaceEditorMasked", [](W &) { return false; })
-        .event("OnAcceptEditKey")
-        .event("OnCancelEdit")
-        .event("OnCheckButton")
-        .event("OnChangeFocus")
-        .event("OnFixedCellClick")
-        .event("OnColumnSized")
-        .event("OnRowSized")
-        .event("OnGetEditLimit")
-        .event("OnEditChange")
-        .event("OnShowEditor")
-        .event("OnGetEditAlign")
-        .event("OnGetEditStyle")
-        .event("OnGetPicklist")
-        .event("OnEditButtonClick")
-        .event("OnColumnMoved", eoUnpublished)
-        .event("OnDrawCell", eoUnpublished)
-        .event("OnGetEditMask", eoUnpublished)
-        .event("OnGetEditText", eoUnpublished)
-        .event("OnRowMoved", eoUnpublished)
-        .event("OnSelectCell", eoUnpublished)
-        .event("OnSetEditText", eoUnpublished)
-        .event("OnTopLeftChanged", eoUnpublished)
         .method("DrawStr", [](W &w, const TMArgs &a) { gridsupport::drawStr(*w.Canvas(), a); })
         .method("DrawMultiline", [](W &w, const TMArgs &a) { gridsupport::drawMultiline(*w.Canvas(), a); })
         .method("InvalidateCell", [](W &w, const TMArgs &a) { w.GridRef().InvalidateCell(a.Int(1), a.Int(2)); })
         .method("InvalidateCol", [](W &w, const TMArgs &a) { w.GridRef().InvalidateCol(a.Int(1)); })
         .method("InvalidateRow", [](W &w, const TMArgs &a) { w.GridRef().InvalidateRow(a.Int(1)); });
+    // The events after the editor's are forwarded without published properties of their own.
+    gridsupport::declareDrawGridEvents(c, gridsupport::evColumnMoved | gridsupport::evDrawCell
+                                              | gridsupport::evGetEditMask | gridsupport::evGetEditText
+                                              | gridsupport::evRowMoved | gridsupport::evSelectCell
+                                              | gridsupport::evSetEditText | gridsupport::evTopLeftChanged);
 }
 
 TMRxDrawGrid::TMRxDrawGrid(QObject *owner) : TMWinControl(owner)
@@ -74,5 +43,5 @@ void TMRxDrawGrid::BindEvents()
 {
     TMWinControl::BindEvents();
     if (vcl::TDrawGrid *grid = Grid())
-        gridsupport::bindEvents(*this, *grid, mrxdrawgrid_p::DrawGridEvents, FCanvasObject);
+        gridsupport::bindEvents(*this, *grid, gridsupport::DrawGridEvents, FCanvasObject);
 }

@@ -159,6 +159,8 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMDBDateEdit", "TMDateEdit"},
         {"TMDBRadioGroup", "TMRadioGroup"},
         {"TMDBImage", "TMImage"},
+        {"TMDBListBox", "TMListBox"},
+        {"TMDBLookupListBox", "TMDBListBox"},
     };
     return table;
 }

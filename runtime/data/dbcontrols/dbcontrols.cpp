@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -29,52 +30,40 @@ TDBFieldLink::TDBFieldLink(std::function<void()> reload, std::function<void()> s
 
 TDBFieldLink::~TDBFieldLink()
 {
-    release();
-}
-
-void TDBFieldLink::release()
-{
-    if (!FLink)
-        return;
-    // Out of the source's list first, so the source's destruction can no longer reach it.
-    FLink->OnDataSourceDestroyed = nullptr;
-    FLink->OnNotify = nullptr;
-    FLink->SetDataSource(nullptr);
-    FLink.reset();
+    TFDataLink::Release(FLink);
 }
 
 void TDBFieldLink::SetDataSource(TFDataSource *source)
 {
-    release();
+    TFDataLink::Release(FLink);
     FSource = source;
     if (!source) {
         FDataField.clear();
         return;
     }
-    FLink = std::make_unique<TFDataLink>();
-    TFDataLink *link = FLink.get();
-    link->OnNotify = [this, link](TFDataLink &, int code, qintptr info) {
-        if (code == fdeUpdateRecord) {
-            if (OnUpdateRecord)
-                OnUpdateRecord();
-            return;
-        }
-        if (code == fdeFieldWrite && info == linkInfo(link))
-            return;
-        if (FReload)
-            FReload();
-    };
-    link->OnDataSourceDestroyed = [this](TFDataLink &) {
-        // The source has let go of the link already.
-        if (FLink)
-            FLink->OnDataSourceDestroyed = nullptr;
-        FLink.reset();
-        FSource = nullptr;
-        FDataField.clear();
-        if (FSourceGone)
-            FSourceGone();
-    };
-    link->SetDataSource(source);
+    FLink = TFDataLink::Attach(
+        source,
+        [this](TFDataLink &link, int code, qintptr info) {
+            if (code == fdeUpdateRecord) {
+                if (OnUpdateRecord)
+                    OnUpdateRecord();
+                return;
+            }
+            if (code == fdeFieldWrite && info == linkInfo(&link))
+                return;
+            if (FReload)
+                FReload();
+        },
+        [this](TFDataLink &) {
+            // The source has let go of the link already.
+            if (FLink)
+                FLink->OnDataSourceDestroyed = nullptr;
+            FLink.reset();
+            FSource = nullptr;
+            FDataField.clear();
+            if (FSourceGone)
+                FSourceGone();
+        });
 }
 
 TFDataSet *TDBFieldLink::DataSet() const
@@ -113,29 +102,37 @@ bool TDBFieldLink::CanModify(bool readOnly) const
     return !readOnly && ds->IsEditing();
 }
 
-// ---- TDBEdit ------------------------------------------------------------------------------------
+// ---- TDBControl ---------------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget *parent)
-    : QLineEdit(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
-{
-    connect(this, &QLineEdit::textChanged, this, [this] { textWasChanged(); });
-}
+TDBControl::TDBControl() : FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); }) {}
 
-TDBEdit::~TDBEdit()
-{
-    SetDataSource(nullptr);
-}
-
-void TDBEdit::SetDataSource(TFDataSource *source)
+void TDBControl::SetDataSource(TFDataSource *source)
 {
     FBinding.SetDataSource(source);
     LoadFromField();
 }
 
-void TDBEdit::SetDataField(const QString &name)
+void TDBControl::SetDataField(const QString &name)
 {
     FBinding.SetDataField(name);
     LoadFromField();
+}
+
+void TDBControl::userChange()
+{
+    if (FBinding.Loading())
+        return;
+    if (ReadOnly())
+        LoadFromField();
+    else
+        SaveToField();
+}
+
+// ---- TDBEdit ------------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { userChange(); });
 }
 
 void TDBEdit::LoadFromField()
@@ -160,16 +157,6 @@ bool TDBEdit::EditCanModify() const
     return FBinding.CanModify(isReadOnly());
 }
 
-void TDBEdit::textWasChanged()
-{
-    if (FBinding.Loading())
-        return;
-    if (isReadOnly())
-        LoadFromField();
-    else
-        SaveToField();
-}
-
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
     // Keys that change the text are dropped while the data set cannot edit; moving the caret,
@@ -188,27 +175,7 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
 
 // ---- TDBLabel -----------------------------------------------------------------------------------
 
-TDBLabel::TDBLabel(QWidget *parent)
-    : TNewLabel(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
-{
-}
-
-TDBLabel::~TDBLabel()
-{
-    SetDataSource(nullptr);
-}
-
-void TDBLabel::SetDataSource(TFDataSource *source)
-{
-    FBinding.SetDataSource(source);
-    LoadFromField();
-}
-
-void TDBLabel::SetDataField(const QString &name)
-{
-    FBinding.SetDataField(name);
-    LoadFromField();
-}
+TDBLabel::TDBLabel(QWidget *parent) : TNewLabel(parent) {}
 
 void TDBLabel::LoadFromField()
 {
@@ -223,27 +190,9 @@ void TDBLabel::LoadFromField()
 
 // ---- TDBCheckBox --------------------------------------------------------------------------------
 
-TDBCheckBox::TDBCheckBox(QWidget *parent)
-    : QCheckBox(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent)
 {
-    connect(this, &QCheckBox::toggled, this, [this] { toggledByUser(); });
-}
-
-TDBCheckBox::~TDBCheckBox()
-{
-    SetDataSource(nullptr);
-}
-
-void TDBCheckBox::SetDataSource(TFDataSource *source)
-{
-    FBinding.SetDataSource(source);
-    LoadFromField();
-}
-
-void TDBCheckBox::SetDataField(const QString &name)
-{
-    FBinding.SetDataField(name);
-    LoadFromField();
+    connect(this, &QCheckBox::toggled, this, [this] { userChange(); });
 }
 
 void TDBCheckBox::SetValueChecked(const QString &value)
@@ -279,39 +228,11 @@ void TDBCheckBox::SaveToField()
     }
 }
 
-void TDBCheckBox::toggledByUser()
-{
-    if (FBinding.Loading())
-        return;
-    if (FReadOnly)
-        LoadFromField();
-    else
-        SaveToField();
-}
-
 // ---- TDBComboBox --------------------------------------------------------------------------------
 
-TDBComboBox::TDBComboBox(QWidget *parent)
-    : QComboBox(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+TDBComboBox::TDBComboBox(QWidget *parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::currentIndexChanged, this, [this] { changedByUser(); });
-}
-
-TDBComboBox::~TDBComboBox()
-{
-    FBinding.SetDataSource(nullptr);
-}
-
-void TDBComboBox::SetDataSource(TFDataSource *source)
-{
-    FBinding.SetDataSource(source);
-    LoadFromField();
-}
-
-void TDBComboBox::SetDataField(const QString &name)
-{
-    FBinding.SetDataField(name);
-    LoadFromField();
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { userChange(); });
 }
 
 void TDBComboBox::LoadFromField()
@@ -335,32 +256,17 @@ void TDBComboBox::SaveToField()
     FBinding.NotifyWritten();
 }
 
-void TDBComboBox::changedByUser()
-{
-    if (FBinding.Loading())
-        return;
-    if (FReadOnly)
-        LoadFromField();
-    else
-        SaveToField();
-}
+// ---- TDBLookupList ------------------------------------------------------------------------------
 
-// ---- TDBLookupComboBox --------------------------------------------------------------------------
-
-TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
-    : TDBComboBox(parent), FList([this] { RebuildList(); }, [this] {
+TDBLookupList::TDBLookupList(std::function<void(const QStringList &)> fill, std::function<void()> reload)
+    : FFill(std::move(fill)), FReload(std::move(reload)), FList([this] { RebuildList(); }, [this] {
           FListField.clear();
           FKeyField.clear();
       })
 {
 }
 
-TDBLookupComboBox::~TDBLookupComboBox()
-{
-    FList.SetDataSource(nullptr);
-}
-
-void TDBLookupComboBox::SetListSource(TFDataSource *source)
+void TDBLookupList::SetListSource(TFDataSource *source)
 {
     FList.SetDataSource(source);
     if (!source) {
@@ -370,19 +276,19 @@ void TDBLookupComboBox::SetListSource(TFDataSource *source)
     RebuildList();
 }
 
-void TDBLookupComboBox::SetListField(const QString &name)
+void TDBLookupList::SetListField(const QString &name)
 {
     FListField = name;
     RebuildList();
 }
 
-void TDBLookupComboBox::RebuildList()
+void TDBLookupList::RebuildList()
 {
     TFDataSet *list = FList.DataSet();
     // The walk below moves the list data set, whose notifications come back here: they are
     // ignored until the list is whole.
     if (FList.Loading() || !list || !list->Active() || FListField.isEmpty()) {
-        LoadFromField();
+        FReload();
         return;
     }
     TFField *shown = list->FindField(FListField);
@@ -392,21 +298,32 @@ void TDBLookupComboBox::RebuildList()
     QStringList items, keys;
     {
         const TDBFieldLink::LoadScope walking(FList);
-        const TDBFieldLink::LoadScope loading(FBinding);
         for (list->First(); !list->Eof(); list->Next()) {
             items << shown->GetDisplayText();
             keys << (key ? key->GetDisplayText() : QString());
         }
-        clear();
-        addItems(items);
         FKeys = keys;
+        FFill(items);
     }
-    LoadFromField();
+    FReload();
+}
+
+// ---- TDBLookupComboBox --------------------------------------------------------------------------
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
+    : TDBComboBox(parent), TDBLookupList(
+                               [this](const QStringList &items) {
+                                   const TDBFieldLink::LoadScope loading(FBinding);
+                                   clear();
+                                   addItems(items);
+                               },
+                               [this] { LoadFromField(); })
+{
 }
 
 void TDBLookupComboBox::LoadFromField()
 {
-    if (FKeyField.isEmpty()) {
+    if (KeyField().isEmpty()) {
         TDBComboBox::LoadFromField();
         return;
     }
@@ -414,7 +331,7 @@ void TDBLookupComboBox::LoadFromField()
     if (!field)
         return;
     const TDBFieldLink::LoadScope loading(FBinding);
-    const int index = FKeys.indexOf(field->GetDisplayText());
+    const int index = int(Keys().indexOf(field->GetDisplayText()));
     setCurrentIndex(index);
     if (index < 0 && isEditable())
         setEditText(QString());
@@ -422,20 +339,112 @@ void TDBLookupComboBox::LoadFromField()
 
 void TDBLookupComboBox::SaveToField()
 {
-    if (FKeyField.isEmpty()) {
+    if (KeyField().isEmpty()) {
         TDBComboBox::SaveToField();
         return;
     }
     TFField *field = FBinding.Field();
-    if (field && currentIndex() >= 0 && currentIndex() < FKeys.size())
-        field->SetAsString(FKeys.at(currentIndex()));
+    if (field && currentIndex() >= 0 && currentIndex() < Keys().size())
+        field->SetAsString(Keys().at(currentIndex()));
+    FBinding.NotifyWritten();
+}
+
+// ---- TDBListBox ---------------------------------------------------------------------------------
+
+TDBListBox::TDBListBox(QWidget *parent) : vcl::ListBox(parent) {}
+
+void TDBListBox::LoadFromField()
+{
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    const QString text = field->GetDisplayText();
+    int index = -1;
+    for (int i = 0; i < count() && index < 0; ++i) {
+        if (line(i) == text)
+            index = i;
+    }
+    setItemIndex(index);
+}
+
+void TDBListBox::SaveToField()
+{
+    TFField *field = FBinding.Field();
+    const int index = itemIndex();
+    if (!field || index < 0)
+        return;
+    field->SetAsString(line(index));
+    FBinding.NotifyWritten();
+}
+
+void TDBListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    vcl::ListBox::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && itemIndex() >= 0)
+        userChange();
+}
+
+void TDBListBox::keyPressEvent(QKeyEvent *event)
+{
+    // Choosing another item with the keys is a click too.
+    const int before = itemIndex();
+    vcl::ListBox::keyPressEvent(event);
+    if (itemIndex() != before)
+        userChange();
+}
+
+// ---- TDBLookupListBox ---------------------------------------------------------------------------
+
+TDBLookupListBox::TDBLookupListBox(QWidget *parent)
+    : TDBListBox(parent), TDBLookupList(
+                              [this](const QStringList &items) {
+                                  const TDBFieldLink::LoadScope loading(FBinding);
+                                  clear();
+                                  // In the keys' order, whatever the box's sorting.
+                                  for (const QString &item : items)
+                                      addItem(item);
+                              },
+                              [this] { LoadFromField(); })
+{
+}
+
+void TDBLookupListBox::SetKeyField(const QString &name)
+{
+    TDBLookupList::SetKeyField(name);
+    RebuildList();
+}
+
+void TDBLookupListBox::LoadFromField()
+{
+    if (KeyField().isEmpty()) {
+        TDBListBox::LoadFromField();
+        return;
+    }
+    TFField *field = FBinding.Field();
+    if (!field)
+        return;
+    const TDBFieldLink::LoadScope loading(FBinding);
+    setItemIndex(int(Keys().indexOf(field->GetDisplayText())));
+}
+
+void TDBLookupListBox::SaveToField()
+{
+    if (KeyField().isEmpty()) {
+        TDBListBox::SaveToField();
+        return;
+    }
+    TFField *field = FBinding.Field();
+    const int index = itemIndex();
+    if (!field || index < 0 || index >= Keys().size())
+        return;
+    field->SetAsString(Keys().at(index));
     FBinding.NotifyWritten();
 }
 
 // ---- TDBMemo ------------------------------------------------------------------------------------
 
-TDBMemo::TDBMemo(QWidget *parent)
-    : QPlainTextEdit(parent), FBinding([this] { LoadFromField(); }, [this] { LoadFromField(); })
+TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { textWasChanged(); });
     // A blob's text goes to the server before the data set posts or moves.
@@ -443,23 +452,6 @@ TDBMemo::TDBMemo(QWidget *parent)
         if (FBlobPending)
             SaveToField();
     };
-}
-
-TDBMemo::~TDBMemo()
-{
-    SetDataSource(nullptr);
-}
-
-void TDBMemo::SetDataSource(TFDataSource *source)
-{
-    FBinding.SetDataSource(source);
-    LoadFromField();
-}
-
-void TDBMemo::SetDataField(const QString &name)
-{
-    FBinding.SetDataField(name);
-    LoadFromField();
 }
 
 void TDBMemo::LoadFromField()
@@ -520,11 +512,6 @@ TDBNumberEdit::TDBNumberEdit(QWidget *parent) : vcl::CalcEdit(parent)
     connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
 }
 
-TDBNumberEdit::~TDBNumberEdit()
-{
-    FBinding.SetDataSource(nullptr);
-}
-
 void TDBNumberEdit::LoadFromField()
 {
     TFField *field = FBinding.Field();
@@ -548,11 +535,6 @@ TDBDateEdit::TDBDateEdit(QWidget *parent) : vcl::DateEdit(parent)
 {
     // After the edit has read its date from what was typed.
     connect(this, &QLineEdit::textEdited, this, [this] { userChange(); });
-}
-
-TDBDateEdit::~TDBDateEdit()
-{
-    FBinding.SetDataSource(nullptr);
 }
 
 void TDBDateEdit::LoadFromField()
@@ -583,11 +565,6 @@ TDBRadioGroup::TDBRadioGroup(QWidget *parent) : vcl::RadioGroup(parent)
     connect(this, &vcl::RadioGroup::itemClicked, this, [this] { userChange(); });
 }
 
-TDBRadioGroup::~TDBRadioGroup()
-{
-    FBinding.SetDataSource(nullptr);
-}
-
 void TDBRadioGroup::SetValues(const QStringList &values)
 {
     FValues = values;
@@ -615,24 +592,44 @@ void TDBRadioGroup::SaveToField()
 
 // ---- TDBImage -----------------------------------------------------------------------------------
 
-TDBImage::TDBImage(QWidget *parent) : vcl::ImageBox(parent) {}
-
-TDBImage::~TDBImage()
+TDBImage::TDBImage(QWidget *parent) : vcl::ImageBox(parent)
 {
-    FBinding.SetDataSource(nullptr);
+    // A held-back picture goes to the server before the data set posts or moves.
+    FBinding.OnUpdateRecord = [this] {
+        if (FPicturePending)
+            SaveToField();
+    };
+}
+
+void TDBImage::PictureChanged()
+{
+    // Drawing on the picture changes it stroke by stroke: the bitmap is written once, when the
+    // record is posted or left. A read-only image is given its field's picture again at its next
+    // reload (reloading here would replace the picture while it is being drawn on).
+    if (FBinding.Loading() || ReadOnly())
+        return;
+    FPicturePending = true;
 }
 
 void TDBImage::LoadFromField()
 {
     const TDBFieldLink::LoadScope loading(FBinding);
-    setPicture(QImage());
+    FPicturePending = false;
+    QImage loaded;
+    setPicture(loaded);
     TFField *field = FBinding.Field();
-    if (!field)
-        return;
-    const auto *blob = dynamic_cast<const TFBlobField *>(field);
-    if (!blob)
-        throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
-    setPicture(QImage::fromData(blob->CachedData()));
+    if (field) {
+        const auto *blob = dynamic_cast<const TFBlobField *>(field);
+        if (!blob) {
+            if (OnPictureLoaded)
+                OnPictureLoaded(loaded);
+            throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+        }
+        loaded = QImage::fromData(blob->CachedData());
+        setPicture(loaded);
+    }
+    if (OnPictureLoaded)
+        OnPictureLoaded(loaded);
 }
 
 void TDBImage::SaveToField()
@@ -643,6 +640,7 @@ void TDBImage::SaveToField()
     auto *blob = dynamic_cast<TFBlobField *>(field);
     if (!blob)
         throw EDatabaseError(QStringLiteral("Field \"%1\" holds no picture").arg(FBinding.DataField()));
+    FPicturePending = false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

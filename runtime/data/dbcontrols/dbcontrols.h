@@ -19,6 +19,7 @@
 
 #include "platform/vcl/comboedits.h"
 #include "platform/vcl/graphiccontrols.h"
+#include "platform/vcl/listbox.h"
 #include "platform/vcl/newlabel.h"
 #include "platform/vcl/vclpanel.h"
 
@@ -79,8 +80,6 @@ public:
     std::function<void()> OnUpdateRecord;
 
 private:
-    void release();
-
     std::function<void()> FReload;
     std::function<void()> FSourceGone;
     QPointer<TFDataSource> FSource;
@@ -89,236 +88,239 @@ private:
     int FLoading = 0;
 };
 
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
+// What every data-aware control shares: its binding, DataSource and DataField (setting either
+// shows the field anew), the read-only flag and the rule for a change the user made. The binding
+// is a member, so a control leaves its data source when it is destroyed.
+class TDBControl {
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
-    ~TDBEdit() override;
+    virtual ~TDBControl() = default;
+    TDBControl(const TDBControl &) = delete;
+    TDBControl &operator=(const TDBControl &) = delete;
 
     TDBFieldLink &Binding() { return FBinding; }
     TFDataSource *DataSource() const { return FBinding.DataSource(); }
+    // Joins the source (none clears the field name) and shows the field anew.
     void SetDataSource(TFDataSource *source);
     QString DataField() const { return FBinding.DataField(); }
     void SetDataField(const QString &name);
+    // Controls built on an edit use the edit's own flag.
+    virtual bool ReadOnly() const { return FReadOnly; }
+    virtual void SetReadOnly(bool value) { FReadOnly = value; }
 
-    void LoadFromField();
-    void SaveToField();
+    virtual void LoadFromField() = 0;
+    virtual void SaveToField() {}
+
+protected:
+    TDBControl();
+    // A change the user made: a read-only control takes it back by reloading, the others write
+    // it. Changes made while the control loads itself are its own and ignored.
+    void userChange();
+
+    TDBFieldLink FBinding;
+
+private:
+    bool FReadOnly = true;
+};
+
+class TDBEdit : public QLineEdit, public TDBControl {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
+    bool ReadOnly() const override { return isReadOnly(); }
+    void SetReadOnly(bool value) override { setReadOnly(value); }
+    void LoadFromField() override;
+    void SaveToField() override;
     bool EditCanModify() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void textWasChanged();
-    TDBFieldLink FBinding;
 };
 
-class TDBLabel : public TNewLabel {
+class TDBLabel : public TNewLabel, public TDBControl {
     Q_OBJECT
 public:
     explicit TDBLabel(QWidget *parent = nullptr);
-    ~TDBLabel() override;
-
-    TFDataSource *DataSource() const { return FBinding.DataSource(); }
-    void SetDataSource(TFDataSource *source);
-    QString DataField() const { return FBinding.DataField(); }
-    void SetDataField(const QString &name);
-    void LoadFromField();
-
-private:
-    TDBFieldLink FBinding;
+    void LoadFromField() override;
 };
 
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public QCheckBox, public TDBControl {
     Q_OBJECT
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
-    ~TDBCheckBox() override;
 
-    TFDataSource *DataSource() const { return FBinding.DataSource(); }
-    void SetDataSource(TFDataSource *source);
-    QString DataField() const { return FBinding.DataField(); }
-    void SetDataField(const QString &name);
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool value) { FReadOnly = value; }
     // Entries separated by ";" (blanks around them ignored); writing the empty text is ignored.
     const QString &ValueChecked() const { return FValueChecked; }
     void SetValueChecked(const QString &value);
     const QString &ValueUnchecked() const { return FValueUnchecked; }
     void SetValueUnchecked(const QString &value);
 
-    void LoadFromField();
-    void SaveToField();
+    void LoadFromField() override;
+    void SaveToField() override;
 
 private:
-    void toggledByUser();
-    TDBFieldLink FBinding;
-    bool FReadOnly = true;
     QString FValueChecked = QStringLiteral("True;Yes;On;1");
     QString FValueUnchecked = QStringLiteral("False;No;Off;0");
 };
 
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public QComboBox, public TDBControl {
     Q_OBJECT
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
-    ~TDBComboBox() override;
 
-    TFDataSource *DataSource() const { return FBinding.DataSource(); }
-    void SetDataSource(TFDataSource *source);
-    QString DataField() const { return FBinding.DataField(); }
-    void SetDataField(const QString &name);
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool value) { FReadOnly = value; }
-
-    virtual void LoadFromField();
-    virtual void SaveToField();
-
-protected:
-    TDBFieldLink FBinding;
-    bool FReadOnly = true;
-
-private:
-    void changedByUser();
+    void LoadFromField() override;
+    void SaveToField() override;
 };
 
-// A combo box whose field holds a key: the items are the list field's texts of another data set
-// (ListSource), each with the key field's text beside it; the item whose key equals the field's
-// value is selected, and choosing an item writes its key.
-class TDBLookupComboBox : public TDBComboBox {
-    Q_OBJECT
+// The list side of a lookup control: the items are the list field's texts of another data set
+// (ListSource), each with the key field's text beside it (the key list). The list is read anew
+// at every notification of the list source, so the keys stay parallel to the items. Without a
+// key field a lookup control behaves as its plain base.
+class TDBLookupList {
 public:
-    explicit TDBLookupComboBox(QWidget *parent = nullptr);
-    ~TDBLookupComboBox() override;
+    virtual ~TDBLookupList() = default;
+    TDBLookupList(const TDBLookupList &) = delete;
+    TDBLookupList &operator=(const TDBLookupList &) = delete;
 
     TFDataSource *ListSource() const { return FList.DataSource(); }
+    // None clears ListField and KeyField.
     void SetListSource(TFDataSource *source);
     const QString &ListField() const { return FListField; }
     void SetListField(const QString &name);
     const QString &KeyField() const { return FKeyField; }
     void SetKeyField(const QString &name) { FKeyField = name; }
     const QStringList &Keys() const { return FKeys; }
-    // Reads the list data set from its first record to its end into the items and keys.
+    // Reads the list data set from its first record to its end into the items and keys, then
+    // the control reloads. Without a usable list only the reload runs.
     void RebuildList();
 
-    void LoadFromField() override;
-    void SaveToField() override;
+protected:
+    // `fill`: the control takes the items (the keys are already in place); `reload`: it shows its
+    // own field anew.
+    TDBLookupList(std::function<void(const QStringList &)> fill, std::function<void()> reload);
 
 private:
+    std::function<void(const QStringList &)> FFill;
+    std::function<void()> FReload;
     TDBFieldLink FList;
     QString FListField;
     QString FKeyField;
     QStringList FKeys;
 };
 
+// A combo box whose field holds a key: the item whose key equals the field's value is selected,
+// and choosing an item writes its key.
+class TDBLookupComboBox : public TDBComboBox, public TDBLookupList {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget *parent = nullptr);
+    void LoadFromField() override;
+    void SaveToField() override;
+};
+
+// A list box: the item equal to the field's text is selected; a click (or a key that selects
+// another item) writes the selected item.
+class TDBListBox : public vcl::ListBox, public TDBControl {
+    Q_OBJECT
+public:
+    explicit TDBListBox(QWidget *parent = nullptr);
+
+    void LoadFromField() override;
+    void SaveToField() override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A list box whose field holds a key, as the lookup combo box; here a new key field also reloads
+// the list. KeyValue is the key of the selected item (empty when none).
+class TDBLookupListBox : public TDBListBox, public TDBLookupList {
+    Q_OBJECT
+public:
+    explicit TDBLookupListBox(QWidget *parent = nullptr);
+
+    void SetKeyField(const QString &name);
+    QString KeyValue() const { return Keys().value(itemIndex()); }
+
+    void LoadFromField() override;
+    void SaveToField() override;
+};
+
 // A memo; on a blob or stream field it shows the field's data as text and writes the whole text
 // back to the server when the user leaves it or the data set posts or moves, not at every key.
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public QPlainTextEdit, public TDBControl {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
-    ~TDBMemo() override;
 
-    TFDataSource *DataSource() const { return FBinding.DataSource(); }
-    void SetDataSource(TFDataSource *source);
-    QString DataField() const { return FBinding.DataField(); }
-    void SetDataField(const QString &name);
-
-    void LoadFromField();
-    void SaveToField();
+    bool ReadOnly() const override { return isReadOnly(); }
+    void SetReadOnly(bool value) override { setReadOnly(value); }
+    void LoadFromField() override;
+    void SaveToField() override;
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void textWasChanged();
-    TDBFieldLink FBinding;
     bool FBlobPending = false;
 };
 
-// The control helpers every simple data-aware control below shares: the binding, the read-only
-// flag and the reload-or-save rule of a user change.
-#define KORVEL_DB_BINDING_MEMBERS                                                                  \
-public:                                                                                            \
-    TFDataSource *DataSource() const { return FBinding.DataSource(); }                            \
-    void SetDataSource(TFDataSource *source)                                                       \
-    {                                                                                              \
-        FBinding.SetDataSource(source);                                                            \
-        LoadFromField();                                                                           \
-    }                                                                                              \
-    QString DataField() const { return FBinding.DataField(); }                                    \
-    void SetDataField(const QString &name)                                                         \
-    {                                                                                              \
-        FBinding.SetDataField(name);                                                               \
-        LoadFromField();                                                                           \
-    }                                                                                              \
-    bool ReadOnly() const { return FReadOnly; }                                                    \
-    void SetReadOnly(bool value) { FReadOnly = value; }                                            \
-                                                                                                   \
-private:                                                                                           \
-    void userChange()                                                                              \
-    {                                                                                              \
-        if (FBinding.Loading())                                                                    \
-            return;                                                                                \
-        if (FReadOnly)                                                                             \
-            LoadFromField();                                                                       \
-        else                                                                                       \
-            SaveToField();                                                                         \
-    }                                                                                              \
-    TDBFieldLink FBinding{[this] { LoadFromField(); }, [this] { LoadFromField(); }};              \
-    bool FReadOnly = true;
-
 // The number: the field's integer; a change writes the value rounded half to even.
-class TDBNumberEdit : public vcl::CalcEdit {
+class TDBNumberEdit : public vcl::CalcEdit, public TDBControl {
     Q_OBJECT
-    KORVEL_DB_BINDING_MEMBERS
 public:
     explicit TDBNumberEdit(QWidget *parent = nullptr);
-    ~TDBNumberEdit() override;
-    void LoadFromField();
-    void SaveToField();
+    bool ReadOnly() const override { return isReadOnly(); }
+    void SetReadOnly(bool value) override { setReadOnly(value); }
+    void LoadFromField() override;
+    void SaveToField() override;
 };
 
 // The date; an empty field shows the empty date, and the empty date is written as the empty value.
-class TDBDateEdit : public vcl::DateEdit {
+class TDBDateEdit : public vcl::DateEdit, public TDBControl {
     Q_OBJECT
-    KORVEL_DB_BINDING_MEMBERS
 public:
     explicit TDBDateEdit(QWidget *parent = nullptr);
-    ~TDBDateEdit() override;
-    void LoadFromField();
-    void SaveToField();
+    bool ReadOnly() const override { return isReadOnly(); }
+    void SetReadOnly(bool value) override { setReadOnly(value); }
+    void LoadFromField() override;
+    void SaveToField() override;
 };
 
 // The button whose entry in Values equals the field's text; a click writes that entry. A button
 // without an entry (Values shorter than the buttons) writes nothing.
-class TDBRadioGroup : public vcl::RadioGroup {
+class TDBRadioGroup : public vcl::RadioGroup, public TDBControl {
     Q_OBJECT
-    KORVEL_DB_BINDING_MEMBERS
 public:
     explicit TDBRadioGroup(QWidget *parent = nullptr);
-    ~TDBRadioGroup() override;
     const QStringList &Values() const { return FValues; }
     void SetValues(const QStringList &values);
-    void LoadFromField();
-    void SaveToField();
+    void LoadFromField() override;
+    void SaveToField() override;
 
 private:
     QStringList FValues;
 };
 
 // The picture held by a blob or stream field. Any other field shows nothing and is reported as
-// EDatabaseError "Field "X" holds no picture".
-class TDBImage : public vcl::ImageBox {
+// EDatabaseError "Field "X" holds no picture". A changed picture is held back and written (as a
+// bitmap) when the data set posts or leaves the record, not at every stroke drawn on it.
+class TDBImage : public vcl::ImageBox, public TDBControl {
     Q_OBJECT
-    KORVEL_DB_BINDING_MEMBERS
 public:
     explicit TDBImage(QWidget *parent = nullptr);
-    ~TDBImage() override;
-    void LoadFromField();
-    void SaveToField();
-    // The user (or the server) gave the control a new picture: it goes to the field.
-    void PictureChanged() { userChange(); }
-};
+    void LoadFromField() override;
+    void SaveToField() override;
+    // The user (or the server) gave the control a new picture. A read-only image keeps it only
+    // until it next reloads.
+    void PictureChanged();
+    bool PicturePending() const { return FPicturePending; }
+    // Called with every picture the control loads from its field, so that whoever keeps a copy
+    // of the picture (the wrapper's bitmap) follows.
+    std::function<void(const QImage &)> OnPictureLoaded;
 
-#undef KORVEL_DB_BINDING_MEMBERS
+private:
+    bool FPicturePending = false;
+};

@@ -69,6 +69,8 @@ TDBGrid::TDBGrid(QWidget *parent) : vcl::TDrawGrid(parent)
     // The rows never outgrow the window, so the grid's own vertical bar has nothing to show; the
     // indicator takes its place.
     SetScrollBars(vcl::ssHorizontal);
+    // A click marks a record, not a cell.
+    SetOptions(Options() | vcl::gridOptionBit(vcl::goRowSelect));
     FBar = new QScrollBar(Qt::Vertical, this);
     FBar->setRange(0, 4);
     FBar->setPageStep(0);
@@ -80,17 +82,7 @@ TDBGrid::TDBGrid(QWidget *parent) : vcl::TDrawGrid(parent)
 
 TDBGrid::~TDBGrid()
 {
-    releaseLink();
-}
-
-void TDBGrid::releaseLink()
-{
-    if (!FLink)
-        return;
-    FLink->OnDataSourceDestroyed = nullptr;
-    FLink->OnNotify = nullptr;
-    FLink->SetDataSource(nullptr);
-    FLink.reset();
+    TFDataLink::Release(FLink);
 }
 
 void TDBGrid::resetRowCount()
@@ -100,19 +92,18 @@ void TDBGrid::resetRowCount()
 
 void TDBGrid::SetDataSource(TFDataSource *source)
 {
-    releaseLink();
+    TFDataLink::Release(FLink);
     FDataSource = source;
     resetRowCount();
     if (!source)
         return;
-    FLink = std::make_unique<TFDataLink>();
-    FLink->OnNotify = [this](TFDataLink &, int code, qintptr info) { linkEvent(code, info); };
-    FLink->OnDataSourceDestroyed = [this](TFDataLink &) {
-        FLink.reset();
-        FDataSource = nullptr;
-        resetRowCount();
-    };
-    FLink->SetDataSource(source);
+    FLink = TFDataLink::Attach(
+        source, [this](TFDataLink &, int code, qintptr info) { linkEvent(code, info); },
+        [this](TFDataLink &) {
+            FLink.reset();
+            FDataSource = nullptr;
+            resetRowCount();
+        });
 }
 
 TFDataSet *TDBGrid::DataSet() const
@@ -367,8 +358,16 @@ TDBCellAlign TDBGrid::CellAlign(int col) const
 
 void TDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect, vcl::TGridDrawState state)
 {
-    if (DefaultDrawing())
+    // The current record's row is marked across every column whether the grid has the focus or
+    // not, and whatever the options say about row selection: it is where the edits beside the
+    // grid are.
+    if (row > 0 && row == Row() && row - 1 < int(FCache.size()))
+        state |= vcl::gdSelected;
+    if (DefaultDrawing()) {
         FillCell(painter, col, row, rect, state);
+        if (!(state & vcl::gdFixed))
+            painter.setPen(palette().color((state & vcl::gdSelected) ? QPalette::HighlightedText : QPalette::Text));
+    }
     QString text;
     TDBCellAlign align = TDBCellAlign::Center;
     if (row == 0) {

@@ -79,7 +79,6 @@ protected:
 
 private:
     void linkEvent(int code, qintptr info);
-    void releaseLink();
     void resetRowCount();
     TRowData cacheRow(TFDataSet &ds) const;
     bool usable() const;

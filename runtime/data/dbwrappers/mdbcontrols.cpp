@@ -78,13 +78,17 @@ QWidget *ownerWidget(QObject *owner)
     return qobject_cast<QWidget *>(owner);
 }
 
-constexpr quint32 DBGridEvents =
-    gridsupport::evAcceptEditKey | gridsupport::evCancelEdit | gridsupport::evCheckButton | gridsupport::evChangeFocus
-    | gridsupport::evFixedCellClick | gridsupport::evColumnSized | gridsupport::evRowSized | gridsupport::evGetEditLimit
-    | gridsupport::evEditChange | gridsupport::evShowEditor | gridsupport::evGetEditAlign | gridsupport::evGetEditStyle
-    | gridsupport::evGetPicklist | gridsupport::evEditButtonClick | gridsupport::evColumnMoved | gridsupport::evDrawCell
-    | gridsupport::evGetEditMask | gridsupport::evGetEditText | gridsupport::evRowMoved | gridsupport::evSelectCell
-    | gridsupport::evSetEditText | gridsupport::evTopLeftChanged;
+// ListSource, KeyField and ListField of the lookup controls.
+template <typename W>
+void declareLookup(TMClassBuilder<W> &c)
+{
+    c.property("KeyField", [](W &w) { return w.Lookup().KeyField(); },
+               [](W &w, const QString &v) { w.Lookup().SetKeyField(v); })
+        .property("ListField", [](W &w) { return w.Lookup().ListField(); },
+                  [](W &w, const QString &v) { w.Lookup().SetListField(v); })
+        .orefProperty("ListSource", [](W &w) { return dataWrapperOrefNumber(w.Lookup().ListSource()); },
+                      [](W &w, TMComponent *v) { w.Lookup().SetListSource(sourceOf(v)); });
+}
 
 } // namespace
 } // namespace mdbcontrols_p
@@ -148,16 +152,34 @@ KORVEL_DEFINE_WRAPPER(TMDBLookupComboBox)
 
 void TMDBLookupComboBox::declare(TMClassBuilder<TMDBLookupComboBox> &c)
 {
-    using W = TMDBLookupComboBox;
-    c.property("KeyField", [](W &w) { return w.Lookup().KeyField(); },
-               [](W &w, const QString &v) { w.Lookup().SetKeyField(v); })
-        .property("ListField", [](W &w) { return w.Lookup().ListField(); },
-                  [](W &w, const QString &v) { w.Lookup().SetListField(v); })
-        .orefProperty("ListSource", [](W &w) { return dataWrapperOrefNumber(w.Lookup().ListSource()); },
-                      [](W &w, TMComponent *v) { w.Lookup().SetListSource(mdbcontrols_p::sourceOf(v)); });
+    mdbcontrols_p::declareLookup(c);
 }
 
 TMDBLookupComboBox::TMDBLookupComboBox(QObject *owner) : TMDBComboBox(owner, new TDBLookupComboBox) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBListBox)
+
+void TMDBListBox::declare(TMClassBuilder<TMDBListBox> &c)
+{
+    mdbcontrols_p::declareBinding(c);
+    mdbcontrols_p::declareReadOnly(c);
+}
+
+TMDBListBox::TMDBListBox(QObject *owner) : TMListBox(owner, new TDBListBox) {}
+
+TMDBListBox::TMDBListBox(QObject *owner, TDBListBox *box) : TMListBox(owner, box) {}
+
+KORVEL_DEFINE_WRAPPER(TMDBLookupListBox)
+
+void TMDBLookupListBox::declare(TMClassBuilder<TMDBLookupListBox> &c)
+{
+    mdbcontrols_p::declareLookup(c);
+    // The key of the selected item; the selection is the user's, so a written key changes nothing.
+    c.property("KeyValue", [](TMDBLookupListBox &w) { return w.Lookup().KeyValue(); },
+               [](TMDBLookupListBox &, const QString &) {});
+}
+
+TMDBLookupListBox::TMDBLookupListBox(QObject *owner) : TMDBListBox(owner, new TDBLookupListBox) {}
 
 // ---- TMDBGrid -----------------------------------------------------------------------------------
 
@@ -183,29 +205,8 @@ void TMDBGrid::declare(TMClassBuilder<TMDBGrid> &c)
                   [](W &w, bool v) { w.DBGrid().SetFixedButtons(v); })
         .property("LeftCol", [](W &w) { return w.DBGrid().LeftCol(); }, [](W &w, int v) { w.DBGrid().SetLeftCol(v); })
         .property("GridHeight", [](W &w) { return w.DBGrid().GridHeight(); })
-        .property("GridWidth", [](W &w) { return w.DBGrid().GridWidth(); })
-        .event("OnAcceptEditKey")
-        .event("OnCancelEdit")
-        .event("OnCheckButton")
-        .event("OnChangeFocus")
-        .event("OnFixedCellClick")
-        .event("OnColumnSized")
-        .event("OnRowSized")
-        .event("OnGetEditLimit")
-        .event("OnEditChange")
-        .event("OnShowEditor")
-        .event("OnGetEditAlign")
-        .event("OnGetEditStyle")
-        .event("OnGetPicklist")
-        .event("OnEditButtonClick")
-        .event("OnColumnMoved")
-        .event("OnDrawCell")
-        .event("OnGetEditMask")
-        .event("OnGetEditText")
-        .event("OnRowMoved")
-        .event("OnSelectCell")
-        .event("OnSetEditText")
-        .event("OnTopLeftChanged");
+        .property("GridWidth", [](W &w) { return w.DBGrid().GridWidth(); });
+    gridsupport::declareDrawGridEvents(c);
 }
 
 TMDBGrid::TMDBGrid(QObject *owner) : TMWinControl(owner)
@@ -236,7 +237,7 @@ void TMDBGrid::BindEvents()
 {
     TMWinControl::BindEvents();
     if (auto *grid = Wrapped<TDBGrid>())
-        gridsupport::bindEvents(*this, *grid, mdbcontrols_p::DBGridEvents, FCanvasObject);
+        gridsupport::bindEvents(*this, *grid, gridsupport::DrawGridEvents, FCanvasObject);
 }
 
 // ---- Number and date edits, radio group, image ------------------------------------------------
@@ -245,29 +246,23 @@ KORVEL_DEFINE_WRAPPER(TMDBNumberEdit)
 
 void TMDBNumberEdit::declare(TMClassBuilder<TMDBNumberEdit> &c)
 {
+    // ReadOnly is the edit's own.
     mdbcontrols_p::declareBinding(c);
-    c.property("ReadOnly", [](TMDBNumberEdit &w) { return w.DBControl().isReadOnly(); },
-               [](TMDBNumberEdit &w, bool v) { w.DBControl().setReadOnly(v), w.DBControl().SetReadOnly(v); });
+    mdbcontrols_p::declareReadOnly(c);
 }
 
-TMDBNumberEdit::TMDBNumberEdit(QObject *owner) : TMNumberEdit(owner, new TDBNumberEdit)
-{
-    DBControl().SetReadOnly(false);
-}
+TMDBNumberEdit::TMDBNumberEdit(QObject *owner) : TMNumberEdit(owner, new TDBNumberEdit) {}
 
 KORVEL_DEFINE_WRAPPER(TMDBDateEdit)
 
 void TMDBDateEdit::declare(TMClassBuilder<TMDBDateEdit> &c)
 {
+    // ReadOnly is the edit's own.
     mdbcontrols_p::declareBinding(c);
-    c.property("ReadOnly", [](TMDBDateEdit &w) { return w.DBControl().isReadOnly(); },
-               [](TMDBDateEdit &w, bool v) { w.DBControl().setReadOnly(v), w.DBControl().SetReadOnly(v); });
+    mdbcontrols_p::declareReadOnly(c);
 }
 
-TMDBDateEdit::TMDBDateEdit(QObject *owner) : TMDateEdit(owner, new TDBDateEdit)
-{
-    DBControl().SetReadOnly(false);
-}
+TMDBDateEdit::TMDBDateEdit(QObject *owner) : TMDateEdit(owner, new TDBDateEdit) {}
 
 KORVEL_DEFINE_WRAPPER(TMDBRadioGroup)
 
@@ -310,10 +305,28 @@ void TMDBImage::declare(TMClassBuilder<TMDBImage> &c)
     mdbcontrols_p::declareReadOnly(c);
 }
 
-TMDBImage::TMDBImage(QObject *owner) : TMImage(owner, new TDBImage) {}
+TMDBImage::TMDBImage(QObject *owner) : TMImage(owner, new TDBImage)
+{
+    // The picture the server loads or draws on is the control's: every change of it is a change
+    // for the field, and every picture the control loads from its field becomes the picture the
+    // server sees.
+    GraphicObject &picture = PictureObject();
+    const QPointer<TDBImage> image(&DBControl());
+    picture.OnChange = [shown = std::move(picture.OnChange), image](GraphicObject *sender) {
+        if (shown)
+            shown(sender);
+        if (image)
+            image->PictureChanged();
+    };
+    const QPointer<GraphicObject> kept(&picture);
+    DBControl().OnPictureLoaded = [kept](const QImage &loaded) {
+        if (kept)
+            kept->setImage(loaded);
+    };
+}
 
 void registerDBControlWrappers()
 {
     RegisterClasses<TMDBEdit, TMDBLabel, TMDBMemo, TMDBCheckBox, TMDBComboBox, TMDBLookupComboBox, TMDBGrid>();
-    RegisterClasses<TMDBNumberEdit, TMDBDateEdit, TMDBRadioGroup, TMDBImage>();
+    RegisterClasses<TMDBNumberEdit, TMDBDateEdit, TMDBRadioGroup, TMDBImage, TMDBListBox, TMDBLookupListBox>();
 }

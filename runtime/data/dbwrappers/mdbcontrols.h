@@ -12,6 +12,7 @@
 #include "runtime/controls/mcombobox.h"
 #include "runtime/controls/mdateedit.h"
 #include "runtime/controls/mgraphiccontrols.h"
+#include "runtime/controls/mlistbox.h"
 #include "runtime/controls/medit.h"
 #include "runtime/controls/mmemo.h"
 #include "runtime/controls/mstdcontrols.h"
@@ -62,6 +63,23 @@ class TMDBLookupComboBox : public TMDBComboBox {
 public:
     explicit TMDBLookupComboBox(QObject *owner);
     TDBLookupComboBox &Lookup() const { return WrappedRef<TDBLookupComboBox>(); }
+};
+
+class TMDBListBox : public TMListBox {
+    KORVEL_WRAPPER(TMDBListBox, TMListBox)
+public:
+    explicit TMDBListBox(QObject *owner);
+    TDBListBox &DBControl() const { return WrappedRef<TDBListBox>(); }
+
+protected:
+    TMDBListBox(QObject *owner, TDBListBox *box);
+};
+
+class TMDBLookupListBox : public TMDBListBox {
+    KORVEL_WRAPPER(TMDBLookupListBox, TMDBListBox)
+public:
+    explicit TMDBLookupListBox(QObject *owner);
+    TDBLookupListBox &Lookup() const { return WrappedRef<TDBLookupListBox>(); }
 };
 
 class DBControlListStrings;

@@ -108,3 +108,22 @@ void TFDataLink::Notify(int code, qintptr info)
         handler(*this, code, info);
     }
 }
+
+std::unique_ptr<TFDataLink> TFDataLink::Attach(TFDataSource *source, NotifyHandler notify, DestroyHandler destroyed)
+{
+    auto link = std::make_unique<TFDataLink>();
+    link->OnNotify = std::move(notify);
+    link->OnDataSourceDestroyed = std::move(destroyed);
+    link->SetDataSource(source);
+    return link;
+}
+
+void TFDataLink::Release(std::unique_ptr<TFDataLink> &link)
+{
+    if (!link)
+        return;
+    link->OnDataSourceDestroyed = nullptr;
+    link->OnNotify = nullptr;
+    link->SetDataSource(nullptr);
+    link.reset();
+}

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class TFDataSet;
 class TFDataLink;
@@ -94,6 +95,12 @@ public:
     NotifyHandler OnNotify;
     // The data source is being destroyed; the link has already left it.
     DestroyHandler OnDataSourceDestroyed;
+
+    // A new link with these handlers on the source; the way a control joins its data source.
+    static std::unique_ptr<TFDataLink> Attach(TFDataSource *source, NotifyHandler notify, DestroyHandler destroyed);
+    // Leaves the source with both handlers cleared (so neither its notifications nor its
+    // destruction reach the owner any more) and frees the link; nothing without a link.
+    static void Release(std::unique_ptr<TFDataLink> &link);
 
 private:
     friend class TFDataSource;

@@ -1,6 +1,7 @@
 // Data-aware controls headless, typed into as a user types: edits that follow each other, a
 // feeder that refuses editing, check boxes and combo boxes, a lookup list rebuilt from its data
-// set, a memo over a stream field, a data source destroyed while controls show it.
+// set, a memo over a stream field, a data source destroyed while controls show it, list boxes
+// that write on a click, an image that writes its changed picture when the record is posted.
 
 #include "runtime/data/tests/feeder.h"
 
@@ -252,6 +253,114 @@ TEST_F(DBControlsTest, AnImageOnAFieldWithoutAPictureShowsNothingAndSaysSo)
     EXPECT_TRUE(image.picture().isNull());
     image.SetReadOnly(false);
     EXPECT_THROW(image.SaveToField(), EDatabaseError);
+}
+
+TEST_F(DBControlsTest, AListBoxSelectsTheFieldsItemAndWritesAClickedOne)
+{
+    TDBListBox box;
+    for (const char *item : {"red", "green", "blue"})
+        box.insertLine(box.count(), QString::fromLatin1(item), 0);
+    box.resize(120, 120);
+    box.show();
+    box.SetDataSource(source);
+    box.SetDataField(QStringLiteral("Colour"));
+    EXPECT_EQ(box.itemIndex(), 0);
+    // Read-only by default: a click is taken back.
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualItemRect(box.item(1)).center());
+    EXPECT_EQ(box.itemIndex(), 0);
+    EXPECT_EQ(value("Colour"), QStringLiteral("red"));
+    box.SetReadOnly(false);
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualItemRect(box.item(1)).center());
+    EXPECT_EQ(value("Colour"), QStringLiteral("green"));
+    // Choosing with the keys writes too.
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(value("Colour"), QStringLiteral("blue"));
+    // A value that is no item selects nothing; the next record's is found again.
+    ds.Post();
+    ds.Next();
+    EXPECT_EQ(box.itemIndex(), 2);
+    ds.SetFieldValue(ds.FieldByName(QStringLiteral("Colour")), QStringLiteral("purple"));
+    source->NotifyLinks(fdeRecordChange, 0);
+    EXPECT_EQ(box.itemIndex(), -1);
+}
+
+TEST_F(DBControlsTest, ALookupListBoxShowsCaptionsAndWritesKeys)
+{
+    TClientDataSet colours;
+    datatest::defineFields(colours, {QStringLiteral("Code"), QStringLiteral("Caption")});
+    for (const auto &[code, caption] : {std::pair{"red", "Red"}, {"green", "Green"}, {"blue", "Blue"}})
+        colours.AddRow(Feeder::encode({QString::fromLatin1(code), QString::fromLatin1(caption)}));
+    TFDataSource listSource;
+    listSource.SetDataSet(&colours);
+    TDBLookupListBox box;
+    box.SetDataSource(source);
+    box.SetDataField(QStringLiteral("Colour"));
+    box.SetListSource(&listSource);
+    box.SetListField(QStringLiteral("Caption"));
+    // Without a key field the items are the captions and none matches the field's key.
+    EXPECT_EQ(box.count(), 3);
+    EXPECT_EQ(box.itemIndex(), -1);
+    EXPECT_EQ(box.KeyValue(), QString());
+    box.SetKeyField(QStringLiteral("Code"));
+    EXPECT_EQ(box.Keys(), QStringList({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")}));
+    EXPECT_EQ(box.line(box.itemIndex()), QStringLiteral("Red"));
+    EXPECT_EQ(box.KeyValue(), QStringLiteral("red"));
+    box.SetReadOnly(false);
+    box.resize(120, 120);
+    box.show();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualItemRect(box.item(2)).center());
+    EXPECT_EQ(value("Colour"), QStringLiteral("blue"));
+    EXPECT_EQ(box.KeyValue(), QStringLiteral("blue"));
+    // A row more in the list data set: the keys stay beside their captions.
+    colours.AddRow(Feeder::encode({QStringLiteral("grey"), QStringLiteral("Grey")}));
+    box.RebuildList();
+    EXPECT_EQ(box.count(), 4);
+    EXPECT_EQ(box.Keys().size(), 4);
+    EXPECT_EQ(box.KeyValue(), QStringLiteral("blue"));
+    // The list source destroyed: the list and key fields are forgotten, the items stay.
+    listSource.SetDataSet(nullptr);
+    box.SetListSource(nullptr);
+    EXPECT_EQ(box.KeyField(), QString());
+    EXPECT_EQ(box.ListField(), QString());
+}
+
+TEST(DBImage, AChangedPictureIsWrittenWhenTheRecordIsPostedNotAtEveryStroke)
+{
+    datatest::PictureDataSet data;
+    TRDataSet &ds = data.ds;
+    const QList<QByteArray> &writes = data.writes;
+    TDBImage image;
+    image.SetDataSource(&data.source);
+    image.SetDataField(QStringLiteral("Photo"));
+    ASSERT_EQ(image.picture().size(), QSize(4, 3));
+    EXPECT_EQ(image.picture().pixelColor(0, 0), QColor(Qt::red));
+
+    // Read-only (the default): a change is not written.
+    QImage drawn = image.picture();
+    drawn.fill(Qt::blue);
+    image.setPicture(drawn);
+    image.PictureChanged();
+    ds.Post();
+    EXPECT_TRUE(writes.isEmpty());
+
+    image.SetReadOnly(false);
+    for (const Qt::GlobalColor colour : {Qt::green, Qt::blue}) {
+        drawn.fill(colour);
+        image.setPicture(drawn);
+        image.PictureChanged();
+    }
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_TRUE(image.PicturePending());
+    ds.Post();
+    ASSERT_EQ(writes.size(), 1);
+    const QImage written = QImage::fromData(writes.first());
+    ASSERT_EQ(written.size(), QSize(4, 3));
+    EXPECT_EQ(written.pixelColor(2, 1), QColor(Qt::blue));
+    EXPECT_FALSE(image.PicturePending());
+    // Nothing changed since: the next post writes nothing.
+    ds.Post();
+    EXPECT_EQ(writes.size(), 1);
 }
 
 TEST(DBDateEdit, AnEmptyDateIsWrittenAsNoValue)

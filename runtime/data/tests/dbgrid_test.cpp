@@ -74,6 +74,30 @@ TEST_F(DBGridTest, OpeningShowsTheFirstWindowAndReturnsToTheFirstRow)
     EXPECT_EQ(grid.IndicatorBar()->value(), 0);
 }
 
+TEST_F(DBGridTest, TheCurrentRecordsRowIsMarkedInEveryColumn)
+{
+    fill(25);
+    grid.FillWindow();
+    // Whether a cell shows the highlight: a pixel near its bottom-left corner, where no text is.
+    const auto marked = [this](int col, int row) {
+        const QImage shot = grid.viewport()->grab().toImage();
+        const QRect cell = grid.CellRect(col, row);
+        return shot.pixelColor(cell.left() + 1, cell.bottom() - 1) == grid.palette().color(QPalette::Highlight);
+    };
+    EXPECT_TRUE(marked(0, 1));
+    EXPECT_TRUE(marked(2, 1));
+    EXPECT_FALSE(marked(0, 2));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(currentId(), 2);
+    EXPECT_FALSE(marked(1, 1));
+    EXPECT_TRUE(marked(1, 2));
+    // Without row selection in the options the current record's row is still marked whole.
+    grid.SetOptions(grid.Options() & ~vcl::gridOptionBit(vcl::goRowSelect));
+    EXPECT_TRUE(marked(0, 2));
+    EXPECT_TRUE(marked(2, 2));
+    EXPECT_FALSE(marked(2, 3));
+}
+
 TEST_F(DBGridTest, KeysMoveTheDataSetAndTheWindowFollows)
 {
     fill(25);

@@ -8,6 +8,8 @@
 
 #include "core/cachelist.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStringList>
 
 #include <memory>
@@ -110,5 +112,31 @@ inline void defineFields(TFDataSet &ds, const QStringList &names, TFieldType typ
         def.SetFieldType(type);
     }
 }
+
+// An open data set of one blob field, Photo, holding a red bitmap of 4 x 3 pixels; the data its
+// write handler is given are kept in `writes`.
+struct PictureDataSet {
+    PictureDataSet()
+    {
+        defineFields(ds, {QStringLiteral("Photo")}, ftBlob);
+        QImage stored(4, 3, QImage::Format_RGB32);
+        stored.fill(Qt::red);
+        QBuffer buffer(&storedBytes);
+        buffer.open(QIODevice::WriteOnly);
+        stored.save(&buffer, "BMP");
+        ds.OnReadBlob = [this](TFDataSet &, const QString &, QByteArray &data) { data = storedBytes; };
+        ds.OnWriteBlob = [this](TFDataSet &, const QString &, const QByteArray &data) { writes << data; };
+        ds.OnEdit = [](TFDataSet &, bool &complete) { complete = true; };
+        ds.OnPost = [](TFDataSet &, bool &complete) { complete = true; };
+        ds.OnFirst = [](TFDataSet &d) { d.SetFieldValue(d.Fields().GetField(0), QStringLiteral("9")); };
+        source.SetDataSet(&ds);
+        ds.Open();
+    }
+
+    TRDataSet ds;
+    TFDataSource source;
+    QByteArray storedBytes;
+    QList<QByteArray> writes;
+};
 
 } // namespace datatest
