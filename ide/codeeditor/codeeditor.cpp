@@ -244,8 +244,11 @@ TCodeEditor::TCodeEditor(QWidget *parent) : QsciScintilla(parent)
 
 TCodeEditor::~TCodeEditor()
 {
-    if (FServices)
+    // The bookmarks of this editor go when it does; it must not hear of that itself.
+    if (FServices) {
+        disconnect(&FServices->Bookmarks, nullptr, this, nullptr);
         FServices->Unregister(this);
+    }
 }
 
 void TCodeEditor::SetServices(TCodeInsightServices *services)
