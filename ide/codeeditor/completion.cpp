@@ -278,7 +278,7 @@ TCompletionResult TCompletionBuilder::Build(const TCompletionRequest &request)
         result.CanExecute = !result.Items.isEmpty();
         return result;
     } else {
-        if (request.ServerApiVersion >= 5) {
+        if (request.ServerApiVersion >= 50) {
             result.Items.append(QStringLiteral("$SYSTEM=var "));
             result.Keys.append(QStringLiteral("$SYSTEM"));
         }

@@ -29,7 +29,7 @@ struct TCompletionRequest {
     bool IsFormClass = false;
     // Variable name and form class of the open project's auto-created forms.
     QList<QPair<QString, QString>> ProjectForms;
-    int ServerApiVersion = 0;
+    int ServerApiVersion = 0; // the object-API version as major*10+minor
     bool CodeComplete = true;
 };
 

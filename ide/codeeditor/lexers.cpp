@@ -80,8 +80,13 @@ QList<int> TObjectScriptLexer::StyleLine(const QString &line, bool &inBlockComme
             ++i;
         fill(0, i, Label);
     }
-    // Leading dots (after the label or the indent) open dot blocks.
+    // Leading dots (after the label or the indent) open dot blocks. A command word is followed by
+    // a postcondition, one blank and its argument, or two blanks when it takes none; the next
+    // command comes after the blank that ends the argument.
     bool commandPosition = true;
+    bool afterCommand = false;
+    bool waiting = false;
+    bool argument = false;
     while (i < line.size()) {
         const QChar c = line.at(i);
         const QStringView two = QStringView(line).mid(i, 2);
@@ -101,9 +106,21 @@ QList<int> TObjectScriptLexer::StyleLine(const QString &line, bool &inBlockComme
             break;
         }
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            commandPosition = true;
+            if (afterCommand) {
+                afterCommand = false;
+                waiting = true;
+                commandPosition = false;
+            } else if (waiting || argument) {
+                waiting = false;
+                argument = false;
+                commandPosition = true;
+            }
             ++i;
             continue;
+        }
+        if (waiting) {
+            waiting = false;
+            argument = true;
         }
         if (c == QLatin1Char('.') && commandPosition) {
             styles[i] = DotBlock;
@@ -167,8 +184,10 @@ QList<int> TObjectScriptLexer::StyleLine(const QString &line, bool &inBlockComme
                 ++j;
             const bool ends = j >= line.size() || line.at(j) == QLatin1Char(' ') || line.at(j) == QLatin1Char(':')
                               || line.at(j) == QLatin1Char('\t');
-            if (ends && lexers_p::commands().contains(line.mid(i, j - i).toLower()))
+            if (ends && lexers_p::commands().contains(line.mid(i, j - i).toLower())) {
                 fill(i, j, Command);
+                afterCommand = true;
+            }
             i = j;
             commandPosition = false;
             continue;

@@ -74,7 +74,7 @@ TEST_F(Completion, PartialNameAfterTheDotFiltersTheObjectsMembers)
 TEST_F(Completion, BuiltinsSystemAndLabels)
 {
     TCompletionRequest r = request(QStringLiteral("Start(a) ;\n set x=$p|\nNext\n quit"));
-    r.ServerApiVersion = 5;
+    r.ServerApiVersion = 50;
     TCompletionResult result = builder.Build(r);
     ASSERT_TRUE(result.CanExecute);
     EXPECT_EQ(result.Start, QStringLiteral("$p"));

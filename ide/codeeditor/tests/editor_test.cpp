@@ -160,6 +160,15 @@ TEST_F(Editor, IncrementalSearchInARoutineEditor)
     // Keys type again.
     QTest::keyClicks(editor.get(), QStringLiteral("z"));
     EXPECT_TRUE(editor->Lines().first().contains(QLatin1Char('z')));
+
+    // The same keys in a CSP editor.
+    auto csp = make(TCodeEditor::lgHtml, TEditorRole::CspEditor, {QStringLiteral("<p>abc</p>")});
+    csp->SetCaretLineColumn(0, 0);
+    QTest::keyClick(csp.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClicks(csp.get(), QStringLiteral("bc"));
+    EXPECT_EQ(status, QStringLiteral("Search for: bc"));
+    EXPECT_EQ(csp->selectedText(), QStringLiteral("bc"));
+    EXPECT_EQ(csp->Lines(), QStringList{QStringLiteral("<p>abc</p>")});
 }
 
 TEST_F(Editor, BookmarksFollowEditsAndLeaveClosedTabs)
