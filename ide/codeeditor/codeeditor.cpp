@@ -197,7 +197,6 @@ void TCompletionPopup::ShowBelow(const QPoint &screenPoint)
     }
     setGeometry(at.x(), at.y(), width, height);
     show();
-    raise();
 }
 
 // ---- TCodeEditor ---------------------------------------------------------------------------------
@@ -351,17 +350,22 @@ void TCodeEditor::ApplyOptions(const TEditorOptions &options)
 
 QStringList TCodeEditor::Lines() const
 {
+    // One copy of the whole text, split, is much cheaper than asking for every line.
+    const QString all = text();
     QStringList result;
-    const int n = lines();
-    for (int i = 0; i < n; ++i) {
-        QString line = text(i);
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        result.append(line);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        result.append(all.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < all.size() && all.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    // An empty editor has one empty line; so has a text ending in a line break.
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
+    // A text ending in a line break has no further line; an empty editor has none.
+    if (start < all.size())
+        result.append(all.mid(start));
     return result;
 }
 
@@ -456,6 +460,8 @@ bool TCodeEditor::ExecuteCompletion()
     if (FLanguage != lgObjectScript && FLanguage != lgBasic)
         return false;
     hideHint();
+    if (!FServices->CurrentSettings().CodeComplete)
+        return false;
     TCompletionRequest request;
     request.Lines = Lines();
     CaretLineColumn(request.Line, request.Column);
@@ -761,14 +767,16 @@ bool TCodeEditor::AutoIndentOnEnterCommand()
     int line = 0;
     int column = 0;
     CaretLineColumn(line, column);
-    const QStringList all = Lines();
-    if (line >= all.size())
+    if (line >= lines())
         return false;
-    const insight::TEnterSplit split = insight::AutoIndentOnEnter(all.at(line), column);
+    QString lineText = text(line);
+    while (lineText.endsWith(QLatin1Char('\n')) || lineText.endsWith(QLatin1Char('\r')))
+        lineText.chop(1);
+    const insight::TEnterSplit split = insight::AutoIndentOnEnter(lineText, column);
     if (!split.Handled)
         return false;
     const TUndoGroup group(this);
-    SelectChars(line, 0, line, int(all.at(line).size()));
+    SelectChars(line, 0, line, int(lineText.size()));
     replaceSelectedText(split.Line + QStringLiteral("\r\n") + split.NewLine);
     SetCaretLineColumn(line + 1, split.Column);
     return true;
@@ -785,12 +793,7 @@ bool TCodeEditor::JumpToMatchingBrace()
         return false;
     SetCaretLineColumn(matchLine, matchColumn);
     ensureCursorVisible();
-    if (FServices) {
-        const QString position = insight::CaretPositionText(Lines(), matchLine, matchColumn,
-                                                            FServices->CurrentSettings().CalculateEmptyLines);
-        if (!position.isEmpty())
-            FServices->ShowStatus(7, position);
-    }
+    showCaretPosition();
     return true;
 }
 
@@ -1111,14 +1114,27 @@ void TCodeEditor::keyPressEvent(QKeyEvent *event)
     } else if (!event->text().isEmpty()) {
         FAutoActivate.stop();
     }
-    if (FServices) {
-        int line = 0;
-        int column = 0;
-        CaretLineColumn(line, column);
-        const QString position = insight::CaretPositionText(Lines(), line, column, FServices->CurrentSettings().CalculateEmptyLines);
-        if (!position.isEmpty())
-            FServices->ShowStatus(7, position);
+    showCaretPosition();
+}
+
+void TCodeEditor::showCaretPosition()
+{
+    if (!FServices)
+        return;
+    int line = 0;
+    int column = 0;
+    CaretLineColumn(line, column);
+    // Only the lines up to the caret count; a long routine is not copied at every key.
+    QStringList upToCaret;
+    if (!FServices->CurrentSettings().CalculateEmptyLines) {
+        for (int i = 0; i <= line && i < lines(); ++i)
+            upToCaret.append(text(i).trimmed().isEmpty() ? QString() : QStringLiteral("x"));
+    } else {
+        upToCaret.append(QString());
     }
+    const QString position = insight::CaretPositionText(upToCaret, line, column, FServices->CurrentSettings().CalculateEmptyLines);
+    if (!position.isEmpty())
+        FServices->ShowStatus(7, position);
 }
 
 void TCodeEditor::focusInEvent(QFocusEvent *event)
@@ -1153,6 +1169,7 @@ void TCodeEditor::mousePressEvent(QMouseEvent *event)
     if (FServices)
         FServices->EndIncrementalSearch();
     QsciScintilla::mousePressEvent(event);
+    showCaretPosition();
 }
 
 void TCodeEditor::wheelEvent(QWheelEvent *event)

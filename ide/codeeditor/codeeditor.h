@@ -167,6 +167,7 @@ private:
     bool handleCompletionKeys(QKeyEvent *event);
     bool handleShortcuts(QKeyEvent *event);
     void refilterCompletion();
+    void showCaretPosition();
     void closeCompletion();
     void hideHint();
     void setOwnMark(int number, int line);
