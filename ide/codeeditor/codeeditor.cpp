@@ -307,8 +307,11 @@ void TCodeEditor::styleLexer()
     QsciLexer *lex = lexer();
     QFont font(FOptions.FontName, FOptions.FontSize);
     font.setStyleHint(QFont::TypeWriter);
-    if (!QFontDatabase::families().contains(FOptions.FontName))
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont), font.setPointSize(FOptions.FontSize);
+    // A font the system lacks falls back to its fixed font in the size asked for.
+    if (!QFontDatabase::families().contains(FOptions.FontName)) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(std::max(1, FOptions.FontSize));
+    }
     setFont(font);
     setMarginsFont(font);
     if (!lex)

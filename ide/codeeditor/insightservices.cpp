@@ -75,9 +75,9 @@ void TCodeInsightServices::EditorLeft(TCodeEditor *editor)
     EndIncrementalSearch();
     const TEditorRole role = editor->Role();
     if (role == TEditorRole::MethodEditor || role == TEditorRole::RoutineEditor) {
-        // The next request reads the include routines again.
+        // The next request reads the include routines again (the include cache still spares
+        // the reading of those whose time stamp did not change).
         FCompletion->FreeDefineInfo();
-        Q_EMIT LabelsChanged(QStringList());
     }
 }
 

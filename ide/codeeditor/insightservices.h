@@ -98,7 +98,9 @@ public:
 Q_SIGNALS:
     // Panel 0: state texts and errors; panel 7: the caret position.
     void StatusText(int panel, const QString &text);
-    // A method or routine editor got the focus: the labels of its text (empty for others).
+    // A code editor got the focus: the labels of its text when it is an ObjectScript method or
+    // routine editor, else none. (Leaving the editor keeps them, so that the label box can be
+    // opened with the mouse.)
     void LabelsChanged(const QStringList &labels);
 
 private:

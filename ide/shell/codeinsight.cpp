@@ -11,10 +11,14 @@
 #include "ide/codeeditor/codeeditor.h"
 #include "ide/codeeditor/findreplace.h"
 #include "ide/sources/sourceservices.h"
+#include "ide/sources/sourcetabs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace codeinsight_p {
 
@@ -145,7 +149,48 @@ TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes
     QObject::connect(&s, &TCodeInsightServices::StatusText, window,
                      [window](int panel, const QString &text) { window->SetStatusPanelText(panel, text); });
     ApplyEditorOptions();
+    FGlobalTree = sources.Globals().GlobalTreeView();
     installSearchCommands();
+    installNavigation(sources);
+}
+
+void TCodeInsightWiring::installNavigation(TSourceServices &sources)
+{
+    TCodeInsightServices *s = FServices.get();
+    auto *labels = FForm.findChild<QComboBox *>(QStringLiteral("cbLabelsList"));
+    auto *brace = FForm.findChild<QToolButton *>(QStringLiteral("btJumpNextBrance"));
+    QObject::connect(s, &TCodeInsightServices::LabelsChanged, &FForm, [s, labels, brace](const QStringList &list) {
+        if (labels) {
+            labels->clear();
+            labels->addItems(list);
+            labels->setCurrentText(QString());
+        }
+        const TCodeEditor *editor = s->LastEditor();
+        if (brace)
+            brace->setEnabled(editor && editor->Language() == TCodeEditor::lgObjectScript
+                              && (editor->Role() == TEditorRole::MethodEditor || editor->Role() == TEditorRole::RoutineEditor));
+    });
+    if (brace) {
+        QObject::connect(brace, &QToolButton::clicked, &FForm, [s] {
+            if (TCodeEditor *editor = s->LastEditor()) {
+                editor->JumpToMatchingBrace();
+                editor->setFocus();
+            }
+        });
+    }
+    TMainForm *window = &FForm;
+    TRoutineWorkspace *routines = &sources.Routines();
+    if (auto *other = FForm.findChild<QToolButton *>(QStringLiteral("tbViewOther"))) {
+        QObject::connect(other, &QToolButton::clicked, &FForm, [window, routines] {
+            QTabWidget *tabs = routines->RoutinesControl();
+            if (window->CurrentBrowserTab() != TBrowserTab::Routines || !tabs || tabs->currentIndex() < 0)
+                return;
+            const QString name =
+                insight::OtherRoutineName(TSourceTabs::StripModifiedMark(tabs->tabText(tabs->currentIndex())));
+            if (!name.isEmpty())
+                routines->OpenRoutineTab(name, true);
+        });
+    }
 }
 
 TCodeInsightWiring::~TCodeInsightWiring() = default;
@@ -158,7 +203,30 @@ void TCodeInsightWiring::installSearchCommands()
     FReplace = new TReplaceForm(&FForm);
     TFindForm *find = FFind;
     TReplaceForm *replace = FReplace;
-    FForm.SetCommandHandler(QStringLiteral("miFindClick"), [s, find] {
+    QTreeWidget *globals = FGlobalTree;
+    QString *treeText = &FTreeSearchText;
+    // The global viewer's tree is searched by its captions, with a search text of its own.
+    auto treeSearch = [find, globals, treeText](bool withDialog) {
+        if (withDialog) {
+            find->rbGlobal->parentWidget()->setEnabled(false);
+            find->rbFromCursor->parentWidget()->setEnabled(false);
+            const bool ok = find->exec() == QDialog::Accepted;
+            find->rbGlobal->parentWidget()->setEnabled(true);
+            find->rbFromCursor->parentWidget()->setEnabled(true);
+            if (!ok)
+                return;
+            *treeText = find->TextCB->currentText();
+        }
+        if (!insight::FindInTree(globals, *treeText, find->rbBackward->isChecked(), find->cbCaseSensitive->isChecked(),
+                                 find->cbWholeWords->isChecked(), withDialog))
+            codeinsight_p::notFound(*treeText);
+    };
+    FForm.SetCommandHandler(QStringLiteral("miFindClick"), [s, find, globals, treeSearch] {
+        if (globals && QApplication::focusWidget() == globals) {
+            if (globals->topLevelItemCount() > 0 && globals->currentItem())
+                treeSearch(true);
+            return;
+        }
         TCodeEditor *editor = focusedSourceEditor();
         if (!editor)
             return;
@@ -170,7 +238,12 @@ void TCodeInsightWiring::installSearchCommands()
             codeinsight_p::notFound(s->FindRec.Text);
         editor->setFocus();
     });
-    FForm.SetCommandHandler(QStringLiteral("miSearchAgainClick"), [s] {
+    FForm.SetCommandHandler(QStringLiteral("miSearchAgainClick"), [s, globals, treeText, treeSearch] {
+        if (globals && QApplication::focusWidget() == globals) {
+            if (globals->currentItem() && !treeText->isEmpty())
+                treeSearch(false);
+            return;
+        }
         TCodeEditor *editor = focusedSourceEditor();
         if (!editor || s->FindRec.Text.isEmpty())
             return;

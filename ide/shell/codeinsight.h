@@ -4,8 +4,11 @@
 
 #include "ide/codeeditor/insightservices.h"
 
+#include <QString>
+
 #include <memory>
 
+class QTreeWidget;
 class TClassWorkspace;
 class TFindForm;
 class TReplaceForm;
@@ -26,10 +29,14 @@ public:
 private:
     // Find, Search Again, Replace and Incremental Search in the routine and CSP editors.
     void installSearchCommands();
+    // The label box, the brace button and View 'Other' on the navigation toolbar.
+    void installNavigation(TSourceServices &sources);
 
     TMainForm &FForm;
     TFindForm *FFind = nullptr;       // owned by the window
     TReplaceForm *FReplace = nullptr; // owned by the window
+    QTreeWidget *FGlobalTree = nullptr;
+    QString FTreeSearchText;
     std::unique_ptr<TClassMemberProvider> FProvider;
     std::unique_ptr<TCodeInsightServices> FServices;
 };
