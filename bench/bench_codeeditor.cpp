@@ -3,6 +3,7 @@
 // read of an include routine, each time-stamp query and each class opened is one round trip to
 // the server), beside the same keys typed into the same editor with code insight off.
 
+#include "bench/benchutil.h"
 #include "ide/codeeditor/classinsight.h"
 #include "ide/codeeditor/codeeditor.h"
 
@@ -49,12 +50,6 @@ struct CountingProvider : TClassMemberProvider {
     QList<TInsightMember> InheritedMembers(const QString &) override { return {}; }
     QStringList ClassList() override { return {QStringLiteral("Sample.Person"), QStringLiteral("%SYSTEM.Process")}; }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Figures {
     double keyToPopupMs = 0;

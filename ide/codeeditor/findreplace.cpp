@@ -342,20 +342,47 @@ void RememberInHistory(QComboBox *box, const QString &text)
     box->setCurrentIndex(0);
 }
 
-TFindForm::TFindForm(QWidget *parent) : QDialog(parent)
+TSearchOptionsForm::TSearchOptionsForm(QWidget *parent) : QDialog(parent)
+{
+    TextCB = new QComboBox;
+    TextCB->setEditable(true);
+    TextCB->setMinimumWidth(260);
+    cbCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"));
+    cbWholeWords = new QCheckBox(QStringLiteral("Whole words only"));
+}
+
+void TSearchOptionsForm::Store(TFindRec &rec) const
+{
+    rec.Text = TextCB->currentText();
+    rec.Backward = rbBackward->isChecked();
+    rec.Scope = rbGlobal->isChecked() ? 0 : 1;
+    rec.Origin = rbEntireScope->isChecked() ? 1 : 0;
+    rec.CaseSensitive = cbCaseSensitive->isChecked();
+    rec.WholeWords = cbWholeWords->isChecked();
+}
+
+void TSearchOptionsForm::SetScopeFixed(bool global, bool fixed)
+{
+    (global ? rbGlobal : rbSelectedMethod)->setChecked(true);
+    rbGlobal->parentWidget()->setEnabled(!fixed);
+}
+
+void TSearchOptionsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    TextCB->setFocus();
+    TextCB->lineEdit()->selectAll();
+}
+
+TFindForm::TFindForm(QWidget *parent) : TSearchOptionsForm(parent)
 {
     using findreplace_p::radioGroup;
     setWindowTitle(QStringLiteral("Find Text"));
     auto *grid = new QGridLayout(this);
-    TextCB = new QComboBox;
-    TextCB->setEditable(true);
-    TextCB->setMinimumWidth(260);
     auto *label = new QLabel(QStringLiteral("&Text To Find:"));
     label->setBuddy(TextCB);
     grid->addWidget(label, 0, 0);
     grid->addWidget(TextCB, 0, 1, 1, 2);
-    cbCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"));
-    cbWholeWords = new QCheckBox(QStringLiteral("Whole words only"));
     auto *options = new QVBoxLayout;
     options->addWidget(cbCaseSensitive);
     options->addWidget(cbWholeWords);
@@ -385,39 +412,13 @@ TFindForm::TFindForm(QWidget *parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFindForm::Store(TFindRec &rec) const
-{
-    rec.Text = TextCB->currentText();
-    rec.Backward = rbBackward->isChecked();
-    rec.Scope = rbGlobal->isChecked() ? 0 : 1;
-    rec.Origin = rbEntireScope->isChecked() ? 1 : 0;
-    rec.CaseSensitive = cbCaseSensitive->isChecked();
-    rec.WholeWords = cbWholeWords->isChecked();
-}
-
 void TFindForm::Remember() { RememberInHistory(TextCB, TextCB->currentText()); }
 
-void TFindForm::SetScopeFixed(bool global, bool fixed)
-{
-    (global ? rbGlobal : rbSelectedMethod)->setChecked(true);
-    rbGlobal->parentWidget()->setEnabled(!fixed);
-}
-
-void TFindForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    TextCB->setFocus();
-    TextCB->lineEdit()->selectAll();
-}
-
-TReplaceForm::TReplaceForm(QWidget *parent) : QDialog(parent)
+TReplaceForm::TReplaceForm(QWidget *parent) : TSearchOptionsForm(parent)
 {
     using findreplace_p::radioGroup;
     setWindowTitle(QStringLiteral("Replace Text"));
     auto *grid = new QGridLayout(this);
-    TextCB = new QComboBox;
-    TextCB->setEditable(true);
-    TextCB->setMinimumWidth(260);
     ReplaceCB = new QComboBox;
     ReplaceCB->setEditable(true);
     auto *findLabel = new QLabel(QStringLiteral("&Text To Find:"));
@@ -428,8 +429,6 @@ TReplaceForm::TReplaceForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(TextCB, 0, 1);
     grid->addWidget(replaceLabel, 1, 0);
     grid->addWidget(ReplaceCB, 1, 1);
-    cbCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"));
-    cbWholeWords = new QCheckBox(QStringLiteral("Whole words only"));
     cbPromtOnReplace = new QCheckBox(QStringLiteral("Promt on replace"));
     cbPromtOnReplace->setChecked(true);
     auto *options = new QVBoxLayout;
@@ -471,27 +470,4 @@ TReplaceForm::TReplaceForm(QWidget *parent) : QDialog(parent)
         done(ReplaceAll);
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TReplaceForm::Store(TFindRec &rec) const
-{
-    rec.Text = TextCB->currentText();
-    rec.Backward = rbBackward->isChecked();
-    rec.Scope = rbGlobal->isChecked() ? 0 : 1;
-    rec.Origin = rbEntireScope->isChecked() ? 1 : 0;
-    rec.CaseSensitive = cbCaseSensitive->isChecked();
-    rec.WholeWords = cbWholeWords->isChecked();
-}
-
-void TReplaceForm::SetScopeFixed(bool global, bool fixed)
-{
-    (global ? rbGlobal : rbSelectedMethod)->setChecked(true);
-    rbGlobal->parentWidget()->setEnabled(!fixed);
-}
-
-void TReplaceForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    TextCB->setFocus();
-    TextCB->lineEdit()->selectAll();
 }

@@ -85,46 +85,44 @@ int Replace(TCodeEditor *editor, TFindRec rec, const QString &replacement, bool 
 
 } // namespace editorsearch
 
-// "Find Text".
-class TFindForm : public QDialog {
+// What the Find and Replace dialogs share: the text box with its history and the options.
+class TSearchOptionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFindForm(QWidget *parent = nullptr);
     QComboBox *TextCB = nullptr;
     QRadioButton *rbForward = nullptr, *rbBackward = nullptr;
     QRadioButton *rbGlobal = nullptr, *rbSelectedMethod = nullptr;
     QRadioButton *rbFromCursor = nullptr, *rbEntireScope = nullptr;
     QCheckBox *cbCaseSensitive = nullptr, *cbWholeWords = nullptr;
-    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
     // The dialog's options into the record (text included).
     void Store(TFindRec &rec) const;
-    // Moves the entered text to the top of the history.
-    void Remember();
     void SetScopeFixed(bool global, bool fixed);
 
 protected:
+    explicit TSearchOptionsForm(QWidget *parent);
     void showEvent(QShowEvent *event) override;
 };
 
+// "Find Text".
+class TFindForm : public TSearchOptionsForm {
+    Q_OBJECT
+public:
+    explicit TFindForm(QWidget *parent = nullptr);
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
+    // Moves the entered text to the top of the history.
+    void Remember();
+};
+
 // "Replace Text".
-class TReplaceForm : public QDialog {
+class TReplaceForm : public TSearchOptionsForm {
     Q_OBJECT
 public:
     enum { ReplaceAll = 2 };
     explicit TReplaceForm(QWidget *parent = nullptr);
-    QComboBox *TextCB = nullptr, *ReplaceCB = nullptr;
-    QRadioButton *rbGlobal = nullptr, *rbSelectedMethod = nullptr;
-    QRadioButton *rbFromCursor = nullptr, *rbEntireScope = nullptr;
-    QCheckBox *cbCaseSensitive = nullptr, *cbWholeWords = nullptr, *cbPromtOnReplace = nullptr;
-    QRadioButton *rbForward = nullptr, *rbBackward = nullptr;
+    QComboBox *ReplaceCB = nullptr;
+    QCheckBox *cbPromtOnReplace = nullptr;
     QPushButton *btnOK = nullptr, *btnReplaceAll = nullptr, *btnCancel = nullptr, *btnHelp = nullptr;
-
-    void Store(TFindRec &rec) const;
-    void SetScopeFixed(bool global, bool fixed);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 // Moves text to the top of a combo box's history (an equal entry, without regard to case, goes).

@@ -150,6 +150,7 @@ TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes
                      [window](int panel, const QString &text) { window->SetStatusPanelText(panel, text); });
     ApplyEditorOptions();
     FGlobalTree = sources.Globals().GlobalTreeView();
+    s.CloseAction = form.Command(QStringLiteral("miCloseRoutine"));
     installSearchCommands();
     installNavigation(sources);
 }

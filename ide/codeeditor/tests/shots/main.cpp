@@ -2,6 +2,7 @@
 // routine editor showing a parameter hint (run by hand under a virtual screen).
 
 #include "ide/codeeditor/codeeditor.h"
+#include "ide/codeeditor/findreplace.h"
 #include "ide/codeeditor/paramhint.h"
 #include "ide/codeeditor/tests/fakeprovider.h"
 
@@ -15,6 +16,17 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("code-completion.png");
+    // With a second argument, the pictures of the Find and Replace dialogs instead.
+    if (argc > 2) {
+        TFindForm find;
+        TReplaceForm replace;
+        for (QDialog *dialog : {static_cast<QDialog *>(&find), static_cast<QDialog *>(&replace)}) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->grab().save(QString::fromLocal8Bit(argv[2]) + dialog->windowTitle().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png"));
+        }
+        return 0;
+    }
     FakeClassProvider provider;
     AddSampleClasses(provider);
     TCodeInsightServices services;
