@@ -78,6 +78,10 @@ void TCodeInsightServices::EditorLeft(TCodeEditor *editor)
         // The next request reads the include routines again (the include cache still spares
         // the reading of those whose time stamp did not change).
         FCompletion->FreeDefineInfo();
+        // Without time stamps to compare, the include routines are read again after the editor
+        // was left: they may have changed meanwhile.
+        if (!Includes.TimeStamp)
+            Includes.Clear();
     }
 }
 

@@ -401,6 +401,27 @@ TEST_F(Editor, MacroRecorderStatusAndPlayback)
     EXPECT_EQ(editor->Lines(), QStringList{QStringLiteral(" w 1 1")});
 }
 
+TEST_F(Editor, IncludesAreReadAgainAfterTheEditorWasLeftWhenNoStampsAreKnown)
+{
+    int reads = 0;
+    services.Includes.ReadLines = [&](const QString &) {
+        ++reads;
+        return QStringList{QStringLiteral("#define A 1")};
+    };
+    auto editor = make(TCodeEditor::lgObjectScript, TEditorRole::RoutineEditor,
+                       {QStringLiteral("#include Inc"), QStringLiteral(" w $$$")});
+    caretAtEnd(*editor, 1);
+    QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(reads, 1);
+    services.EditorLeft(editor.get());
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(editor->CompletionPopup()->VisibleItems(), QStringList{QStringLiteral("$$$A=define    (Inc)")});
+}
+
 TEST(TreeSearch, CaptionsInTreeOrder)
 {
     QTreeWidget tree;
