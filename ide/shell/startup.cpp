@@ -2,6 +2,7 @@
 
 #include "ide/shell/logoform.h"
 #include "ide/shell/mainform.h"
+#include "ide/shell/codeinsight.h"
 #include "ide/shell/services.h"
 
 #include "core/errors.h"
@@ -69,6 +70,7 @@ int RunMainBlock()
     auto services = std::make_unique<TIdeServices>(*mainForm);
 
     auto sources = std::make_unique<TSourceServices>(*mainForm, services->Lifecycle());
+    auto insight = std::make_unique<TCodeInsightWiring>(*mainForm, services->Classes(), *sources);
     sources->Install();
     if (logo)
         logo->close();
@@ -83,6 +85,7 @@ int RunMainBlock()
     }
     mainForm->SetSourceWorkspace(nullptr);
     sources.reset();
+    insight.reset();
     services.reset();
     mainForm.reset();
     dm.reset();

@@ -19,13 +19,7 @@ class QLineEdit;
 class QPushButton;
 class TCodeEditor;
 
-struct TCodeInsight {
-    QString Name;
-    QString Description;
-    QString Code;
-};
-
-using TCodeInsightList = QList<TCodeInsight>;
+#include "ide/codeeditor/templateinsert.h"
 
 class TCodeInsightAdaptor {
 public:

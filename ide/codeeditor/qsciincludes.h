@@ -11,6 +11,8 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qscimacro.h>
 #include <Qsci/qsciscintilla.h>
 
 #ifdef KORVEL_QSCI_KEYWORDS_LENT

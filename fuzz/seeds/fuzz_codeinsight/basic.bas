@@ -1,0 +1,2 @@
+x = New Sample.Person()
+y = x.Home. ' note

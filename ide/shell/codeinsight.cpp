@@ -1,0 +1,305 @@
+#include "ide/shell/codeinsight.h"
+
+#include "ide/shell/mainform.h"
+
+#include "core/errors.h"
+#include "core/prompts.h"
+#include "core/routinelines.h"
+#include "core/vregistry.h"
+#include "ide/classeditor/classworkspace.h"
+#include "ide/codeeditor/classinsight.h"
+#include "ide/codeeditor/codeeditor.h"
+#include "ide/codeeditor/findreplace.h"
+#include "ide/sources/sourceservices.h"
+#include "ide/sources/sourcetabs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace codeinsight_p {
+
+// The class editor's class cache as code insight asks it.
+class TClassCacheMembers : public TClassMemberProvider {
+public:
+    explicit TClassCacheMembers(TClassWorkspace &classes) : FClasses(classes) {}
+
+    bool KnowsClass(const QString &className) override { return FClasses.Cache().FindClass(className) != nullptr; }
+    bool OpenClass(const QString &className, QString *error) override
+    {
+        try {
+            FClasses.OpenServerClass(className, true);
+            return true;
+        } catch (const KorvelError &e) {
+            if (error)
+                *error = e.message();
+            return false;
+        }
+    }
+    std::optional<TInsightMember> FindProperty(const QString &className, const QString &name) override
+    {
+        TCacheClass *cls = FClasses.Cache().FindClass(className);
+        const TCacheProperty *p = cls ? FClasses.Cache().FindProperty(*cls, name) : nullptr;
+        if (!p)
+            return std::nullopt;
+        return property(*p);
+    }
+    std::optional<TInsightMember> FindMethod(const QString &className, const QString &name) override
+    {
+        TCacheClass *cls = FClasses.Cache().FindClass(className);
+        const TCacheMethod *m = cls ? FClasses.Cache().FindMethod(*cls, name) : nullptr;
+        if (!m)
+            return std::nullopt;
+        return method(*m);
+    }
+    QList<TInsightMember> OwnMembers(const QString &className) override
+    {
+        QList<TInsightMember> list;
+        TCacheClass *cls = FClasses.Cache().FindClass(className);
+        if (!cls)
+            return list;
+        for (const TCacheProperty &p : cls->Properties)
+            list.append(property(p));
+        for (const TCacheMethod &m : cls->Methods)
+            list.append(method(m));
+        return list;
+    }
+    QList<TInsightMember> InheritedMembers(const QString &className) override
+    {
+        QList<TInsightMember> list;
+        TCacheClass *cls = FClasses.Cache().FindClass(className);
+        if (!cls)
+            return list;
+        for (const TCacheProperty *p : FClasses.Cache().ListClassMembers<TCacheProperty>(className, false))
+            if (!cls->Properties.FindByName(p->Name))
+                list.append(property(*p));
+        for (const TCacheMethod *m : FClasses.Cache().ListClassMembers<TCacheMethod>(className, false))
+            if (!cls->Methods.FindByName(m->Name))
+                list.append(method(*m));
+        return list;
+    }
+    QStringList ClassList() override { return FClasses.Cache().ClassNames(); }
+
+private:
+    static TInsightMember property(const TCacheProperty &p) { return TInsightMember{p.Name, false, p.Type, QString(), false}; }
+    static TInsightMember method(const TCacheMethod &m)
+    {
+        return TInsightMember{m.Name, true, m.ReturnType, m.FormalSpec, m.ClassMethod};
+    }
+
+    TClassWorkspace &FClasses;
+};
+
+// The routine or CSP editor that has the keyboard focus; the class method editor's search over
+// the class is not offered from here yet.
+TCodeEditor *focusedSourceEditor()
+{
+    auto *editor = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
+    if (!editor)
+        return nullptr;
+    const TEditorRole role = editor->Role();
+    return role == TEditorRole::RoutineEditor || role == TEditorRole::CspEditor ? editor : nullptr;
+}
+
+void notFound(const QString &text)
+{
+    userPrompts()->message(QStringLiteral("Search string '%1' not found").arg(text), mtInformation, mbOK, QString());
+}
+
+} // namespace codeinsight_p
+
+TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes, TSourceServices &sources)
+    : FForm(form), FProvider(std::make_unique<codeinsight_p::TClassCacheMembers>(classes)),
+      FServices(std::make_unique<TCodeInsightServices>())
+{
+    TCodeInsightServices &s = *FServices;
+    s.SetProvider(FProvider.get());
+    TMainForm *window = &form;
+    s.Settings = [window] {
+        const TVRegistry &vr = window->Server().Settings();
+        TInsightSettings settings;
+        auto flag = [&vr](const char *name, bool fallback) {
+            const QVariant v = vr.Get(QString::fromLatin1(name));
+            return v.isValid() && !v.toString().isEmpty() ? v.toBool() : fallback;
+        };
+        settings.CodeComplete = flag("CodeComplete", true);
+        settings.ParametersHint = flag("ParametersHint", true);
+        settings.CodeInsight = flag("CodeInsight", true);
+        settings.CalculateEmptyLines = flag("CalculateEmptyLines", true);
+        const int timeOut = vr.Get(QStringLiteral("CodeCompleteTimeOut")).toInt();
+        settings.CodeCompleteTimeOut = timeOut > 0 ? timeOut : 1000;
+        return settings;
+    };
+    TSourceServices *src = &sources;
+    s.Templates = [src](int language) {
+        TCodeInsightAdaptor *adaptor = src->CodeInsightAdaptor();
+        return adaptor ? adaptor->ListOfLanguage(language) : TCodeInsightList();
+    };
+    TClassWorkspace *cls = &classes;
+    s.CurrentClass = [cls] { return cls->CurrentClassName(); };
+    s.ServerApiVersion = [cls] { return cls->ServerApiVersion(); };
+    s.Includes.ReadLines = [window](const QString &routine) {
+        QStringList lines;
+        LoadRoutineLines(&window->Server().Connection(), routine, lines);
+        return lines;
+    };
+    QObject::connect(&s, &TCodeInsightServices::StatusText, window,
+                     [window](int panel, const QString &text) { window->SetStatusPanelText(panel, text); });
+    ApplyEditorOptions();
+    FGlobalTree = sources.Globals().GlobalTreeView();
+    s.CloseAction = form.Command(QStringLiteral("miCloseRoutine"));
+    installSearchCommands();
+    installNavigation(sources);
+}
+
+void TCodeInsightWiring::installNavigation(TSourceServices &sources)
+{
+    TCodeInsightServices *s = FServices.get();
+    auto *labels = FForm.findChild<QComboBox *>(QStringLiteral("cbLabelsList"));
+    auto *brace = FForm.findChild<QToolButton *>(QStringLiteral("btJumpNextBrance"));
+    QObject::connect(s, &TCodeInsightServices::LabelsChanged, &FForm, [s, labels, brace](const QStringList &list) {
+        if (labels) {
+            labels->clear();
+            labels->addItems(list);
+            labels->setCurrentText(QString());
+        }
+        const TCodeEditor *editor = s->LastEditor();
+        if (brace)
+            brace->setEnabled(editor && editor->Language() == TCodeEditor::lgObjectScript
+                              && (editor->Role() == TEditorRole::MethodEditor || editor->Role() == TEditorRole::RoutineEditor));
+    });
+    if (brace) {
+        QObject::connect(brace, &QToolButton::clicked, &FForm, [s] {
+            if (TCodeEditor *editor = s->LastEditor()) {
+                editor->JumpToMatchingBrace();
+                editor->setFocus();
+            }
+        });
+    }
+    TMainForm *window = &FForm;
+    TRoutineWorkspace *routines = &sources.Routines();
+    if (auto *other = FForm.findChild<QToolButton *>(QStringLiteral("tbViewOther"))) {
+        QObject::connect(other, &QToolButton::clicked, &FForm, [window, routines] {
+            QTabWidget *tabs = routines->RoutinesControl();
+            if (window->CurrentBrowserTab() != TBrowserTab::Routines || !tabs || tabs->currentIndex() < 0)
+                return;
+            const QString name =
+                insight::OtherRoutineName(TSourceTabs::StripModifiedMark(tabs->tabText(tabs->currentIndex())));
+            if (!name.isEmpty())
+                routines->OpenRoutineTab(name, true);
+        });
+    }
+}
+
+TCodeInsightWiring::~TCodeInsightWiring() = default;
+
+void TCodeInsightWiring::installSearchCommands()
+{
+    using codeinsight_p::focusedSourceEditor;
+    TCodeInsightServices *s = FServices.get();
+    FFind = new TFindForm(&FForm);
+    FReplace = new TReplaceForm(&FForm);
+    TFindForm *find = FFind;
+    TReplaceForm *replace = FReplace;
+    QTreeWidget *globals = FGlobalTree;
+    QString *treeText = &FTreeSearchText;
+    // The global viewer's tree is searched by its captions, with a search text of its own.
+    auto treeSearch = [find, globals, treeText](bool withDialog) {
+        if (withDialog) {
+            find->rbGlobal->parentWidget()->setEnabled(false);
+            find->rbFromCursor->parentWidget()->setEnabled(false);
+            const bool ok = find->exec() == QDialog::Accepted;
+            find->rbGlobal->parentWidget()->setEnabled(true);
+            find->rbFromCursor->parentWidget()->setEnabled(true);
+            if (!ok)
+                return;
+            *treeText = find->TextCB->currentText();
+        }
+        if (!insight::FindInTree(globals, *treeText, find->rbBackward->isChecked(), find->cbCaseSensitive->isChecked(),
+                                 find->cbWholeWords->isChecked(), withDialog))
+            codeinsight_p::notFound(*treeText);
+    };
+    FForm.SetCommandHandler(QStringLiteral("miFindClick"), [s, find, globals, treeSearch] {
+        if (globals && QApplication::focusWidget() == globals) {
+            if (globals->topLevelItemCount() > 0 && globals->currentItem())
+                treeSearch(true);
+            return;
+        }
+        TCodeEditor *editor = focusedSourceEditor();
+        if (!editor)
+            return;
+        find->SetScopeFixed(true, true);
+        if (find->exec() != QDialog::Accepted)
+            return;
+        find->Store(s->FindRec);
+        if (!editorsearch::FindNext(editor, s->FindRec))
+            codeinsight_p::notFound(s->FindRec.Text);
+        editor->setFocus();
+    });
+    FForm.SetCommandHandler(QStringLiteral("miSearchAgainClick"), [s, globals, treeText, treeSearch] {
+        if (globals && QApplication::focusWidget() == globals) {
+            if (globals->currentItem() && !treeText->isEmpty())
+                treeSearch(false);
+            return;
+        }
+        TCodeEditor *editor = focusedSourceEditor();
+        if (!editor || s->FindRec.Text.isEmpty())
+            return;
+        s->FindRec.Origin = 0;
+        if (!editorsearch::FindNext(editor, s->FindRec))
+            codeinsight_p::notFound(s->FindRec.Text);
+    });
+    FForm.SetCommandHandler(QStringLiteral("miIncrementalSearchClick"), [s] {
+        if (focusedSourceEditor())
+            s->StartIncrementalSearch();
+    });
+    FForm.SetCommandHandler(QStringLiteral("miReplaceClick"), [s, replace] {
+        TCodeEditor *editor = focusedSourceEditor();
+        if (!editor)
+            return;
+        replace->SetScopeFixed(false, true);
+        const int result = replace->exec();
+        if (result == QDialog::Rejected)
+            return;
+        replace->Store(s->FindRec);
+        const bool all = result == TReplaceForm::ReplaceAll;
+        const QString text = s->FindRec.Text;
+        const int count = editorsearch::Replace(editor, s->FindRec, replace->ReplaceCB->currentText(), all,
+                                                replace->cbPromtOnReplace->isChecked(), [all, text] {
+            TMsgDlgButtons buttons = mbYesNoCancel;
+            if (all)
+                buttons = buttons | mbYesToAll;
+            switch (userPrompts()->message(QStringLiteral("Replace this occurrence of \"%1\"").arg(text),
+                                           mtConfirmation, buttons, QString())) {
+            case mrYes: return editorsearch::TAnswer::Yes;
+            case mrNo: return editorsearch::TAnswer::No;
+            case mrYesToAll: return editorsearch::TAnswer::YesToAll;
+            default: return editorsearch::TAnswer::Cancel;
+            }
+        });
+        if (count == 0 && !all)
+            codeinsight_p::notFound(text);
+        editor->setFocus();
+    });
+}
+
+void TCodeInsightWiring::ApplyEditorOptions()
+{
+    const TVRegistry &vr = FForm.Server().Settings();
+    TEditorOptions options;
+    auto text = [&vr](const char *name, const QString &fallback) {
+        const QString v = vr.Get(QString::fromLatin1(name)).toString();
+        return v.isEmpty() ? fallback : v;
+    };
+    options.FontName = text("FontName", options.FontName);
+    options.FontSize = text("FontSize", QString::number(options.FontSize)).toInt();
+    options.TabSize = text("TabSize", QString::number(options.TabSize)).toInt();
+    options.AutoIndent = QVariant(text("AutoIndent", QStringLiteral("1"))).toBool();
+    options.SmartTab = QVariant(text("SmartTab", QStringLiteral("0"))).toBool();
+    options.TabsToSpaces = QVariant(text("TabsToSpaces", QStringLiteral("1"))).toBool();
+    FServices->ApplyOptionsToAll(options);
+}
