@@ -12,6 +12,7 @@
 #include "ide/interchange/wizards/compileoptionsform.h"
 #include "ide/interchange/wizards/openprojectform.h"
 #include "ide/sources/sourceservices.h"
+#include "ide/transfer/transferservice.h"
 #include "platform/crash/crashreporter.h"
 
 #include <QApplication>
@@ -70,6 +71,9 @@ int RunMainBlock()
 
     auto sources = std::make_unique<TSourceServices>(*mainForm);
     sources->Install();
+    auto transfer = std::make_unique<TTransferService>(*mainForm, services->Classes(), sources.get());
+    transfer->Install();
+    sources->Globals().ExportGlobals = [t = transfer.get()](const QStringList &names) { t->ExportGlobals(names); };
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -82,6 +86,7 @@ int RunMainBlock()
         // The server is gone already; nothing is left to tell it.
     }
     mainForm->SetSourceWorkspace(nullptr);
+    transfer.reset();
     sources.reset();
     services.reset();
     mainForm.reset();
