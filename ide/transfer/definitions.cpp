@@ -339,10 +339,13 @@ void TTransferService::importFormReport(int blob, const QString &reportName)
 // the server, which holds the imported definition already) and read anew.
 void TTransferService::showImportedClass(const QString &className)
 {
+    const bool form = FClasses.Cache().FormClassNames.contains(className);
     if (TCacheClass *old = FClasses.FindClass(className)) {
         old->ExistsOnServer = false;
         FClasses.DeleteClassByName(old->ClassName());
     }
+    if (form && !FClasses.Cache().FormClassNames.contains(className))
+        FClasses.Cache().FormClassNames.append(className);
     auto fresh = std::make_unique<TCacheClass>();
     fresh->SetClassName(className);
     fresh->ExistsOnServer = true;

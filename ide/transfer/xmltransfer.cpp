@@ -215,6 +215,11 @@ bool TTransferService::importXMLFile(const QString &fileName, bool listShown, in
             cls->Loaded = false;
             if (!ImportClassXML(child, *cls, &log))
                 return failedItem(QStringLiteral("class"), name);
+            // What the save stores for a class that names none.
+            if (cls->SoapBindingStyle.isEmpty())
+                cls->SoapBindingStyle = QStringLiteral("document");
+            if (cls->SoapBodyUse.isEmpty())
+                cls->SoapBodyUse = QStringLiteral("literal");
             FClasses.PutImportedClass(std::move(cls));
         } else if (tag == QLatin1String("Project")) {
             if (listShown && !FImportCDLForm->IsSelected(name, ikProject, fileName))

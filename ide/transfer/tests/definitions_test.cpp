@@ -128,16 +128,19 @@ TEST_F(DefinitionsTest, FormDefinitionKeepsOneDesignBlob)
 TEST_F(DefinitionsTest, DefinitionFileWithAForeignNameIsRefused)
 {
     start();
-    // A file whose part names a class the way no class is named.
-    conn().Execute("s ^oddDEF(\"Bad\"\") k ^X(\"\")=1");
-    const int blob = conn().CreateBlob("Maker");
-    ASSERT_EQ(conn().Eval("$$ExportToBLOB^%ZGLEXIM(" + QByteArray::number(blob) + ",\"^oddDEF(\"\"Bad\"\"\"\") k ^X(\"\"\"\")\")"),
-              "1");
+    // A file whose one part names a class the way no class is named (the file's own layout:
+    // the part's reference, its node count, one node without subscripts).
+    auto text = [](const QByteArray &bytes) {
+        QByteArray out(1, '\0');
+        const quint32 size = quint32(bytes.size());
+        out.append(reinterpret_cast<const char *>(&size), 4);
+        return out + bytes;
+    };
+    const quint32 one = 1;
     QBuffer bytes;
-    bytes.open(QIODevice::ReadWrite);
-    conn().ReadBlobPlain(blob, &bytes);
+    bytes.setData("KRVGX2" + text("^oddDEF(\"Bad\"\") k ^X(\"\"\")") + QByteArray(reinterpret_cast<const char *>(&one), 4)
+                  + QByteArray(2, '\0') + text("1"));
     const QString file = writeFile(S("bad.dcf"), bytes.data());
-    conn().Execute("k ^oddDEF(\"Bad\"\") k ^X(\"\")");
     transfer->ImportDefinitionFiles({file});
     EXPECT_TRUE(promptTexts().constLast().contains(S("is not a valid class name"))) << promptTexts().join(S("|")).toStdString();
     EXPECT_EQ(countSent("ImportFromBLOB"), 0);
@@ -146,19 +149,19 @@ TEST_F(DefinitionsTest, DefinitionFileWithAForeignNameIsRefused)
 TEST_F(DefinitionsTest, ExternalFormFileBecomesAFormClassThatCompiles)
 {
     start();
-    const QString file = S(KORVEL_TRANSFER_FORMS "/hilli__golfpeb__unit2.dfm");
+    const QString file = S(KORVEL_TRANSFER_FORMS "/Hierosoft__autorealm-classic__movesel.dfm");
     ASSERT_TRUE(QFileInfo::exists(file));
     openFiles = {file};
     transfer->miImportDFMClick();
-    TCacheClass *cls = ws().FindClass(S("User.TMultPageDlg"));
+    TCacheClass *cls = ws().FindClass(S("User.TMoveSelection"));
     ASSERT_NE(cls, nullptr) << promptTexts().join(S("|")).toStdString();
     EXPECT_TRUE(cls->IsFormClass());
     EXPECT_FALSE(cls->Modified);
-    EXPECT_TRUE(cls->DesignBytes().startsWith("object MultPageDlg: TMultPageDlg"));
-    EXPECT_TRUE(ws().Cache().FormClassNames.contains(S("User.TMultPageDlg")));
+    EXPECT_TRUE(cls->DesignBytes().startsWith("object MoveSelection: TMoveSelection"));
+    EXPECT_TRUE(ws().Cache().FormClassNames.contains(S("User.TMoveSelection")));
     QStringList output;
     conn().OnTerminalOutput = [&output](TMConnect *, const QByteArray &text) { output << QString::fromLatin1(text); };
-    EXPECT_TRUE(CompileClassList(conn(), S("User.TMultPageDlg"), S("ck"))) << output.join(QString()).toStdString();
+    EXPECT_TRUE(CompileClassList(conn(), S("User.TMoveSelection"), S("ck"))) << output.join(QString()).toStdString();
     conn().OnTerminalOutput = nullptr;
 
     // The same form again, answered No: the class stays as it is.
@@ -166,7 +169,7 @@ TEST_F(DefinitionsTest, ExternalFormFileBecomesAFormClassThatCompiles)
     prompts->answer(mrNo);
     transfer->ImportExternalForm(file);
     EXPECT_EQ(promptTexts().constLast(), S("Class with the same name is already exists. Override it?"));
-    EXPECT_EQ(ws().FindClass(S("User.TMultPageDlg"))->Description, S("mine"));
+    EXPECT_EQ(ws().FindClass(S("User.TMoveSelection"))->Description, S("mine"));
 
     // A form saved as text under the same extension is read as text.
     transfer->ImportExternalForm(S(KORVEL_TRANSFER_FORMS "/W-Maxo__b381-2010__Ufft.dfm"));

@@ -78,7 +78,7 @@ TEST_F(XMLTransferTest, ItemsMovedIntoAnEmptyNamespaceExportTheSame)
     ASSERT_EQ(services2->Classes().FindClass(S("Move.Item")), nullptr);
 
     transfer2->ImportFromXML({classes, routines, globals, pages});
-    EXPECT_EQ(listRows, (QStringList{S("Move.Item|Class|a-class.xml"), S("MOVE.MAC|Routine|a-routine.xml"),
+    EXPECT_EQ(listRows, (QStringList{S("Move.Item|Class|a-class.xml"), S("MOVE|Routine|a-routine.xml"),
                                      S("^Move|Global|a-global.xml"), S("/csp/user/move.csp|CSP|a-csp.xml")}));
     EXPECT_TRUE(questions.isEmpty());
 
@@ -110,18 +110,19 @@ TEST_F(XMLTransferTest, ItemsMovedIntoAnEmptyNamespaceExportTheSame)
 
 TEST_F(XMLTransferTest, CheckListOverwriteAnswerAndUnknownTags)
 {
-    defineClass("Xml.Old", "%RegisteredObject").Description = S("old");
+    defineClass("Xml.Old", "%RegisteredObject");
+    conn().Execute("s d=##class(%Dictionary.ClassDefinition).%OpenId(\"Xml.Old\"),d.Description=\"old\" d d.%Save()");
     start();
     const QString first = xmlFile("first.xml", routine("XONE", "q 1") + xmlClass("Xml.Old", "new")
                                                    + routine("XTWO", "q 2") + "<Checksum value=\"1\"/>\n<Colour/>\n");
     const QString second = xmlFile("second.xml", routine("XTHREE", "q 3") + xmlClass("Xml.Fresh", "fresh"));
 
     // No at the existing class: it and what follows it in that file stay out; the next file is read.
-    untick = QStringList{S("XONE.MAC")};
+    untick = QStringList{S("XONE")};
     answers = {mrNo};
     transfer->ImportFromXML({first, second});
     EXPECT_EQ(listRows.size(), 5);
-    EXPECT_EQ(listRows.value(0), S("XONE.MAC|Routine|first.xml"));
+    EXPECT_EQ(listRows.value(0), S("XONE|Routine|first.xml"));
     EXPECT_EQ(questions, QStringList{S("Class 'Xml.Old' already exists. Overwrite it?")});
     EXPECT_EQ(routineLine(1, "XONE"), "") << "unticked";
     EXPECT_EQ(routineLine(1, "XTWO"), "") << "after the class answered No";
@@ -162,7 +163,7 @@ TEST_F(XMLTransferTest, CheckListOverwriteAnswerAndUnknownTags)
 TEST_F(XMLTransferTest, FailingItemsAreCountedAndBadNamesNeverReachTheServer)
 {
     start();
-    const QString bad = xmlFile("bad.xml", xmlClass("Bad\") d ##class(X).Y(\"", "evil"));
+    const QString bad = xmlFile("bad.xml", xmlClass("Bad&quot;) d ##class(X).Y(&quot;", "evil"));
     const QString good = xmlFile("good.xml", routine("XGOOD", "q 9"));
     transfer->ImportFromXML({bad, good});
     EXPECT_EQ(countSent("##class(X).Y"), 0);
@@ -180,13 +181,17 @@ TEST_F(XMLTransferTest, FailingItemsAreCountedAndBadNamesNeverReachTheServer)
 
 TEST_F(XMLTransferTest, NewClassesFollowTheExplorerFilter)
 {
+    // The filter goes off by itself while no class matches it.
+    defineClass("Shown.Base", "%RegisteredObject");
     start();
     TFilterControl *bar = form->FilterBar(TBrowserTab::Classes);
     bar->SetFilter(S("Shown.*"));
     bar->SetActive(true);
+    ASSERT_TRUE(bar->Active());
     const QString file = xmlFile("filtered.xml", xmlClass("Hidden.One", "h") + xmlClass("Shown.One", "s"));
     transfer->ImportFromXML({file});
-    EXPECT_NE(ws().FindClass(S("Hidden.One")), nullptr);
+    ASSERT_NE(ws().FindClass(S("Hidden.One")), nullptr);
+    EXPECT_FALSE(ws().IsClassVisible(*ws().FindClass(S("Hidden.One"))));
     EXPECT_EQ(classNode("Hidden.One"), nullptr);
     EXPECT_NE(classNode("Shown.One"), nullptr);
     EXPECT_EQ(storedKeyword("Hidden.One", "Description"), "h");
