@@ -275,8 +275,13 @@ Value exportToBlob(RoutineCall &call)
     if (part.nodes.empty())
         return Value(0);
     const qint64 count = qint64(part.nodes.size());
-    std::erase_if(*parts, [&](const EximPart &p) { return p.reference == part.reference || p.reference.isEmpty(); });
-    parts->push_back(std::move(part));
+    // Older content has no named part to keep; a part of the same name keeps its place.
+    std::erase_if(*parts, [](const EximPart &p) { return p.reference.isEmpty(); });
+    auto same = std::find_if(parts->begin(), parts->end(), [&](const EximPart &p) { return p.reference == part.reference; });
+    if (same != parts->end())
+        *same = std::move(part);
+    else
+        parts->push_back(std::move(part));
     if (!replaceBlobContent(store, id, encodeParts(*parts)))
         return Value(0);
     return Value(count);
