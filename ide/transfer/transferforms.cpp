@@ -92,7 +92,7 @@ TImportCDLForm::TImportCDLForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Import classes"));
     setMinimumSize(340, 270);
     setMaximumSize(800, 600);
-    resize(420, 320);
+    resize(520, 340);
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("Check items you want to import:"), this);
     label->setObjectName(QStringLiteral("Label1"));
@@ -104,8 +104,11 @@ TImportCDLForm::TImportCDLForm(QWidget *parent) : QDialog(parent)
     lvItems->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Type"), QStringLiteral("Source")});
     lvItems->header()->setSectionsClickable(false);
     lvItems->header()->setStretchLastSection(false);
-    lvItems->setColumnWidth(1, 52);
-    lvItems->setColumnWidth(2, 150);
+    // The item names take what the kind and source columns leave.
+    lvItems->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvItems->setColumnWidth(1, 64);
+    lvItems->setColumnWidth(2, 180);
+    lvItems->setTextElideMode(Qt::ElideMiddle);
     lvItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     label->setBuddy(lvItems);
     layout->addWidget(lvItems, 1);
@@ -212,15 +215,6 @@ void TImportCDLForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TImportCDLForm::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    // The item names take what the kind and source columns leave.
-    if (lvItems->columnCount() > 1)
-        lvItems->setColumnWidth(0, qMax(60, lvItems->viewport()->width() - lvItems->columnWidth(1)
-                                                - lvItems->columnWidth(2) - 24));
-}
-
 // ---- The question --------------------------------------------------------------------------------------
 
 TOverwriteForm::TOverwriteForm(QWidget *parent) : QDialog(parent)
@@ -233,7 +227,7 @@ TOverwriteForm::TOverwriteForm(QWidget *parent) : QDialog(parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    Image1->setAlignment(Qt::AlignTop);
+    Image1->setAlignment(Qt::AlignCenter);
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setWordWrap(true);
