@@ -79,20 +79,19 @@ void TTransferService::deleteLoop(const QStringList &names, const QString &quest
 void TTransferService::mmiDeleteClassesClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
     const QString preset = FWorkbench.CurrentBrowserTab() == TBrowserTab::Classes && !FClasses.CurrentClassName().isEmpty()
                                ? FClasses.CurrentClassName() + QStringLiteral(".cls")
                                : QString();
-    const QStringList picked = pickNames(QStringLiteral("Delete classes..."), QStringLiteral("Delete"), classTypes, 1,
-                                         preset, nullptr, cancelled);
-    if (cancelled)
+    const std::optional<QStringList> picked = pickNames(QStringLiteral("Delete classes..."), QStringLiteral("Delete"), classTypes, 1,
+                                         preset, nullptr);
+    if (!picked)
         return;
     IOutputServices &output = FWorkbench.Output();
     output.ShowOutputWindow(true);
     output.ClearOutput(otMessages);
     const int version = FWorkbench.Server().ServerVersion();
     QStringList names;
-    for (const QString &name : picked)
+    for (const QString &name : *picked)
         names << ClassNameForServer(withoutExtension(name, QStringLiteral(".cls")), version);
     deleteLoop(names, QStringLiteral("Are you sure you want to delete class \"%1\"?"), [this](const QString &name) {
         if (!isClassName(name))
@@ -107,13 +106,12 @@ void TTransferService::mmiDeleteClassesClick()
 void TTransferService::mmiDeleteGlobalsClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
-    const QStringList picked = pickNames(QStringLiteral("Delete globals..."), QStringLiteral("Delete"), globalTypes, 1,
-                                         QString(), nullptr, cancelled);
-    if (cancelled)
+    const std::optional<QStringList> picked = pickNames(QStringLiteral("Delete globals..."), QStringLiteral("Delete"), globalTypes, 1,
+                                         QString(), nullptr);
+    if (!picked)
         return;
     QStringList names;
-    for (const QString &name : picked)
+    for (const QString &name : *picked)
         names << withoutExtension(name, QStringLiteral(".glb"));
     deleteLoop(names, QStringLiteral("Are you sure you want to delete global \"%1\"?"), [this](const QString &name) {
         if (!IsValidGlobalReference(name))
@@ -127,12 +125,11 @@ void TTransferService::mmiDeleteGlobalsClick()
 void TTransferService::mmiDeleteRoutinesClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
-    const QStringList names = pickNames(QStringLiteral("Delete routines..."), QStringLiteral("Delete"), routineTypes, 4,
-                                        QString(), nullptr, cancelled);
-    if (cancelled || !FSources)
+    const std::optional<QStringList> names = pickNames(QStringLiteral("Delete routines..."), QStringLiteral("Delete"), routineTypes, 4,
+                                        QString(), nullptr);
+    if (!names || !FSources)
         return;
-    deleteLoop(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), [this](const QString &name) {
+    deleteLoop(*names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), [this](const QString &name) {
         QString error;
         if (!FSources->Routines().Store().DeleteRoutine(name, error))
             throw EDravexUserError(error);
@@ -144,12 +141,11 @@ void TTransferService::mmiDeleteRoutinesClick()
 void TTransferService::mmiDeleteCSPFilesClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
-    const QStringList names = pickNames(QStringLiteral("Delete CSP..."), QStringLiteral("Delete"), cspTypes, 1, QString(),
-                                        nullptr, cancelled);
-    if (cancelled || !FSources)
+    const std::optional<QStringList> names = pickNames(QStringLiteral("Delete CSP..."), QStringLiteral("Delete"), cspTypes, 1, QString(),
+                                        nullptr);
+    if (!names || !FSources)
         return;
-    deleteLoop(names, QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), [this](const QString &name) {
+    deleteLoop(*names, QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), [this](const QString &name) {
         if (!FSources->CSPs().DeleteCSPFile(name))
             throw EDravexUserError(QStringLiteral("The server did not delete \"%1\".").arg(name));
     });
@@ -160,12 +156,11 @@ void TTransferService::mmiDeleteCSPFilesClick()
 void TTransferService::miCompileClassesClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
     QDialog *options = FWorkbench.Dialog(QStringLiteral("CompileOptionsForm"));
     const QString preset = FWorkbench.CurrentBrowserTab() == TBrowserTab::Classes ? FClasses.CurrentClassName() : QString();
-    const QStringList picked = pickNames(QStringLiteral("Compile classes"), QStringLiteral("Compile"), classTypes, 1,
-                                         preset, options, cancelled);
-    if (cancelled)
+    const std::optional<QStringList> picked = pickNames(QStringLiteral("Compile classes"), QStringLiteral("Compile"), classTypes, 1,
+                                         preset, options);
+    if (!picked)
         return;
     THourglass hourglass;
     IOutputServices &output = FWorkbench.Output();
@@ -173,7 +168,7 @@ void TTransferService::miCompileClassesClick()
     output.ShowOutputTab(otMessages);
     output.ClearOutput(otMessages);
     QStringList names;
-    for (const QString &name : picked) {
+    for (const QString &name : *picked) {
         const QString bare = withoutExtension(name, QStringLiteral(".cls"));
         if (!isClassName(bare)) {
             OutputMessage(QStringLiteral("\"%1\" is not a valid class name.").arg(bare));
@@ -190,10 +185,9 @@ void TTransferService::miCompileClassesClick()
 void TTransferService::miCompileRoutinesClick()
 {
     using namespace bulkcommands_p;
-    bool cancelled = false;
-    const QStringList names = pickNames(QStringLiteral("Compile routines..."), QStringLiteral("Compile"), routineTypes, 4,
-                                        QString(), nullptr, cancelled);
-    if (cancelled)
+    const std::optional<QStringList> names = pickNames(QStringLiteral("Compile routines..."), QStringLiteral("Compile"), routineTypes, 4,
+                                        QString(), nullptr);
+    if (!names)
         return;
     THourglass hourglass;
     IOutputServices &output = FWorkbench.Output();
@@ -202,7 +196,7 @@ void TTransferService::miCompileRoutinesClick()
     output.ShowOutputTab(otMessages);
     output.ClearOutput(otMessages);
     int failed = 0;
-    for (const QString &name : names) {
+    for (const QString &name : *names) {
         QStringList lines;
         bool compiled = false;
         try {

@@ -98,32 +98,30 @@ QString TTransferService::currentClassForExport()
 
 void TTransferService::miExportClassDefinitionClick()
 {
-    const QString className = currentClassForExport();
-    if (className.isEmpty())
-        return;
-    int filterIndex = 1;
-    const QString fileName = Choices.SaveFile(QStringLiteral("Save As"), QStringLiteral("Dravex Class Files (*.dcf)|*.dcf"),
-                                              eximPath(), className + QStringLiteral(".dcf"), filterIndex);
-    if (fileName.isEmpty())
-        return;
-    setEximPath(fileName);
-    if (PrepareExportFile(fileName))
-        ExportDefinitionFile(fileName, className, false);
+    exportDefinitionCommand(false);
 }
 
 void TTransferService::miExportFormDefinitionClick()
 {
+    exportDefinitionCommand(true);
+}
+
+void TTransferService::exportDefinitionCommand(bool form)
+{
     const QString className = currentClassForExport();
     if (className.isEmpty())
         return;
+    const QString extension = form ? QStringLiteral(".dff") : QStringLiteral(".dcf");
     int filterIndex = 1;
-    const QString fileName = Choices.SaveFile(QStringLiteral("Save As"), QStringLiteral("Dravex Form Files (*.dff)|*.dff"),
-                                              eximPath(), className + QStringLiteral(".dff"), filterIndex);
+    const QString fileName = Choices.SaveFile(
+        QStringLiteral("Save As"),
+        form ? QStringLiteral("Dravex Form Files (*.dff)|*.dff") : QStringLiteral("Dravex Class Files (*.dcf)|*.dcf"),
+        eximPath(), className + extension, filterIndex);
     if (fileName.isEmpty())
         return;
     setEximPath(fileName);
     if (PrepareExportFile(fileName))
-        ExportDefinitionFile(fileName, className, true);
+        ExportDefinitionFile(fileName, className, form);
 }
 
 void TTransferService::addToBlob(int blob, const QByteArray &reference)

@@ -126,8 +126,9 @@ void TTransferService::miExporttoXMLClick()
     }
 }
 
-QStringList TTransferService::pickNames(const QString &caption, const QString &okCaption, const QString &filter,
-                                        int filterIndex, const QString &preset, QDialog *options, bool &cancelled)
+std::optional<QStringList> TTransferService::pickNames(const QString &caption, const QString &okCaption,
+                                                       const QString &filter, int filterIndex, const QString &preset,
+                                                       QDialog *options)
 {
     TCacheOpenDialog picker(FWorkbench.MainWindow());
     picker.SetCacheConnect(&FWorkbench.Server().Connection());
@@ -138,9 +139,8 @@ QStringList TTransferService::pickNames(const QString &caption, const QString &o
     picker.SetOptionsForm(options);
     if (!preset.isEmpty())
         picker.SetFileName(preset);
-    cancelled = !pickItems(picker);
-    if (cancelled)
-        return {};
+    if (!pickItems(picker))
+        return std::nullopt;
     QStringList names;
     for (const QString &name : std::as_const(picker.Files())) {
         if (!name.trimmed().isEmpty())
@@ -151,69 +151,62 @@ QStringList TTransferService::pickNames(const QString &caption, const QString &o
 
 void TTransferService::ExportClasses(int format)
 {
+    Q_UNUSED(format); // the single-file save dialog offers ClassExportFormat first
     TExportOptionsForm options(FWorkbench.MainWindow());
     options.SetKind(TExportOptionsForm::ekClasses);
     options.SetItemIndex(0);
-    bool cancelled = false;
     const QString preset = FWorkbench.CurrentBrowserTab() == TBrowserTab::Classes ? FClasses.CurrentClassName() : QString();
-    const QStringList picked = pickNames(QStringLiteral("Export classes"), QStringLiteral("Export"),
-                                         QStringLiteral("Class Definitions (*.cls)|*.cls"), 1, preset, &options, cancelled);
-    if (cancelled)
+    const std::optional<QStringList> picked = pickNames(QStringLiteral("Export classes"), QStringLiteral("Export"),
+                                                        QStringLiteral("Class Definitions (*.cls)|*.cls"), 1, preset, &options);
+    if (!picked)
         return;
     QStringList names;
-    for (const QString &name : picked)
+    for (const QString &name : *picked)
         names << (name.endsWith(QLatin1String(".cls"), Qt::CaseInsensitive) ? name.chopped(4) : name);
     exportItems(fileexport_p::kClasses, names, options.ItemIndex() == 1 && names.size() > 1 ? 1 : 0);
-    Q_UNUSED(format);
 }
 
 void TTransferService::ExportGlobals(const QStringList &given)
 {
-    QStringList names = given;
-    int perItem = 0;
-    if (given.isEmpty()) {
-        TExportOptionsForm options(FWorkbench.MainWindow());
-        options.SetKind(TExportOptionsForm::ekGlobals);
-        bool cancelled = false;
-        const QStringList picked = pickNames(QStringLiteral("Export Globals"), QStringLiteral("Export"),
-                                             QStringLiteral("Global Node (*.glb)|*.glb"), 1, QString(), &options,
-                                             cancelled);
-        if (cancelled)
-            return;
-        for (const QString &name : picked)
-            names << fileexport_p::withoutAll(name, QStringLiteral(".glb"));
-        perItem = options.ItemIndex();
+    if (!given.isEmpty()) {
+        exportItems(fileexport_p::kGlobals, given, 0);
+        return;
     }
-    exportItems(fileexport_p::kGlobals, names, perItem);
+    TExportOptionsForm options(FWorkbench.MainWindow());
+    options.SetKind(TExportOptionsForm::ekGlobals);
+    const std::optional<QStringList> picked = pickNames(QStringLiteral("Export Globals"), QStringLiteral("Export"),
+                                                        QStringLiteral("Global Node (*.glb)|*.glb"), 1, QString(), &options);
+    if (!picked)
+        return;
+    QStringList names;
+    for (const QString &name : *picked)
+        names << fileexport_p::withoutAll(name, QStringLiteral(".glb"));
+    exportItems(fileexport_p::kGlobals, names, options.ItemIndex());
 }
 
 void TTransferService::ExportRoutines(int fileType)
 {
-    Q_UNUSED(fileType);
+    Q_UNUSED(fileType); // the save dialog has one file type
     TExportOptionsForm options(FWorkbench.MainWindow());
     options.SetKind(TExportOptionsForm::ekRoutines);
-    bool cancelled = false;
-    const QStringList names = pickNames(
+    const std::optional<QStringList> names = pickNames(
         QStringLiteral("Export Routines"), QStringLiteral("Export"),
         QStringLiteral("Macro routines (*.MAC)|*.MAC|Intermediate routines (*.INT)|*.INT|Basic routines (*.BAS)|*.BAS|"
                        "Include  files (*.INC)|*.INC|All routines (*.INT, *.MAC,  *.BAS, *.INC)|*.INT, *.MAC, *.BAS, *.INC"),
-        5, QString(), &options, cancelled);
-    if (cancelled)
-        return;
-    exportItems(fileexport_p::kRoutines, names, options.ItemIndex() == 1 && names.size() > 1 ? 1 : 0);
+        5, QString(), &options);
+    if (names)
+        exportItems(fileexport_p::kRoutines, *names, options.ItemIndex() == 1 && names->size() > 1 ? 1 : 0);
 }
 
 void TTransferService::ExportCSPFiles()
 {
     TExportOptionsForm options(FWorkbench.MainWindow());
     options.SetKind(TExportOptionsForm::ekCSPFiles);
-    bool cancelled = false;
-    const QStringList names = pickNames(QStringLiteral("Export CSPs"), QStringLiteral("Export"),
-                                        QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"), 1, QString(),
-                                        &options, cancelled);
-    if (cancelled)
-        return;
-    exportItems(fileexport_p::kCSP, names, options.ItemIndex());
+    const std::optional<QStringList> names =
+        pickNames(QStringLiteral("Export CSPs"), QStringLiteral("Export"),
+                  QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"), 1, QString(), &options);
+    if (names)
+        exportItems(fileexport_p::kCSP, *names, options.ItemIndex());
 }
 
 bool TTransferService::writeItems(int kind, int classFormat, const QString &fileName, const QStringList &names)

@@ -51,35 +51,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-// A group of two radio buttons, the first chosen.
-QGroupBox *twoEntries(QWidget *parent, const char *name, const QString &caption, QRadioButton *&first,
-                      QRadioButton *&second)
-{
-    auto *group = new QGroupBox(caption, parent);
-    group->setObjectName(QString::fromLatin1(name));
-    auto *layout = new QVBoxLayout(group);
-    first = new QRadioButton(group);
-    second = new QRadioButton(group);
-    first->setChecked(true);
-    layout->addWidget(first);
-    layout->addWidget(second);
-    return group;
-}
-
-void okCancelRow(QDialog *dialog, QVBoxLayout *layout)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *ok = button(dialog, "Button1", QStringLiteral("OK"));
-    QPushButton *cancel = button(dialog, "Button2", QStringLiteral("Cancel"));
-    ok->setDefault(true);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(mrOk); });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(mrCancel); });
-}
-
 } // namespace
 } // namespace transferforms_p
 
@@ -258,15 +229,50 @@ void TOverwriteForm::reject()
 
 // ---- Export options ----------------------------------------------------------------------------------------
 
-TExportOptionsForm::TExportOptionsForm(QWidget *parent) : QDialog(parent)
+TTwoEntryForm::TTwoEntryForm(const QString &objectName, const QString &caption, const QString &groupName,
+                             const QString &groupCaption, QWidget *parent)
+    : QDialog(parent)
 {
     using namespace transferforms_p;
-    setObjectName(QStringLiteral("ExportOptionsForm"));
-    setWindowTitle(QStringLiteral("Export Options"));
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setMinimumWidth(260);
     auto *layout = new QVBoxLayout(this);
-    RadioGroup1 = twoEntries(this, "RadioGroup1", QStringLiteral("Select Export Options:"), Entry0, Entry1);
-    layout->addWidget(RadioGroup1);
-    okCancelRow(this, layout);
+    Group = new QGroupBox(groupCaption, this);
+    Group->setObjectName(groupName);
+    auto *entries = new QVBoxLayout(Group);
+    Entry0 = new QRadioButton(Group);
+    Entry1 = new QRadioButton(Group);
+    Entry0->setChecked(true);
+    entries->addWidget(Entry0);
+    entries->addWidget(Entry1);
+    layout->addWidget(Group);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *ok = button(this, "Button1", QStringLiteral("OK"));
+    QPushButton *cancel = button(this, "Button2", QStringLiteral("Cancel"));
+    ok->setDefault(true);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+int TTwoEntryForm::ItemIndex() const
+{
+    return Entry1->isChecked() ? 1 : 0;
+}
+
+void TTwoEntryForm::SetItemIndex(int index)
+{
+    (index == 1 ? Entry1 : Entry0)->setChecked(true);
+}
+
+TExportOptionsForm::TExportOptionsForm(QWidget *parent)
+    : TTwoEntryForm(QStringLiteral("ExportOptionsForm"), QStringLiteral("Export Options"), QStringLiteral("RadioGroup1"),
+                    QStringLiteral("Select Export Options:"), parent)
+{
     SetKind(ekClasses);
 }
 
@@ -285,36 +291,10 @@ void TExportOptionsForm::SetKind(int kind)
     adjustSize();
 }
 
-int TExportOptionsForm::ItemIndex() const
+TExportClassFormatForm::TExportClassFormatForm(QWidget *parent)
+    : TTwoEntryForm(QStringLiteral("ExportClassFormatForm"), QStringLiteral("Export Format Options"),
+                    QStringLiteral("rgClassFormat"), QStringLiteral("Select Export Format:"), parent)
 {
-    return Entry1->isChecked() ? 1 : 0;
-}
-
-void TExportOptionsForm::SetItemIndex(int index)
-{
-    (index == 1 ? Entry1 : Entry0)->setChecked(true);
-}
-
-TExportClassFormatForm::TExportClassFormatForm(QWidget *parent) : QDialog(parent)
-{
-    using namespace transferforms_p;
-    setObjectName(QStringLiteral("ExportClassFormatForm"));
-    setWindowTitle(QStringLiteral("Export Format Options"));
-    auto *layout = new QVBoxLayout(this);
-    rgClassFormat = twoEntries(this, "rgClassFormat", QStringLiteral("Select Export Format:"), CDL, XML);
-    CDL->setText(QStringLiteral("CDL"));
-    XML->setText(QStringLiteral("XML"));
-    layout->addWidget(rgClassFormat);
-    okCancelRow(this, layout);
-    setMinimumWidth(260);
-}
-
-int TExportClassFormatForm::Format() const
-{
-    return XML->isChecked() ? 2 : 1;
-}
-
-void TExportClassFormatForm::SetFormat(int format)
-{
-    (format == 2 ? XML : CDL)->setChecked(true);
+    Entry0->setText(QStringLiteral("CDL"));
+    Entry1->setText(QStringLiteral("XML"));
 }

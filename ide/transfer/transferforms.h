@@ -67,33 +67,36 @@ protected:
     void reject() override;
 };
 
-// One file for all items or one file per item; the two entries follow the kind of items.
-class TExportOptionsForm : public QDialog {
+// A choice between two entries, OK and Cancel.
+class TTwoEntryForm : public QDialog {
     Q_OBJECT
 public:
-    enum Kind { ekRoutines = 0, ekClasses = 1, ekGlobals = 2, ekCSPFiles = 3 };
-    explicit TExportOptionsForm(QWidget *parent = nullptr);
+    TTwoEntryForm(const QString &objectName, const QString &caption, const QString &groupName,
+                  const QString &groupCaption, QWidget *parent);
 
-    QGroupBox *RadioGroup1 = nullptr;
+    QGroupBox *Group = nullptr;
     QRadioButton *Entry0 = nullptr;
     QRadioButton *Entry1 = nullptr;
 
-    void SetKind(int kind);
     int ItemIndex() const;
     void SetItemIndex(int index);
 };
 
+// One file for all items or one file per item; the two entries follow the kind of items.
+class TExportOptionsForm : public TTwoEntryForm {
+    Q_OBJECT
+public:
+    enum Kind { ekRoutines = 0, ekClasses = 1, ekGlobals = 2, ekCSPFiles = 3 };
+    explicit TExportOptionsForm(QWidget *parent = nullptr);
+    void SetKind(int kind);
+};
+
 // CDL or XML for classes written one per file.
-class TExportClassFormatForm : public QDialog {
+class TExportClassFormatForm : public TTwoEntryForm {
     Q_OBJECT
 public:
     explicit TExportClassFormatForm(QWidget *parent = nullptr);
-
-    QGroupBox *rgClassFormat = nullptr;
-    QRadioButton *CDL = nullptr;
-    QRadioButton *XML = nullptr;
-
     // 1 CDL, 2 XML.
-    int Format() const;
-    void SetFormat(int format);
+    int Format() const { return ItemIndex() + 1; }
+    void SetFormat(int format) { SetItemIndex(format == 2 ? 1 : 0); }
 };

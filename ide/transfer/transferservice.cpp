@@ -6,6 +6,7 @@
 #include "core/prompts.h"
 #include "core/vregistry.h"
 #include "ide/classeditor/classworkspace.h"
+#include "ide/interchange/wizards/shellservices.h"
 #include "ide/picker/cachedialog.h"
 
 #include <QFile>
@@ -144,16 +145,7 @@ void TTransferService::forwardLog(const QStringList &log, qsizetype from)
 
 bool TTransferService::PrepareExportFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    // The attribute, not the access: a privileged user could write the file anyway.
-    if (!info.exists() || (info.permissions() & QFileDevice::WriteOwner))
-        return true;
-    if (MessageDlgCentered(QStringLiteral("File '%1' marked as\r\nread-only. Overwrite it anyway?").arg(fileName),
-                           mtConfirmation, mbYesNo, QStringLiteral("Korvel Studio"))
-        != mrYes)
-        return false;
-    QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
-    return true;
+    return TProjectShellServices(&FWorkbench.Server().Connection()).PrepareExportFile(fileName);
 }
 
 QString TTransferService::SafeFileName(const QString &name)

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QDomElement;
 class TClassWorkspace;
@@ -128,14 +129,16 @@ private:
     int showModal(QDialog &dialog);
     int askOverwrite(const QString &message);
     bool pickItems(TCustomCacheDialog &picker);
-    QStringList pickNames(const QString &caption, const QString &okCaption, const QString &filter, int filterIndex,
-                          const QString &preset, QDialog *options, bool &cancelled);
+    // The names picked on the server; none when the picker was cancelled.
+    std::optional<QStringList> pickNames(const QString &caption, const QString &okCaption, const QString &filter,
+                                         int filterIndex, const QString &preset, QDialog *options);
+    void exportDefinitionCommand(bool form);
     void exportItems(int kind, const QStringList &names, int options);
     bool writeItems(int kind, int classFormat, const QString &fileName, const QStringList &names);
     bool writeXML(int kind, const QString &fileName, const QStringList &names);
     TCacheClass *loadedClass(const QString &name);
     void forwardLog(const QStringList &log, qsizetype from);
-    bool importXMLFile(const QString &fileName, bool listShown, int &answer, int &failed, bool &cancelled);
+    bool importXMLFile(const QString &fileName, bool listShown, int &answer, bool &cancelled);
     QString currentClassForExport();
     void addToBlob(int blob, const QByteArray &reference);
     void exportFormDefinitions(int blob, const QString &className);

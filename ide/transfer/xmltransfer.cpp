@@ -38,6 +38,31 @@ QString itemName(const QDomElement &element)
     return element.attribute(QStringLiteral("name"));
 }
 
+// Routines, globals and CSP pages: each element goes to its importer as it is.
+struct ItemImporter {
+    const char *tag;
+    int kind;
+    const char *progress;
+    const char *what;
+    bool (*import)(TMConnect *, const QDomElement &, QStringList *);
+    bool needsName;
+};
+
+const ItemImporter itemImporters[] = {
+    {"Routine", ikRoutine, "Importing Routine: %1", "routine", ImportRoutineXML, true},
+    {"Global", ikGlobal, "Importing Global: %1", "global", ImportGlobalXML, true},
+    {"CSP", ikCSP, "Importing CSP page: %1", "CSP page", ImportCSPXML, false},
+};
+
+const ItemImporter *importerOf(const QString &tag)
+{
+    for (const ItemImporter &importer : itemImporters) {
+        if (tag == QLatin1String(importer.tag))
+            return &importer;
+    }
+    return nullptr;
+}
+
 int itemKind(const QString &tag)
 {
     if (tag == QLatin1String("Routine"))
@@ -124,7 +149,7 @@ void TTransferService::ImportFromXML(const QStringList &files)
         if (answer == mrCancel)
             break;
         try {
-            if (!importXMLFile(fileName, listShown, answer, failed, cancelled))
+            if (!importXMLFile(fileName, listShown, answer, cancelled))
                 ++failed;
         } catch (const std::exception &error) {
             ++failed;
@@ -151,11 +176,9 @@ void TTransferService::ImportFromXML(const QStringList &files)
 
 // One file of the second pass. False when an item failed (the rest of the file is then not
 // imported); cancelled is set when the developer cancelled at a question.
-bool TTransferService::importXMLFile(const QString &fileName, bool listShown, int &answer, int &failed,
-                                     bool &cancelled)
+bool TTransferService::importXMLFile(const QString &fileName, bool listShown, int &answer, bool &cancelled)
 {
     using namespace xmltransfer_p;
-    Q_UNUSED(failed);
     const QDomDocument document = readFile(fileName);
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("Export"))
@@ -175,24 +198,12 @@ bool TTransferService::importXMLFile(const QString &fileName, bool listShown, in
         const QString tag = child.tagName();
         const QString name = itemName(child);
         log.clear();
-        if (tag == QLatin1String("Routine")) {
-            if (name.isEmpty() || !taken(name, ikRoutine))
+        if (const ItemImporter *importer = importerOf(tag)) {
+            if ((importer->needsName && name.isEmpty()) || !taken(name, importer->kind))
                 continue;
-            OutputMessage(QStringLiteral("Importing Routine: %1").arg(name));
-            if (!ImportRoutineXML(connection, child, &log))
-                return failedItem(QStringLiteral("routine"), name);
-        } else if (tag == QLatin1String("Global")) {
-            if (name.isEmpty() || !taken(name, ikGlobal))
-                continue;
-            OutputMessage(QStringLiteral("Importing Global: %1").arg(name));
-            if (!ImportGlobalXML(connection, child, &log))
-                return failedItem(QStringLiteral("global"), name);
-        } else if (tag == QLatin1String("CSP")) {
-            if (!taken(name, ikCSP))
-                continue;
-            OutputMessage(QStringLiteral("Importing CSP page: %1").arg(name));
-            if (!ImportCSPXML(connection, child, &log))
-                return failedItem(QStringLiteral("CSP page"), name);
+            OutputMessage(QString::fromLatin1(importer->progress).arg(name));
+            if (!importer->import(connection, child, &log))
+                return failedItem(QString::fromLatin1(importer->what), name);
         } else if (tag == QLatin1String("Class")) {
             if (!taken(name, ikClass))
                 continue;

@@ -4,30 +4,15 @@
 
 #include "testserver/script/mlist.h"
 #include "testserver/system/blobstore.h"
-#include "testserver/system/rawclient.h"
-#include "testserver/system/testserver.h"
-
-#include <gtest/gtest.h>
+#include "testserver/system/tests/clientfixture.h"
 
 using namespace ts;
 
 namespace globalexim_test {
 namespace {
 
-class GlobalExim : public testing::Test {
+class GlobalExim : public ServerClientTest {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<TestServer>(TestServerOptions{});
-        const std::uint16_t port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        client.quit();
-        server->stop();
-    }
     QByteArray call(const QByteArray &label, qint64 blob, const QByteArray &arguments = {})
     {
         return client.eval("$$" + label + "^%ZGLEXIM(" + QByteArray::number(blob) + arguments + ")");
@@ -39,9 +24,6 @@ protected:
             out << v.toBytes();
         return out;
     }
-
-    std::unique_ptr<TestServer> server;
-    RawClient client;
 };
 
 } // namespace
