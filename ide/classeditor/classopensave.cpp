@@ -422,3 +422,69 @@ void TClassWorkspace::DeleteTreeNode(TClassTreeNode *node)
     MarkClassModified(classNode, true);
     FPages->SetPagesModified(false);
 }
+
+// ---- Imported classes --------------------------------------------------------------------------------
+
+TCacheClass *TClassWorkspace::PutImportedClass(std::unique_ptr<TCacheClass> incoming)
+{
+    const QString name = incoming->ClassName();
+    // The name comes from a file: it reaches the server only when it is a class name.
+    if (!classopensave_p::isClassName(name))
+        throw EDravexUserError(QStringLiteral("\"%1\" is not a valid class name.").arg(name));
+    prepareClass(*incoming);
+    incoming->Loaded = true;
+    incoming->Modified = true;
+
+    // The old class leaves the catalogue and the explorer for the time of the save, but is kept.
+    std::unique_ptr<TCacheClass> previous;
+    bool previousForm = false;
+    if (TCacheClass *existing = FCache.FindClass(name)) {
+        const QString existingName = existing->ClassName();
+        if (existingName == FCurrentClassName) {
+            FCurrentClassName.clear();
+            FCurrentClassNode = nullptr;
+        }
+        forgetMembersOf(*existing);
+        if (TClassTreeNode *node = ClassTree->ClassNode(existingName))
+            ClassTree->DeleteNode(node);
+        previousForm = FCache.FormClassNames.contains(existingName);
+        if (previousForm)
+            FCache.FormClassNames.removeOne(existingName);
+        previous = FCache.RemoveClass(existingName);
+    }
+    const bool form = incoming->IsFormClass();
+    TCacheClass *cls = FCache.AddClassToCache(std::move(incoming));
+    if (form)
+        FCache.FormClassNames.append(name);
+
+    auto addNode = [this](TCacheClass *shown) {
+        if (!IsClassVisible(*shown))
+            return;
+        TClassTreeNode *node = ClassTree->AddClassTreeNode(nullptr, shown, NodeImage::Class, NodeKind::Class);
+        ClassTree->BuildClassNodeChildren(node);
+    };
+    auto restore = [&] {
+        FCache.RemoveClass(name);
+        if (form)
+            FCache.FormClassNames.removeOne(name);
+        if (!previous)
+            return;
+        if (previousForm)
+            FCache.FormClassNames.append(previous->ClassName());
+        addNode(FCache.AddClassToCache(std::move(previous)));
+    };
+    try {
+        SaveServerClass(name);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    if (cls->Modified) {
+        restore();
+        throw EDravexUserError(QStringLiteral("Error while saving class!"));
+    }
+    if (previous && previous->Modified)
+        lifecycle().UnlockOnServer(previous->ClassName(), ObjectKind::Class);
+    addNode(cls);
+    return cls;
+}

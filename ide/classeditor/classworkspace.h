@@ -109,6 +109,12 @@ public:
     void DeleteTreeNode(TClassTreeNode *node);
     // Whether the server has a compiled class of that name.
     bool ClassExists(const QString &className);
+    // Puts a class read from a file into the catalogue and saves it, replacing a cached class of
+    // the same name. The new class is stored before the old one leaves: when the save fails or
+    // is refused, the old class is back in the catalogue and the explorer as it was and
+    // EDravexUserError is raised, so a failing import loses nothing. The class's node is added
+    // when the explorer's filters show the class. Answers the class now in the catalogue.
+    TCacheClass *PutImportedClass(std::unique_ptr<TCacheClass> incoming);
 
     // ---- New class and compile options ---------------------------------------------------------------
     void miNewClassClick();

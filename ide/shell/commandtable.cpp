@@ -42,15 +42,15 @@ const QList<TCommandDecl> &CommandTable()
         {"mmiCloseAll", "File1", "Close All", "", "|Closes all opened items.", 0, "", cfNone, -1},
         {"miProjectClose", "File1", "Close Project", "", "", 1052, "", cfNone, -1},
         // File > Import
-        {"miImportXML", "miImport", "&XML...", "", "|Imports items from XML file.", 0, "", cfNone, -1},
-        {"miImportClassDefinition", "miImport", "&Class Definition...", "", "|Imports Class Definition from CDL file.", 1023, "", cfNone, -1},
-        {"miImportDFM", "miImport", "&External...", "", "|Imports Form Definition from DFM or TXT file.", 1023, "", cfNone, -1},
+        {"miImportXML", "miImport", "&XML...", "", "|Imports items from XML file.", 0, "miImportXMLClick", cfNone, -1},
+        {"miImportClassDefinition", "miImport", "&Class Definition...", "", "|Imports Class Definition from CDL file.", 1023, "miImportClassDefinitionClick", cfNone, -1},
+        {"miImportDFM", "miImport", "&External...", "", "|Imports Form Definition from DFM or TXT file.", 1023, "miImportDFMClick", cfNone, -1},
         {"miProjectImport", "miImport", "Project...", "", "|Imports Project.", 1055, "", cfNone, -1},
         // File > Export
         {"miProjectExport", "miExport", "Project...", "", "|Exports the opened Project.", 1054, "", cfNone, -1},
-        {"miExporttoXML", "miExport", "Export Selected...", "", "|Exports the selected item.", 0, "", cfNone, -1},
-        {"miExportClassDefinition", "miExport", "Class Definition ...", "", "", 0, "", cfHidden, -1},
-        {"miExportFormDefinition", "miExport", "Form Definition...", "", "", 0, "", cfHidden, -1},
+        {"miExporttoXML", "miExport", "Export Selected...", "", "|Exports the selected item.", 0, "miExporttoXMLClick", cfNone, -1},
+        {"miExportClassDefinition", "miExport", "Class Definition ...", "", "", 0, "miExportClassDefinitionClick", cfHidden, -1},
+        {"miExportFormDefinition", "miExport", "Form Definition...", "", "", 0, "miExportFormDefinitionClick", cfHidden, -1},
         {"miReconnect", "File1", "&Reconnect...", "", "|Reconnects to another database namespace.", 1025, "", cfSeparator, -1},
         {"miExit", "File1", "E&xit", "", "|Closes application.", 1021, "", cfSeparator, -1},
         // Edit
@@ -67,10 +67,10 @@ const QList<TCommandDecl> &CommandTable()
         {"miEditTabOrder", "Edit1", "Tab O&rder...", "", "|Sets tab order for visual controls on the form.", 1016, "", cfNone, -1},
         // Edit > Delete
         {"mmiDeleteProject", "mmiDelete", "Project...", "", "|Deletes the Project.", 1053, "miProjectDeleteClick", cfNone, -1},
-        {"mmiDeleteClasses", "mmiDelete", "Classes...", "", "|Deletes multiple classes.", 0, "", cfNone, -1},
-        {"mmiDeleteGlobals", "mmiDelete", "Globals...", "", "|Deletes multiple globals.", 0, "", cfNone, -1},
-        {"mmiDeleteRoutines", "mmiDelete", "Routines...", "", "|Deletes multiple routines.", 0, "", cfNone, -1},
-        {"mmiDeleteCSPFiles", "mmiDelete", "CSP files...", "", "|Deletes multiple CSP files.", 0, "", cfNone, -1},
+        {"mmiDeleteClasses", "mmiDelete", "Classes...", "", "|Deletes multiple classes.", 0, "mmiDeleteClassesClick", cfNone, -1},
+        {"mmiDeleteGlobals", "mmiDelete", "Globals...", "", "|Deletes multiple globals.", 0, "mmiDeleteGlobalsClick", cfNone, -1},
+        {"mmiDeleteRoutines", "mmiDelete", "Routines...", "", "|Deletes multiple routines.", 0, "mmiDeleteRoutinesClick", cfNone, -1},
+        {"mmiDeleteCSPFiles", "mmiDelete", "CSP files...", "", "|Deletes multiple CSP files.", 0, "mmiDeleteCSPFilesClick", cfNone, -1},
         // Search (Replace sits at position 3, as the main window has always put it)
         {"miFind", "Search1", "&Find...", "Ctrl+F", "|Finds specified string in text of the selected item.", 1066, "", cfNone, -1},
         {"miSearchAgain", "Search1", "&Search Again", "F3", "|Repeats search with parameters used during last search.", 1067, "", cfNone, -1},
@@ -114,8 +114,8 @@ const QList<TCommandDecl> &CommandTable()
         // Build
         {"miRun", "mmiBuild", "&Run", "F9", "|Executes application or selected form.", 1026, "tbRunClick", cfNone, -1},
         {"miCompile", "mmiBuild", "&Compile", "Ctrl+F9", "|Compiles the selected item.", 1020, "tbCompileClick", cfNone, -1},
-        {"miCompileClasses", "Compile1", "Classes...", "", "|Compiles multiple classes.", 0, "", cfNone, -1},
-        {"miCompileRoutines", "Compile1", "Routines...", "", "|Compiles multiple routines.", 0, "", cfNone, -1},
+        {"miCompileClasses", "Compile1", "Classes...", "", "|Compiles multiple classes.", 0, "miCompileClassesClick", cfNone, -1},
+        {"miCompileRoutines", "Compile1", "Routines...", "", "|Compiles multiple routines.", 0, "miCompileRoutinesClick", cfNone, -1},
         // Tools
         {"miOptions", "miTools", "Options...", "", "|Allows you to configure options.", 1043, "", cfNone, -1},
         {"miQueryViewer", "miTools", "&Query Viewer...", "", "|Opens Query Viewer to easily execute and browse queries.", 0, "", cfNone, -1},

@@ -13,6 +13,7 @@
 #include "ide/interchange/wizards/compileoptionsform.h"
 #include "ide/interchange/wizards/openprojectform.h"
 #include "ide/sources/sourceservices.h"
+#include "ide/transfer/transferservice.h"
 #include "platform/crash/crashreporter.h"
 
 #include <QApplication>
@@ -72,6 +73,9 @@ int RunMainBlock()
     auto sources = std::make_unique<TSourceServices>(*mainForm, services->Lifecycle());
     auto insight = std::make_unique<TCodeInsightWiring>(*mainForm, services->Classes(), *sources);
     sources->Install();
+    auto transfer = std::make_unique<TTransferService>(*mainForm, services->Classes(), sources.get());
+    transfer->Install();
+    sources->Globals().ExportGlobals = [t = transfer.get()](const QStringList &names) { t->ExportGlobals(names); };
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -84,6 +88,7 @@ int RunMainBlock()
         // The server is gone already; nothing is left to tell it.
     }
     mainForm->SetSourceWorkspace(nullptr);
+    transfer.reset();
     sources.reset();
     insight.reset();
     services.reset();

@@ -2,8 +2,7 @@
 // by line, writing, and the class methods on folders and files, driven over the wire.
 
 #include "testserver/system/fileclass.h"
-#include "testserver/system/rawclient.h"
-#include "testserver/system/testserver.h"
+#include "testserver/system/tests/clientfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,22 +56,18 @@ TEST(FileSandbox, LinksOutOfTheFolderAreRefused)
 
 namespace {
 
-class FileClassTest : public testing::Test {
+class FileClassTest : public ServerClientTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.isValid());
+        ServerClientTest::SetUp();
+    }
+    TestServerOptions serverOptions() override
+    {
         TestServerOptions o;
         o.sandboxDir = sandbox.path();
-        server = std::make_unique<TestServer>(o);
-        const std::uint16_t port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        client.quit();
-        server->stop();
+        return o;
     }
 
     QString host(const QString &name) const { return sandbox.path() + name; }
@@ -89,8 +84,6 @@ protected:
     }
 
     QTemporaryDir sandbox;
-    std::unique_ptr<TestServer> server;
-    RawClient client;
 };
 
 } // namespace

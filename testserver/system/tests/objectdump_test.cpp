@@ -1,8 +1,7 @@
 // ListAllObjects^%apiOBJ and DumpObject^%apiOBJ over the wire in terminal mode, and the stack
 // levels a client sees: every request runs one level above the dispatcher's own.
 
-#include "testserver/system/rawclient.h"
-#include "testserver/system/testserver.h"
+#include "testserver/system/tests/clientfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +9,8 @@ using namespace ts;
 
 namespace {
 
-class ObjectListingTest : public testing::Test {
+class ObjectListingTest : public ServerClientTest {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<TestServer>(TestServerOptions{});
-        const std::uint16_t port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        client.quit();
-        server->stop();
-    }
     // The terminal output of a "t" request that must succeed.
     QByteArray terminal(const QByteArray &command)
     {
@@ -31,9 +18,6 @@ protected:
         EXPECT_TRUE(r.ok) << r.error.constData();
         return r.terminal;
     }
-
-    std::unique_ptr<TestServer> server;
-    RawClient client;
 };
 
 } // namespace

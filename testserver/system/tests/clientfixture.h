@@ -1,0 +1,32 @@
+#pragma once
+// A test server of its own and one raw client connected to its USER namespace, for the tests
+// that talk to the server over the wire. serverOptions() may change what the server starts with.
+
+#include "testserver/system/rawclient.h"
+#include "testserver/system/testserver.h"
+
+#include <gtest/gtest.h>
+
+namespace ts {
+
+class ServerClientTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TestServer>(serverOptions());
+        const std::uint16_t port = server->start();
+        QString error;
+        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        client.quit();
+        server->stop();
+    }
+    virtual TestServerOptions serverOptions() { return {}; }
+
+    std::unique_ptr<TestServer> server;
+    RawClient client;
+};
+
+} // namespace ts
