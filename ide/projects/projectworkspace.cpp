@@ -145,7 +145,8 @@ bool TProjectWorkspace::ClassExists(const QString &className)
 
 bool TProjectWorkspace::CheckProjectClassInstalled()
 {
-    if (ClassExists(QStringLiteral("%KRVProject")))
+    ClassMode = ClassExists(QStringLiteral("%KRVProject"));
+    if (ClassMode)
         return true;
     userPrompts()->message(QStringLiteral("Could not find %Library.KRVProject class that is required for %1 to work correctly. "
                                           "Please, install and compile %Library.KRVProject class in %CACHELIB namespace.")

@@ -2,6 +2,7 @@
 
 #include "ide/shell/logoform.h"
 #include "ide/shell/mainform.h"
+#include "ide/shell/projectservices.h"
 #include "ide/shell/services.h"
 
 #include "core/errors.h"
@@ -70,6 +71,7 @@ int RunMainBlock()
 
     auto sources = std::make_unique<TSourceServices>(*mainForm);
     sources->Install();
+    auto projects = std::make_unique<TProjectServices>(*mainForm, *sources);
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -81,6 +83,7 @@ int RunMainBlock()
     } catch (const KorvelError &) {
         // The server is gone already; nothing is left to tell it.
     }
+    projects.reset();
     mainForm->SetSourceWorkspace(nullptr);
     sources.reset();
     services.reset();
