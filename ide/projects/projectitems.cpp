@@ -1066,7 +1066,13 @@ void TProjectWorkspace::CreateProjectRoutine(bool hook)
     // the way leaves the old routine where it was rather than no routine at all.
     const QString text = hook ? HookRoutineTemplate() : PrePostTemplate();
     TRoutineStore store(connection(), [this] { return FWorkbench.Server().ServerVersion(); }, nullptr);
-    store.WriteRoutine(name, text.split(QStringLiteral("\r\n")));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (RoutineEditors)
+        RoutineEditors->Store().WriteRoutine(name, lines);
+    else
+        store.WriteRoutine(name, lines);
     if (!FProject->FindRoutine(name)) {
         addRoutineItem(name, false);
     }
