@@ -531,6 +531,9 @@ bool TProjectWorkspace::CompileProjectClasses(TKorvelProject *project)
 void TProjectWorkspace::ProjectClassImported(std::unique_ptr<TCacheClass> cls, TKorvelProject &project, int kind)
 {
     const QString name = ClassNameForServer(cls->ClassName(), FWorkbench.Server().ServerVersion());
+    // The name comes from a file: only a class name goes into the server's commands.
+    if (!IsServerClassName(name))
+        throw EDravexUserError(QStringLiteral("Invalid class name: %1").arg(cls->ClassName()));
     cls->SetClassName(name);
     cls->Loaded = true;
     cls->Modified = true;

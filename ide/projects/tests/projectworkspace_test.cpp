@@ -345,3 +345,25 @@ TEST_F(ProjectsTest, DeletingTheOpenProjectIsRefused)
 
 } // namespace
 } // namespace projectstest
+
+namespace projectstest {
+namespace {
+
+TEST_F(ProjectsTest, ImportedClassReachesTheServerBeforeTheCachedOneIsReplaced)
+{
+    TKorvelProject imported(S("Imported"), false, client->connection.get());
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetClassName(S("Sample.Imported"));
+    workspace->ProjectClassImported(std::move(cls), imported, 5);
+    EXPECT_EQ(client->connection->Eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Sample.Imported\")"), "1");
+    EXPECT_EQ(workbench->classes.reloaded, QStringList{S("Sample.Imported")});
+
+    // A class the server does not take leaves the class workspace's copy alone.
+    auto bad = std::make_unique<TCacheClass>();
+    bad->SetClassName(S("1 Bad"));
+    EXPECT_ANY_THROW(workspace->ProjectClassImported(std::move(bad), imported, 5));
+    EXPECT_EQ(workbench->classes.reloaded, QStringList{S("Sample.Imported")});
+}
+
+} // namespace
+} // namespace projectstest
