@@ -152,6 +152,23 @@ void WriteEditorColors(TVRegistry &settings, const QList<THighlighterColors> &co
     }
 }
 
+void ApplyEditorColors(TCodeEditor &editor, const THighlighterColors &colors)
+{
+    auto *lexer = qobject_cast<TObjectScriptLexer *>(editor.lexer());
+    if (!lexer)
+        return;
+    for (qsizetype style = 0; style < colors.Attributes.size(); ++style) {
+        const THighlightAttribute &a = colors.Attributes[style];
+        lexer->setColor(a.Foreground.isValid() ? a.Foreground : lexer->defaultColor(int(style)), int(style));
+        lexer->setPaper(a.Background.isValid() ? a.Background : lexer->defaultPaper(int(style)), int(style));
+        QFont font = lexer->font(int(style));
+        font.setBold(a.Bold);
+        font.setItalic(a.Italic);
+        font.setUnderline(a.Underline);
+        lexer->setFont(font, int(style));
+    }
+}
+
 QStringList CompileFlagCodes()
 {
     QStringList codes;
@@ -762,6 +779,8 @@ void TOptionsForm::cbHighlightersClick()
     mwEdit->setReadOnly(false);
     mwEdit->setText(QString::fromLatin1(optionsform_p::kSamples[h % 4]));
     mwEdit->setReadOnly(true);
+    if (h == 0)
+        ApplyEditorColors(*mwEdit, FColors[0]);
     const QSignalBlocker quiet(cbxAttrSelect);
     cbxAttrSelect->clear();
     for (const THighlightAttribute &a : std::as_const(FColors[h].Attributes))
@@ -812,6 +831,8 @@ void TOptionsForm::cbxAttrForegroundChange()
     a->Underline = cbStyleUnderLine->isChecked();
     chbxAttrForeground->setChecked(fg == windowText);
     chbxAttrBackground->setChecked(bg == window);
+    if (cbHighlighters->currentIndex() == 0)
+        ApplyEditorColors(*mwEdit, FColors[0]);
     if (OnEditorOptionsChanged)
         OnEditorOptionsChanged();
     mwEdit->update();

@@ -57,6 +57,10 @@ QList<THighlighterColors> DefaultEditorColors();
 void ReadEditorColors(TVRegistry &settings, QList<THighlighterColors> &colors);
 void WriteEditorColors(TVRegistry &settings, const QList<THighlighterColors> &colors);
 
+// Puts the colours and styles of the ObjectScript highlighter onto a code editor's ObjectScript
+// lexer (its styles in attribute order); other lexers are left as they are.
+void ApplyEditorColors(TCodeEditor &editor, const THighlighterColors &colors);
+
 // "c" followed by the codes of the ticked flags in table order; and the flags a text ticks.
 QStringList CompileFlagCodes();
 QString CompileOptionsOf(const QList<bool> &ticked);

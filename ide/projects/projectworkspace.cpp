@@ -61,6 +61,8 @@ TProjectWorkspace::TProjectWorkspace(IWorkbench &workbench, QObject *parent)
     connect(treeProject, &QTreeWidget::currentItemChanged, this, [this] { treeProjectChange(); });
     connect(treeProject, &QTreeWidget::itemDoubleClicked, this, [this] { treeProjectDblClick(); });
     connectPages();
+    FTreeOwned = treeProject;
+    FEditorOwned = nbProject;
 }
 
 TProjectWorkspace::~TProjectWorkspace()
@@ -71,10 +73,10 @@ TProjectWorkspace::~TProjectWorkspace()
         FProject->OnClose = nullptr;
         FProject.reset();
     }
-    if (!treeProject->parent())
-        delete treeProject;
-    if (!nbProject->parent())
-        delete nbProject;
+    if (FTreeOwned && !FTreeOwned->parent())
+        delete FTreeOwned.data();
+    if (FEditorOwned && !FEditorOwned->parent())
+        delete FEditorOwned.data();
 }
 
 void TProjectWorkspace::Install()

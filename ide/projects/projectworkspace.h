@@ -13,6 +13,7 @@
 #include "ide/workbench/workbench.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -175,6 +176,8 @@ private:
     TNewLocaleForm *FNewLocale;
     TStringResourceForm *FStringResource;
     bool FFilling = false;
+    // The tree and the editor belong to the window they are put into; until then, to this.
+    QPointer<QWidget> FTreeOwned, FEditorOwned;
 
     TMConnect &connection();
     bool pick(TCustomCacheDialog &picker);

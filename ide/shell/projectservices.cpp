@@ -5,6 +5,7 @@
 #include "core/vregistry.h"
 #include "ide/projects/optionsform.h"
 #include "ide/projects/projectworkspace.h"
+#include "ide/sources/codeeditor.h"
 #include "ide/sources/sourceservices.h"
 #include "ide/workbench/filtercontrol.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QActionGroup>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -35,6 +37,13 @@ TProjectServices::TProjectServices(TMainForm &form, TSourceServices &sources)
         for (const char *name : {"GlobalTreeView", "AsStringMemo", "AsListMemo"}) {
             if (QWidget *widget = form.findChild<QWidget *>(QString::fromLatin1(name)))
                 widget->setFont(font);
+        }
+    };
+    // Colour changes show in the open routine editors at once (and go back with Cancel).
+    FOptions->OnEditorOptionsChanged = [this, &sources] {
+        for (int i = 0; i < sources.Routines().RoutinesControl()->count(); ++i) {
+            if (TCodeEditor *editor = sources.Routines().TabEditor(i))
+                ApplyEditorColors(*editor, FOptions->Colors().value(0));
         }
     };
     form.SetCommandHandler(QStringLiteral("miOptionsClick"), [this] { miOptionsClick(); });

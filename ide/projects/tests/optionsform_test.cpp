@@ -5,6 +5,7 @@
 
 #include "core/prompts.h"
 #include "core/vregistry.h"
+#include "ide/sources/codeeditor.h"
 #include "ide/sources/codetemplates.h"
 
 #include <QCheckBox>
@@ -179,6 +180,8 @@ TEST_F(OptionsTest, CancelPutsBackColoursTemplatesAndFonts)
     ASSERT_EQ(templates->ListOfLanguage(0).size(), 2);
     EXPECT_EQ(templates->ListOfLanguage(0)[1].Code, S("w 1"));
     EXPECT_NE(form->Colors(), before);
+    // The sample editor shows the colour at once.
+    EXPECT_EQ(form->mwEdit->lexer()->color(2), QColor(1, 2, 3));
 
     form->Button2Click();
     EXPECT_EQ(form->Colors(), before);
