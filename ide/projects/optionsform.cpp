@@ -2,6 +2,7 @@
 
 #include "core/prompts.h"
 #include "core/vregistry.h"
+#include "ide/interchange/wizards/compileoptionsform.h"
 #include "ide/sources/codeeditor.h"
 #include "ide/sources/codetemplates.h"
 
@@ -31,40 +32,28 @@
 namespace optionsform_p {
 namespace {
 
-struct TFlagDecl {
-    const char *box;
-    const char *caption;
-    const char *code;
-};
-
-const TFlagDecl kFlags[] = {
-    {"cba", "Include application classes", "a"},
-    {"cbb", "Include sub classes", "b"},
-    {"cbd", "Display", "d"},
-    {"cbe", "Delete extent", "e"},
-    {"cbf", "Force a compilation even when classes instances are in use", "f"},
-    {"cbh", "Generate help", "h"},
-    {"cbk", "Keep source", "k"},
-    {"cbl", "Use lock while compilation classes", "l"},
-    {"cbp", "Include percent classes", "p"},
-    {"cbq", "SQL-only compilation", "q"},
-    {"cbr", "Recursive.  It means include all the classes that are dependency predecessors", "r"},
-    {"cbs", "Include system classes", "s"},
-    {"cbu", "Update only.  It means do not compile classes that are up-to-date", "u"},
-    {"cbv", "Keep objects valid", "v"},
-    {"cby", "Include classes that are related to the current class in the way that they either reference to or are "
-            "referenced by the current class in SQL usage",
-     "y"},
-    {"cbo1", "Optimize ..Property to i%Property where possible", "o1"},
-    {"cbo2", "Optimize calls within this class, no incremental compile support", "o2"},
-    {"cbo3", "Optimize calls within this class and to system classes", "o3"},
-};
-
 QCheckBox *box(QWidget *parent, const char *name, const QString &caption)
 {
     auto *b = new QCheckBox(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// A font's caption, its sample panel and its "Change..." button in one row.
+QHBoxLayout *fontRow(QWidget *page, const QString &caption, const char *panelName, const char *buttonName, QLabel *&panel,
+                     QPushButton *&button)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption, page));
+    panel = new QLabel(page);
+    panel->setObjectName(QString::fromLatin1(panelName));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setMinimumWidth(200);
+    button = new QPushButton(QStringLiteral("Change..."), page);
+    button->setObjectName(QString::fromLatin1(buttonName));
+    row->addWidget(panel, 1);
+    row->addWidget(button);
+    return row;
 }
 
 QString colorText(const QColor &color)
@@ -172,8 +161,8 @@ void ApplyEditorColors(TCodeEditor &editor, const THighlighterColors &colors)
 QStringList CompileFlagCodes()
 {
     QStringList codes;
-    for (const auto &f : optionsform_p::kFlags)
-        codes << QString::fromLatin1(f.code);
+    for (const auto &f : TCompileOptionsForm::FlagTable())
+        codes << QString::fromLatin1(f.letters);
     return codes;
 }
 
@@ -528,7 +517,7 @@ QWidget *TOptionsForm::compilePage()
     auto *layout = new QVBoxLayout(page);
     auto *group = new QGroupBox(QStringLiteral("Compile Flags"), page);
     auto *groupLayout = new QVBoxLayout(group);
-    for (const auto &f : optionsform_p::kFlags) {
+    for (const auto &f : TCompileOptionsForm::FlagTable()) {
         QCheckBox *b = optionsform_p::box(group, f.box, QString::fromLatin1(f.caption));
         b->setToolTip(b->text());
         CompileBoxes << b;
@@ -543,17 +532,9 @@ QWidget *TOptionsForm::codeEditorPage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    auto *fontRow = new QHBoxLayout;
-    fontRow->addWidget(new QLabel(QStringLiteral("Code Editor Font:"), page));
-    pnlCodeEditorFont = new QLabel(page);
-    pnlCodeEditorFont->setObjectName(QStringLiteral("pnlCodeEditorFont"));
-    pnlCodeEditorFont->setFrameShape(QFrame::StyledPanel);
-    pnlCodeEditorFont->setMinimumWidth(200);
-    auto *fontButton = new QPushButton(QStringLiteral("Change..."), page);
-    fontButton->setObjectName(QStringLiteral("FontBtn"));
-    fontRow->addWidget(pnlCodeEditorFont, 1);
-    fontRow->addWidget(fontButton);
-    layout->addLayout(fontRow);
+    QPushButton *fontButton = nullptr;
+    layout->addLayout(optionsform_p::fontRow(page, QStringLiteral("Code Editor Font:"), "pnlCodeEditorFont", "FontBtn",
+                                             pnlCodeEditorFont, fontButton));
     auto *source = new QGroupBox(QStringLiteral(" Source Options "), page);
     auto *form = new QFormLayout(source);
     cbAutoIndentMode = optionsform_p::box(source, "cbAutoIndentMode", QStringLiteral("&Auto Indent Mode"));
@@ -576,17 +557,9 @@ QWidget *TOptionsForm::globalEditorPage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    auto *fontRow = new QHBoxLayout;
-    fontRow->addWidget(new QLabel(QStringLiteral("Global Editor Font:"), page));
-    pnlGlobalEditorFont = new QLabel(page);
-    pnlGlobalEditorFont->setObjectName(QStringLiteral("pnlGlobalEditorFont"));
-    pnlGlobalEditorFont->setFrameShape(QFrame::StyledPanel);
-    pnlGlobalEditorFont->setMinimumWidth(200);
-    auto *fontButton = new QPushButton(QStringLiteral("Change..."), page);
-    fontButton->setObjectName(QStringLiteral("Button3"));
-    fontRow->addWidget(pnlGlobalEditorFont, 1);
-    fontRow->addWidget(fontButton);
-    layout->addLayout(fontRow);
+    QPushButton *fontButton = nullptr;
+    layout->addLayout(optionsform_p::fontRow(page, QStringLiteral("Global Editor Font:"), "pnlGlobalEditorFont", "Button3",
+                                             pnlGlobalEditorFont, fontButton));
     auto *form = new QFormLayout;
     FetchEdit = new QSpinBox(page);
     FetchEdit->setObjectName(QStringLiteral("FetchEdit"));

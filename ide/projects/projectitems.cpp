@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -95,6 +96,12 @@ void TProjectWorkspace::connectPages()
     connect(e->edtProjectName, &QLineEdit::textChanged, this, [this] { edtProjectNameChange(); });
     connect(e->edtTitle, &QLineEdit::textChanged, this, [this] { edtTitleChange(); });
     connect(e->edtHelpFile, &QLineEdit::textChanged, this, [this] { edtHelpFileChange(); });
+    connect(e->sbSelectHelpFile, &QToolButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(nbProject, QStringLiteral("Select help file"),
+                                                          nbProject->edtHelpFile->text());
+        if (!file.isEmpty())
+            nbProject->edtHelpFile->setText(file);
+    });
     connect(e->edtLogoTime, &QLineEdit::textChanged, this, [this] { edtLogoTimeChange(); });
     connect(e->cmbMainIcon, &QComboBox::activated, this, [this] { cmbMainIconChange(); });
     connect(e->cmbDefLocale, &QComboBox::activated, this, [this] { cmbDefLocaleChange(); });
@@ -221,6 +228,15 @@ void TProjectWorkspace::FillProjectSettingsPage()
     FFilling = wasFilling;
 }
 
+bool TProjectWorkspace::beginFieldWrite()
+{
+    // Filling the page writes nothing back; a user's edit is a change of the project.
+    if (FFilling || !FProject)
+        return false;
+    MarkProjectModified();
+    return true;
+}
+
 void TProjectWorkspace::edtProjectNameChange()
 {
     if (FFilling || !FProject)
@@ -235,49 +251,43 @@ void TProjectWorkspace::edtProjectNameChange()
 
 void TProjectWorkspace::edtTitleChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->Title = nbProject->edtTitle->text();
 }
 
 void TProjectWorkspace::edtHelpFileChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->HelpFile = nbProject->edtHelpFile->text();
 }
 
 void TProjectWorkspace::cmbMainIconChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->Icon = projectitems_p::fieldOfCombo(nbProject->cmbMainIcon);
 }
 
 void TProjectWorkspace::cmbDefLocaleChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->Locale = projectitems_p::fieldOfCombo(nbProject->cmbDefLocale);
 }
 
 void TProjectWorkspace::cmbLogoImageChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->LogoImage = projectitems_p::fieldOfCombo(nbProject->cmbLogoImage);
 }
 
 void TProjectWorkspace::edtLogoTimeChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     bool ok = false;
     const int value = nbProject->edtLogoTime->text().toInt(&ok);
     FProject->LogoTime = ok ? value : -1;
@@ -285,17 +295,15 @@ void TProjectWorkspace::edtLogoTimeChange()
 
 void TProjectWorkspace::cbSingleInstanceClick()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->SingleInstance = nbProject->cbSingleInstance->isChecked();
 }
 
 void TProjectWorkspace::cmbMainFormChange()
 {
-    if (FFilling || !FProject)
+    if (!beginFieldWrite())
         return;
-    MarkProjectModified();
     FProject->MainForm = nbProject->cmbMainForm->currentText();
 }
 

@@ -25,7 +25,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -61,6 +64,7 @@ TProjectWorkspace::TProjectWorkspace(IWorkbench &workbench, QObject *parent)
     connect(treeProject, &QTreeWidget::currentItemChanged, this, [this] { treeProjectChange(); });
     connect(treeProject, &QTreeWidget::itemDoubleClicked, this, [this] { treeProjectDblClick(); });
     connectPages();
+    installTreeMenu();
     FTreeOwned = treeProject;
     FEditorOwned = nbProject;
 }
@@ -693,6 +697,59 @@ void TProjectWorkspace::treeProjectDblClick()
         break;
     default: break;
     }
+}
+
+void TProjectWorkspace::installTreeMenu()
+{
+    auto *menu = new QMenu(treeProject);
+    menu->setObjectName(QStringLiteral("pmProject"));
+    const struct {
+        const char *name;
+        const char *caption;
+        void (TProjectWorkspace::*method)();
+    } items[] = {
+        {"pmiAddClass", "Add classes...", &TProjectWorkspace::pmiAddClassClick},
+        {"pmiNewFolder", "New Folder", &TProjectWorkspace::pmiNewFolderClick},
+        {"pmiDeletefolder", "Delete Folder", &TProjectWorkspace::pmiDeleteFolderClick},
+        {"pmiAddInclude", "Add Includes...", &TProjectWorkspace::pmiAddIncludeClick},
+        {"pmiAddRoutine", "Add Routines...", &TProjectWorkspace::pmiAddRoutineClick},
+        {"pmiAddGlobal", "Add Globals...", &TProjectWorkspace::pmiAddGlobalClick},
+        {"pmiAddCSP", "Add CSP pages...", &TProjectWorkspace::pmiAddCSPClick},
+        {"pmiDeleteProjectItem", "Delete...", &TProjectWorkspace::pmiDeleteProjectItemClick},
+    };
+    for (const auto &item : items) {
+        QAction *action = menu->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, [this, m = item.method] { (this->*m)(); });
+    }
+    treeProject->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeProject, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint &at) {
+        // Nothing to offer without a selection or while the project is shown read-only.
+        if (!FProject || !treeProject->currentItem() || FWorkbench.ObjectLifecycle().IsCurrentObjectLocked())
+            return;
+        const bool folder = TProjectTree::NodeKind(treeProject->currentItem()) == ProjectNode::Folder;
+        menu->findChild<QAction *>(QStringLiteral("pmiDeletefolder"))->setEnabled(folder);
+        menu->findChild<QAction *>(QStringLiteral("pmiAddCSP"))->setVisible(FWorkbench.Server().ServerVersion() > 3);
+        menu->popup(treeProject->viewport()->mapToGlobal(at));
+    });
+    treeProject->installEventFilter(this);
+}
+
+bool TProjectWorkspace::eventFilter(QObject *watched, QEvent *event)
+{
+    // Delete removes the selected item; Insert adds one of the selected kind.
+    if (watched == treeProject && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete) {
+            pmiDeleteProjectItemClick();
+            return true;
+        }
+        if (key == Qt::Key_Insert) {
+            FWorkbench.RunHandler(QStringLiteral("tbNewClick"));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TProjectWorkspace::pmiNewFolderClick()

@@ -168,6 +168,9 @@ public:
     bool PrepareExportFile(const QString &fileName) override;
     bool RoutineExists(const QString &routineName) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     IWorkbench &FWorkbench;
     std::unique_ptr<TKorvelProject> FProject;
@@ -189,5 +192,7 @@ private:
     void selectComboText(QComboBox *combo, const QString &text);
     void fillItemCombo(QComboBox *combo, const QStringList &names, const QString &selected);
     void reapplyClassFilter();
+    bool beginFieldWrite();
+    void installTreeMenu();
     void connectPages();
 };

@@ -5,6 +5,9 @@
 
 #include "core/errors.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -363,6 +366,28 @@ TEST_F(ProjectsTest, ImportedClassReachesTheServerBeforeTheCachedOneIsReplaced)
     bad->SetClassName(S("1 Bad"));
     EXPECT_ANY_THROW(workspace->ProjectClassImported(std::move(bad), imported, 5));
     EXPECT_EQ(workbench->classes.reloaded, QStringList{S("Sample.Imported")});
+}
+
+} // namespace
+} // namespace projectstest
+
+namespace projectstest {
+namespace {
+
+TEST_F(ProjectsTest, DeleteKeyInTheTreeRemovesTheItemAndInsertAddsOne)
+{
+    openDemo();
+    workspace->AddItems(ProjectNode::Globals, {S("^Gone.glb")});
+    select(ProjectNode::Global, S("^Gone"));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(&tree(), &del);
+    EXPECT_EQ(project().FindGlobal(S("^Gone")), nullptr);
+
+    bool added = false;
+    workbench->SetCommandHandler(S("tbNewClick"), [&added] { added = true; });
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(&tree(), &insert);
+    EXPECT_TRUE(added);
 }
 
 } // namespace
