@@ -3,6 +3,7 @@
 #include "ide/shell/logoform.h"
 #include "ide/shell/mainform.h"
 #include "ide/shell/codeinsight.h"
+#include "ide/shell/projectservices.h"
 #include "ide/shell/services.h"
 
 #include "core/errors.h"
@@ -76,6 +77,7 @@ int RunMainBlock()
     auto transfer = std::make_unique<TTransferService>(*mainForm, services->Classes(), sources.get());
     transfer->Install();
     sources->Globals().ExportGlobals = [t = transfer.get()](const QStringList &names) { t->ExportGlobals(names); };
+    auto projects = std::make_unique<TProjectServices>(*mainForm, *sources);
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -87,6 +89,7 @@ int RunMainBlock()
     } catch (const KorvelError &) {
         // The server is gone already; nothing is left to tell it.
     }
+    projects.reset();
     mainForm->SetSourceWorkspace(nullptr);
     transfer.reset();
     sources.reset();
