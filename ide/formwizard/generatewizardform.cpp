@@ -1,0 +1,47 @@
+#include "ide/formwizard/generatewizardform.h"
+
+#include "core/classnames.h"
+#include "core/vregistry.h"
+#include "ide/classmodel/cacheclass.h"
+#include "ide/designer/dfmanalyzer.h"
+
+#include <QLineEdit>
+
+TCacheClass *CreateWizardFormClass(IFormWizardHost &host, const TWizardForm &wizard)
+{
+    const bool optimized = host.Settings().Get(QStringLiteral("GenerateOptimizedInitialization")).toBool();
+    TDFMAnalyzer analyzer(wizard.Design, true, optimized);
+    const int version = host.ServerVersion();
+    TCacheClass *cls = host.CreateClass(ClassNameForServer(wizard.FormClassName, version),
+                                        ClassNameForServer(QStringLiteral("%TMFormClass"), version));
+    if (!cls)
+        return nullptr;
+    analyzer.GenerateFormCode(*cls, true);
+    QStringList warnings;
+    for (const TDFMWarning &warning : analyzer.Warnings())
+        warnings.append(warning.Text);
+    host.ShowWarnings(warnings);
+
+    cls->IsForm = true;
+    cls->SetDesignBytes(wizard.Design);
+    const QString formalSpec = QStringLiteral("%1:%2").arg(QStringLiteral("ObjectRef"), wizard.DataClassName);
+    TCacheMethod *load = cls->AddMethod(QStringLiteral("LoadObjectData"));
+    load->FormalSpec = formalSpec;
+    load->Implementation = wizard.LoadCode;
+    TCacheMethod *save = cls->AddMethod(QStringLiteral("SaveObjectData"));
+    save->FormalSpec = formalSpec;
+    save->Implementation = wizard.SaveCode;
+    cls->Modified = true;
+    host.FormClassCreated(*cls);
+    return cls;
+}
+
+int GenerateWizardForm(IFormWizardHost &host, TWizardForm &wizard)
+{
+    wizard.edtFormClassName->clear();
+    const int result = wizard.exec();
+    if (result != QDialog::Accepted)
+        return result;
+    CreateWizardFormClass(host, wizard);
+    return result;
+}
