@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-TCacheClass *CreateWizardFormClass(IFormWizardHost &host, const TWizardForm &wizard)
+TCacheClass *CreateWizardFormClass(IFormWizardHost &host, const TFormWizardForm &wizard)
 {
     const bool optimized = host.Settings().Get(QStringLiteral("GenerateOptimizedInitialization")).toBool();
     TDFMAnalyzer analyzer(wizard.Design, true, optimized);
@@ -36,7 +36,7 @@ TCacheClass *CreateWizardFormClass(IFormWizardHost &host, const TWizardForm &wiz
     return cls;
 }
 
-int GenerateWizardForm(IFormWizardHost &host, TWizardForm &wizard)
+int GenerateWizardForm(IFormWizardHost &host, TFormWizardForm &wizard)
 {
     wizard.edtFormClassName->clear();
     const int result = wizard.exec();

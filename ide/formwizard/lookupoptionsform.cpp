@@ -2,6 +2,7 @@
 
 #include "core/classnames.h"
 #include "core/errors.h"
+#include "core/objectholder.h" // SplitCommaText
 #include "core/prompts.h"
 
 #include <QComboBox>
@@ -31,34 +32,6 @@ void selectText(QComboBox *box, const QString &text)
 
 } // namespace
 } // namespace lookupoptionsform_p
-
-QStringList SplitCommaText(const QString &text)
-{
-    QStringList items;
-    QString current;
-    bool quoted = false;
-    bool any = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            any = true;
-            continue;
-        }
-        if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(' '))) {
-            if (any || c == QLatin1Char(','))
-                items.append(current);
-            current.clear();
-            any = false;
-            continue;
-        }
-        current.append(c);
-        any = true;
-    }
-    if (any)
-        items.append(current);
-    items.removeAll(QString());
-    return items;
-}
 
 TLookupOptionsForm::TLookupOptionsForm(IFormWizardHost &host, QWidget *parent) : QDialog(parent), FHost(host)
 {

@@ -47,6 +47,3 @@ private:
     void fillQueryClasses();
     IFormWizardHost &FHost;
 };
-
-// The items of a comma text: commas separate items, as do blanks outside double quotes.
-QStringList SplitCommaText(const QString &text);

@@ -1,5 +1,5 @@
 #pragma once
-// TWizardForm: the form wizard's six pages. Page1 picks the data class and names the new form
+// TFormWizardForm (the form wizard dialog): the form wizard's six pages. Page1 picks the data class and names the new form
 // class; Page3 ticks properties in a tree (objects expand on demand); Page4 orders the fields
 // (and a group's sub-fields); Page5 sets each field's caption, width, reference and lookup;
 // Page6 holds the layout options; Page7 finishes. Finish builds the form and leaves its design
@@ -30,11 +30,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-class TWizardForm : public QDialog {
+class TFormWizardForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TWizardForm(IFormWizardHost &host, QWidget *parent = nullptr);
-    ~TWizardForm() override;
+    explicit TFormWizardForm(IFormWizardHost &host, QWidget *parent = nullptr);
+    ~TFormWizardForm() override;
 
     // Results, read after the dialog closed with OK.
     QByteArray Design;
@@ -143,6 +143,7 @@ private:
     void setSubtreeState(QTreeWidgetItem *node, int state);
     void recompute(QTreeWidgetItem *node);
     void editEntry(TPropData *entry);
+    bool isDataTypeClass(const QString &name) const;
     TPropData *entryOf(const QListWidget *list, int row) const;
     void swapRows(QListWidget *list, int row, int other);
 

@@ -1,4 +1,4 @@
-#include "ide/formwizard/wizardform.h"
+#include "ide/formwizard/formwizardform.h"
 
 #include "core/errors.h"
 #include "core/prompts.h"
@@ -128,7 +128,7 @@ void runGuarded(F &&handler)
 } // namespace
 } // namespace wizardform_p
 
-TWizardForm::TWizardForm(IFormWizardHost &host, QWidget *parent) : QDialog(parent), FHost(host)
+TFormWizardForm::TFormWizardForm(IFormWizardHost &host, QWidget *parent) : QDialog(parent), FHost(host)
 {
     setObjectName(QStringLiteral("WizardForm"));
     setWindowTitle(QStringLiteral("Form Wizard"));
@@ -136,9 +136,9 @@ TWizardForm::TWizardForm(IFormWizardHost &host, QWidget *parent) : QDialog(paren
     setFixedSize(564, 352);
 }
 
-TWizardForm::~TWizardForm() = default;
+TFormWizardForm::~TFormWizardForm() = default;
 
-void TWizardForm::buildPages()
+void TFormWizardForm::buildPages()
 {
     using namespace wizardform_p;
     using wizardform_p::runGuarded;
@@ -411,13 +411,13 @@ void TWizardForm::buildPages()
 
 // ---- Showing and navigation -------------------------------------------------------------------------
 
-void TWizardForm::showEvent(QShowEvent *event)
+void TFormWizardForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TWizardForm::FormShow()
+void TFormWizardForm::FormShow()
 {
     FVisibleClasses.clear();
     FDataTypeClasses.clear();
@@ -437,19 +437,19 @@ void TWizardForm::FormShow()
     edtFormClassName->setFocus();
 }
 
-QString TWizardForm::CurrentPageName() const
+QString TFormWizardForm::CurrentPageName() const
 {
     return NB->currentWidget() ? NB->currentWidget()->objectName() : QString();
 }
 
-void TWizardForm::ShowPage(const QString &name)
+void TFormWizardForm::ShowPage(const QString &name)
 {
     if (QWidget *page = NB->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
         NB->setCurrentWidget(page);
     pageChanged();
 }
 
-void TWizardForm::pageChanged()
+void TFormWizardForm::pageChanged()
 {
     const int index = NB->currentIndex();
     const bool last = index == NB->count() - 1;
@@ -460,7 +460,7 @@ void TWizardForm::pageChanged()
     btnCancel->setDefault(last);
 }
 
-void TWizardForm::btnBackClick()
+void TFormWizardForm::btnBackClick()
 {
     const QString page = CurrentPageName();
     if (page == QLatin1String("Page3")) {
@@ -472,7 +472,7 @@ void TWizardForm::btnBackClick()
         ShowPage(QStringLiteral("Page%1").arg(digit - 1));
 }
 
-void TWizardForm::btnNextClick()
+void TFormWizardForm::btnNextClick()
 {
     const QString page = CurrentPageName();
     if (page == QLatin1String("Page1"))
@@ -487,13 +487,13 @@ void TWizardForm::btnNextClick()
         ShowPage(QStringLiteral("Page7"));
 }
 
-void TWizardForm::btnCancelClick()
+void TFormWizardForm::btnCancelClick()
 {
     if (ConfirmYesNo(QStringLiteral("Are you sure you want to exit Form Wizard?"), QStringLiteral("Form Wizard")))
         reject();
 }
 
-void TWizardForm::btnHelpClick()
+void TFormWizardForm::btnHelpClick()
 {
     const QString topic = QCoreApplication::applicationDirPath() + QStringLiteral("/Documentation/1089.htm");
     if (QFileInfo::exists(topic))
@@ -502,7 +502,7 @@ void TWizardForm::btnHelpClick()
 
 // ---- Page1 -------------------------------------------------------------------------------------------------
 
-void TWizardForm::chooseClasses()
+void TFormWizardForm::chooseClasses()
 {
     const QString formClass = edtFormClassName->text().trimmed();
     if (formClass.isEmpty())
@@ -530,7 +530,7 @@ void TWizardForm::chooseClasses()
 
 // ---- Page3: the property tree ------------------------------------------------------------------------------
 
-void TWizardForm::addPropertyNodes(QTreeWidgetItem *parent, const QString &className, bool embedded)
+void TFormWizardForm::addPropertyNodes(QTreeWidgetItem *parent, const QString &className, bool embedded)
 {
     using namespace wizardform_p;
     for (TCacheProperty *property : FHost.Properties(className)) {
@@ -560,14 +560,14 @@ void TWizardForm::addPropertyNodes(QTreeWidgetItem *parent, const QString &class
         QString type = property->Type;
         if (type == QLatin1String("%CacheString") || type == QLatin1String("%Library.CacheString"))
             type = QStringLiteral("%String");
-        if (!type.isEmpty() && FHost.ClassExists(type) && !FDataTypeClasses.contains(type)) {
+        if (!type.isEmpty() && FHost.ClassExists(type) && !isDataTypeClass(type)) {
             auto *dummy = new QTreeWidgetItem(node, {QLatin1String(kDummyText)});
             dummy->setData(0, RoleDummy, true);
         }
     }
 }
 
-void TWizardForm::treePropsExpanding(QTreeWidgetItem *node)
+void TFormWizardForm::treePropsExpanding(QTreeWidgetItem *node)
 {
     using namespace wizardform_p;
     if (!node || node->childCount() == 0 || !isDummy(node->child(0)))
@@ -579,12 +579,22 @@ void TWizardForm::treePropsExpanding(QTreeWidgetItem *node)
     addPropertyNodes(node, type, true);
 }
 
-int TWizardForm::NodeState(const QTreeWidgetItem *node)
+bool TFormWizardForm::isDataTypeClass(const QString &name) const
+{
+    // The server lists "%Library.String" where a property says "%String", and the other way round.
+    if (FDataTypeClasses.contains(name))
+        return true;
+    if (name.startsWith(QLatin1String("%Library.")))
+        return FDataTypeClasses.contains(QLatin1Char('%') + name.mid(9));
+    return name.startsWith(QLatin1Char('%')) && FDataTypeClasses.contains(QStringLiteral("%Library.") + name.mid(1));
+}
+
+int TFormWizardForm::NodeState(const QTreeWidgetItem *node)
 {
     return node ? node->data(0, wizardform_p::RoleState).toInt() : 0;
 }
 
-void TWizardForm::setSubtreeState(QTreeWidgetItem *node, int state)
+void TFormWizardForm::setSubtreeState(QTreeWidgetItem *node, int state)
 {
     using namespace wizardform_p;
     // A node that still holds only its placeholder is never ticked.
@@ -598,7 +608,7 @@ void TWizardForm::setSubtreeState(QTreeWidgetItem *node, int state)
     }
 }
 
-void TWizardForm::recompute(QTreeWidgetItem *node)
+void TFormWizardForm::recompute(QTreeWidgetItem *node)
 {
     using namespace wizardform_p;
     bool anyOn = false;
@@ -618,7 +628,7 @@ void TWizardForm::recompute(QTreeWidgetItem *node)
     node->setCheckState(0, state == NodeChecked ? Qt::Checked : state == NodePartly ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-void TWizardForm::ToggleNode(QTreeWidgetItem *node)
+void TFormWizardForm::ToggleNode(QTreeWidgetItem *node)
 {
     using namespace wizardform_p;
     if (!node || node == FRoot || isDummy(node))
@@ -636,7 +646,7 @@ void TWizardForm::ToggleNode(QTreeWidgetItem *node)
         recompute(up);
 }
 
-bool TWizardForm::eventFilter(QObject *watched, QEvent *event)
+bool TFormWizardForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (treeProps && watched == treeProps->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -659,7 +669,7 @@ bool TWizardForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TWizardForm::collectFields()
+void TFormWizardForm::collectFields()
 {
     using namespace wizardform_p;
     FFields.clear();
@@ -696,14 +706,14 @@ void TWizardForm::collectFields()
 
 // ---- Page4: order -------------------------------------------------------------------------------------------
 
-TPropData *TWizardForm::entryOf(const QListWidget *list, int row) const
+TPropData *TFormWizardForm::entryOf(const QListWidget *list, int row) const
 {
     if (row < 0 || row >= list->count())
         return nullptr;
     return static_cast<TPropData *>(list->item(row)->data(Qt::UserRole).value<void *>());
 }
 
-void TWizardForm::swapRows(QListWidget *list, int row, int other)
+void TFormWizardForm::swapRows(QListWidget *list, int row, int other)
 {
     if (row < 0 || other < 0 || row >= list->count() || other >= list->count())
         return;
@@ -715,7 +725,7 @@ void TWizardForm::swapRows(QListWidget *list, int row, int other)
     list->setCurrentRow(other);
 }
 
-void TWizardForm::lbFieldsClick()
+void TFormWizardForm::lbFieldsClick()
 {
     const int row = lbFields->currentRow();
     TPropData *entry = row >= 0 && row < FFields.size() ? nullptr : nullptr;
@@ -733,14 +743,14 @@ void TWizardForm::lbFieldsClick()
     }
 }
 
-void TWizardForm::sbFieldUpClick()
+void TFormWizardForm::sbFieldUpClick()
 {
     const int row = lbFields->currentRow();
     if (row > 0)
         swapRows(lbFields, row, row - 1);
 }
 
-void TWizardForm::sbFieldDownClick()
+void TFormWizardForm::sbFieldDownClick()
 {
     const int row = lbFields->currentRow();
     if (row >= 0 && row + 1 < lbFields->count())
@@ -762,7 +772,7 @@ TPropData *groupNamed(const TPropDataList &fields, const QString &path)
 } // namespace
 } // namespace wizardform_p
 
-void TWizardForm::sbArrayFieldUpClick()
+void TFormWizardForm::sbArrayFieldUpClick()
 {
     TPropData *group = lbFields->currentItem() ? wizardform_p::groupNamed(FFields, lbFields->currentItem()->text()) : nullptr;
     const int row = lbArrayFields->currentRow();
@@ -772,7 +782,7 @@ void TWizardForm::sbArrayFieldUpClick()
     swapRows(lbArrayFields, row, row - 1);
 }
 
-void TWizardForm::sbArrayFieldDownClick()
+void TFormWizardForm::sbArrayFieldDownClick()
 {
     TPropData *group = lbFields->currentItem() ? wizardform_p::groupNamed(FFields, lbFields->currentItem()->text()) : nullptr;
     const int row = lbArrayFields->currentRow();
@@ -782,7 +792,7 @@ void TWizardForm::sbArrayFieldDownClick()
     swapRows(lbArrayFields, row, row + 1);
 }
 
-void TWizardForm::takeOrder()
+void TFormWizardForm::takeOrder()
 {
     TPropDataList ordered;
     for (int i = 0; i < lbFields->count(); ++i) {
@@ -812,7 +822,7 @@ void TWizardForm::takeOrder()
 
 // ---- Page5: appearance ---------------------------------------------------------------------------------------
 
-void TWizardForm::lbDFieldsClick()
+void TFormWizardForm::lbDFieldsClick()
 {
     TPropData *entry = entryOf(lbDFields, lbDFields->currentRow());
     if (entry && entry->IsGroup && !entry->SubFields.isEmpty()) {
@@ -833,13 +843,13 @@ void TWizardForm::lbDFieldsClick()
     editEntry(entry);
 }
 
-void TWizardForm::lbDArrayFieldsClick()
+void TFormWizardForm::lbDArrayFieldsClick()
 {
     if (lbDArrayFields->isVisible() || lbDArrayFields->count() > 0)
         editEntry(entryOf(lbDArrayFields, lbDArrayFields->currentRow()));
 }
 
-void TWizardForm::editEntry(TPropData *entry)
+void TFormWizardForm::editEntry(TPropData *entry)
 {
     FEdited = entry;
     FLoadingEntry = true;
@@ -857,7 +867,7 @@ void TWizardForm::editEntry(TPropData *entry)
     btnLookupOptions->setEnabled(cbIsLookup->isChecked());
 }
 
-void TWizardForm::cbIsReferenceClick()
+void TFormWizardForm::cbIsReferenceClick()
 {
     if (FEdited && !FLoadingEntry)
         FEdited->IsReference = cbIsReference->isChecked();
@@ -866,7 +876,7 @@ void TWizardForm::cbIsReferenceClick()
         w->setEnabled(reference);
 }
 
-void TWizardForm::cmbDRClassnameChange(bool byUser)
+void TFormWizardForm::cmbDRClassnameChange(bool byUser)
 {
     const QString cls = cmbDRClassname->currentText();
     {
@@ -876,8 +886,7 @@ void TWizardForm::cmbDRClassnameChange(bool byUser)
             for (TCacheProperty *property : FHost.Properties(cls)) {
                 if (property->Name.startsWith(QLatin1Char('%')) || property->Collection != ckNone)
                     continue;
-                if (!property->Type.isEmpty() && !FDataTypeClasses.contains(property->Type)
-                    && property->Type != QLatin1String("%String") && property->Type != QLatin1String("%Integer"))
+                if (!property->Type.isEmpty() && !isDataTypeClass(property->Type))
                     continue;
                 cmbDRFieldname->addItem(property->Name);
             }
@@ -892,19 +901,19 @@ void TWizardForm::cmbDRClassnameChange(bool byUser)
     cmbDRFieldname->setCurrentIndex(cmbDRFieldname->findText(FEdited->RefFieldName));
 }
 
-void TWizardForm::cmbDRFieldnameChange()
+void TFormWizardForm::cmbDRFieldnameChange()
 {
     if (FEdited && !FLoadingEntry)
         FEdited->RefFieldName = cmbDRFieldname->currentText();
 }
 
-void TWizardForm::edtDFieldnameChange()
+void TFormWizardForm::edtDFieldnameChange()
 {
     if (FEdited && !FLoadingEntry)
         FEdited->DisplayName = edtDFieldname->text();
 }
 
-void TWizardForm::edtDFieldWidthChange()
+void TFormWizardForm::edtDFieldWidthChange()
 {
     if (!FEdited || FLoadingEntry)
         return;
@@ -913,14 +922,14 @@ void TWizardForm::edtDFieldWidthChange()
     FEdited->DisplayWidth = ok ? width : 121;
 }
 
-void TWizardForm::cbIsLookupClick()
+void TFormWizardForm::cbIsLookupClick()
 {
     if (FEdited && !FLoadingEntry)
         FEdited->IsLookup = cbIsLookup->isChecked();
     btnLookupOptions->setEnabled(cbIsLookup->isChecked());
 }
 
-void TWizardForm::btnLookupOptionsClick()
+void TFormWizardForm::btnLookupOptionsClick()
 {
     if (!FEdited || !RunLookupOptions)
         return;
@@ -931,7 +940,7 @@ void TWizardForm::btnLookupOptionsClick()
 
 // ---- Page6 and Finish ----------------------------------------------------------------------------------------
 
-void TWizardForm::loadOptions()
+void TFormWizardForm::loadOptions()
 {
     TWizardOptions o;
     o.Load(FHost.Settings());
@@ -950,7 +959,7 @@ void TWizardForm::loadOptions()
     cbBooleanFields->setChecked(o.BooleanFields);
 }
 
-TWizardOptions TWizardForm::PageOptions() const
+TWizardOptions TFormWizardForm::PageOptions() const
 {
     TWizardOptions o;
     o.LabelPlacement = rbLabelTop->isChecked() ? 1 : 0;
@@ -966,7 +975,7 @@ TWizardOptions TWizardForm::PageOptions() const
     return o;
 }
 
-void TWizardForm::Finish()
+void TFormWizardForm::Finish()
 {
     const TWizardOptions options = PageOptions();
     options.Save(FHost.Settings());
