@@ -3,7 +3,11 @@
 #include "core/classnames.h"
 #include "core/vregistry.h"
 #include "ide/classmodel/cacheclass.h"
+#include "ide/classeditor/classworkspace.h"
+#include "ide/classeditor/newclassform.h"
 #include "ide/designer/dfmanalyzer.h"
+#include "ide/formwizard/lookupoptionsform.h"
+#include "ide/workbench/workbench.h"
 
 #include <QLineEdit>
 
@@ -44,4 +48,32 @@ int GenerateWizardForm(IFormWizardHost &host, TFormWizardForm &wizard)
         return result;
     CreateWizardFormClass(host, wizard);
     return result;
+}
+
+TFormWizardService::TFormWizardService(TClassWorkspace &classes, IWorkbench &workbench)
+    : FHost(std::make_unique<TWorkspaceWizardHost>(classes, workbench)),
+      FWizard(std::make_unique<TFormWizardForm>(*FHost, workbench.MainWindow()))
+{
+    TWorkspaceWizardHost *host = FHost.get();
+    QWidget *parent = FWizard.get();
+    FWizard->RunLookupOptions = [host, parent](TWizardQuery &query) {
+        TLookupOptionsForm form(*host, parent);
+        form.QueryClass = query.QueryClass;
+        form.QueryName = query.QueryName;
+        form.IdField = query.IdField;
+        form.LookupField = query.QueryFields;
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        query = {form.QueryClass, form.QueryName, form.IdField, form.LookupField};
+        return true;
+    };
+    workbench.SetCommandHandler(QStringLiteral("miFormWizardClick"), [this] { GenerateWizardForm(); });
+    classes.NewClassForm().RunWizard = [this] { return GenerateWizardForm() == QDialog::Accepted; };
+}
+
+TFormWizardService::~TFormWizardService() = default;
+
+int TFormWizardService::GenerateWizardForm()
+{
+    return ::GenerateWizardForm(*FHost, *FWizard);
 }

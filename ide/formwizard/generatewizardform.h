@@ -6,6 +6,8 @@
 
 #include "ide/formwizard/formwizardform.h"
 
+#include <memory>
+
 class TCacheClass;
 
 // Creates the class from a wizard that closed with OK. The generator's warnings replace the
@@ -16,3 +18,20 @@ TCacheClass *CreateWizardFormClass(IFormWizardHost &host, const TFormWizardForm 
 // Runs the wizard (the new class name emptied first) and, on OK, creates the class. Answers the
 // wizard's result (QDialog::Accepted when a class was made).
 int GenerateWizardForm(IFormWizardHost &host, TFormWizardForm &wizard);
+
+class IWorkbench;
+class TClassWorkspace;
+
+// The wizard in the development environment: one dialog for the program's life, run by the
+// command "miFormWizardClick" and by the new-class dialog's "&Wizard..." button.
+class TFormWizardService {
+public:
+    TFormWizardService(TClassWorkspace &classes, IWorkbench &workbench);
+    ~TFormWizardService();
+    int GenerateWizardForm();
+    TFormWizardForm &Wizard() { return *FWizard; }
+
+private:
+    std::unique_ptr<TWorkspaceWizardHost> FHost;
+    std::unique_ptr<TFormWizardForm> FWizard;
+};

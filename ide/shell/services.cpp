@@ -8,6 +8,7 @@
 #include "ide/classeditor/designtexthost.h"
 #include "ide/classeditor/objectlifecycle.h"
 #include "ide/designer/designerservice.h"
+#include "ide/formwizard/generatewizardform.h"
 #include "ide/interchange/project.h"
 
 
@@ -84,11 +85,13 @@ TIdeServices::TIdeServices(TMainForm &form)
     form.SetObjectLifecycle(lifecycle);
     form.SetReadOnlyPanelHandler([lifecycle] { lifecycle->ToggleObjectLock(); });
     classes->Install();
+    FFormWizard = std::make_unique<TFormWizardService>(*classes, form);
 }
 
 TIdeServices::~TIdeServices()
 {
     FForm.SetReadOnlyPanelHandler(nullptr);
+    FFormWizard.reset();
     FClasses.reset();
     FDesignHost.reset();
     FForm.SetObjectLifecycle(nullptr);

@@ -10,6 +10,7 @@ class IClassDesignHost;
 class TClassWorkspace;
 class TMainForm;
 class TClassObjectLifecycle;
+class TFormWizardService;
 
 class TIdeServices {
 public:
@@ -26,4 +27,5 @@ private:
     std::unique_ptr<TClassObjectLifecycle> FLifecycle;
     std::unique_ptr<TClassWorkspace> FClasses;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
+    std::unique_ptr<TFormWizardService> FFormWizard;
 };
