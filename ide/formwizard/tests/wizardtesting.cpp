@@ -10,6 +10,21 @@
 
 namespace wizardtest {
 
+void DeclareWizardSettings(TVRegistry &settings)
+{
+    // The wizard's settings as the development environment declares them.
+    const struct {
+        const char *name, *value;
+        TRegEntryType type;
+    } entries[] = {{"BooleanFields", "1", etBool},        {"LabelColor", "0", etInteger},
+                   {"LabelPlacement", "0", etInteger},    {"FieldsPlacement", "1", etInteger},
+                   {"LBCaptions", "Add,Edit,Delete", etString}, {"LBVPosition", "0", etInteger},
+                   {"LBHPosition", "1", etInteger},       {"MBCaptions", "OK,Cancel", etString},
+                   {"MBPosition", "0", etInteger},        {"ListControl", "1", etInteger}};
+    for (const auto &e : entries)
+        settings.AddEntry(QLatin1String(e.name), QStringLiteral("FormWizard"), QLatin1String(e.value), e.type);
+}
+
 ServerWizardHost::ServerWizardHost(TMConnect &connection) : FConnection(connection)
 {
     Cache.ServerVersion = [] { return 5; };
@@ -22,17 +37,7 @@ ServerWizardHost::ServerWizardHost(TMConnect &connection) : FConnection(connecti
         cls->LoadClassFromServer(false);
         cls->Loaded = true;
     };
-    // The wizard's settings as the development environment declares them.
-    const struct {
-        const char *name, *value;
-        TRegEntryType type;
-    } entries[] = {{"BooleanFields", "1", etBool},        {"LabelColor", "0", etInteger},
-                   {"LabelPlacement", "0", etInteger},    {"FieldsPlacement", "1", etInteger},
-                   {"LBCaptions", "Add,Edit,Delete", etString}, {"LBVPosition", "0", etInteger},
-                   {"LBHPosition", "1", etInteger},       {"MBCaptions", "OK,Cancel", etString},
-                   {"MBPosition", "0", etInteger},        {"ListControl", "1", etInteger}};
-    for (const auto &e : entries)
-        FSettings.AddEntry(QLatin1String(e.name), QStringLiteral("FormWizard"), QLatin1String(e.value), e.type);
+    DeclareWizardSettings(FSettings);
     ClassRows();
 }
 

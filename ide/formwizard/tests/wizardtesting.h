@@ -50,6 +50,9 @@ private:
     TVRegistry FSettings;
 };
 
+// The wizard's settings as the development environment declares them, with their defaults.
+void DeclareWizardSettings(TVRegistry &settings);
+
 // The tree node of the property path ("Home.Street") below the wizard's root; null when none.
 QTreeWidgetItem *treeNode(TFormWizardForm &wizard, const QString &path);
 
