@@ -97,6 +97,7 @@ void TLookupOptionsForm::fillQueryClasses()
     QStringList classes = FHost.DerivedClasses(base);
     classes.removeAll(base);
     lookupoptionsform_p::setSorted(cmbQueryClass, classes);
+    cmbQueryClass->setCurrentIndex(-1);
 }
 
 void TLookupOptionsForm::FormShow()
