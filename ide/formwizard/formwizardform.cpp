@@ -728,7 +728,7 @@ void TFormWizardForm::swapRows(QListWidget *list, int row, int other)
 void TFormWizardForm::lbFieldsClick()
 {
     const int row = lbFields->currentRow();
-    TPropData *entry = row >= 0 && row < FFields.size() ? nullptr : nullptr;
+    TPropData *entry = nullptr;
     for (const auto &field : FFields) {
         if (row >= 0 && field->Path == lbFields->item(row)->text())
             entry = field.get();

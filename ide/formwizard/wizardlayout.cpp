@@ -282,9 +282,10 @@ TWizardBuilder::Extent TWizardBuilder::placeGroup(FormObject &form, const TPropD
         QRect rect(x, y + labelHeight() + 1, field.DisplayWidth, ListHeight);
         list.setProperty(QStringLiteral("TabOrder"), num(FTabOrder++));
         const QString C = list.name;
+        // The control is referred to by index: adding buttons may move the form's children.
         const size_t at = form.children.size() - 1;
         // Plain lists get their buttons below, on the right, whatever the options say.
-        const bool made = addListButtons(form, form.children[at], rect, false, false);
+        const bool made = addListButtons(form, rect, false, false);
         setBounds(form.children[at], rect.left(), rect.top(), rect.width(), rect.height());
         FLoadCode.append(QStringLiteral(" d ..%1.Items.Clear()").arg(C));
         FLoadCode.append(QStringLiteral(" n NextItem s NextItem=\"\""));
@@ -317,7 +318,7 @@ TWizardBuilder::Extent TWizardBuilder::placeGroup(FormObject &form, const TPropD
     const QString C = control.name;
     const size_t at = form.children.size() - 1;
     QRect rect(x, y, width, ListHeight);
-    const bool made = addListButtons(form, form.children[at], rect, FOptions.LBVPosition == 1, FOptions.LBHPosition == 0);
+    const bool made = addListButtons(form, rect, FOptions.LBVPosition == 1, FOptions.LBHPosition == 0);
     setBounds(form.children[at], rect.left(), rect.top(), rect.width(), rect.height());
     if (listView) {
         FLoadCode.append(QStringLiteral(" d ..%1.Items.BeginUpdate()").arg(C));
@@ -337,9 +338,8 @@ TWizardBuilder::Extent TWizardBuilder::placeGroup(FormObject &form, const TPropD
     return {width, ListHeight + (made ? 29 : 0)};
 }
 
-bool TWizardBuilder::addListButtons(FormObject &form, FormObject &control, QRect &rect, bool top, bool left)
+bool TWizardBuilder::addListButtons(FormObject &form, QRect &rect, bool top, bool left)
 {
-    Q_UNUSED(control);
     const QStringList captions = SplitWizardCaptions(FOptions.LBCaptions);
     const int n = int(captions.size());
     if (n == 0)
@@ -352,7 +352,6 @@ bool TWizardBuilder::addListButtons(FormObject &form, FormObject &control, QRect
         buttonTop = rect.top() + rect.height() + 4;
     }
     const int start = left ? rect.left() : rect.left() + rect.width() - n * ButtonWidth - n * 4 + 4;
-    // The control is referred to by index: adding buttons may move the form's children.
     for (int i = 0; i < n; ++i) {
         FormObject &button = addComponent(form, QStringLiteral("CButton"), QStringLiteral("btn") + captions.at(i),
                                           QStringLiteral("Button%1"), FButtonCounter);

@@ -119,7 +119,7 @@ private:
     Extent placeGroup(FormObject &form, const TPropData &field, int x, int y);
     // Adds the list buttons around the control's rectangle (which moves down when the buttons
     // stand on top); true when any was made.
-    bool addListButtons(FormObject &form, FormObject &control, QRect &rect, bool top, bool left);
+    bool addListButtons(FormObject &form, QRect &rect, bool top, bool left);
     void addFormButtons(FormObject &form);
     FormObject &addLabel(FormObject &form, const TPropData &field, int x, int y);
     // A component named first, or by the fallback pattern with its counter when the first name
