@@ -115,7 +115,7 @@ TEST_F(DesignerEditors, AMasterWithoutFieldsGivesAnEmptyList)
     EXPECT_TRUE(MasterFieldsChoice(b.doc(), detail).Fields.isEmpty());
     TDesignDialogs::Exec = [](QDialog &) { return int(QDialog::Accepted); };
     editor(detail, "MasterFields")->Edit();
-    EXPECT_EQ(stored(detail, "MasterFields"), QStringLiteral("<none>")); // empty text is the default
+    EXPECT_EQ(stored(detail, "MasterFields"), QString());
 }
 
 TEST_F(DesignerEditors, ColumnCountPortAndLogicalName)
