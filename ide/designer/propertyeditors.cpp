@@ -1,5 +1,7 @@
 #include "ide/designer/propertyeditors.h"
 
+#include "ide/designer/designereditors.h"
+
 #include "ide/designer/dfmanalyzer.h"
 #include "ide/designer/dfmresources.h"
 #include "ide/designer/designstream.h"
@@ -779,7 +781,11 @@ void TNamePropertyEditor::SetValue(const QString &text)
 
 TPropertyEditorRegistry &TPropertyEditorRegistry::instance()
 {
-    static TPropertyEditorRegistry registry;
+    static TPropertyEditorRegistry registry = [] {
+        TPropertyEditorRegistry made;
+        RegisterKorvelDesignerEditors(made);
+        return made;
+    }();
     return registry;
 }
 

@@ -8,6 +8,7 @@
 #include "ide/classeditor/designtexthost.h"
 #include "ide/classpages/classpages.h"
 #include "ide/designer/designerservice.h"
+#include "ide/formwizard/generatewizardform.h"
 #include "ide/interchange/project.h"
 #include "ide/lifecycle/objectlifecycle.h"
 
@@ -69,12 +70,14 @@ TIdeServices::TIdeServices(TMainForm &form)
     classes->Install();
     FClassPages = std::make_unique<TClassEditorPages>(*classes);
     FClassPages->Install();
+    FFormWizard = std::make_unique<TFormWizardService>(*classes, form);
 }
 
 TIdeServices::~TIdeServices()
 {
     FForm.SetReadOnlyPanelHandler(nullptr);
     FClassPages.reset();
+    FFormWizard.reset();
     FClasses.reset();
     FDesignHost.reset();
     FForm.SetObjectLifecycle(nullptr);

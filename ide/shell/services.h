@@ -12,6 +12,7 @@ class TClassEditorPages;
 class TClassWorkspace;
 class TMainForm;
 class TObjectLifecycle;
+class TFormWizardService;
 
 class TIdeServices {
 public:
@@ -30,4 +31,5 @@ private:
     std::unique_ptr<TClassWorkspace> FClasses;
     std::unique_ptr<TClassEditorPages> FClassPages;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
+    std::unique_ptr<TFormWizardService> FFormWizard;
 };

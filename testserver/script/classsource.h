@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace ts {
 
@@ -18,6 +19,7 @@ struct ClassSourceProperty {
     bool multiDimensional = false;
     bool calculated = false;
     bool transient = false;
+    QByteArray collection;        // "list" or "array" for a collection property, "" for one value
 };
 
 struct ClassSourceMethod {
@@ -33,6 +35,13 @@ struct ClassSourceParameter {
     QByteArray value;
 };
 
+// Where a persistent class keeps its objects: ^DataLocation(id) is a $LIST whose positions the
+// storage names (position 1 is the class name, kept empty).
+struct ClassSourceStorage {
+    QByteArray dataLocation;                        // "^Sample.PersonD"
+    QList<std::pair<int, QByteArray>> positions;    // (position, property)
+};
+
 struct ClassSource {
     QByteArray name;
     QList<QByteArray> superClasses;   // in declaration order; the first is the primary one
@@ -41,6 +50,8 @@ struct ClassSource {
     QList<ClassSourceMethod> methods;
     QList<ClassSourceParameter> parameters;
     bool abstract = false;
+    // A persistent class with a default storage: its objects open and save through it.
+    std::optional<ClassSourceStorage> storage;
     // Changes whenever the stored definition changes (a save, a compile, a delete).
     QByteArray stamp;
 };

@@ -250,5 +250,7 @@ std::shared_ptr<ScriptObject> scriptObject(const Value &value);
 
 // Registers %SYSTEM.Status, %Exception.* and the base object classes.
 void registerSystemClasses(NativeRegistry &registry);
+// %Library.ListOfDataTypes and %Library.ListOfObjects (listclasses.cpp).
+void registerListClasses(NativeRegistry &registry);
 
 } // namespace ts

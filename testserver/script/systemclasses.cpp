@@ -108,6 +108,7 @@ void registerSystemClasses(NativeRegistry &registry)
     registry.addClass(ClassDef("%Library.SystemBase"));
     registerStatus(registry);
     registerExceptions(registry);
+    registerListClasses(registry);
 
     ClassDef version("%SYSTEM.Version");
     version.classMethod("GetVersion", [](MethodCall &call) { return Value(call.process.versionText()); });

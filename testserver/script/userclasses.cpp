@@ -86,6 +86,101 @@ MethodFn failingMethod(const MError &error)
     return [error](MethodCall &) -> Value { throw error; };
 }
 
+// A type that holds plain values: a "%" class of the library (%String, %Integer ...) or none.
+bool userClassHoldsValues(const QByteArray &type)
+{
+    return type.isEmpty() || (type.startsWith('%') && !type.startsWith("%TM"));
+}
+
+// A global name without subscripts ("^Sample.PersonD"): what a default storage may name.
+bool userStorageGlobalOk(const QByteArray &location)
+{
+    if (location.size() < 2 || location.at(0) != '^')
+        return false;
+    for (qsizetype i = 1; i < location.size(); ++i) {
+        const char c = location.at(i);
+        const bool ok = Scanner::isAlpha(c) || (i > 1 && (Scanner::isDigit(c) || c == '.')) || (i == 1 && c == '%');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The object's id lives beside its properties, under a name no property can have.
+const QByteArray kUserObjectIdKey = QByteArrayLiteral("%%Id");
+
+// %OpenId, %Save, %Id and %ExistsId of a persistent class with a default storage: an object is
+// the $LIST at ^DataLocation(id), one position a property (a list property as a $LIST of its
+// items). The code runs in the interpreter, like the class's own methods.
+template <class Parse>
+void addUserStorageMethods(ClassDef &cls, const ClassSource &source, Parse &parse)
+{
+    const ClassSourceStorage &storage = *source.storage;
+    if (!userStorageGlobalOk(storage.dataLocation))
+        return;
+    QHash<QByteArray, QByteArray> collections;
+    for (const ClassSourceProperty &p : source.properties)
+        collections.insert(p.name, p.collection);
+    const QByteArray global = storage.dataLocation;
+    int last = 1;
+    QHash<int, QByteArray> byPosition;
+    for (const auto &[position, property] : storage.positions) {
+        if (position < 2 || position > 1000 || !isFormalName(property) || !collections.contains(property))
+            continue;
+        byPosition.insert(position, property);
+        last = qMax(last, position);
+    }
+    QList<QByteArray> load{" q:($g(id)=\"\")||'$d(" + global + "(id)) \"\"",
+                           " n o,d,l,i s o=##class(" + source.name + ").%New(),d=$g(" + global + "(id))"};
+    QList<QByteArray> store{" n d,l,k s d=$lb(\"\")"};
+    for (int position = 2; position <= last; ++position) {
+        const QByteArray property = byPosition.value(position);
+        const QByteArray at = QByteArray::number(position);
+        if (property.isEmpty()) {
+            store.append(" s d=d_$lb(\"\")");
+            continue;
+        }
+        if (collections.value(property) == "list") {
+            load.append(" s l=$lg(d," + at + ") f i=1:1:$ll(l) d o." + property + ".Insert($lg(l,i))");
+            store.append(" s l=\"\",k=\"\" f  s k=.." + property + ".Next(k) q:k=\"\"  s l=l_$lb(.." + property + ".GetAt(k))");
+            store.append(" s d=d_$lb(l)");
+        } else if (collections.value(property).isEmpty()) {
+            load.append(" s o." + property + "=$lg(d," + at + ")");
+            store.append(" s d=d_$lb(.." + property + ")");
+        } else {
+            store.append(" s d=d_$lb(\"\")");
+        }
+    }
+    load.append(" q o");
+    store.append(" s:id=\"\" id=$i(" + global + ") s " + global + "(id)=d q id");
+    auto loadCode = parse("zKRVLoad", "id", load);
+    auto storeCode = parse("zKRVStore", "id", store);
+    const QByteArray className = source.name;
+    cls.classMethod("%OpenId", [loadCode, className](MethodCall &call) -> Value {
+        const Value id = call.args.value(0);
+        CallArgs args;
+        args.append(CallArg{id, false, nullptr, {}});
+        const Value made = call.process.callParsed(loadCode, "zKRVLoad", args, true, nullptr, className);
+        if (auto object = scriptObject(made))
+            object->setProperty(kUserObjectIdKey, id);
+        return made;
+    });
+    auto existsCode = parse("zKRVExists", "id", {" q:$g(id)=\"\" 0 q $d(" + global + "(id))>0"});
+    cls.classMethod("%ExistsId", [existsCode, className](MethodCall &call) -> Value {
+        CallArgs args;
+        args.append(CallArg{call.args.value(0), false, nullptr, {}});
+        return call.process.callParsed(existsCode, "zKRVExists", args, true, nullptr, className);
+    });
+    cls.method("%Id", [](MethodCall &call) { return call.self->property(kUserObjectIdKey); });
+    cls.method("%Save", [storeCode, className](MethodCall &call) -> Value {
+        CallArgs args;
+        args.append(CallArg{call.self->property(kUserObjectIdKey), false, nullptr, {}});
+        const Value id = call.process.callParsed(storeCode, "zKRVStore", args, true, call.self->shared_from_this(), className);
+        call.self->setProperty(kUserObjectIdKey, id);
+        return Value(1);
+    });
+}
+
 } // namespace
 
 QByteArray formalListFromSpec(const QByteArray &formalSpec)
@@ -204,6 +299,13 @@ std::shared_ptr<const ClassDef> UserClassResolver::build(Process &process, const
                 return process.callParsed(parsed, label, none, true, object.shared_from_this(), className);
             };
         }
+        if (p.collection == "list" && !p.multiDimensional && p.initialExpression.trimmed().isEmpty()) {
+            const QByteArray listClass = userClassHoldsValues(p.type) ? "%Library.ListOfDataTypes" : "%Library.ListOfObjects";
+            def.initial = [listClass](Process &process, ScriptObject &) {
+                CallArgs none;
+                return process.newObject(listClass, none);
+            };
+        }
         cls.property(std::move(def));
     }
 
@@ -226,6 +328,8 @@ std::shared_ptr<const ClassDef> UserClassResolver::build(Process &process, const
         else
             cls.method(m.name, std::move(fn));
     }
+    if (source.storage)
+        addUserStorageMethods(cls, source, parse);
     return std::make_shared<const ClassDef>(std::move(cls));
 }
 

@@ -59,6 +59,7 @@ ClassSource toSource(const DictData &cls, const QByteArray &stamp)
             prop.multiDimensional = p.field("MultiDimensional").toBool();
             prop.calculated = p.field("Calculated").toBool();
             prop.transient = p.field("Transient").toBool();
+            prop.collection = p.field("Collection").toBytes().toLower();
             s.properties.append(prop);
         }
     }
@@ -83,6 +84,23 @@ ClassSource toSource(const DictData &cls, const QByteArray &stamp)
     if (const auto *list = cls.findList("Parameters")) {
         for (const DictData &p : *list)
             s.parameters.append(ClassSourceParameter{p.name, p.field("Default").toBytes()});
+    }
+    const auto *storages = cls.findList("Storages");
+    if (cls.field("ClassType").toBytes() == "persistent" && storages && !storages->empty()) {
+        const DictData &storage = storages->front();
+        ClassSourceStorage kept;
+        kept.dataLocation = storage.field("DataLocation").toBytes();
+        if (const auto *data = storage.findList("Data")) {
+            for (const DictData &d : *data) {
+                if (!d.field("Subscript").toBytes().isEmpty())
+                    continue;
+                if (const auto *values = d.findList("Values")) {
+                    for (const DictData &v : *values)
+                        kept.positions.append({v.name.toInt(), v.field("Value").toBytes()});
+                }
+            }
+        }
+        s.storage = kept;
     }
     return s;
 }

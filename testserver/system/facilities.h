@@ -36,7 +36,7 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system);
 void registerStreamClasses(NativeRegistry &registry);
 // The class dictionary, both families (dictionary.h).
 void registerDictionary(NativeRegistry &registry, SystemContext &system);
-void registerRuntimeClasses(NativeRegistry &registry);  // runtimeclasses.h
+
 void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); // %Routine, %File, CSP
 void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
 void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)

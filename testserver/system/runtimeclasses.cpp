@@ -723,6 +723,57 @@ Value gridColumnPeer(MethodCall &call, const char *method)
     return peer ? objectValue(*peer) : Value();
 }
 
+// ExecuteQuery() of a list or combo box: runs its Query and refills Items with the lookup field
+// (the first of QueryFields) as text and the ID field, or the row's ID, as object.
+Value executeLookupQuery(MethodCall &call, const LookupQueryRunner &runQuery)
+{
+    Process &process = call.process;
+    const Value self = objectValue(*call.self);
+    const Value query = process.getProperty(self, "Query");
+    if (!scriptObject(query))
+        throw MError("<INVALID OREF>", "Query");
+    const QByteArray className = process.getProperty(query, "QueryClass").toBytes();
+    const QByteArray queryName = process.getProperty(query, "QueryName").toBytes();
+    const QByteArray field = process.getProperty(query, "QueryFields").toBytes().split(',').value(0).trimmed();
+    const QByteArray idField = process.getProperty(query, "IdField").toBytes().trimmed();
+    if (className.isEmpty() || queryName.isEmpty() || field.isEmpty())
+        return Value(errorStatus("The query of the control is not complete"));
+    QByteArray rowSpec;
+    QList<QList<QByteArray>> rows;
+    if (!runQuery || !runQuery(className, queryName, &rowSpec, [&rows](const QList<QByteArray> &row) { rows.append(row); }))
+        return Value(errorStatus("Query " + className + ":" + queryName + " does not exist"));
+    QList<QByteArray> columns;
+    for (const QByteArray &item : rowSpec.split(','))
+        columns.append(item.split(':').value(0).trimmed());
+    auto columnOf = [&columns](const QByteArray &name, int shift) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i + shift;
+        }
+        return -1;
+    };
+    const Value items = process.getProperty(self, "Items");
+    CallArgs none;
+    process.callMethod(items, {}, "Clear", none, false);
+    for (const QList<QByteArray> &row : rows) {
+        // A row one longer than the row spec carries the ID first.
+        const int shift = row.size() == columns.size() + 1 ? 1 : 0;
+        const int text = columnOf(field, shift);
+        int id = idField.isEmpty() ? -1 : columnOf(idField, shift);
+        if (id < 0 && shift)
+            id = 0;
+        CallArgs args;
+        args.append(CallArg{Value(row.value(text)), false, nullptr, {}});
+        if (id >= 0) {
+            args.append(CallArg{Value(row.value(id)), false, nullptr, {}});
+            process.callMethod(items, {}, "AddObject", args, false);
+        } else {
+            process.callMethod(items, {}, "Add", args, false);
+        }
+    }
+    return Value(1);
+}
+
 void registerBindingMacros()
 {
     static std::once_flag once;
@@ -738,7 +789,7 @@ void registerBindingMacros()
 
 } // namespace
 
-void registerRuntimeClasses(NativeRegistry &registry)
+void registerRuntimeClasses(NativeRegistry &registry, LookupQueryRunner runQuery)
 {
     ClassDef persistent("%TMPersistent", "%Library.RegisteredObject");
     persistent.property("Address");
@@ -770,6 +821,20 @@ void registerRuntimeClasses(NativeRegistry &registry)
     component.classMethod("%BindNew", bindNew);
     registry.addClass(std::move(component));
 
+    ClassDef query("%TMQuery", "%Library.RegisteredObject");
+    query.property("QueryClass").property("QueryName").property("QueryFields").property("IdField");
+    query.method("SetMultiProperty", [](MethodCall &call) {
+        const std::vector<Value> names = listArgument(call, 0, "SetMultiProperty names");
+        const std::vector<Value> values = listArgument(call, 1, "SetMultiProperty values");
+        if (values.size() != names.size())
+            throw MError("<PARAMETER>", "SetMultiProperty");
+        const Value self = objectValue(*call.self);
+        for (size_t i = 0; i < names.size(); ++i)
+            call.process.setProperty(self, names[i].toBytes(), values[i].isAbsent() ? Value() : values[i]);
+        return Value(1);
+    });
+    registry.addClass(std::move(query));
+
     for (const WrapperClassRow &row : wrapperClassTable()) {
         const QByteArray wrapper(row.name);
         ClassDef cls('%' + wrapper, '%' + QByteArray(row.base));
@@ -790,6 +855,16 @@ void registerRuntimeClasses(NativeRegistry &registry)
             cls.method("Insert", [](MethodCall &call) { return addGridColumn(call, true); });
             cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });
             cls.method("FindItemID", [](MethodCall &call) { return gridColumnPeer(call, "FindItemID"); });
+        }
+        if (wrapper == "TMListBox" || wrapper == "TMComboBox") {
+            PropertyDef query;
+            query.name = "Query";
+            query.initial = [](Process &process, ScriptObject &) {
+                CallArgs none;
+                return process.newObject("%TMQuery", none);
+            };
+            cls.property(std::move(query));
+            cls.method("ExecuteQuery", [runQuery](MethodCall &call) { return executeLookupQuery(call, runQuery); });
         }
         if (wrapper == "TMFieldDefs")
             cls.method("GetItem", [](MethodCall &call) { return gridColumnPeer(call, "GetItem"); });

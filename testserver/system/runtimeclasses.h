@@ -20,6 +20,7 @@
 #include "testserver/script/objects.h"
 
 #include <QByteArray>
+#include <functional>
 #include <vector>
 
 namespace ts {
@@ -46,7 +47,16 @@ struct SubObjectRow {
 };
 const std::vector<SubObjectRow> &subObjectTable();
 
-void registerRuntimeClasses(NativeRegistry &registry);
+// Runs a class query for the lookup controls' ExecuteQuery: sets the row spec and calls row() once
+// a row (the columns of the row spec; a query that contains the ID may send it first without
+// naming it). False when the class has no such query.
+using LookupQueryRunner = std::function<bool(const QByteArray &className, const QByteArray &queryName,
+                                             QByteArray *rowSpec, const std::function<void(const QList<QByteArray> &row)> &row)>;
+
+// The list and combo boxes keep their query binding (Query: QueryClass, QueryName, QueryFields,
+// IdField) on the server; ExecuteQuery runs it with the runner and refills the control's Items,
+// the lookup field as text and the ID field (or the ID) as each item's object.
+void registerRuntimeClasses(NativeRegistry &registry, LookupQueryRunner runQuery = {});
 // Colour and cursor identifiers ($$$clBtnFace ...) in the system macro table.
 void registerIdentifierMacros();
 

@@ -6,6 +6,7 @@
 #include "testserver/system/dictionary.h"
 #include "testserver/system/facilities.h"
 #include "testserver/system/routineload.h"
+#include "testserver/system/runtimeclasses.h"
 
 #include <algorithm>
 #include <mutex>
@@ -20,7 +21,15 @@ SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile 
     registerQueryFacilities(FRegistry, *this);
     registerStreamClasses(FRegistry);
     registerDictionary(FRegistry, *this);
-    registerRuntimeClasses(FRegistry);
+    registerRuntimeClasses(FRegistry, [this](const QByteArray &cls, const QByteArray &name, QByteArray *rowSpec,
+                                             const std::function<void(const QList<QByteArray> &)> &row) {
+        const auto found = findQuery(cls, name);
+        if (!found)
+            return false;
+        *rowSpec = found->info.rowSpec;
+        found->provider->run(found->info, {}, row);
+        return true;
+    });
     FRegistry.addResolver(std::make_shared<UserClassResolver>(dictionaryClassSource(FStore)));
     registerSourceFacilities(FRegistry, *this);
     registerProjectClass(FRegistry, *this); // after the CSP facilities: replaces their project class
