@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hookroutine.h"
-#include "ide/sources/objectlifecycle.h"
+#include "ide/lifecycle/objectlifecycle.h"
 #include "ide/sources/routineworkspace.h"
 #include "ide/sources/tests/sourcesfixture.h"
 

@@ -35,7 +35,7 @@ protected:
     void start()
     {
         shown();
-        sources = std::make_unique<TSourceServices>(*form);
+        sources = std::make_unique<TSourceServices>(*form, lifecycle());
         sources->Install();
         transfer = std::make_unique<TTransferService>(*form, ws(), sources.get());
         transfer->Install();

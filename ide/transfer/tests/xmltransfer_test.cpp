@@ -71,7 +71,7 @@ TEST_F(XMLTransferTest, ItemsMovedIntoAnEmptyNamespaceExportTheSame)
     auto form2 = std::make_unique<TMainForm>(*dm2);
     auto services2 = std::make_unique<TIdeServices>(*form2);
     form2->FormShow();
-    auto sources2 = std::make_unique<TSourceServices>(*form2);
+    auto sources2 = std::make_unique<TSourceServices>(*form2, services2->Lifecycle());
     sources2->Install();
     auto transfer2 = std::make_unique<TTransferService>(*form2, services2->Classes(), sources2.get());
     script(*transfer2);
