@@ -172,9 +172,10 @@ private:
     }
 
     // ---- Expressions --------------------------------------------------------------------------
-    TfrExpression &expression(const QString &text)
+    // One parse per band and text: the same text in two bands holds two aggregates of its own.
+    TfrExpression &expression(const TfrBand *band, const QString &text)
     {
-        auto &slot = expressions[text];
+        auto &slot = expressions[QString::number(quintptr(band)) + QLatin1Char('\n') + text];
         if (!slot)
             slot = std::make_shared<TfrExpression>(text);
         return *slot;
@@ -185,7 +186,7 @@ private:
         const QStringList parts = ReportExpr::splitLine(line);
         QString out;
         for (qsizetype i = 0; i < parts.size(); ++i)
-            out += (i % 2 == 0) ? parts[i] : ReportExpr::toText(expression(parts[i]).evaluate(*this));
+            out += (i % 2 == 0) ? parts[i] : ReportExpr::toText(expression(printing, parts[i]).evaluate(*this));
         return out;
     }
 
@@ -209,7 +210,7 @@ private:
                 for (const QString &line : memo->Memo) {
                     const QStringList parts = ReportExpr::splitLine(line);
                     for (qsizetype i = 1; i < parts.size(); i += 2) {
-                        TfrExpression &e = expression(parts[i]);
+                        TfrExpression &e = expression(band, parts[i]);
                         for (const TfrExprNode *call : e.aggregates()) {
                             Aggregate a;
                             a.owner = band;
@@ -322,7 +323,11 @@ private:
         if (TfrBand *footer = bandOf(TfrBand::btPageFooter); footer && footer->Visible) {
             y = page->Height - page->BottomMargin - footer->Height;
             colX = page->LeftMargin;
+            if (r.Events.OnBeginBand)
+                r.Events.OnBeginBand(footer);
             emitBand(footer, page->PrintableRect().width());
+            if (r.Events.OnEndBand)
+                r.Events.OnEndBand(footer);
             resetAggregates(footer);
         }
         if (r.Events.OnEndPage)

@@ -8,6 +8,14 @@
 #include <QList>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 class TableSource : public TfrDataSource {
 public:
     TableSource(QStringList fields, QList<QStringList> rows) : FFields(std::move(fields)), FRows(std::move(rows)) {}
