@@ -159,6 +159,9 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMDBDateEdit", "TMDateEdit"},
         {"TMDBRadioGroup", "TMRadioGroup"},
         {"TMDBImage", "TMImage"},
+        {"TMFReport", "TMComponent"},
+        {"TMCompositeReport", "TMFReport"},
+        {"TMFDesigner", "TMComponent"},
     };
     return table;
 }
