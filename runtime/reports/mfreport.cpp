@@ -7,6 +7,7 @@
 #include "platform/report/reportpreview.h"
 #include "platform/report/reporttemplate.h"
 #include "runtime/objects/classbuilder.h"
+#include "runtime/objects/dialogobjects.h"
 #include "runtime/objects/serverstream.h"
 #include "runtime/objects/ventilexception.h"
 
@@ -409,7 +410,16 @@ void TMFReport::PrepareReport()
 
 void TMFReport::ShowPreparedReport()
 {
-    ::ShowPreparedReport(ReportRef(), mfreport_p::windowOf(parent()));
+    // Modal previews run like every modal dialog of the engine (tests answer them).
+    TfrReport &report = ReportRef();
+    auto *form = new TfrPreviewForm(&report, mfreport_p::windowOf(parent()));
+    if (report.ModalPreview) {
+        runModalDialog(*form);
+        delete form;
+    } else {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+    }
 }
 
 void TMFReport::PrintPreparedReport(const QString &pages, int copies)
