@@ -227,7 +227,12 @@ void TfrPreviewForm::setZoom(int zoom)
 {
     FZoom = zoom;
     const QSizeF page = FShown.count() ? FShown.pages.first().size : QSizeF(595, 842);
-    const QSize room = FScroll->viewport()->size() - QSize(2 * TfrPageStrip::Gap, 2 * TfrPageStrip::Gap);
+    // The room inside the scroll area, less a vertical scroll bar, which fitting to the width
+    // would otherwise bring in and then overflow.
+    QSize room = FScroll->size() - QSize(2 * TfrPageStrip::Gap + 2 * FScroll->frameWidth(),
+                                          2 * TfrPageStrip::Gap + 2 * FScroll->frameWidth());
+    if (zoom != ZoomOnePage && zoom != ZoomTwoPages)
+        room.rwidth() -= FScroll->verticalScrollBar()->sizeHint().width();
     FStrip->perRow = zoom == ZoomTwoPages ? 2 : 1;
     double s = 1;
     // Points to pixels at the screen's resolution.

@@ -10,7 +10,9 @@ namespace {
 
 void prepare()
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // A run that takes screenshots (KORVEL_SCREENSHOT) keeps the display it was given.
+    if (!qEnvironmentVariableIsSet("KORVEL_SCREENSHOT"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     std::signal(SIGPIPE, SIG_IGN);
 }
 
