@@ -193,53 +193,11 @@ TfrBand *TfrView::Band() const
     return qobject_cast<TfrBand *>(parent());
 }
 
-namespace reportobjects_p {
-namespace {
-
-template <typename V>
-V *cloneView(const V &source)
-{
-    auto *copy = new V;
-    for (const QString &name : source.propertyNames())
-        copy->setPropertyText(name, source.propertyText(name));
-    return copy;
-}
-
-} // namespace
-} // namespace reportobjects_p
-
-TfrView *TfrView::clone() const
-{
-    return reportobjects_p::cloneView(*this);
-}
-
 void TfrMemoView::SetMemoText(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo = t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
-}
-
-TfrView *TfrMemoView::clone() const
-{
-    return reportobjects_p::cloneView(*this);
-}
-
-TfrView *TfrPictureView::clone() const
-{
-    auto *copy = reportobjects_p::cloneView(*this);
-    copy->Picture = Picture;
-    return copy;
-}
-
-TfrView *TfrLineView::clone() const
-{
-    return reportobjects_p::cloneView(*this);
-}
-
-TfrView *TfrRectView::clone() const
-{
-    return reportobjects_p::cloneView(*this);
 }
 
 TfrView *createView(const QString &kind)

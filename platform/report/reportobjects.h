@@ -85,8 +85,6 @@ public:
     using TfrObject::TfrObject;
     TfrBand *Band() const;
     QRectF Rect() const { return QRectF(Left, Top, Width, Height); }
-    // A new object of the same class with the same settings (and no parent).
-    virtual TfrView *clone() const;
 
     double Left = 0, Top = 0, Width = 100, Height = 16;
     bool Visible = true;
@@ -107,7 +105,6 @@ public:
     enum TAlignment { taLeftJustify, taRightJustify, taCenter };
     Q_ENUM(TAlignment)
     using TfrView::TfrView;
-    TfrView *clone() const override;
     // The lines joined by CR LF; setting splits at CR LF, LF or CR.
     QString MemoText() const { return Memo.join(QStringLiteral("\r\n")); }
     void SetMemoText(const QString &text);
@@ -128,7 +125,6 @@ class TfrPictureView : public TfrView {
     Q_PROPERTY(bool Stretch MEMBER Stretch)
 public:
     using TfrView::TfrView;
-    TfrView *clone() const override;
     QString DataField;
     bool Stretch = true;
     QByteArray Picture;
@@ -139,7 +135,6 @@ class TfrLineView : public TfrView {
     Q_PROPERTY(double LineWidth MEMBER LineWidth)
 public:
     using TfrView::TfrView;
-    TfrView *clone() const override;
     double LineWidth = 1;
 };
 
@@ -148,7 +143,6 @@ class TfrRectView : public TfrView {
     Q_PROPERTY(double LineWidth MEMBER LineWidth)
 public:
     using TfrView::TfrView;
-    TfrView *clone() const override;
     double LineWidth = 1;
 };
 
