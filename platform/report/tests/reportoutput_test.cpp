@@ -145,10 +145,14 @@ TEST(ReportOutput, PreviewZoomsFindsAndReportsClicks)
     TfrPreviewForm preview(report.get());
     preview.resize(800, 600);
     preview.show();
-    // One page fits the window; page width is wider; 100% is the screen's size of a point.
+    // One page fits the window, two pages side by side are smaller, the page width fits without
+    // a horizontal scroll bar, and 100% is the screen's size of a point.
     const double onePage = preview.scale();
+    preview.setZoom(TfrPreviewForm::ZoomTwoPages);
+    EXPECT_LT(preview.scale(), onePage);
     preview.setZoom(TfrPreviewForm::ZoomPageWidth);
-    EXPECT_GT(preview.scale(), onePage);
+    EXPECT_LE(preview.pageStrip()->width(), preview.pageStrip()->parentWidget()->width());
+    EXPECT_GT(preview.pageStrip()->width(), preview.pageStrip()->parentWidget()->width() - 40);
     preview.setZoom(100);
     EXPECT_DOUBLE_EQ(preview.scale(), preview.logicalDpiX() / 72.0);
     // Buttons the report does not name are hidden.
