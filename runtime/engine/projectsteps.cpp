@@ -1,6 +1,7 @@
 #include "runtime/engine/projectsteps.h"
 
 #include "runtime/data/dbwrappers/datawrappers.h"
+#include "runtime/reports/reports.h"
 
 #include "runtime/engine/application.h"
 #include "runtime/engine/dm.h"
@@ -124,6 +125,7 @@ void registerEngineWrappers()
     RegisterClasses<TMApplication>();
     registerChartWrappers();
     registerDataWrappers();
+    registerReportWrappers();
 }
 
 TMApplication &EnsureApplication(TDM &dm, QObject *owner)

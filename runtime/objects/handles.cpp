@@ -36,6 +36,14 @@ int HandleRegistry::acquire(TMComponent *wrapper)
     return handle;
 }
 
+int HandleRegistry::acquireNumber()
+{
+    Registry &r = registry();
+    if (r.next == std::numeric_limits<int>::max())
+        throw EVentilException(QStringLiteral("No more wrapper handles are available"));
+    return r.next++;
+}
+
 void HandleRegistry::release(int handle)
 {
     registry().live.remove(handle);

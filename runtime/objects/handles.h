@@ -26,6 +26,9 @@ public:
     // name no live wrapper.
     static TMComponent *find(int handle);
     static int liveCount();
+    // A fresh number that names no wrapper, for objects the server names by number beside the
+    // wrappers (a report's bands and views), so the two kinds of number never meet.
+    static int acquireNumber();
     // Every live wrapper, in handle order (oldest first).
     static QList<TMComponent *> liveWrappers();
 };

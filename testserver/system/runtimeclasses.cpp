@@ -161,6 +161,9 @@ const std::vector<WrapperClassRow> &wrapperClassTable()
         {"TMDBImage", "TMImage"},
         {"TMDBListBox", "TMListBox"},
         {"TMDBLookupListBox", "TMDBListBox"},
+        {"TMFReport", "TMComponent"},
+        {"TMCompositeReport", "TMFReport"},
+        {"TMFDesigner", "TMComponent"},
     };
     return table;
 }

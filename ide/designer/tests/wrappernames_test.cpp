@@ -29,8 +29,8 @@ QString generatedName(const TDesignClass &cls, const TDesignProperty &p, bool is
         return QString(); // kept by the list control's server class, which runs the query itself
     if (isForm && n == QLatin1String("Visible"))
         return QString(); // written as a comment: the form is shown by the engine
-    if (n == QLatin1String("Data") && cls.InheritsFrom(u"CFReport"))
-        return QString(); // names the report's resource
+    if (n == QLatin1String("Data") && cls.InheritsFrom(u"TfrReport"))
+        return QString(); // names the report's resource (a composite report's is not written)
     if (n == QLatin1String("Bitmap") || n == QLatin1String("ReportForm"))
         return QStringLiteral("Stream") + n;
     if (p.IsDefined())
