@@ -718,6 +718,33 @@ void TProjectWorkspace::AddItems(int sectionKind, const QStringList &names)
     }
 }
 
+bool TProjectWorkspace::AddSourceToProject(TProjectSourceKind kind, const QString &name, const QString &fileName)
+{
+    if (!FProject || name.isEmpty())
+        return false;
+    const auto count = [this] {
+        return FProject->Routines.Count() + FProject->Includes.Count() + FProject->Globals.Count()
+               + FProject->CSPPages.Count();
+    };
+    const auto before = count();
+    switch (kind) {
+    case TProjectSourceKind::Routine:
+        AddItems(name.endsWith(QLatin1String(".INC"), Qt::CaseInsensitive) ? ProjectNode::Includes : ProjectNode::Routines,
+                 {name});
+        break;
+    case TProjectSourceKind::Global: AddItems(ProjectNode::Globals, {name}); break;
+    case TProjectSourceKind::CSP:
+        // A project kept in globals has no place for CSP pages (the add command refuses them too).
+        if (!ClassMode)
+            return false;
+        AddItems(ProjectNode::CSPPages, {name});
+        if (TCSPItem *item = FProject->FindCSP(name); item && !fileName.isEmpty())
+            item->Folder = fileName;
+        break;
+    }
+    return count() != before;
+}
+
 void TProjectWorkspace::pmiDeleteProjectItemClick()
 {
     QTreeWidgetItem *node = treeProject->currentItem();

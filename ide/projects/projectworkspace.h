@@ -68,6 +68,7 @@ public:
     void SaveProjectAs() override;
     int SelectedNodeKind() override;
     void RefreshProject() override;
+    bool AddSourceToProject(TProjectSourceKind kind, const QString &name, const QString &fileName) override;
 
     // ---- Current project
     bool ClassExists(const QString &className);

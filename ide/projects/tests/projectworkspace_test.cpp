@@ -140,6 +140,30 @@ TEST_F(ProjectsTest, AutoCreateListFollowsTheButtonsAndTheVariableQuestion)
     EXPECT_EQ(editor().lwAutoCreate->topLevelItemCount(), 0);
 }
 
+// The source lists' "Add to project" goes through the workbench seam: routines and includes are
+// told apart by their extension, a global gets its "^", and an item already there adds nothing.
+TEST_F(ProjectsTest, SourceListsAddTheirItemsThroughTheWorkbench)
+{
+    IProjectWorkspace &seam = *workspace;
+    EXPECT_FALSE(seam.AddSourceToProject(TProjectSourceKind::Routine, S("A.MAC"), QString())) << "no project open";
+    openDemo();
+    workspace->miProjectSaveClick();
+    ASSERT_FALSE(project().Modified);
+
+    EXPECT_TRUE(seam.AddSourceToProject(TProjectSourceKind::Routine, S("Added.MAC"), QString()));
+    EXPECT_TRUE(project().Modified);
+    EXPECT_NE(tree().FindProjectNode(ProjectNode::Routine, S("Added.MAC")), nullptr);
+    EXPECT_TRUE(seam.AddSourceToProject(TProjectSourceKind::Routine, S("Added.INC"), QString()));
+    EXPECT_NE(project().FindInclude(S("Added.INC")), nullptr);
+    EXPECT_EQ(project().FindRoutine(S("Added.INC")), nullptr);
+    EXPECT_TRUE(seam.AddSourceToProject(TProjectSourceKind::Global, S("Viewed"), QString()));
+    EXPECT_NE(project().FindGlobal(S("^Viewed")), nullptr);
+
+    EXPECT_FALSE(seam.AddSourceToProject(TProjectSourceKind::Routine, S("Added.MAC"), QString()));
+    EXPECT_FALSE(seam.AddSourceToProject(TProjectSourceKind::Global, S("^Viewed"), QString()));
+    EXPECT_FALSE(seam.AddSourceToProject(TProjectSourceKind::Global, QString(), QString()));
+}
+
 TEST_F(ProjectsTest, ItemsAddedAndRemovedSurviveSaveAndReload)
 {
     openDemo();
