@@ -112,6 +112,39 @@ void notFound(const QString &text)
 
 } // namespace codeinsight_p
 
+QWidget *TCodeEditorFactory::CreateCodeEditor(const QString &language, QWidget *parent)
+{
+    auto *editor = new TCodeEditor(parent);
+    editor->SetServices(FServices);
+    SetLanguage(editor, language);
+    FEditors.append(editor);
+    return editor;
+}
+
+void TCodeEditorFactory::SetLanguage(QWidget *widget, const QString &language)
+{
+    auto *editor = qobject_cast<TCodeEditor *>(widget);
+    if (!editor)
+        return;
+    const QString name = language.toLower();
+    if (name == QLatin1String("sql")) {
+        editor->SetLanguage(TCodeEditor::lgSql);
+        editor->SetRole(TEditorRole::SqlEditor);
+    } else {
+        editor->SetLanguage(name == QLatin1String("basic") ? TCodeEditor::lgBasic : TCodeEditor::lgObjectScript);
+        editor->SetRole(TEditorRole::MethodEditor);
+    }
+}
+
+void TCodeEditorFactory::SetServices(TCodeInsightServices *services)
+{
+    FServices = services;
+    FEditors.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget> &widget : FEditors)
+        if (auto *editor = qobject_cast<TCodeEditor *>(widget.data()))
+            editor->SetServices(services);
+}
+
 TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes, TSourceServices &sources)
     : FForm(form), FProvider(std::make_unique<codeinsight_p::TClassCacheMembers>(classes)),
       FServices(std::make_unique<TCodeInsightServices>())

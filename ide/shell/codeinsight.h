@@ -3,7 +3,10 @@
 // classes, include routines, templates, settings and the status bar are.
 
 #include "ide/codeeditor/insightservices.h"
+#include "ide/workbench/workbench.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -14,6 +17,29 @@ class TFindForm;
 class TReplaceForm;
 class TMainForm;
 class TSourceServices;
+
+// The code editors of the class editor's pages (method code, SQL texts): our own editor with
+// its highlighting, and code insight once the services exist. The pages are made before code
+// insight is, so the editors made until then are given the services when they arrive.
+class TCodeEditorFactory : public ICodeEditorFactory {
+public:
+    QWidget *CreateCodeEditor(const QString &language, QWidget *parent) override;
+    QString Text(QWidget *editor) const override { return DefaultCodeEditorFactory().Text(editor); }
+    void SetText(QWidget *editor, const QString &text) override { DefaultCodeEditorFactory().SetText(editor, text); }
+    void SetReadOnly(QWidget *editor, bool readOnly) override { DefaultCodeEditorFactory().SetReadOnly(editor, readOnly); }
+    void SetLanguage(QWidget *editor, const QString &language) override;
+    void OnTextChanged(QWidget *editor, std::function<void()> handler) override
+    {
+        DefaultCodeEditorFactory().OnTextChanged(editor, std::move(handler));
+    }
+    // Gives every editor made so far (and every later one) the program's code insight; none
+    // takes it away again (before the services go).
+    void SetServices(TCodeInsightServices *services);
+
+private:
+    TCodeInsightServices *FServices = nullptr;
+    QList<QPointer<QWidget>> FEditors;
+};
 
 class TCodeInsightWiring {
 public:

@@ -148,6 +148,9 @@ public:
     IProjectWorkspace &ProjectWorkspace() override { return *FProject; }
     void SetObjectLifecycle(IObjectLifecycle *lifecycle) override;
     IObjectLifecycle &ObjectLifecycle() override { return *FLifecycle; }
+    // The code editors of the class pages; the plain default until start-up sets ours.
+    void SetCodeEditorFactory(ICodeEditorFactory *factory) { FCodeEditors = factory; }
+    ICodeEditorFactory &CodeEditors() override { return FCodeEditors ? *FCodeEditors : DefaultCodeEditorFactory(); }
     void RunHandler(const QString &handlerName) override { runHandler(handlerName); }
 
     // ---- IStatusServices -------------------------------------------------------------------------
@@ -229,6 +232,7 @@ private:
     QList<std::function<void(const QString &, const QString &)>> FSheetObservers;
     IObjectLifecycle FNoLifecycle;
     IObjectLifecycle *FLifecycle = &FNoLifecycle;
+    ICodeEditorFactory *FCodeEditors = nullptr;
 
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;

@@ -39,12 +39,11 @@ TProjectServices::TProjectServices(TMainForm &form, TSourceServices &sources)
                 widget->setFont(font);
         }
     };
-    // Colour changes show in the open routine editors at once (and go back with Cancel).
-    FOptions->OnEditorOptionsChanged = [this, &sources] {
-        for (int i = 0; i < sources.Routines().RoutinesControl()->count(); ++i) {
-            if (TCodeEditor *editor = sources.Routines().TabEditor(i))
-                ApplyEditorColors(*editor, FOptions->Colors().value(0));
-        }
+    // Colour changes show in the open ObjectScript editors at once (routine tabs and the class
+    // pages' method code; they go back with Cancel).
+    FOptions->OnEditorOptionsChanged = [this, &form] {
+        for (TCodeEditor *editor : form.findChildren<TCodeEditor *>())
+            ApplyEditorColors(*editor, FOptions->Colors().value(0));
     };
     form.SetCommandHandler(QStringLiteral("miOptionsClick"), [this] { miOptionsClick(); });
     installRunTarget();
@@ -127,4 +126,7 @@ void TProjectServices::miOptionsClick()
     limits.FetchTimes = FOptions->FetchTimes;
     limits.MaxLen = FOptions->MaxLen;
     WriteGlobalViewerLimits(limits);
+    // Fonts, tabs and indenting reach every code editor.
+    if (OnEditorOptionsApplied)
+        OnEditorOptionsApplied();
 }

@@ -3,6 +3,7 @@
 // the project commands, the Run button's drop-down (run the project or the current form) and
 // Tools > Options... with what its OK changes in the running program.
 
+#include <functional>
 #include <memory>
 
 class TMainForm;
@@ -21,6 +22,8 @@ public:
     TOptionsForm &Options() const { return *FOptions; }
     // Tools > Options...: the dialog, then what OK changed applied to the program.
     void miOptionsClick();
+    // Called after OK wrote the editor settings (the code editors read them again).
+    std::function<void()> OnEditorOptionsApplied;
 
 private:
     void installRunTarget();

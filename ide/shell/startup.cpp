@@ -69,15 +69,19 @@ int RunMainBlock()
     // The dialogs that live as long as the program; the services that use them find them by name.
     mainForm->RegisterDialog(QStringLiteral("CompileOptionsForm"), new TCompileOptionsForm(dm->VR, mainForm.get()));
     mainForm->RegisterDialog(QStringLiteral("OpenProjectForm"), new TOpenProjectForm(dm->CC, mainForm.get()));
+    auto codeEditors = std::make_unique<TCodeEditorFactory>();
+    mainForm->SetCodeEditorFactory(codeEditors.get());
     auto services = std::make_unique<TIdeServices>(*mainForm);
 
     auto sources = std::make_unique<TSourceServices>(*mainForm, services->Lifecycle());
     auto insight = std::make_unique<TCodeInsightWiring>(*mainForm, services->Classes(), *sources);
+    codeEditors->SetServices(&insight->Services());
     sources->Install();
     auto transfer = std::make_unique<TTransferService>(*mainForm, services->Classes(), sources.get());
     transfer->Install();
     sources->Globals().ExportGlobals = [t = transfer.get()](const QStringList &names) { t->ExportGlobals(names); };
     auto projects = std::make_unique<TProjectServices>(*mainForm, *sources);
+    projects->OnEditorOptionsApplied = [i = insight.get()] { i->ApplyEditorOptions(); };
     if (logo)
         logo->close();
     mainForm->FormShow();
@@ -93,6 +97,7 @@ int RunMainBlock()
     mainForm->SetSourceWorkspace(nullptr);
     transfer.reset();
     sources.reset();
+    codeEditors->SetServices(nullptr);
     insight.reset();
     services.reset();
     mainForm.reset();
