@@ -82,6 +82,10 @@ int RunMainBlock()
     sources->Globals().ExportGlobals = [t = transfer.get()](const QStringList &names) { t->ExportGlobals(names); };
     auto projects = std::make_unique<TProjectServices>(*mainForm, *sources);
     projects->OnEditorOptionsApplied = [i = insight.get()] { i->ApplyEditorOptions(); };
+    // A project found in an XML file goes through the project import wizard.
+    transfer->RunProjectImportWizard = [p = projects.get()](const QString &fileName) {
+        p->Projects().RunProjectImportWizard(fileName);
+    };
     if (logo)
         logo->close();
     mainForm->FormShow();
