@@ -46,6 +46,10 @@ TProjectServices::TProjectServices(TMainForm &form, TSourceServices &sources)
             ApplyEditorColors(*editor, FOptions->Colors().value(0));
     };
     form.SetCommandHandler(QStringLiteral("miOptionsClick"), [this] { miOptionsClick(); });
+    // The class explorer's "Add to project": the class shown joins the open project's classes.
+    form.SetCommandHandler(QStringLiteral("Addtoproject3Click"), [projects, &form] {
+        projects->AddClassToProject(form.ClassWorkspace().CurrentClassName(), 1);
+    });
     installRunTarget();
     // Edit > Undo outside the Design page: the focused edit box or code editor undoes its last
     // change.
