@@ -187,6 +187,11 @@ void TClassEditorPages::Undo()
         memo->undo();
         return;
     }
+    // So does a code editor (a method's code here, a routine or CSP page on the other tabs).
+    if (focus && focus->inherits("QsciScintilla")) {
+        QMetaObject::invokeMethod(focus, "undo");
+        return;
+    }
     TCacheClass *cls = currentClass();
     if (!cls)
         return;

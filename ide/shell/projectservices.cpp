@@ -51,15 +51,8 @@ TProjectServices::TProjectServices(TMainForm &form, TSourceServices &sources)
         projects->AddClassToProject(form.ClassWorkspace().CurrentClassName(), 1);
     });
     installRunTarget();
-    // Edit > Undo outside the Design page: the focused edit box or code editor undoes its last
-    // change.
-    form.SetCommandHandler(QStringLiteral("miUndoClick"), [] {
-        QWidget *focus = QApplication::focusWidget();
-        if (auto *edit = qobject_cast<QLineEdit *>(focus))
-            edit->undo();
-        else if (focus && focus->metaObject()->indexOfMethod("undo()") >= 0)
-            QMetaObject::invokeMethod(focus, "undo");
-    });
+    // Edit > Undo outside the Design page (the focused edit box or code editor, else the current
+    // class's undo list) belongs to the class pages, which are wired before this.
 }
 
 TProjectServices::~TProjectServices()

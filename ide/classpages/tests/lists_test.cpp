@@ -11,6 +11,7 @@
 #include "ide/classpages/classpages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -94,8 +95,26 @@ TEST_F(ListsTest, NewMembersGetTheFirstNameNoOwnOrInheritedMemberHas)
             EXPECT_EQ(e.message(), S("Property with the same name already exists!"));
         }
     }
-    // Undo takes the new member away again.
+    // Edit > Undo with a code editor focused undoes the typing there, not the class's list.
     ws().ClassTree->SelectNode(order);
+    QWidget *code = pages().CodeEditor;
+    ASSERT_TRUE(code && code->inherits("QsciScintilla"));
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    code->setFocus();
+    if (QApplication::focusWidget() == code) {
+        form->CodeEditors().SetReadOnly(code, false);
+        QMetaObject::invokeMethod(code, "insert", Q_ARG(QString, S("typed")));
+        ASSERT_TRUE(form->CodeEditors().Text(code).contains(S("typed")));
+        form->RunHandler(S("miUndoClick"));
+        EXPECT_FALSE(form->CodeEditors().Text(code).contains(S("typed")));
+        EXPECT_TRUE(cls().FindProperty(S("NewProperty1"))) << "the class's list is left alone";
+        ws().ClassTree->setFocus();
+    } else {
+        ADD_FAILURE() << "the code editor could not take the focus";
+    }
+    // Undo takes the new member away again.
     pages().Undo();
     EXPECT_FALSE(cls().FindProperty(S("NewProperty1")));
     EXPECT_FALSE(member("Shop.Order", NodeKind::Property, "NewProperty1"));
