@@ -170,8 +170,8 @@ void TClassWorkspace::SaveClassAs()
     if (!cls)
         return;
     applyPendingPages();
-    QString chosen = cls->ClassName();
-    if (!InputQuery(QStringLiteral("Save Class As"), QStringLiteral("New class name:"), chosen))
+    QString chosen = cls->ClassName() + QStringLiteral(".cls");
+    if (!AskSaveName(chosen))
         return;
     const QString newName = SaveAsName(chosen.trimmed(), QStringLiteral(".cls"));
     if (newName.isEmpty() || newName == cls->ClassName())

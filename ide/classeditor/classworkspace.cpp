@@ -12,6 +12,7 @@
 #include "ide/classeditor/renameclassform.h"
 
 #include "core/errors.h"
+#include "ide/picker/cachedialog.h"
 #include "core/gui/guihelpers.h"
 #include "core/listquery.h"
 #include "core/mconnect.h"
@@ -50,6 +51,17 @@ TClassWorkspace::TClassWorkspace(IWorkbench &workbench, QObject *parent)
     };
     buildPopupMenu();
     OnShellOpen = [](const QString &address) { ShellOpen(address); };
+    AskSaveName = [this](QString &name) {
+        TCacheSaveDialog dialog(FWorkbench.MainWindow());
+        dialog.SetCacheConnect(&FWorkbench.Server().Connection());
+        dialog.SetFilter(QStringLiteral("Classes (*.cls)|*.cls"));
+        dialog.SetFilterIndex(1);
+        dialog.SetFileName(name);
+        if (!dialog.Execute())
+            return false;
+        name = dialog.FileName();
+        return true;
+    };
 }
 
 TClassWorkspace::~TClassWorkspace()

@@ -58,6 +58,9 @@ public:
     IClassDesignHost &DesignerHost() const;
     // How an address is opened (the desktop's browser unless a test puts something else here).
     std::function<void(const QString &address)> OnShellOpen;
+    // Asks for the name File > Save As stores the current class under (the server's save dialog
+    // unless a test puts something else here); false on Cancel.
+    std::function<bool(QString &name)> AskSaveName;
 
     // ---- Parts -----------------------------------------------------------------------------------
     TClassTree *ClassTree = nullptr;

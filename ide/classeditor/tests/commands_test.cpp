@@ -245,6 +245,27 @@ TEST_F(CommandsTest, SaveAsAsksBeforeReplacingAndCopiesEverything)
     EXPECT_TRUE(prompts->records().isEmpty());
     EXPECT_FALSE(ws().SaveClassAs(S("Shop.Source"), S("Shop\")_$$X^Y(\""), error));
     EXPECT_FALSE(error.isEmpty());
+
+    // File > Save As proposes the current class with its extension in the save dialog and stores
+    // under the name chosen there, without the extension; Cancel stores nothing.
+    ASSERT_TRUE(classNode("Shop.Source"));
+    ws().ClassTree->SelectNode(classNode("Shop.Source"));
+    ASSERT_EQ(ws().CurrentClassName(), S("Shop.Source"));
+    QString proposed;
+    ws().AskSaveName = [&proposed](QString &name) {
+        proposed = name;
+        return false;
+    };
+    ws().SaveClassAs();
+    EXPECT_EQ(proposed, S("Shop.Source.cls"));
+    EXPECT_FALSE(classNode("Shop.Picked"));
+    ws().AskSaveName = [](QString &name) {
+        name = S("Shop.Picked.CLS");
+        return true;
+    };
+    ws().SaveClassAs();
+    EXPECT_TRUE(classNode("Shop.Picked"));
+    EXPECT_EQ(ws().CurrentClassName(), S("Shop.Picked"));
 }
 
 TEST_F(CommandsTest, DeletingARedefinedMethodShowsTheInheritedOneAgain)
