@@ -6,6 +6,8 @@
 #include "ide/sources/codeeditor.h"
 #include "ide/sources/codetemplates.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -156,6 +158,58 @@ void ApplyEditorColors(TCodeEditor &editor, const THighlighterColors &colors)
         font.setUnderline(a.Underline);
         lexer->setFont(font, int(style));
     }
+}
+
+void ApplyEditorColors(TCodeEditor &editor, const QList<THighlighterColors> &all)
+{
+    if (editor.Language() == TCodeEditor::lgObjectScript) {
+        ApplyEditorColors(editor, all.value(0));
+        return;
+    }
+    QsciLexer *lexer = editor.lexer();
+    if (!lexer)
+        return;
+    // The styles of the QScintilla lexers (SQL, "vb", HTML) each attribute of ours stands for; -1
+    // ends a row.
+    struct StyleRow {
+        const char *attribute;
+        int styles[5];
+    };
+    static const StyleRow sql[] = {{"Default", {0, -1}},    {"Comment", {1, 2, 3, 15, -1}}, {"String", {6, 7, -1}},
+                                   {"Keyword", {5, -1}},    {"Number", {4, -1}}};
+    static const StyleRow basic[] = {{"Default", {0, -1}}, {"Comment", {1, -1}}, {"String", {4, -1}},
+                                     {"Keyword", {3, -1}}, {"Number", {2, -1}},  {"Identifier", {7, -1}}};
+    static const StyleRow csp[] = {{"Default", {0, -1}},   {"Tag", {1, 2, -1}},  {"Attribute", {3, 4, -1}},
+                                   {"String", {6, 7, -1}}, {"Comment", {9, -1}}, {"Script", {40, 41, -1}}};
+    const StyleRow *rows = nullptr;
+    size_t rowCount = 0;
+    QString name;
+    switch (editor.Language()) {
+    case TCodeEditor::lgSql: rows = sql; rowCount = std::size(sql); name = QStringLiteral("SQL"); break;
+    case TCodeEditor::lgBasic: rows = basic; rowCount = std::size(basic); name = QStringLiteral("Basic"); break;
+    case TCodeEditor::lgHtml: rows = csp; rowCount = std::size(csp); name = QStringLiteral("CSP"); break;
+    default: return;
+    }
+    const auto found = std::find_if(all.begin(), all.end(), [&name](const THighlighterColors &c) { return c.Name == name; });
+    if (found == all.end())
+        return;
+    for (const THighlightAttribute &a : found->Attributes) {
+        for (size_t row = 0; row < rowCount; ++row) {
+            if (a.Name != QLatin1String(rows[row].attribute))
+                continue;
+            for (const int *st = rows[row].styles; *st >= 0; ++st) {
+                const int style = *st;
+                lexer->setColor(a.Foreground.isValid() ? a.Foreground : lexer->defaultColor(style), style);
+                lexer->setPaper(a.Background.isValid() ? a.Background : lexer->defaultPaper(style), style);
+                QFont font = lexer->font(style);
+                font.setBold(a.Bold);
+                font.setItalic(a.Italic);
+                font.setUnderline(a.Underline);
+                lexer->setFont(font, style);
+            }
+        }
+    }
+    editor.recolor();
 }
 
 QStringList CompileFlagCodes()

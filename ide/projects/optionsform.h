@@ -60,6 +60,9 @@ void WriteEditorColors(TVRegistry &settings, const QList<THighlighterColors> &co
 // Puts the colours and styles of the ObjectScript highlighter onto a code editor's ObjectScript
 // lexer (its styles in attribute order); other lexers are left as they are.
 void ApplyEditorColors(TCodeEditor &editor, const THighlighterColors &colors);
+// The same for any code editor: the highlighter of its language (ObjectScript, SQL, Basic or
+// CSP) from the list, each attribute onto the lexer styles that show it.
+void ApplyEditorColors(TCodeEditor &editor, const QList<THighlighterColors> &all);
 
 // "c" followed by the codes of the ticked flags in table order; and the flags a text ticks.
 QStringList CompileFlagCodes();

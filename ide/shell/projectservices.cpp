@@ -39,11 +39,11 @@ TProjectServices::TProjectServices(TMainForm &form, TSourceServices &sources)
                 widget->setFont(font);
         }
     };
-    // Colour changes show in the open ObjectScript editors at once (routine tabs and the class
-    // pages' method code; they go back with Cancel).
+    // Colour changes show in the open code editors at once (routine and CSP tabs, the class
+    // pages' method code and SQL; they go back with Cancel).
     FOptions->OnEditorOptionsChanged = [this, &form] {
         for (TCodeEditor *editor : form.findChildren<TCodeEditor *>())
-            ApplyEditorColors(*editor, FOptions->Colors().value(0));
+            ApplyEditorColors(*editor, FOptions->Colors());
     };
     form.SetCommandHandler(QStringLiteral("miOptionsClick"), [this] { miOptionsClick(); });
     // The class explorer's "Add to project": the class shown joins the open project's classes.

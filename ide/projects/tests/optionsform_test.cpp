@@ -62,6 +62,46 @@ TEST(CompletionDelay, PositionsRoundHalvesToEvenAndWriteBackInSteps)
     }
 }
 
+// Each highlighter's colours reach the editors of its language, on the lexer styles that show the
+// attribute (SQL keywords, Basic keywords, CSP tags and their unknown twins).
+TEST(EditorColors, EachLanguageTakesItsOwnHighlighter)
+{
+    QList<THighlighterColors> colors = DefaultEditorColors();
+    const auto set = [&colors](const char *highlighter, const char *attribute, const QColor &colour) {
+        for (THighlighterColors &c : colors)
+            if (c.Name == QLatin1String(highlighter))
+                for (THighlightAttribute &a : c.Attributes)
+                    if (a.Name == QLatin1String(attribute)) {
+                        a.Foreground = colour;
+                        a.Bold = true;
+                    }
+    };
+    set("SQL", "Keyword", Qt::red);
+    set("Basic", "Keyword", Qt::green);
+    set("CSP", "Tag", Qt::blue);
+    set("Cache", "Label", Qt::magenta);
+    const struct {
+        TCodeEditor::TLanguage language;
+        QList<int> styles;
+        QColor colour;
+    } cases[] = {{TCodeEditor::lgSql, {5}, Qt::red},
+                 {TCodeEditor::lgBasic, {3}, Qt::green},
+                 {TCodeEditor::lgHtml, {1, 2}, Qt::blue},
+                 {TCodeEditor::lgObjectScript, {3}, Qt::magenta}};
+    for (const auto &c : cases) {
+        TCodeEditor editor;
+        editor.SetLanguage(c.language);
+        ApplyEditorColors(editor, colors);
+        ASSERT_TRUE(editor.lexer()) << c.language;
+        for (const int style : c.styles) {
+            EXPECT_EQ(editor.lexer()->color(style), c.colour) << c.language << " style " << style;
+            EXPECT_TRUE(editor.lexer()->font(style).bold()) << c.language << " style " << style;
+        }
+        // Another language's colour does not leak in.
+        EXPECT_NE(editor.lexer()->color(0), Qt::red) << c.language;
+    }
+}
+
 TEST(ColorCombo, OtherColoursBecomeTheCustomEntry)
 {
     TColorComboBoxAdv combo;
