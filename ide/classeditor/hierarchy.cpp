@@ -2,6 +2,7 @@
 // comma-separated lists of the current class's methods and properties.
 
 #include "ide/classeditor/classworkspace.h"
+#include "ide/classmodel/classkeywords.h"
 
 #include "ide/classeditor/duallistdialog.h"
 #include "ide/classeditor/hourglass.h"
@@ -21,16 +22,6 @@
 namespace hierarchy_p {
 namespace {
 
-QStringList commaItems(const QString &text)
-{
-    QStringList items;
-    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString item = piece.trimmed();
-        if (!item.isEmpty())
-            items.append(item);
-    }
-    return items;
-}
 
 } // namespace
 } // namespace hierarchy_p
@@ -125,7 +116,7 @@ QString TClassWorkspace::SelectSuperclasses(const QString &text)
 {
     QString result = text;
     TSelectSuperclassesForm form(FWorkbench.MainWindow());
-    const QStringList given = hierarchy_p::commaItems(text);
+    const QStringList given = CommaItems(text);
     {
         THourglass wait;
         TMConnect &connection = FWorkbench.Server().Connection();
@@ -160,7 +151,7 @@ void pickNames(TClassWorkspace &workspace, QLineEdit *edit, const List &members,
 {
     if (!edit)
         return;
-    const QStringList used = commaItems(edit->text());
+    const QStringList used = CommaItems(edit->text());
     QStringList available;
     for (const auto &member : members) {
         if (!used.contains(member.Name))

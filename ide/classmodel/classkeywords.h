@@ -5,6 +5,7 @@
 #include "core/memberrecords.h"
 
 #include <QString>
+#include <QStringList>
 
 // Every keyword of a class, named after the dictionary property it is read from and saved to.
 // Flags hold false/true; texts may hold several lines where the server's keyword does.
@@ -60,3 +61,15 @@ struct TClassKeywords {
 
     bool operator==(const TClassKeywords &) const = default;
 };
+
+// The items of a comma-separated keyword (Super, CompileAfter, ...), trimmed, empty ones left out.
+inline QStringList CommaItems(const QString &text)
+{
+    QStringList items;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString item = piece.trimmed();
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
+}

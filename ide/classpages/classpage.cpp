@@ -3,6 +3,7 @@
 // import pickers.
 
 #include "ide/classpages/classpages.h"
+#include "ide/classmodel/classkeywords.h"
 
 #include "ide/classeditor/duallistdialog.h"
 #include "ide/classeditor/hourglass.h"
@@ -41,16 +42,6 @@ const QStringList &clientTypes()
     return types;
 }
 
-QStringList commaItems(const QString &text)
-{
-    QStringList items;
-    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString item = piece.trimmed();
-        if (!item.isEmpty())
-            items.append(item);
-    }
-    return items;
-}
 
 QString horologText(const QString &horolog)
 {
@@ -385,7 +376,7 @@ void TClassEditorPages::pickList(QLineEdit *edit, const QString &title, const QS
 
 void TClassEditorPages::PickCompileAfter()
 {
-    const QStringList chosen = classpage_p::commaItems(CompileAfterEdit->text());
+    const QStringList chosen = CommaItems(CompileAfterEdit->text());
     QStringList available;
     for (const QString &name : FWorkspace.Cache().ClassNames()) {
         if (!chosen.contains(name))
@@ -396,7 +387,7 @@ void TClassEditorPages::PickCompileAfter()
 
 void TClassEditorPages::PickImport()
 {
-    const QStringList chosen = classpage_p::commaItems(edImport->text());
+    const QStringList chosen = CommaItems(edImport->text());
     QStringList available;
     for (const QString &name : FWorkspace.Cache().ClassNames()) {
         const int dot = int(name.lastIndexOf(QLatin1Char('.')));
