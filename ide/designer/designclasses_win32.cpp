@@ -195,6 +195,7 @@ class TNotebook : TCustomControl
   Visible: Boolean = True
   events OnClick OnDblClick OnDragDrop OnDragOver OnEndDrag OnEnter OnExit OnMouseDown OnMouseMove OnMouseUp OnPageChanged OnStartDrag
 class CNotebook : TNotebook designer
+  ActivePage: String @never
   ControlClass: String
   Static: Boolean = False
 

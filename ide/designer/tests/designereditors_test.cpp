@@ -1,6 +1,7 @@
 // The custom editors of this system's components: the master fields dialog's list and its
 // refusals, the button grid's column count that typing does not change, the serial ports offered
-// sorted, and the data set's logical name that cannot be typed.
+// sorted, the data set's logical name that cannot be typed, the notebook's page picked by its
+// caption, and the chart series dialog with the naming and ordering under it.
 
 #include "ide/designer/tests/designertestsupport.h"
 
@@ -8,6 +9,9 @@
 #include "platform/designer/designdialogs.h"
 
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace designereditorstest {
 namespace {
@@ -142,6 +146,117 @@ TEST_F(DesignerEditors, ColumnCountPortAndLogicalName)
     EXPECT_EQ(logical->Attributes(), unsigned(paNotTyped));
     logical->SetValue(QStringLiteral("Typed"));
     EXPECT_EQ(stored(dataSet, "LogicalName"), QStringLiteral("<none>"));
+}
+
+TEST_F(DesignerEditors, NotebookActivePageIsPickedByCaption)
+{
+    const QString notebook = b.d->InsertComponent(QStringLiteral("CNotebook"), root(), QRect(8, 8, 150, 150));
+    b.doc().Edit(QStringLiteral("page"), [&](FormObject &form) {
+        for (FormObject &c : form.children) {
+            if (c.name == notebook) {
+                FormObject page;
+                page.className = QStringLiteral("TPage");
+                page.setProperty(QStringLiteral("Caption"), FormValue::stringValue(QStringLiteral("Second")));
+                c.children.push_back(page);
+            }
+        }
+    });
+    TPropertyEditor *e = editor(notebook, "ActivePage");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Attributes(), unsigned(paValueList | paNotTyped));
+    EXPECT_EQ(e->GetValues(), (QStringList{"Default", "Second"}));
+    EXPECT_EQ(e->GetValue(), QStringLiteral("Default"));
+    e->SetValue(QStringLiteral("Second"));
+    EXPECT_EQ(TDesignDocument::IntegerOf(*b.doc().Find(notebook), QStringLiteral("PageIndex")), 1);
+    EXPECT_EQ(editor(notebook, "ActivePage")->GetValue(), QStringLiteral("Second"));
+    // The caption is never written: the page index is what the notebook keeps.
+    EXPECT_EQ(b.doc().Find(notebook)->findProperty(QStringLiteral("ActivePage")), nullptr);
+    EXPECT_THROW(editor(notebook, "ActivePage")->SetValue(QStringLiteral("Third")), EDravexUserError);
+    EXPECT_EQ(TDesignDocument::IntegerOf(*b.doc().Find(notebook), QStringLiteral("PageIndex")), 1);
+
+    // Without a notebook to read there is no page to name.
+    TActivePageProperty loose(TDesignEditContext{});
+    EXPECT_EQ(loose.GetValue(), QStringLiteral("Unknown"));
+}
+
+TEST(ChartSeriesImages, AreTheNearestKindAClassIsOrInheritsFrom)
+{
+    const struct {
+        const char *cls;
+        int image;
+    } cases[] = {
+        {"TLineSeries", 0},  {"TAreaSeries", 1},  {"TPointSeries", 2},   {"TBarSeries", 3},      {"THorizBarSeries", 4},
+        {"TPieSeries", 5},   {"TChartShape", 6},  {"TFastLineSeries", 7}, {"TArrowSeries", 8},   {"TGanttSeries", 9},
+        {"TBubbleSeries", 10}, {"TCustomSeries", 0}, {"TCustomBarSeries", 0}, {"TNoSuchSeries", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChartSeriesImage(QString::fromLatin1(c.cls)), c.image) << c.cls;
+    ASSERT_EQ(ChartSeriesKinds().size(), 11);
+    EXPECT_STREQ(ChartSeriesKinds().at(4).MenuText, "Horizontal Bar Series");
+}
+
+TEST_F(DesignerEditors, ChartSeriesTakeTheFirstFreeNameAndMoveWithinTheChart)
+{
+    const QString chart = b.d->InsertComponent(QStringLiteral("CChart"), root(), QRect(8, 8, 300, 200));
+    EXPECT_EQ(AddChartSeries(b.doc(), chart, 0), QStringLiteral("LineSeries1"));
+    EXPECT_EQ(AddChartSeries(b.doc(), chart, 0), QStringLiteral("LineSeries2"));
+    EXPECT_EQ(AddChartSeries(b.doc(), chart, 6), QStringLiteral("ChartShape1"));
+    EXPECT_EQ(AddChartSeries(b.doc(), chart, 11), QString());
+    b.doc().DeleteComponents({QStringLiteral("LineSeries1")});
+    EXPECT_EQ(AddChartSeries(b.doc(), chart, 0), QStringLiteral("LineSeries1"));
+    EXPECT_EQ(ChartSeriesNames(b.doc(), chart), (QStringList{"LineSeries2", "ChartShape1", "LineSeries1"}));
+    EXPECT_EQ(b.doc().Find(QStringLiteral("ChartShape1"))->className, QStringLiteral("TChartShape"));
+
+    EXPECT_FALSE(MoveChartSeries(b.doc(), chart, QStringLiteral("LineSeries2"), -1));
+    EXPECT_FALSE(MoveChartSeries(b.doc(), chart, QStringLiteral("LineSeries1"), +1));
+    EXPECT_FALSE(MoveChartSeries(b.doc(), chart, QStringLiteral("Nothing"), +1));
+    EXPECT_TRUE(MoveChartSeries(b.doc(), chart, QStringLiteral("LineSeries1"), -1));
+    EXPECT_EQ(ChartSeriesNames(b.doc(), chart), (QStringList{"LineSeries2", "LineSeries1", "ChartShape1"}));
+    // The series travel with the chart's design text in their new order.
+    const QByteArray text = b.doc().DesignText();
+    EXPECT_LT(text.indexOf("LineSeries2: TLineSeries"), text.indexOf("LineSeries1: TLineSeries"));
+    EXPECT_LT(text.indexOf("LineSeries1: TLineSeries"), text.indexOf("ChartShape1: TChartShape"));
+}
+
+TEST_F(DesignerEditors, SeriesListDialogAddsDeletesAndReorders)
+{
+    const QString chart = b.d->InsertComponent(QStringLiteral("CChart"), root(), QRect(8, 8, 300, 200));
+    TPropertyEditor *e = editor(chart, "SeriesList");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetValue(), QStringLiteral("(TMChartSeriesList)"));
+    EXPECT_EQ(e->Attributes(), unsigned(paDialog | paNotTyped));
+
+    QStringList rows, menu;
+    QString selectedAfterDown;
+    TDesignDialogs::Exec = [&](QDialog &dialog) {
+        auto &d = static_cast<TSeriesListEditor &>(dialog);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Series List Editor"));
+        for (QAction *a : d.AddSeries->menu()->actions())
+            menu.append(a->text());
+        d.AddSeries->menu()->actions().at(0)->trigger(); // LineSeries1
+        d.AddSeries->menu()->actions().at(3)->trigger(); // BarSeries1
+        d.AddSeries->menu()->actions().at(0)->trigger(); // LineSeries2
+        EXPECT_EQ(d.Selected(), QStringLiteral("LineSeries2")); // a new series is selected
+
+        d.SeriesList->setCurrentItem(d.SeriesList->topLevelItem(0));
+        d.UpClick(); // already first
+        d.DownClick();
+        selectedAfterDown = d.Selected();
+        d.SeriesList->setCurrentItem(d.SeriesList->topLevelItem(2));
+        d.DownClick(); // already last
+        d.DeleteSeriesBtnClick();
+        for (int i = 0; i < d.SeriesList->topLevelItemCount(); ++i)
+            rows.append(d.SeriesList->topLevelItem(i)->text(0) + QLatin1Char(' ') + d.SeriesList->topLevelItem(i)->text(1));
+        return int(QDialog::Accepted);
+    };
+    e->Edit();
+    EXPECT_EQ(menu.size(), 11);
+    EXPECT_EQ(menu.value(0), QStringLiteral("Line Series"));
+    EXPECT_EQ(menu.value(10), QStringLiteral("Bubble Series"));
+    EXPECT_EQ(selectedAfterDown, QStringLiteral("LineSeries1"));
+    EXPECT_EQ(rows, (QStringList{"TBarSeries BarSeries1", "TLineSeries LineSeries1"}));
+    EXPECT_EQ(ChartSeriesNames(b.doc(), chart), (QStringList{"BarSeries1", "LineSeries1"}));
+    EXPECT_EQ(b.doc().Find(QStringLiteral("LineSeries2")), nullptr);
 }
 
 } // namespace
