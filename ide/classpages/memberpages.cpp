@@ -796,7 +796,11 @@ void TClassEditorPages::loadMethodPage(TClassNodeData &data)
     CodeModeCB->setPlaceholderText(CodeModeCB->currentIndex() < 0
                                        ? QStringLiteral("unknown: %1").arg(m.CodeMode)
                                        : QString());
+    // The editor lets go of the last method's bookmarks before its text is replaced, so that
+    // they keep their lines.
+    Workbench().CodeEditors().SetBookmarkOwner(CodeEditor, QString(), QString());
     setText(CodeEditor, m.Implementation.join(QLatin1Char('\n')));
+    Workbench().CodeEditors().SetBookmarkOwner(CodeEditor, data.Class->ClassName(), m.Name);
     FShownChecks.remove(ChecksLB);
     setCheck(ChecksLB, QStringLiteral("Private"), m.Private);
     setCheck(ChecksLB, QStringLiteral("Final"), m.Final);

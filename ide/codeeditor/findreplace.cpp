@@ -264,23 +264,32 @@ void SelectMatch(TCodeEditor *editor, int position, int length, bool backward)
         editor->SelectChars(from.y(), from.x(), to.y(), to.x());
 }
 
+void SelectionTextOffsets(TCodeEditor *editor, int &start, int &end)
+{
+    start = end = CaretTextOffset(editor);
+    if (!editor->hasSelectedText())
+        return;
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    const QStringList lines = editor->Lines();
+    auto offset = [&](int line, int index) {
+        const int column = int(QString::fromUtf8(editor->text(line).toUtf8().left(index)).size());
+        return insight::LineColumnToOffset(lines, line, column);
+    };
+    start = offset(lineFrom, indexFrom);
+    end = offset(lineTo, indexTo);
+}
+
 bool FindNext(TCodeEditor *editor, TFindRec &rec)
 {
     if (rec.Text.isEmpty())
         return false;
     // One rule for where the search starts: forward after the selection, backward before it, so
     // that the match selected now is never found again in either direction.
-    rec.StartOffset = CaretTextOffset(editor);
-    if (editor->hasSelectedText()) {
-        int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
-        editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
-        const QStringList lines = editor->Lines();
-        auto offset = [&](int line, int index) {
-            const int column = int(QString::fromUtf8(editor->text(line).toUtf8().left(index)).size());
-            return insight::LineColumnToOffset(lines, line, column);
-        };
-        rec.StartOffset = rec.Backward ? offset(lineFrom, indexFrom) : offset(lineTo, indexTo);
-    }
+    int start = 0;
+    int end = 0;
+    SelectionTextOffsets(editor, start, end);
+    rec.StartOffset = rec.Backward ? start : end;
     if (!insight::SearchInText(editor->CrLfText(), rec))
         return false;
     SelectMatch(editor, insight::FoundOffsetInText(rec), int(rec.Text.size()), rec.Backward);

@@ -72,6 +72,9 @@ int CaretTextOffset(TCodeEditor *editor);
 void SetCaretTextOffset(TCodeEditor *editor, int offset);
 // Selects the match at the 1-based whole-text position; the caret at its end (forward).
 void SelectMatch(TCodeEditor *editor, int position, int length, bool backward);
+// The text offsets of the selection's first character and of the character after it (both the
+// caret's offset when nothing is selected).
+void SelectionTextOffsets(TCodeEditor *editor, int &start, int &end);
 // Find or Search Again from the record (the start offset taken from the caret).
 bool FindNext(TCodeEditor *editor, TFindRec &rec);
 

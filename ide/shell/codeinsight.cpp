@@ -7,6 +7,7 @@
 #include "core/routinelines.h"
 #include "core/vregistry.h"
 #include "ide/classeditor/classworkspace.h"
+#include "ide/codeeditor/bookmarks.h"
 #include "ide/codeeditor/classinsight.h"
 #include "ide/codeeditor/codeeditor.h"
 #include "ide/codeeditor/findreplace.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -94,8 +96,7 @@ private:
     TClassWorkspace &FClasses;
 };
 
-// The routine or CSP editor that has the keyboard focus; the class method editor's search over
-// the class is not offered from here yet.
+// The routine or CSP editor that has the keyboard focus.
 TCodeEditor *focusedSourceEditor()
 {
     auto *editor = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
@@ -103,6 +104,91 @@ TCodeEditor *focusedSourceEditor()
         return nullptr;
     const TEditorRole role = editor->Role();
     return role == TEditorRole::RoutineEditor || role == TEditorRole::CspEditor ? editor : nullptr;
+}
+
+// The Code page's editor of the class method shown.
+TCodeEditor *methodEditor(TMainForm &form)
+{
+    return form.findChild<TCodeEditor *>(QStringLiteral("CodeEditor"));
+}
+
+// The methods of the current class in the explorer's order, with the selected method's text
+// taken from its editor (edits not yet applied count) and the selection there.
+struct TClassMethods {
+    QString ClassName;
+    QList<insight::TMethodCode> Methods;
+    int Selected = -1;
+    int SelectionStart = 0;
+    int SelectionEnd = 0;
+};
+
+TClassMethods classMethods(TMainForm &form, TClassWorkspace &classes)
+{
+    TClassMethods result;
+    TClassTree *tree = classes.ClassTree;
+    TClassTreeNode *selected = tree ? tree->SelectedNode() : nullptr;
+    TClassTreeNode *classNode = selected ? selected->classNode() : nullptr;
+    if (!classNode)
+        return result;
+    result.ClassName = NodeName(classNode->Data);
+    TClassTreeNode *folder = nullptr;
+    for (int i = 0; i < classNode->childCount() && !folder; ++i)
+        if (classNode->childNode(i)->Kind() == NodeKind::MethodsFolder)
+            folder = classNode->childNode(i);
+    if (!folder)
+        return result;
+    TCodeEditor *editor = methodEditor(form);
+    for (int i = 0; i < folder->childCount(); ++i) {
+        TClassTreeNode *node = folder->childNode(i);
+        const TCacheMethod *method = node->Kind() == NodeKind::Method ? NodeMethod(node->Data) : nullptr;
+        if (!method)
+            continue;
+        // Positions count a line break as two characters, in the stored code as in the editor.
+        insight::TMethodCode code{method->Name, method->Implementation.join(QStringLiteral("\r\n"))};
+        if (node == selected) {
+            result.Selected = int(result.Methods.size());
+            if (editor) {
+                code.Code = editor->CrLfText();
+                if (form.IsEditorSheetVisible(QStringLiteral("tsMethodCode")))
+                    editorsearch::SelectionTextOffsets(editor, result.SelectionStart, result.SelectionEnd);
+            }
+        }
+        result.Methods.append(code);
+    }
+    return result;
+}
+
+// Selects a method of a class shown in the explorer (which loads it into the method editor)
+// and shows the Code page; answers the method editor, none when the method has no node or the
+// pages could not be left.
+TCodeEditor *showMethod(TMainForm &form, TClassWorkspace &classes, const QString &className,
+                        const QString &methodName)
+{
+    TClassTree *tree = classes.ClassTree;
+    TClassTreeNode *node = tree ? tree->FindClassTreeNode(NodeKind::Method, className, nullptr, methodName) : nullptr;
+    if (!node)
+        return nullptr;
+    form.SetCurrentBrowserTab(TBrowserTab::Classes);
+    if (tree->SelectedNode() != node) {
+        tree->scrollToItem(node);
+        tree->SelectNode(node);
+        if (tree->SelectedNode() != node)
+            return nullptr;
+    }
+    form.SetCurrentEditorSheet(QStringLiteral("tsMethodCode"));
+    return methodEditor(form);
+}
+
+// Selects the method the find record points at, and the match in its code.
+bool showFoundInClass(TMainForm &form, TClassWorkspace &classes, const TFindRec &rec)
+{
+    TCodeEditor *editor = showMethod(form, classes, rec.ClassName, rec.MethodName);
+    if (!editor)
+        return false;
+    editorsearch::SelectMatch(editor, rec.FoundPosition, int(rec.Text.size()), rec.Backward);
+    editor->ensureCursorVisible();
+    editor->setFocus();
+    return true;
 }
 
 void notFound(const QString &text)
@@ -136,6 +222,16 @@ void TCodeEditorFactory::SetLanguage(QWidget *widget, const QString &language)
     }
 }
 
+void TCodeEditorFactory::SetBookmarkOwner(QWidget *widget, const QString &className, const QString &methodName)
+{
+    auto *editor = qobject_cast<TCodeEditor *>(widget);
+    if (!editor)
+        return;
+    editor->BookmarkMethod =
+        className.isEmpty() || methodName.isEmpty() ? QString() : TGlobalBookmarksInfo::MethodKey(className, methodName);
+    editor->RestoreBookmarks();
+}
+
 void TCodeEditorFactory::SetServices(TCodeInsightServices *services)
 {
     FServices = services;
@@ -146,7 +242,7 @@ void TCodeEditorFactory::SetServices(TCodeInsightServices *services)
 }
 
 TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes, TSourceServices &sources)
-    : FForm(form), FProvider(std::make_unique<codeinsight_p::TClassCacheMembers>(classes)),
+    : FForm(form), FClasses(classes), FProvider(std::make_unique<codeinsight_p::TClassCacheMembers>(classes)),
       FServices(std::make_unique<TCodeInsightServices>())
 {
     TCodeInsightServices &s = *FServices;
@@ -185,6 +281,23 @@ TCodeInsightWiring::TCodeInsightWiring(TMainForm &form, TClassWorkspace &classes
     ApplyEditorOptions();
     FGlobalTree = sources.Globals().GlobalTreeView();
     s.CloseAction = form.Command(QStringLiteral("miCloseRoutine"));
+    TClassWorkspace *workspace = &classes;
+    // Going to a bookmark kept elsewhere: its method is selected in the explorer (which loads it
+    // into the method editor), or its routine or CSP tab is brought to the front.
+    s.ShowBookmarkOwner = [window, workspace](const TGlobalBookmark &bookmark) -> TCodeEditor * {
+        if (bookmark.OwnerKind == 1) {
+            auto *editor = qobject_cast<TCodeEditor *>(bookmark.Tab.data());
+            for (QWidget *w = editor; w && w->parentWidget(); w = w->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()))
+                    if (tabs->indexOf(w) >= 0)
+                        tabs->setCurrentWidget(w);
+            return editor;
+        }
+        const qsizetype colon = bookmark.Method.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return nullptr;
+        return codeinsight_p::showMethod(*window, *workspace, bookmark.Method.left(colon), bookmark.Method.mid(colon + 1));
+    };
     installSearchCommands();
     installNavigation(sources);
 }
@@ -230,6 +343,11 @@ void TCodeInsightWiring::installNavigation(TSourceServices &sources)
 
 TCodeInsightWiring::~TCodeInsightWiring() = default;
 
+int TCodeInsightWiring::runDialog(QDialog *dialog)
+{
+    return RunDialog ? RunDialog(dialog) : dialog->exec();
+}
+
 void TCodeInsightWiring::installSearchCommands()
 {
     using codeinsight_p::focusedSourceEditor;
@@ -240,12 +358,14 @@ void TCodeInsightWiring::installSearchCommands()
     TReplaceForm *replace = FReplace;
     QTreeWidget *globals = FGlobalTree;
     QString *treeText = &FTreeSearchText;
+    TMainForm *window = &FForm;
+    TClassWorkspace *classes = &FClasses;
     // The global viewer's tree is searched by its captions, with a search text of its own.
-    auto treeSearch = [find, globals, treeText](bool withDialog) {
+    auto treeSearch = [this, find, globals, treeText](bool withDialog) {
         if (withDialog) {
             find->rbGlobal->parentWidget()->setEnabled(false);
             find->rbFromCursor->parentWidget()->setEnabled(false);
-            const bool ok = find->exec() == QDialog::Accepted;
+            const bool ok = runDialog(find) == QDialog::Accepted;
             find->rbGlobal->parentWidget()->setEnabled(true);
             find->rbFromCursor->parentWidget()->setEnabled(true);
             if (!ok)
@@ -256,27 +376,63 @@ void TCodeInsightWiring::installSearchCommands()
                                  find->cbWholeWords->isChecked(), withDialog))
             codeinsight_p::notFound(*treeText);
     };
-    FForm.SetCommandHandler(QStringLiteral("miFindClick"), [s, find, globals, treeSearch] {
+    // The class method editor and the class explorer search the current class's method code.
+    auto classFocused = [window, classes] {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        return focus == codeinsight_p::methodEditor(*window) || (classes->ClassTree && focus == classes->ClassTree);
+    };
+    FForm.SetCommandHandler(QStringLiteral("miFindClick"), [this, s, find, globals, treeSearch, window, classes,
+                                                            classFocused] {
         if (globals && QApplication::focusWidget() == globals) {
             if (globals->topLevelItemCount() > 0 && globals->currentItem())
                 treeSearch(true);
+            return;
+        }
+        if (classFocused()) {
+            // From the method editor the scope is the one the selection gives; from the explorer
+            // it starts global and may be changed.
+            const bool inEditor = QApplication::focusWidget() != classes->ClassTree;
+            const TClassTreeNode *node = classes->ClassTree->SelectedNode();
+            const bool onMethod = node && node->Kind() == NodeKind::Method;
+            find->SetScopeFixed(!inEditor || !onMethod, inEditor);
+            if (runDialog(find) != QDialog::Accepted)
+                return;
+            find->Store(s->FindRec);
+            const codeinsight_p::TClassMethods methods = codeinsight_p::classMethods(*window, *classes);
+            if (!insight::FindInMethods(methods.ClassName, methods.Methods, methods.Selected, methods.SelectionStart,
+                                        s->FindRec)
+                || !codeinsight_p::showFoundInClass(*window, *classes, s->FindRec))
+                codeinsight_p::notFound(s->FindRec.Text);
             return;
         }
         TCodeEditor *editor = focusedSourceEditor();
         if (!editor)
             return;
         find->SetScopeFixed(true, true);
-        if (find->exec() != QDialog::Accepted)
+        if (runDialog(find) != QDialog::Accepted)
             return;
         find->Store(s->FindRec);
         if (!editorsearch::FindNext(editor, s->FindRec))
             codeinsight_p::notFound(s->FindRec.Text);
         editor->setFocus();
     });
-    FForm.SetCommandHandler(QStringLiteral("miSearchAgainClick"), [s, globals, treeText, treeSearch] {
+    FForm.SetCommandHandler(QStringLiteral("miSearchAgainClick"), [s, globals, treeText, treeSearch, window, classes,
+                                                                   classFocused] {
         if (globals && QApplication::focusWidget() == globals) {
             if (globals->currentItem() && !treeText->isEmpty())
                 treeSearch(false);
+            return;
+        }
+        if (classFocused()) {
+            if (s->FindRec.Text.isEmpty())
+                return;
+            const codeinsight_p::TClassMethods methods = codeinsight_p::classMethods(*window, *classes);
+            if (!insight::ContinueInMethods(methods.ClassName, methods.Methods, methods.Selected,
+                                            methods.SelectionStart, methods.SelectionEnd, s->FindRec)
+                || !codeinsight_p::showFoundInClass(*window, *classes, s->FindRec))
+                codeinsight_p::notFound(s->FindRec.Text);
             return;
         }
         TCodeEditor *editor = focusedSourceEditor();
@@ -290,12 +446,12 @@ void TCodeInsightWiring::installSearchCommands()
         if (focusedSourceEditor())
             s->StartIncrementalSearch();
     });
-    FForm.SetCommandHandler(QStringLiteral("miReplaceClick"), [s, replace] {
+    FForm.SetCommandHandler(QStringLiteral("miReplaceClick"), [this, s, replace] {
         TCodeEditor *editor = focusedSourceEditor();
         if (!editor)
             return;
         replace->SetScopeFixed(false, true);
-        const int result = replace->exec();
+        const int result = runDialog(replace);
         if (result == QDialog::Rejected)
             return;
         replace->Store(s->FindRec);

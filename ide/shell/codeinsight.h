@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QDialog;
 class QTreeWidget;
 class TClassWorkspace;
 class TFindForm;
@@ -28,6 +30,7 @@ public:
     void SetText(QWidget *editor, const QString &text) override { DefaultCodeEditorFactory().SetText(editor, text); }
     void SetReadOnly(QWidget *editor, bool readOnly) override { DefaultCodeEditorFactory().SetReadOnly(editor, readOnly); }
     void SetLanguage(QWidget *editor, const QString &language) override;
+    void SetBookmarkOwner(QWidget *editor, const QString &className, const QString &methodName) override;
     void OnTextChanged(QWidget *editor, std::function<void()> handler) override
     {
         DefaultCodeEditorFactory().OnTextChanged(editor, std::move(handler));
@@ -52,13 +55,22 @@ public:
     // Reads the editor settings again and gives them to every editor (after the Options dialog).
     void ApplyEditorOptions();
 
+    // Runs the Find and Replace dialogs and answers their result; modal unless a test puts its
+    // own script here.
+    std::function<int(QDialog *dialog)> RunDialog;
+
 private:
-    // Find, Search Again, Replace and Incremental Search in the routine and CSP editors.
+    // Find, Search Again, Replace and Incremental Search in the routine and CSP editors; Find and
+    // Search Again also in the class method editor and the class explorer, over the class's
+    // method code.
     void installSearchCommands();
     // The label box, the brace button and View 'Other' on the navigation toolbar.
     void installNavigation(TSourceServices &sources);
 
+    int runDialog(QDialog *dialog);
+
     TMainForm &FForm;
+    TClassWorkspace &FClasses;
     TFindForm *FFind = nullptr;       // owned by the window
     TReplaceForm *FReplace = nullptr; // owned by the window
     QTreeWidget *FGlobalTree = nullptr;

@@ -15,6 +15,18 @@ const QString kMark = QStringLiteral(" *");
 } // namespace
 } // namespace sourcetabs_p
 
+TSourceTabs::TSourceTabs(QTabWidget *tabs) : FTabWidget(tabs)
+{
+    // The current index changes whenever the first tab opens or the last one closes.
+    auto update = [tabs] {
+        const bool none = tabs->count() == 0;
+        tabs->setTabPosition(none ? QTabWidget::North : QTabWidget::South);
+        tabs->setDocumentMode(none);
+    };
+    update();
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, update);
+}
+
 QString TSourceTabs::StripModifiedMark(const QString &caption)
 {
     return QString(caption).remove(sourcetabs_p::kMark);

@@ -38,7 +38,9 @@ public:
     void StoreTimeStamp(const QString &name, quint8 kind, const QString &stamp) override;
 
 protected:
-    explicit TSourceTabs(QTabWidget *tabs) : FTabWidget(tabs) {}
+    // With no tab open the strip shows as plain buttons at the top; once a tab is open, as the
+    // usual tabs at the bottom.
+    explicit TSourceTabs(QTabWidget *tabs);
     QTabWidget *Tabs() const { return FTabWidget; }
 
 private:

@@ -362,6 +362,9 @@ public:
     // Called on every change of the text by the user (not by SetText's caller's own fill, which
     // the pages guard themselves).
     virtual void OnTextChanged(QWidget *editor, std::function<void()> handler) = 0;
+    // The method whose code the editor shows from now on (both empty: none); its bookmarks
+    // are kept under that method and shown in the editor.
+    virtual void SetBookmarkOwner(QWidget *, const QString & /*className*/, const QString & /*methodName*/) {}
 };
 // The default factory (a QScintilla editor without a lexer); lives as long as the program.
 ICodeEditorFactory &DefaultCodeEditorFactory();

@@ -229,6 +229,21 @@ TEST_F(RoutineWorkspaceTest, ClosingTheWindowAsksPerModifiedTab)
     EXPECT_EQ(global("ROUTINE", {"A3", "0", "1"}), "A3 ;");
 }
 
+TEST_F(RoutineWorkspaceTest, TheTabStripSitsAtTheBottomOnlyWhileTabsAreOpen)
+{
+    QTabWidget *tabs = workspace->RoutinesControl();
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
+    workspace->OpenRoutineTab(QStringLiteral("A2.MAC"), true);
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+    EXPECT_FALSE(tabs->documentMode());
+    workspace->OpenRoutineTab(QStringLiteral("A3.INT"), true);
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+    EXPECT_TRUE(workspace->CloseAllTabs());
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
+    EXPECT_TRUE(tabs->documentMode());
+}
+
 TEST_F(RoutineWorkspaceTest, LabelJumpAndIncludeJump)
 {
     workspace->OpenRoutineTab(QStringLiteral("A2.MAC"), true);
