@@ -106,6 +106,16 @@ TCodeEditor *focusedSourceEditor()
     return role == TEditorRole::RoutineEditor || role == TEditorRole::CspEditor ? editor : nullptr;
 }
 
+// The focused editor Replace and incremental search work in: a routine or CSP page, or a class
+// method's code.
+TCodeEditor *focusedEditableEditor()
+{
+    if (TCodeEditor *editor = focusedSourceEditor())
+        return editor;
+    auto *editor = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
+    return editor && editor->Role() == TEditorRole::MethodEditor ? editor : nullptr;
+}
+
 // The Code page's editor of the class method shown.
 TCodeEditor *methodEditor(TMainForm &form)
 {
@@ -443,12 +453,13 @@ void TCodeInsightWiring::installSearchCommands()
             codeinsight_p::notFound(s->FindRec.Text);
     });
     FForm.SetCommandHandler(QStringLiteral("miIncrementalSearchClick"), [s] {
-        if (focusedSourceEditor())
+        if (codeinsight_p::focusedEditableEditor())
             s->StartIncrementalSearch();
     });
     FForm.SetCommandHandler(QStringLiteral("miReplaceClick"), [this, s, replace] {
-        TCodeEditor *editor = focusedSourceEditor();
-        if (!editor)
+        TCodeEditor *editor = codeinsight_p::focusedEditableEditor();
+        // A read-only editor (a system class's method) has nothing to replace in.
+        if (!editor || editor->isReadOnly())
             return;
         replace->SetScopeFixed(false, true);
         const int result = runDialog(replace);

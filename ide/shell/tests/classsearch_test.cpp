@@ -189,6 +189,39 @@ TEST_F(ClassSearchTest, TheMethodEditorSearchesItsOwnTextIncludingEditsNotYetApp
     EXPECT_EQ(column, 5); // the caret at the end of a forward match
 }
 
+// Replace and incremental search work in a class method's code as in a routine; the replaced
+// text is an edit of the method like typing.
+TEST_F(ClassSearchTest, ReplaceAndIncrementalSearchWorkInTheMethodEditor)
+{
+    selectMethod("IsAdult");
+    form->SetCurrentEditorSheet(S("tsMethodCode"));
+    focus(editor);
+    editor->SetCaretLineColumn(0, int(editor->text(0).size()));
+    editor->insert(S("\n s zz=1,zz=2"));
+    editor->SetCaretLineColumn(0, 0);
+    wiring->RunDialog = [](QDialog *dialog) {
+        auto *replace = qobject_cast<TReplaceForm *>(dialog);
+        if (!replace)
+            return int(QDialog::Rejected);
+        replace->TextCB->setCurrentText(S("zz"));
+        replace->ReplaceCB->setCurrentText(S("yy"));
+        replace->cbPromtOnReplace->setChecked(false);
+        replace->rbForward->setChecked(true);
+        replace->rbFromCursor->setChecked(true);
+        return int(TReplaceForm::ReplaceAll);
+    };
+    form->RunHandler(S("miReplaceClick"));
+    EXPECT_TRUE(editor->text().contains(S("s yy=1,yy=2"))) << editor->text().toStdString();
+    EXPECT_FALSE(editor->text().contains(S("zz")));
+    EXPECT_TRUE(services->Classes().PagesModified());
+
+    ASSERT_FALSE(wiring->Services().IncrementalSearch());
+    focus(editor);
+    form->RunHandler(S("miIncrementalSearchClick"));
+    EXPECT_TRUE(wiring->Services().IncrementalSearch());
+    wiring->Services().EndIncrementalSearch();
+}
+
 TEST_F(ClassSearchTest, MethodBookmarksFromThePopUpMenuFollowTheirMethod)
 {
     TCodeInsightServices &insight = wiring->Services();
