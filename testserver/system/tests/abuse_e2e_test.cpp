@@ -299,8 +299,10 @@ TEST(Program, NoDescriptorLeftIsNoBusyLoopAndServiceComesBack)
     // Once the clients have gone, it serves again.
     for (int fd : held)
         ::close(fd);
+    // The server first works off the backlog of the closed clients, which takes a while on a
+    // loaded machine under the sanitizers: the bound is generous, the wait ends at the first answer.
     RawClient c;
-    const auto until = Clock::now() + 10s;
+    const auto until = Clock::now() + 30s;
     while (!c.connect(port) && Clock::now() < until)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(c.eval("2*21"), "42");
