@@ -22,14 +22,8 @@ namespace {
 
 using namespace shelltest;
 
-class ClassSearchTest : public ShellTest {
+class ClassSearchTest : public SampleShellTest {
 protected:
-    ts::TestServerOptions serverOptions() override
-    {
-        ts::TestServerOptions options;
-        options.sample = true;
-        return options;
-    }
 
     void SetUp() override
     {

@@ -16,15 +16,7 @@ namespace {
 
 using namespace shelltest;
 
-class ProjectWiringTest : public ShellTest {
-protected:
-    ts::TestServerOptions serverOptions() override
-    {
-        ts::TestServerOptions options;
-        options.sample = true;
-        return options;
-    }
-};
+class ProjectWiringTest : public SampleShellTest {};
 
 TEST_F(ProjectWiringTest, ClassExplorerAddsTheClassShownToTheOpenProject)
 {

@@ -198,4 +198,15 @@ protected:
     std::unique_ptr<TDM> dm;
 };
 
+// The same, against a server seeded with the sample namespace.
+class SampleShellTest : public ShellTest {
+protected:
+    ts::TestServerOptions serverOptions() override
+    {
+        ts::TestServerOptions options;
+        options.sample = true;
+        return options;
+    }
+};
+
 } // namespace shelltest
