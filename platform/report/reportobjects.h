@@ -299,6 +299,12 @@ public:
     // The host's reference of the report (a template name or a stream reference).
     QString Data;
 
+    // Where the designer's picture editor finds the pictures the host keeps: the names on offer
+    // for a kind ("BMP" for bitmaps, "ICO" for icons; compared ignoring case), and the bytes of
+    // one of them (left empty when there is no such picture).
+    std::function<void(const QString &kind, const std::function<void(const QString &name)> &add)> OnImageList;
+    std::function<void(QByteArray &bytes, const QString &name, const QString &kind)> OnImageLoad;
+
     QString Filename = QStringLiteral("Untitled");
     bool CanRebuild = true;
     bool Terminated = false;
