@@ -273,6 +273,12 @@ int TProjectWorkspace::SelectedNodeKind()
     return node ? TProjectTree::NodeKind(node) : -1;
 }
 
+QString TProjectWorkspace::SelectedClassName()
+{
+    const QTreeWidgetItem *node = treeProject->currentItem();
+    return node && TProjectTree::NodeKind(node) == ProjectNode::Class ? node->text(0) : QString();
+}
+
 void TProjectWorkspace::setProjectCommands(bool open)
 {
     for (const char *name : {"miProjectSave", "miProjectClose", "miProjectExport"}) {

@@ -67,6 +67,7 @@ public:
     bool CompileProjectClasses() override;
     void SaveProjectAs() override;
     int SelectedNodeKind() override;
+    QString SelectedClassName() override;
     void RefreshProject() override;
     bool AddSourceToProject(TProjectSourceKind kind, const QString &name, const QString &fileName) override;
 

@@ -91,9 +91,11 @@ private:
 
 QString TTransferService::currentClassForExport()
 {
-    if (FWorkbench.CurrentBrowserTab() != TBrowserTab::Classes)
-        return QString();
-    return FClasses.CurrentClassName();
+    switch (FWorkbench.CurrentBrowserTab()) {
+    case TBrowserTab::Classes: return FClasses.CurrentClassName();
+    case TBrowserTab::Project: return FWorkbench.ProjectWorkspace().SelectedClassName();
+    default: return QString();
+    }
 }
 
 void TTransferService::miExportClassDefinitionClick()

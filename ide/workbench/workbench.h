@@ -259,6 +259,8 @@ public:
     // The kind of the selected project tree node (Delete and New Item pick their command by it);
     // -1 when none is selected. Refresh reads the open project again (asking to save it first).
     virtual int SelectedNodeKind() { return -1; }
+    // The class of the selected project tree node when it is a class item; empty otherwise.
+    virtual QString SelectedClassName() { return {}; }
     virtual void RefreshProject() {}
     // "Add to project" of the routine list, the CSP tree, the global list and the global viewer:
     // a routine (".MAC", ".INT" and ".BAS" join the routines, ".INC" the includes), a CSP page

@@ -201,7 +201,10 @@ TEST_F(ProjectsTest, ItemsAddedAndRemovedSurviveSaveAndReload)
         EXPECT_TRUE(project().Modified) << r.name;
         EXPECT_EQ(tree().FindProjectNode(r.kind, S(r.name)), nullptr);
     }
+    select(ProjectNode::Routine, S("Y.MAC"));
+    EXPECT_EQ(workspace->SelectedClassName(), QString()) << "only a class item names a class";
     select(ProjectNode::Class, S("Sample.Person"));
+    EXPECT_EQ(workspace->SelectedClassName(), S("Sample.Person"));
     workspace->pmiDeleteProjectItemClick();
     workspace->miProjectSaveClick();
 

@@ -70,6 +70,29 @@ TEST_F(DefinitionsTest, ClassDefinitionFileRoundTrip)
     EXPECT_EQ(storedKeyword("Def.Item", "Description"), "kept");
 }
 
+// On the Project tab the export takes the selected project item when it is a class, else nothing.
+TEST_F(DefinitionsTest, ProjectTabExportsTheSelectedClassItem)
+{
+    struct SelectedClass : IProjectWorkspace {
+        QString name;
+        QString SelectedClassName() override { return name; }
+    } project;
+    defineClass("Def.Item", "%RegisteredObject", {}, {"Label"});
+    start();
+    form->SetProjectWorkspace(&project);
+    form->SetCurrentBrowserTab(TBrowserTab::Project);
+    saveFile = path(S("item.dcf"));
+
+    transfer->miExportClassDefinitionClick();
+    EXPECT_TRUE(saveAsked.isEmpty()) << "a folder or no selection exports nothing";
+
+    project.name = S("Def.Item");
+    transfer->miExportClassDefinitionClick();
+    form->SetProjectWorkspace(nullptr);
+    EXPECT_EQ(saveAsked, QStringList{S("Save As|Def.Item.dcf")});
+    EXPECT_FALSE(readFile(saveFile).isEmpty());
+}
+
 TEST_F(DefinitionsTest, FormDefinitionKeepsOneDesignBlob)
 {
     defineClass("Def.Form", "%RegisteredObject");
