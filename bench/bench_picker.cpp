@@ -3,7 +3,7 @@
 // same names (every row one group of one request). For the routines also the walk with one
 // $ORDER and one $GET request per routine, which the picker's batched walk replaces.
 
-#include "bench/benchutil.h"
+#include "bench/roundtrips.h"
 #include "ide/picker/cachedialogform.h"
 #include "ide/picker/pickerserver.h"
 
@@ -17,12 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -81,12 +76,7 @@ struct Setup {
         server->system().addQueryProvider(std::make_shared<NamesQuery>(store));
         const std::uint16_t port = server->start();
         server->protocol().transcript().setRecording(false);
-        connection = std::make_unique<TMConnect>();
-        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(QStringLiteral("USER"));
-        connection->setTimeOutMs(60000);
-        connection->SetActive(true);
+        connection = roundtrips::connectLocal(port, 60000);
         form = std::make_unique<TCustomCacheDialogForm>();
         form->SetConnection(connection.get());
     }
@@ -99,20 +89,6 @@ struct Setup {
 };
 
 Setup *gSetup = nullptr;
-std::map<std::string, double> gRoundTrips;
-std::map<std::string, long long> gItems;
-
-// Runs the listing once with the transcript on and keeps the requests it took.
-void countRoundTrips(const std::string &name, const std::function<long long()> &list)
-{
-    ts::Transcript &transcript = gSetup->server->protocol().transcript();
-    transcript.clear();
-    transcript.setRecording(true);
-    gItems[name] = list();
-    transcript.setRecording(false);
-    gRoundTrips[name] = double(transcript.received(gSetup->job()).size());
-    transcript.clear();
-}
 
 long long oneQuery(const QString &className, const QString &queryName)
 {
@@ -149,67 +125,22 @@ long long oneByOneRoutines()
     return count;
 }
 
-void run(benchmark::State &state, const std::string &name, const std::function<long long()> &list)
-{
-    countRoundTrips(name, list);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(list());
-    state.counters["round trips"] = gRoundTrips[name];
-    state.counters["items"] = double(gItems[name]);
-}
-
-void BM_RoutinesOneQuery(benchmark::State &state)
-{
-    run(state, "RoutinesOneQuery", [] { return oneQuery(QStringLiteral("Bench.Names"), QStringLiteral("Routines")); });
-}
-void BM_RoutinesPicker(benchmark::State &state)
-{
-    run(state, "RoutinesPicker", [] { return pickerList("*.INT"); });
-}
-void BM_RoutinesOneRequestPerName(benchmark::State &state)
-{
-    run(state, "RoutinesOneRequestPerName", oneByOneRoutines);
-}
-void BM_ClassesOneQuery(benchmark::State &state)
-{
-    run(state, "ClassesOneQuery", [] { return oneQuery(QStringLiteral("%ClassDefinition"), QStringLiteral("ClassInfo")); });
-}
-void BM_ClassesPicker(benchmark::State &state)
-{
-    run(state, "ClassesPicker", [] { return pickerList("*.cls"); });
-}
-
 } // namespace
-
-BENCHMARK(BM_RoutinesOneQuery)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RoutinesPicker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RoutinesOneRequestPerName)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClassesOneQuery)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ClassesPicker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Setup setup;
-    gSetup = &setup;
-    SecondsReporter reporter;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto line = [&](const char *what, const char *name, const char *baseline) {
-        const double t = reporter.seconds[std::string("BM_") + name];
-        const double b = reporter.seconds[std::string("BM_") + baseline];
-        if (t <= 0 || b <= 0)
-            return;
-        std::printf("%-44s %9.1f ms %7.0f round trips %6lld items   %6.2f x the one query (%.1f ms, %.0f round trips)\n",
-                    what, t * 1000, gRoundTrips[name], gItems[name], t / b, b * 1000, gRoundTrips[baseline]);
-    };
-    std::printf("\n");
-    line("20,000 routines, picker (batched walk)", "RoutinesPicker", "RoutinesOneQuery");
-    line("20,000 routines, one request per name", "RoutinesOneRequestPerName", "RoutinesOneQuery");
-    line("5,000 classes, picker (class query)", "ClassesPicker", "ClassesOneQuery");
-    gSetup = nullptr;
-    return 0;
+    return roundtrips::runAndCompare(argc, argv, gSetup,
+                                     {
+                                         {"RoutinesOneQuery", [] { return oneQuery(QStringLiteral("Bench.Names"), QStringLiteral("Routines")); }, 3},
+                                         {"RoutinesPicker", [] { return pickerList("*.INT"); }, 3},
+                                         {"RoutinesOneRequestPerName", oneByOneRoutines, 1},
+                                         {"ClassesOneQuery", [] { return oneQuery(QStringLiteral("%ClassDefinition"), QStringLiteral("ClassInfo")); }, 3},
+                                         {"ClassesPicker", [] { return pickerList("*.cls"); }, 3},
+                                     },
+                                     "the one query",
+                                     {
+                                         {"20,000 routines, picker (batched walk)", "RoutinesPicker", "RoutinesOneQuery"},
+                                         {"20,000 routines, one request per name", "RoutinesOneRequestPerName", "RoutinesOneQuery"},
+                                         {"5,000 classes, picker (class query)", "ClassesPicker", "ClassesOneQuery"},
+                                     });
 }

@@ -3,7 +3,7 @@
 // (batches of FetchTimes + 1 subscripts, two or three requests each), in time and round trips,
 // beside the same data read with one grouped request (every line or node one group).
 
-#include "bench/benchutil.h"
+#include "bench/roundtrips.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/lifecycle/objectlifecycle.h"
 #include "ide/sources/routineworkspace.h"
@@ -14,13 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTreeWidget>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -41,12 +37,7 @@ struct Setup {
         });
         const std::uint16_t port = server->start();
         server->protocol().transcript().setRecording(false);
-        connection = std::make_unique<TMConnect>();
-        connection->SetServerAddress(QStringLiteral("127.0.0.1"));
-        connection->SetServerPort(port);
-        connection->SetNameSpace(QStringLiteral("USER"));
-        connection->setTimeOutMs(120000);
-        connection->SetActive(true);
+        connection = roundtrips::connectLocal(port, 120000);
         workbench = std::make_unique<sourcestest::FakeWorkbench>(connection.get());
         lifecycle = std::make_unique<TObjectLifecycle>(*workbench);
         routines = std::make_unique<TRoutineWorkspace>(*workbench, *lifecycle);
@@ -76,28 +67,6 @@ struct Setup {
 };
 
 Setup *gSetup = nullptr;
-std::map<std::string, double> gRoundTrips;
-std::map<std::string, long long> gItems;
-
-void countRoundTrips(const std::string &name, const std::function<long long()> &work)
-{
-    ts::Transcript &transcript = gSetup->server->protocol().transcript();
-    transcript.clear();
-    transcript.setRecording(true);
-    gItems[name] = work();
-    transcript.setRecording(false);
-    gRoundTrips[name] = double(transcript.received(gSetup->job()).size());
-    transcript.clear();
-}
-
-void run(benchmark::State &state, const std::string &name, const std::function<long long()> &work)
-{
-    countRoundTrips(name, work);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(work());
-    state.counters["round trips"] = gRoundTrips[name];
-    state.counters["items"] = double(gItems[name]);
-}
 
 long long openRoutine()
 {
@@ -131,51 +100,22 @@ long long globalGrouped()
     return gSetup->grouped(" n s s s=\"\" f  s s=$o(^BenchG(s)) q:s=\"\"  d SendGroup^%ZQRVXD(s_\"=\"_^BenchG(s))");
 }
 
-void BM_RoutineOneGroupedRequest(benchmark::State &state) { run(state, "RoutineOneGroupedRequest", routineGrouped); }
-void BM_RoutineTab(benchmark::State &state) { run(state, "RoutineTab", openRoutine); }
-void BM_GlobalOneGroupedRequest(benchmark::State &state) { run(state, "GlobalOneGroupedRequest", globalGrouped); }
-void BM_GlobalViewerFirstBatch(benchmark::State &state)
-{
-    run(state, "GlobalViewerFirstBatch", [] { return viewGlobal(1); });
-}
-void BM_GlobalViewerHundredBatches(benchmark::State &state)
-{
-    run(state, "GlobalViewerHundredBatches", [] { return viewGlobal(100); });
-}
-
 } // namespace
-
-BENCHMARK(BM_RoutineOneGroupedRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RoutineTab)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GlobalOneGroupedRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GlobalViewerFirstBatch)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GlobalViewerHundredBatches)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Setup setup;
-    gSetup = &setup;
-    SecondsReporter reporter;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto line = [&](const char *what, const char *name, const char *baseline) {
-        const double t = reporter.seconds[std::string("BM_") + name];
-        const double b = reporter.seconds[std::string("BM_") + baseline];
-        if (t <= 0 || b <= 0)
-            return;
-        std::printf("%-46s %9.1f ms %8.0f round trips %7lld items   %7.2f x one grouped request (%.1f ms, %.0f round "
-                    "trips, %lld items)\n",
-                    what, t * 1000, gRoundTrips[name], gItems[name], t / b, b * 1000, gRoundTrips[baseline],
-                    gItems[baseline]);
-    };
-    std::printf("\n");
-    line("5,000-line routine opened in a tab", "RoutineTab", "RoutineOneGroupedRequest");
-    line("100,000-node global, viewer's first batch", "GlobalViewerFirstBatch", "GlobalOneGroupedRequest");
-    line("100,000-node global, viewer, 100 batches", "GlobalViewerHundredBatches", "GlobalOneGroupedRequest");
-    gSetup = nullptr;
-    return 0;
+    return roundtrips::runAndCompare(argc, argv, gSetup,
+                                     {
+                                         {"RoutineOneGroupedRequest", routineGrouped, 3},
+                                         {"RoutineTab", openRoutine, 3},
+                                         {"GlobalOneGroupedRequest", globalGrouped, 3},
+                                         {"GlobalViewerFirstBatch", [] { return viewGlobal(1); }, 3},
+                                         {"GlobalViewerHundredBatches", [] { return viewGlobal(100); }, 1},
+                                     },
+                                     "one grouped request",
+                                     {
+                                         {"5,000-line routine opened in a tab", "RoutineTab", "RoutineOneGroupedRequest"},
+                                         {"100,000-node global, viewer's first batch", "GlobalViewerFirstBatch", "GlobalOneGroupedRequest"},
+                                         {"100,000-node global, viewer, 100 batches", "GlobalViewerHundredBatches", "GlobalOneGroupedRequest"},
+                                     });
 }

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace querywizardform_p {
 namespace {
 
@@ -47,7 +49,32 @@ const TCacheProperty *propertyOf(const QListWidgetItem *item)
     return reinterpret_cast<const TCacheProperty *>(item->data(PropertyRole).value<quintptr>());
 }
 
-QTreeWidget *reportList(const QString &name, const QStringList &headers, QWidget *parent)
+// A page of the wizard, named after its step.
+QWidget *stepPage(int step)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("Step%1").arg(step));
+    return page;
+}
+
+QComboBox *comboBox(const QString &name, QWidget *parent, bool editable, const QStringList &items = {})
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(editable);
+    combo->addItems(items);
+    return combo;
+}
+
+QPushButton *pushButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+// A list of rows, a column per header, whose pop-up menu's Delete runs deleteRow.
+QTreeWidget *reportList(const QString &name, const QStringList &headers, QWidget *parent, std::function<void()> deleteRow)
 {
     auto *list = new QTreeWidget(parent);
     list->setObjectName(name);
@@ -55,7 +82,20 @@ QTreeWidget *reportList(const QString &name, const QStringList &headers, QWidget
     list->setColumnCount(int(headers.size()));
     list->setHeaderLabels(headers);
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *remove = new QAction(QStringLiteral("Delete"), list);
+    QObject::connect(remove, &QAction::triggered, list, std::move(deleteRow));
+    list->addAction(remove);
     return list;
+}
+
+// Captions side by side in one row of the grid, from its first column; an empty one leaves its
+// column free.
+void addCaptions(QGridLayout *layout, int row, const QStringList &captions, QWidget *parent)
+{
+    for (int column = 0; column < captions.size(); ++column) {
+        if (!captions.at(column).isEmpty())
+            layout->addWidget(new QLabel(captions.at(column), parent), row, column);
+    }
 }
 
 } // namespace
@@ -98,8 +138,7 @@ TQueryWizardForm::TQueryWizardForm(IClassLookup &lookup, QWidget *parent) : QDia
 
 QWidget *TQueryWizardForm::buildStep1()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Step1"));
+    QWidget *page = querywizardform_p::stepPage(1);
     FName = new QLineEdit(page);
     FName->setObjectName(QStringLiteral("QNameEdit"));
     FDescription = new QPlainTextEdit(page);
@@ -125,8 +164,7 @@ QWidget *TQueryWizardForm::buildStep1()
 QWidget *TQueryWizardForm::buildStep2()
 {
     using namespace querywizardform_p;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Step2"));
+    QWidget *page = stepPage(2);
     FTree = new QTreeWidget(page);
     FTree->setObjectName(QStringLiteral("ColumnsTree"));
     FTree->setHeaderHidden(true);
@@ -159,8 +197,7 @@ QWidget *TQueryWizardForm::buildStep2()
     right->addStretch();
 
     auto *layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Available Properties:"), page), 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Query Columns:"), page), 0, 2);
+    addCaptions(layout, 0, {QStringLiteral("Available Properties:"), QString(), QStringLiteral("Query Columns:")}, page);
     layout->addWidget(FTree, 1, 0);
     layout->addLayout(middle, 1, 1);
     layout->addWidget(FColumns, 1, 2);
@@ -173,35 +210,21 @@ QWidget *TQueryWizardForm::buildStep2()
 QWidget *TQueryWizardForm::buildStep3()
 {
     using namespace querywizardform_p;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Step3"));
-    FFieldName = new QComboBox(page);
-    FFieldName->setObjectName(QStringLiteral("FieldNameCB"));
-    FFieldName->setEditable(true);
-    FCondition = new QComboBox(page);
-    FCondition->setObjectName(QStringLiteral("ConditionCB"));
-    FCondition->addItems(ConditionOperatorNames());
-    FExpression = new QComboBox(page);
-    FExpression->setObjectName(QStringLiteral("ExpressionCB"));
-    FExpression->setEditable(true);
-    auto *andButton = new QPushButton(QStringLiteral("AND"), page);
-    andButton->setObjectName(QStringLiteral("Button2"));
-    auto *orButton = new QPushButton(QStringLiteral("OR"), page);
-    orButton->setObjectName(QStringLiteral("Button3"));
+    QWidget *page = stepPage(3);
+    FFieldName = comboBox(QStringLiteral("FieldNameCB"), page, true);
+    FCondition = comboBox(QStringLiteral("ConditionCB"), page, false, ConditionOperatorNames());
+    FExpression = comboBox(QStringLiteral("ExpressionCB"), page, true);
+    QPushButton *andButton = pushButton(QStringLiteral("Button2"), QStringLiteral("AND"), page);
+    QPushButton *orButton = pushButton(QStringLiteral("Button3"), QStringLiteral("OR"), page);
     connect(andButton, &QPushButton::clicked, this, [this] { AddCondition(2); });
     connect(orButton, &QPushButton::clicked, this, [this] { AddCondition(1); });
     FConditionList = reportList(QStringLiteral("ConditionList"),
                                 {QString(), QStringLiteral("Field name"), QStringLiteral("Condition"),
                                  QStringLiteral("Expression")},
-                                page);
-    auto *remove = new QAction(QStringLiteral("Delete"), FConditionList);
-    connect(remove, &QAction::triggered, this, &TQueryWizardForm::DeleteCondition);
-    FConditionList->addAction(remove);
+                                page, [this] { DeleteCondition(); });
 
     auto *layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Field name:"), page), 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Condition:"), page), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Expression:"), page), 0, 2);
+    addCaptions(layout, 0, {QStringLiteral("Field name:"), QStringLiteral("Condition:"), QStringLiteral("Expression:")}, page);
     layout->addWidget(FFieldName, 1, 0);
     layout->addWidget(FCondition, 1, 1);
     layout->addWidget(FExpression, 1, 2);
@@ -219,25 +242,16 @@ QWidget *TQueryWizardForm::buildStep3()
 QWidget *TQueryWizardForm::buildStep4()
 {
     using namespace querywizardform_p;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("Step4"));
-    FOrderField = new QComboBox(page);
-    FOrderField->setObjectName(QStringLiteral("OrderFNCB"));
-    FOrderField->setEditable(true);
-    FDirection = new QComboBox(page);
-    FDirection->setObjectName(QStringLiteral("DirectionCB"));
-    FDirection->addItems({QStringLiteral("Ascending"), QStringLiteral("Descending")});
-    auto *add = new QPushButton(QStringLiteral("Add"), page);
-    add->setObjectName(QStringLiteral("Button1"));
+    QWidget *page = stepPage(4);
+    FOrderField = comboBox(QStringLiteral("OrderFNCB"), page, true);
+    FDirection = comboBox(QStringLiteral("DirectionCB"), page, false, {QStringLiteral("Ascending"), QStringLiteral("Descending")});
+    QPushButton *add = pushButton(QStringLiteral("Button1"), QStringLiteral("Add"), page);
     connect(add, &QPushButton::clicked, this, &TQueryWizardForm::AddOrder);
-    FOrderList = reportList(QStringLiteral("OrderList"), {QStringLiteral("Field Name"), QStringLiteral("Direction")}, page);
-    auto *remove = new QAction(QStringLiteral("Delete"), FOrderList);
-    connect(remove, &QAction::triggered, this, &TQueryWizardForm::DeleteOrder);
-    FOrderList->addAction(remove);
+    FOrderList = reportList(QStringLiteral("OrderList"), {QStringLiteral("Field Name"), QStringLiteral("Direction")}, page,
+                            [this] { DeleteOrder(); });
 
     auto *layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Field name:"), page), 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Direction:"), page), 0, 1);
+    addCaptions(layout, 0, {QStringLiteral("Field name:"), QStringLiteral("Direction:")}, page);
     layout->addWidget(FOrderField, 1, 0);
     layout->addWidget(FDirection, 1, 1);
     layout->addWidget(add, 1, 2);

@@ -91,6 +91,8 @@ struct TSeriesKind {
     const char *ClassName; // "TLineSeries"
 };
 const QList<TSeriesKind> &ChartSeriesKinds();
+// How many sample values a series shows on the designed chart.
+constexpr int DesignSampleCount = 12;
 // The image of a series: the highest tag whose class it is or inherits from; 0 when none.
 int ChartSeriesImage(const QString &className);
 // The series of a chart, in the chart's order.

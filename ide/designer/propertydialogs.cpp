@@ -103,22 +103,13 @@ TCollectionEditor::TCollectionEditor(IDesignEditHost &host, const QString &compo
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    const struct {
-        const char *name;
-        const char *caption;
-        std::function<void()> action;
-    } commands[] = {
-        {"btnAdd", "&Add", [this] { AddItem(); }},
-        {"btnDelete", "&Delete", [this] { DeleteItem(); }},
-        {"btnUp", "&Up", [this] { MoveItem(-1); }},
-        {"btnDown", "Do&wn", [this] { MoveItem(1); }},
-    };
-    for (const auto &c : commands) {
-        auto *b = new QPushButton(QString::fromLatin1(c.caption), left);
-        b->setObjectName(QString::fromLatin1(c.name));
-        connect(b, &QPushButton::clicked, this, c.action);
-        buttons->addWidget(b);
-    }
+    AddCommandButtons(buttons, left,
+                      {
+                          {"btnAdd", "&Add", [this] { AddItem(); }},
+                          {"btnDelete", "&Delete", [this] { DeleteItem(); }},
+                          {"btnUp", "&Up", [this] { MoveItem(-1); }},
+                          {"btnDown", "Do&wn", [this] { MoveItem(1); }},
+                      });
     leftLayout->addLayout(buttons);
     FList = new QListWidget(left);
     FList->setObjectName(QStringLiteral("lbItems"));

@@ -102,6 +102,8 @@ void registerWidgetStandIns(TStandInTable &table);
 void registerDrawnStandIns(TStandInTable &table);
 // The engine's own platform widgets (standins_adapters.cpp); they replace drawn ones.
 void registerAdapterStandIns(TStandInTable &table);
+// The chart: the engine's chart control with sample values in its series (standins_chart.cpp).
+void registerChartStandIn(TStandInTable &table);
 // Applies what every control shares: font, colour, enabled state, and the tooltip naming it.
 void applyCommon(QWidget *view, const TStandInContext &context);
 // The pixmap of a design picture (Picture.Data, Glyph.Data, Icon.Data bytes); null when none.

@@ -1,5 +1,5 @@
 // The drawn stand-ins: controls drawn the way they look where the surface needs more than the
-// engine's widget gives (grids without data, charts, tabs and pages that switch by a click on the
+// engine's widget gives (grids without data, tabs and pages that switch by a click on the
 // surface, the status bar, docks and toolbars), and the label. An adapter registered under the same class later
 // replaces its drawing.
 
@@ -221,45 +221,6 @@ void paintSplitter(QPainter &p, DrawnView &v)
 {
     if (v.flag("beveled"))
         raised(p, v.rect(), v.palette());
-}
-
-// ---- The chart --------------------------------------------------------------------------------------
-
-void paintChart(QPainter &p, DrawnView &v)
-{
-    const QPalette pal = v.palette();
-    raised(p, v.rect(), pal);
-    const QString title = v.value("title");
-    const QFontMetrics fm(v.font());
-    p.setPen(pal.color(QPalette::WindowText));
-    p.drawText(QRect(0, 4, v.width(), fm.height()), Qt::AlignHCenter, title);
-    const int legendWidth = qMin(80, v.width() / 4);
-    const QRect plot(36, fm.height() + 12, qMax(10, v.width() - 52 - legendWidth), qMax(10, v.height() - fm.height() - 40));
-    p.fillRect(plot, Qt::white);
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawRect(plot);
-    // A few sample bars, as a chart without series shows when designed.
-    static const int samples[] = {60, 85, 40, 70, 55};
-    const int n = 5;
-    const int w = plot.width() / (2 * n + 1);
-    for (int i = 0; i < n; ++i) {
-        const int h = plot.height() * samples[i] / 100;
-        const QRect bar(plot.left() + w * (2 * i + 1), plot.bottom() - h, w, h);
-        p.fillRect(bar, QColor(255, 0, 0));
-        p.setPen(Qt::black);
-        p.drawRect(bar);
-    }
-    const QRect legend(plot.right() + 8, plot.top(), legendWidth, fm.height() + 8);
-    p.fillRect(legend, Qt::white);
-    p.drawRect(legend);
-    p.fillRect(QRect(legend.left() + 4, legend.top() + 4, 8, fm.height()), QColor(255, 0, 0));
-    p.drawText(legend.adjusted(16, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Series1"));
-}
-
-void applyChart(DrawnView &v, const TStandInContext &c)
-{
-    QStringList title = c.Strings(QStringLiteral("Title.Text"));
-    v.values.insert(QStringLiteral("title"), title.isEmpty() ? QStringLiteral("TChart") : title.join(QLatin1Char(' ')));
 }
 
 // ---- Tabs and pages ---------------------------------------------------------------------------------
@@ -502,7 +463,6 @@ void standins::registerDrawnStandIns(TStandInTable &table)
     table.Register(QStringLiteral("CSplitter"), drawnStandIn([](DrawnView &v, const TStandInContext &c) {
                                                     v.values.insert(QStringLiteral("beveled"), c.Bool(QStringLiteral("Beveled")));
                                                 }, paintSplitter));
-    table.Register(QStringLiteral("CChart"), drawnStandIn(applyChart, paintChart));
     table.Register(QStringLiteral("CTabControl"), drawnStandIn(applyTabControl, paintTabControl));
     table.Register(QStringLiteral("CTabSet"), drawnStandIn(applyTabControl, paintTabSet));
     TStandIn pageControl = drawnStandIn(applyPageControl, paintPageControl);

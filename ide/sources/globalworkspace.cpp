@@ -1,4 +1,5 @@
 #include "ide/sources/globalworkspace.h"
+#include "ide/sources/newnamequery.h"
 
 #include "core/cachelist.h"
 #include "core/classnames.h"
@@ -758,12 +759,11 @@ void TGlobalWorkspace::RenameSelected()
     if (!item)
         return;
     const QString old = item->text();
-    QString answer = old;
-    do {
-        if (!InputQuery(QStringLiteral("Rename global \"%1\"").arg(old), QStringLiteral("Enter new global name:"), answer))
-            return;
-    } while (answer.isEmpty() || answer == QLatin1String("^") || answer == old);
-    const QString renamed = answer.startsWith(QLatin1Char('^')) ? answer : QLatin1Char('^') + answer;
+    const std::optional<QString> answer = QueryNewName(QStringLiteral("Rename global \"%1\"").arg(old), QStringLiteral("Enter new global name:"),
+                                                       old, [](const QString &name) { return name != QLatin1String("^"); });
+    if (!answer)
+        return;
+    const QString renamed = answer->startsWith(QLatin1Char('^')) ? *answer : QLatin1Char('^') + *answer;
     QString error;
     if (!MoveGlobal(old, renamed, true, error)) {
         userPrompts()->message(error, mtCustom, TMsgDlgButtons(mbOK), QString());

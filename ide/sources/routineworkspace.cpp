@@ -1,6 +1,7 @@
 #include "ide/sources/routineworkspace.h"
 
 #include "ide/sources/codeeditor.h"
+#include "ide/sources/newnamequery.h"
 
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -598,12 +599,11 @@ void TRoutineWorkspace::RenameSelected()
     if (!item)
         return;
     const QString old = item->text();
-    QString answer = old;
-    do {
-        if (!InputQuery(QStringLiteral("Save \"%1\" routine as").arg(old), QStringLiteral("New name"), answer))
-            return;
-    } while (answer.isEmpty() || answer == old || RoutineObjectKind(answer) == okUnknown);
-    const QString renamed = answer;
+    const std::optional<QString> answer = QueryNewName(QStringLiteral("Save \"%1\" routine as").arg(old), QStringLiteral("New name"), old,
+                                                       [](const QString &name) { return RoutineObjectKind(name) != okUnknown; });
+    if (!answer)
+        return;
+    const QString renamed = *answer;
     int oldTab = TabIndexOf(old);
     QStringList lines;
     QString error;

@@ -194,6 +194,16 @@ void TOrderDialog::MoveCurrent(int delta)
 
 // ---- Running them -------------------------------------------------------------------------------------
 
+void AddCommandButtons(QBoxLayout *layout, QWidget *parent, std::initializer_list<TDesignCommand> commands)
+{
+    for (const TDesignCommand &c : commands) {
+        auto *b = new QPushButton(QString::fromLatin1(c.Caption), parent);
+        b->setObjectName(QString::fromLatin1(c.Name));
+        QObject::connect(b, &QPushButton::clicked, parent, c.Action);
+        layout->addWidget(b);
+    }
+}
+
 std::function<int(QDialog &dialog)> TDesignDialogs::Exec;
 
 int TDesignDialogs::exec(QDialog &dialog) { return Exec ? Exec(dialog) : dialog.exec(); }

@@ -8,7 +8,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <initializer_list>
 
+class QBoxLayout;
 class QButtonGroup;
 class QListWidget;
 class QSpinBox;
@@ -70,6 +72,16 @@ public:
 private:
     QListWidget *FList = nullptr;
 };
+
+// A command button of a list editor (collection, menu items): its object name, its caption and
+// what it does.
+struct TDesignCommand {
+    const char *Name;
+    const char *Caption;
+    std::function<void()> Action;
+};
+// Adds a push button per command to the layout, in order, each a child of parent.
+void AddCommandButtons(QBoxLayout *layout, QWidget *parent, std::initializer_list<TDesignCommand> commands);
 
 class TDesignDialogs {
 public:

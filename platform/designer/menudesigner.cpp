@@ -1,5 +1,6 @@
 #include "platform/designer/menudesigner.h"
 
+#include "platform/designer/designdialogs.h"
 #include "platform/designer/designdocument.h"
 
 #include <QHBoxLayout>
@@ -45,24 +46,15 @@ TMenuDesigner::TMenuDesigner(TDesignDocument &document, const QString &menuName,
     FTree->setHeaderHidden(true);
     row->addWidget(FTree, 1);
     auto *buttons = new QVBoxLayout;
-    const struct {
-        const char *name;
-        const char *caption;
-        std::function<void()> action;
-    } commands[] = {
-        {"btnAdd", "&Add", [this] { AddItem(); }},
-        {"btnInsert", "&Insert", [this] { InsertItem(); }},
-        {"btnSubmenu", "Create &Submenu", [this] { AddSubmenu(); }},
-        {"btnDelete", "&Delete", [this] { DeleteItem(); }},
-        {"btnUp", "&Up", [this] { MoveItem(-1); }},
-        {"btnDown", "Do&wn", [this] { MoveItem(1); }},
-    };
-    for (const auto &c : commands) {
-        auto *b = new QPushButton(QString::fromLatin1(c.caption), this);
-        b->setObjectName(QString::fromLatin1(c.name));
-        connect(b, &QPushButton::clicked, this, c.action);
-        buttons->addWidget(b);
-    }
+    AddCommandButtons(buttons, this,
+                      {
+                          {"btnAdd", "&Add", [this] { AddItem(); }},
+                          {"btnInsert", "&Insert", [this] { InsertItem(); }},
+                          {"btnSubmenu", "Create &Submenu", [this] { AddSubmenu(); }},
+                          {"btnDelete", "&Delete", [this] { DeleteItem(); }},
+                          {"btnUp", "&Up", [this] { MoveItem(-1); }},
+                          {"btnDown", "Do&wn", [this] { MoveItem(1); }},
+                      });
     buttons->addStretch(1);
     row->addLayout(buttons);
     layout->addLayout(row, 1);

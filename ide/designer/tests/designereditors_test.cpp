@@ -6,9 +6,12 @@
 #include "ide/designer/tests/designertestsupport.h"
 
 #include "ide/designer/designereditors.h"
+#include "platform/chart/customchart.h"
 #include "platform/designer/designdialogs.h"
+#include "platform/designer/designsurface.h"
 
 #include <QListWidget>
+#include <QImage>
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -59,9 +62,26 @@ protected:
         if (withSource)
             b.doc().SetProperty({detail}, QStringLiteral("MasterSource"), FormValue::identifier(source));
     }
+    // The chart's view on the design surface.
+    TCustomChart *chartView(const QString &chart) { return qobject_cast<TCustomChart *>(b.d->DesignForm()->ViewOf(chart)); }
     DesignerBench b;
     QString master, source, detail;
 };
+
+// How many pixels of the image show the colour's hue, strongly enough that neither grey lines nor
+// white or black count; a thin smoothed line keeps its hue where it loses its exact colour.
+int pixelsOf(const QImage &image, const QColor &color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            const int distance = qAbs(p.hsvHue() - color.hsvHue());
+            n += p.hsvSaturation() > 80 && p.value() > 60 && qMin(distance, 360 - distance) < 12 ? 1 : 0;
+        }
+    }
+    return n;
+}
 
 TEST_F(DesignerEditors, MasterFieldsListsTheMastersFieldsAndWritesTheTickedOnes)
 {
@@ -257,6 +277,91 @@ TEST_F(DesignerEditors, SeriesListDialogAddsDeletesAndReorders)
     EXPECT_EQ(rows, (QStringList{"TBarSeries BarSeries1", "TLineSeries LineSeries1"}));
     EXPECT_EQ(ChartSeriesNames(b.doc(), chart), (QStringList{"BarSeries1", "LineSeries1"}));
     EXPECT_EQ(b.doc().Find(QStringLiteral("LineSeries2")), nullptr);
+}
+
+TEST_F(DesignerEditors, DesignedChartDrawsEverySeriesWithSampleValuesThatTheDesignDoesNotKeep)
+{
+    const QString chart = b.d->InsertComponent(QStringLiteral("CChart"), root(), QRect(8, 8, 400, 250));
+    ASSERT_NE(chartView(chart), nullptr);
+    EXPECT_EQ(chartView(chart)->SeriesCount(), 0);
+    const QColor first = chart::paintColor(chart::paletteColor(0)), second = chart::paintColor(chart::paletteColor(1));
+    const QImage empty = chartView(chart)->grab().toImage();
+    EXPECT_EQ(pixelsOf(empty, first), 0);
+    EXPECT_EQ(pixelsOf(empty, second), 0);
+
+    TDesignDialogs::Exec = [&](QDialog &dialog) {
+        auto &d = static_cast<TSeriesListEditor &>(dialog);
+        d.AddSeries->menu()->actions().at(3)->trigger(); // BarSeries1
+        d.AddSeries->menu()->actions().at(0)->trigger(); // LineSeries1
+        return int(QDialog::Accepted);
+    };
+    editor(chart, "SeriesList")->Edit();
+    QApplication::processEvents();
+
+    TCustomChart *view = chartView(chart);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->SeriesCount(), 2);
+    EXPECT_EQ(view->Series(0)->objectName(), QStringLiteral("BarSeries1"));
+    EXPECT_EQ(view->Series(0)->kind(), chart::SeriesKind::Bar);
+    EXPECT_EQ(view->Series(1)->objectName(), QStringLiteral("LineSeries1"));
+    EXPECT_EQ(view->Series(1)->kind(), chart::SeriesKind::Line);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(view->Series(i)->Count(), 12);
+        EXPECT_GT(view->Series(i)->MaxYValue(), view->Series(i)->MinYValue()); // values, not one flat line
+    }
+    // Both series are drawn inside the plot (the legend aside): the bars fill an area in the first
+    // colour, the line a trace in the second.
+    const QImage drawn = view->grab().toImage();
+    ASSERT_FALSE(view->ChartRect().isEmpty());
+    const QImage plot = drawn.copy(view->ChartRect());
+    EXPECT_GT(pixelsOf(plot, first), 1000);
+    EXPECT_GT(pixelsOf(plot, second), 100);
+
+    // The design keeps the series and their order, never their values.
+    const QString text = b.block(chart);
+    EXPECT_LT(text.indexOf(QStringLiteral("BarSeries1: TBarSeries")), text.indexOf(QStringLiteral("LineSeries1: TLineSeries")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Values"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Data"), Qt::CaseInsensitive)) << text.toStdString();
+
+    // Reordering and deleting in the design reach the drawing.
+    ASSERT_TRUE(MoveChartSeries(b.doc(), chart, QStringLiteral("LineSeries1"), -1));
+    ASSERT_EQ(chartView(chart)->SeriesCount(), 2);
+    EXPECT_EQ(chartView(chart)->Series(0)->objectName(), QStringLiteral("LineSeries1"));
+    b.doc().DeleteComponents({QStringLiteral("LineSeries1")});
+    ASSERT_EQ(chartView(chart)->SeriesCount(), 1);
+    EXPECT_EQ(chartView(chart)->Series(0)->kind(), chart::SeriesKind::Bar);
+}
+
+TEST_F(DesignerEditors, DesignedChartShowsEachKindTheEditorOffers)
+{
+    const QString chart = b.d->InsertComponent(QStringLiteral("CChart"), root(), QRect(8, 8, 400, 250));
+    const int kinds = int(ChartSeriesKinds().size());
+    for (int tag = 0; tag < kinds; ++tag)
+        ASSERT_FALSE(AddChartSeries(b.doc(), chart, tag).isEmpty()) << tag;
+    // A series block the chart has no class for draws as the kind it comes from.
+    b.doc().Edit(QStringLiteral("Add series"), [&](FormObject &form) {
+        for (FormObject &child : form.children) {
+            if (child.name == chart) {
+                FormObject base;
+                base.className = QStringLiteral("TCustomBarSeries");
+                base.name = QStringLiteral("Custom1");
+                child.children.push_back(base);
+            }
+        }
+    });
+    TCustomChart *view = chartView(chart);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->SeriesCount(), kinds + 1);
+    for (int tag = 0; tag < kinds; ++tag) {
+        const TChartSeries *series = view->Series(tag);
+        EXPECT_EQ(int(series->kind()), tag) << ChartSeriesKinds().at(tag).ClassName;
+        EXPECT_EQ(series->className(), QString::fromLatin1(ChartSeriesKinds().at(tag).ClassName));
+        // A shape's points are its two corners.
+        EXPECT_EQ(series->Count(), series->kind() == chart::SeriesKind::Shape ? 2 : 12) << ChartSeriesKinds().at(tag).ClassName;
+    }
+    EXPECT_EQ(view->Series(kinds)->objectName(), QStringLiteral("Custom1"));
+    EXPECT_EQ(view->Series(kinds)->kind(), chart::SeriesKind::Line);
+    EXPECT_FALSE(view->grab().isNull());
 }
 
 } // namespace

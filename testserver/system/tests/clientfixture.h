@@ -1,6 +1,7 @@
 #pragma once
 // A test server of its own and one raw client connected to its USER namespace, for the tests
-// that talk to the server over the wire. serverOptions() may change what the server starts with.
+// that talk to the server over the wire. serverOptions() may change what the server starts with;
+// SampleClientTest starts it with the sample namespace.
 
 #include "testserver/system/rawclient.h"
 #include "testserver/system/testserver.h"
@@ -27,6 +28,17 @@ protected:
 
     std::unique_ptr<TestServer> server;
     RawClient client;
+};
+
+// The same with the sample namespace's classes and data in the server.
+class SampleClientTest : public ServerClientTest {
+protected:
+    TestServerOptions serverOptions() override
+    {
+        TestServerOptions o;
+        o.sample = true;
+        return o;
+    }
 };
 
 } // namespace ts

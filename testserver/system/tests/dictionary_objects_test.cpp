@@ -3,8 +3,7 @@
 // sources the interpreter runs.
 
 #include "testserver/system/dictionary.h"
-#include "testserver/system/rawclient.h"
-#include "testserver/system/testserver.h"
+#include "testserver/system/tests/clientfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +11,15 @@ using namespace ts;
 
 namespace {
 
-class DictionaryObjects : public testing::Test {
+class DictionaryObjects : public SampleClientTest {
 protected:
-    void SetUp() override
-    {
-        TestServerOptions o;
-        o.sample = true;
-        server = std::make_unique<TestServer>(o);
-        ASSERT_TRUE(c.connect(server->start()));
-    }
-    void TearDown() override
-    {
-        c.quit();
-        server->stop();
-    }
     QByteArray names(const QByteArray &cls, const QByteArray &collection)
     {
         c.execute("s o=##class(%Dictionary.ClassDefinition).%OpenId(\"" + cls + "\"),l=\"\" f i=1:1:o." + collection
                   + ".Count() s l=l_$s(i>1:\",\",1:\"\")_o." + collection + ".GetAt(i).Name");
         return c.eval("l");
     }
-    std::unique_ptr<TestServer> server;
-    RawClient c;
+    RawClient &c = client;
 };
 
 } // namespace

@@ -1,30 +1,16 @@
 // Objects of persistent user classes through their default storage: opened by id, changed and
 // saved back, new ones filed under the next id, list properties kept as lists of their items.
 
-#include "testserver/system/rawclient.h"
-#include "testserver/system/testserver.h"
+#include "testserver/system/tests/clientfixture.h"
 
 #include <gtest/gtest.h>
 
 namespace storedobjects_test {
 namespace {
 
-class StoredObjects : public testing::Test {
+class StoredObjects : public ts::SampleClientTest {
 protected:
-    void SetUp() override
-    {
-        ts::TestServerOptions o;
-        o.sample = true;
-        server = std::make_unique<ts::TestServer>(o);
-        ASSERT_TRUE(c.connect(server->start()));
-    }
-    void TearDown() override
-    {
-        c.quit();
-        server->stop();
-    }
-    std::unique_ptr<ts::TestServer> server;
-    ts::RawClient c;
+    ts::RawClient &c = client;
 };
 
 TEST_F(StoredObjects, OpenReadsTheStoredListAndSaveWritesItBack)

@@ -2,7 +2,6 @@
 // in-process test server with the sample namespace, for a look by eye:
 //   korvel_projects_shots SETTINGS.png OPTIONS.png
 
-#include "core/mconnect.h"
 #include "ide/interchange/project.h"
 #include "ide/projects/optionsform.h"
 #include "ide/projects/projectpages.h"
@@ -10,7 +9,7 @@
 #include "ide/projects/projectworkspace.h"
 #include "ide/sources/codetemplates.h"
 #include "ide/sources/tests/fakeworkbench.h"
-#include "testserver/system/testserver.h"
+#include "ide/sources/tests/shotsession.h"
 
 #include <QApplication>
 #include <QSplitter>
@@ -35,18 +34,10 @@ public:
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    ts::TestServerOptions options;
-    options.sample = true;
-    ts::TestServer server(options);
-    const auto port = server.start();
-    TMConnect connection;
-    connection.SetServerAddress(QStringLiteral("127.0.0.1"));
-    connection.SetServerPort(port);
-    connection.SetNameSpace(QStringLiteral("USER"));
-    connection.SetActive(true);
+    shots::SampleSession session(argc, argv);
+    TMConnect &connection = session.connection;
 
     ShotWorkbench workbench(&connection);
     TProjectWorkspace projects(workbench);
@@ -67,7 +58,7 @@ int main(int argc, char **argv)
     window.setSizes({220, 620});
     window.resize(860, 600);
     window.show();
-    app.processEvents();
+    QApplication::processEvents();
     window.grab().save(QString::fromLocal8Bit(argv[1]));
 
     QTemporaryDir dir;
@@ -79,7 +70,7 @@ int main(int argc, char **argv)
     TOptionsForm optionsForm(settings, &templates);
     optionsForm.show();
     optionsForm.Pages->setCurrentIndex(argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 1);
-    app.processEvents();
+    QApplication::processEvents();
     optionsForm.grab().save(QString::fromLocal8Bit(argv[2]));
     projects.FreeProject();
     return 0;

@@ -2,13 +2,12 @@
 // the sample namespace, for a look by eye:
 //   korvel_sources_shots ROUTINE.png GLOBALS.png
 
-#include "core/mconnect.h"
 #include "ide/sources/codeeditor.h"
 #include "ide/sources/globalworkspace.h"
 #include "ide/sources/routineworkspace.h"
 #include "ide/sources/sourceservices.h"
 #include "ide/sources/tests/fakeworkbench.h"
-#include "testserver/system/testserver.h"
+#include "ide/sources/tests/shotsession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,18 +24,10 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    ts::TestServerOptions options;
-    options.sample = true;
-    ts::TestServer server(options);
-    const auto port = server.start();
-    TMConnect connection;
-    connection.SetServerAddress(QStringLiteral("127.0.0.1"));
-    connection.SetServerPort(port);
-    connection.SetNameSpace(QStringLiteral("USER"));
-    connection.SetActive(true);
+    shots::SampleSession session(argc, argv);
+    TMConnect &connection = session.connection;
 
     sourcestest::FakeWorkbench workbench(&connection);
     TObjectLifecycle lifecycle(workbench);
@@ -118,7 +109,5 @@ int main(int argc, char **argv)
         painter.end();
         picture.save(QString::fromLocal8Bit(argv[3]));
     }
-    connection.SetActive(false);
-    server.stop();
     return 0;
 }
