@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <memory>
 
@@ -80,9 +81,11 @@ public:
             return QLocale().toString(now.time(), QLocale::ShortFormat);
         TfrDataSource *source = nullptr;
         QString field;
-        if (!findField(name, source, field))
-            throw EReportError(QStringLiteral("Unknown name \"%1\" in a report expression").arg(name));
-        return source->DisplayText(field);
+        if (findField(name, source, field))
+            return source->DisplayText(field);
+        if (const TfrVariable *variable = r.FindVariable(name))
+            return variableValue(*variable);
+        throw EReportError(QStringLiteral("Unknown name \"%1\" in a report expression").arg(name));
     }
 
     bool nameIsNull(const QString &name) override
@@ -127,6 +130,7 @@ private:
     TfrBand *printing = nullptr;
     QHash<QString, std::shared_ptr<TfrExpression>> expressions;
     QHash<const TfrExprNode *, Aggregate> aggregates;
+    QSet<QString> evaluating;
 
     // ---- Data ---------------------------------------------------------------------------------
     TfrDataSource *dataSource(const QString &name) const
@@ -169,6 +173,23 @@ private:
             if (l.data->Level() == level)
                 return l.line;
         return levels.isEmpty() ? 0 : levels.first().line;
+    }
+
+    // A variable's expression where the name is used; one that needs its own value would never end.
+    QVariant variableValue(const TfrVariable &variable)
+    {
+        if (variable.Value.trimmed().isEmpty())
+            return QVariant();
+        const QString key = variable.Name.toUpper();
+        if (evaluating.contains(key))
+            throw EReportError(QStringLiteral("The report variable \"%1\" refers to itself").arg(variable.Name));
+        evaluating.insert(key);
+        struct Leave {
+            QSet<QString> &set;
+            QString key;
+            ~Leave() { set.remove(key); }
+        } leave{evaluating, key};
+        return expression(nullptr, variable.Value).evaluate(*this);
     }
 
     // ---- Expressions --------------------------------------------------------------------------
