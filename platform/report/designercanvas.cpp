@@ -5,6 +5,7 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMetaEnum>
 #include <QMouseEvent>
@@ -117,8 +118,10 @@ public:
             painter->fillRect(tab, color.darker(108));
             painter->setPen(QColor(0x40, 0x40, 0x40));
             painter->setFont(caption);
-            painter->drawText(tab.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                              QStringLiteral("%1: %2").arg(bandKindText(band), band->Name()));
+            const QRectF room = tab.adjusted(3, 0, -2, 0);
+            const QString text = QFontMetricsF(caption).elidedText(
+                QStringLiteral("%1: %2").arg(bandKindText(band), band->Name()), Qt::ElideRight, room.width());
+            painter->drawText(room, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
         }
 
         // The views through the same painter that prints them, with the memos' template texts.

@@ -26,7 +26,7 @@ public:
 
     static constexpr double GridSize = 4;
     // The width of the strip left of the page that holds the bands' captions.
-    static constexpr double CaptionWidth = 118;
+    static constexpr double CaptionWidth = 132;
     static double snap(double value);
 
     void setPage(TfrPage *page);

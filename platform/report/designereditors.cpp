@@ -265,7 +265,7 @@ TfrMemoEditor::TfrMemoEditor(TfrMemoView *memo, TfrReport *report, QWidget *pare
     splitter->addWidget(side);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
     auto *hint = new QLabel(QStringLiteral("Expressions go between square brackets; double-click a field to insert it."),
                             this);
     hint->setWordWrap(true);

@@ -294,6 +294,14 @@ void TfrDesignerForm::updateCommands()
         a->setEnabled(enabled);
         a->setVisible(permitted || !FSettings->HideDisabledButtons);
     }
+    // A menu whose every command is hidden goes too.
+    for (QAction *menuAction : FMenu->actions()) {
+        bool any = false;
+        if (QMenu *menu = menuAction->menu())
+            for (QAction *a : menu->actions())
+                any = any || (!a->isSeparator() && a->isVisible());
+        menuAction->setVisible(any);
+    }
 }
 
 void TfrDesignerForm::updateCaption()

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -531,6 +532,102 @@ TEST(ReportDesigner, OpenAskTheHostAndWithoutHooksFilesAreWrittenAndRead)
     ASSERT_EQ(f.prompts->records().size(), 1);
     EXPECT_EQ(f.prompts->records().first().type, mtError);
     EXPECT_NE(f.report.FindObject(QStringLiteral("Memo1")), nullptr);
+}
+
+// A small orders report on an A5 page, the way a user lays one out.
+std::unique_ptr<TfrReport> ordersLayout()
+{
+    auto report = std::make_unique<TfrReport>();
+    report->Filename = QStringLiteral("Orders");
+    TfrPage *page = report->Pages().first();
+    page->Width = 419.53;
+    page->Height = 595.28;
+    auto memo = [](TfrBand *band, const char *name, double left, double width, const char *text) {
+        auto *view = new TfrMemoView;
+        view->SetName(QString::fromUtf8(name));
+        view->Left = left;
+        view->Top = 2;
+        view->Width = width;
+        view->Height = band->Height - 4;
+        view->SetMemoText(QString::fromUtf8(text));
+        band->AddView(view);
+        return view;
+    };
+    TfrBand *header = addBand(page, "PageHeader", TfrBand::btPageHeader, 20, nullptr);
+    memo(header, "HeadCustomer", 0, 120, "Customer")->FontBold = true;
+    memo(header, "HeadOrder", 130, 80, "Order")->FontBold = true;
+    memo(header, "HeadAmount", 280, 80, "Amount")->FontBold = true;
+    auto *rule = new TfrLineView;
+    rule->SetName(QStringLiteral("Rule"));
+    rule->Top = 19;
+    rule->Width = 360;
+    rule->Height = 0;
+    header->AddView(rule);
+    TfrBand *customer = addBand(page, "Customer", TfrBand::btMasterData, 20, nullptr);
+    customer->DataSet = QStringLiteral("Customers");
+    memo(customer, "CustomerName", 0, 160, "[Customers.\"Name\"]")->FontBold = true;
+    TfrBand *order = addBand(page, "Order", TfrBand::btDetailData, 20, nullptr);
+    order->DataSet = QStringLiteral("Orders");
+    memo(order, "OrderNo", 130, 100, "Order [No]");
+    TfrBand *item = addBand(page, "Item", TfrBand::btSubDetailData, 20, nullptr);
+    item->DataSet = QStringLiteral("Items");
+    memo(item, "ItemName", 140, 120, "[Item]");
+    memo(item, "ItemAmount", 280, 80, "[Amount]")->Alignment = TfrMemoView::taRightJustify;
+    TfrBand *itemFooter = addBand(page, "ItemFooter", TfrBand::btSubDetailFooter, 20, nullptr);
+    memo(itemFooter, "OrderTotal", 140, 220, "Order total [SUM([Amount])]")->Alignment = TfrMemoView::taRightJustify;
+    TfrBand *summary = addBand(page, "Summary", TfrBand::btReportSummary, 28, nullptr);
+    auto *box = new TfrRectView;
+    box->SetName(QStringLiteral("TotalBox"));
+    box->Left = 200;
+    box->Top = 2;
+    box->Width = 164;
+    box->Height = 24;
+    summary->AddView(box);
+    memo(summary, "GrandTotal", 204, 156, "Total [SUM([Amount], Item)]")->Alignment = TfrMemoView::taRightJustify;
+    TfrBand *footer = addBand(page, "PageFooter", TfrBand::btPageFooter, 20, nullptr);
+    memo(footer, "PageNo", 0, 360, "Page [PAGE#] of [TOTALPAGES]")->Alignment = TfrMemoView::taCenter;
+    // The title is made last.
+    TfrBand *title = addBand(page, "Title", TfrBand::btReportTitle, 36, nullptr);
+    TfrMemoView *caption = memo(title, "Caption", 0, 260, "Customer orders");
+    caption->FontSize = 16;
+    caption->FontBold = true;
+    auto *logo = new TfrPictureView;
+    logo->SetName(QStringLiteral("Logo"));
+    logo->Left = 304;
+    logo->Top = 2;
+    logo->Width = 56;
+    logo->Height = 32;
+    logo->Picture = pngBytes(QColor(0x2a, 0x6f, 0xb0));
+    title->AddView(logo);
+    return report;
+}
+
+TEST(ReportDesigner, BandsStandInPrintOrderWithoutGapsWhateverOrderTheyWereMadeIn)
+{
+    auto report = ordersLayout();
+    TfrDesigner settings;
+    TfrDesignerForm form(report.get(), &settings);
+    form.show();
+    const QList<TfrBand *> bands = form.canvas()->orderedBands();
+    QStringList order;
+    for (TfrBand *band : bands)
+        order << band->Name();
+    EXPECT_EQ(order, (QStringList{"Title", "PageHeader", "Customer", "Order", "Item", "ItemFooter", "Summary",
+                                  "PageFooter"}));
+    const TfrPage *page = report->Pages().first();
+    EXPECT_EQ(form.canvas()->bandRect(bands.first()).top(), page->TopMargin);
+    for (qsizetype i = 1; i < bands.size(); ++i)
+        EXPECT_EQ(form.canvas()->bandRect(bands[i]).top(), form.canvas()->bandRect(bands[i - 1]).bottom());
+    // A view stands inside its band, from the band's left edge.
+    EXPECT_EQ(form.canvas()->sceneRectOf(report->FindObject(QStringLiteral("ItemAmount"))),
+              QRectF(page->LeftMargin + 280, form.canvas()->bandRect(bands[4]).top() + 2, 80, 16));
+    form.canvas()->select(report->FindObject(QStringLiteral("ItemAmount")));
+    EXPECT_EQ(form.propertyGrid()->object(), report->FindObject(QStringLiteral("ItemAmount")));
+    // KORVEL_SCREENSHOT names a folder for a picture of the designer.
+    if (qEnvironmentVariableIsSet("KORVEL_SCREENSHOT")) {
+        QTest::qWait(50);
+        form.grab().save(QDir(qEnvironmentVariable("KORVEL_SCREENSHOT")).filePath("report-designer.png"));
+    }
 }
 
 // ---- Editors --------------------------------------------------------------------------------------
