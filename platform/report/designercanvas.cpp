@@ -129,28 +129,7 @@ public:
         for (TfrBand *band : FCanvas->orderedBands()) {
             for (TfrView *view : band->Views()) {
                 const QRectF r = FCanvas->sceneRectOf(view);
-                TfrDisplayItem item;
-                item.rect = r;
-                item.frame = view->Frame;
-                item.color = view->Color;
-                if (auto *memo = qobject_cast<TfrMemoView *>(view)) {
-                    item.kind = TfrDisplayItem::Text;
-                    item.text = memo->Memo.join(QLatin1Char('\n'));
-                    item.alignment = int(memo->Alignment);
-                    item.fontSize = memo->FontSize;
-                    item.bold = memo->FontBold;
-                    item.fontName = memo->FontName;
-                    item.wordWrap = memo->WordWrap;
-                } else if (auto *picture = qobject_cast<TfrPictureView *>(view)) {
-                    item.kind = TfrDisplayItem::Picture;
-                    item.picture = picture->Picture;
-                } else if (auto *line = qobject_cast<TfrLineView *>(view)) {
-                    item.kind = TfrDisplayItem::Line;
-                    item.lineWidth = line->LineWidth;
-                } else if (auto *rect = qobject_cast<TfrRectView *>(view)) {
-                    item.kind = TfrDisplayItem::Rect;
-                    item.lineWidth = rect->LineWidth;
-                }
+                const TfrDisplayItem item = templateDisplayItem(*view, r);
                 views.items << item;
                 // Frameless memos and pictures still show where they are.
                 if (!view->Frame && (item.kind == TfrDisplayItem::Text || item.kind == TfrDisplayItem::Picture)) {
@@ -300,7 +279,8 @@ TfrView *TfrDesignerCanvas::viewAt(const QPointF &p) const
     for (auto b = bands.crbegin(); b != bands.crend(); ++b) {
         const QList<TfrView *> views = (*b)->Views();
         for (auto v = views.crbegin(); v != views.crend(); ++v) {
-            const QRectF r = sceneRectOf(*v).adjusted(-designercanvas_p::EdgeGrip, -designercanvas_p::EdgeGrip, designercanvas_p::EdgeGrip, designercanvas_p::EdgeGrip);
+            constexpr double g = designercanvas_p::EdgeGrip;
+            const QRectF r = sceneRectOf(*v).adjusted(-g, -g, g, g);
             if (r.contains(p))
                 return *v;
         }

@@ -266,8 +266,8 @@ TfrMemoEditor::TfrMemoEditor(TfrMemoView *memo, TfrReport *report, QWidget *pare
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
-    auto *hint = new QLabel(QStringLiteral("Expressions go between square brackets; double-click a field to insert it."),
-                            this);
+    auto *hint = new QLabel(
+        QStringLiteral("Expressions go between square brackets; double-click a field to insert it."), this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addWidget(designereditors_p::okCancel(this));
@@ -502,14 +502,14 @@ bool TfrPictureEditor::take(const QByteArray &bytes, const QString &from)
 
 bool TfrPictureEditor::openFile()
 {
-    const QString name = DesignerDialogs::fileName(this, QStringLiteral("Open picture"), QString(),
-                                                   QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif);;All files (*)"),
-                                                   false);
+    const QString filter = QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif);;All files (*)");
+    const QString name = DesignerDialogs::fileName(this, QStringLiteral("Open picture"), QString(), filter, false);
     if (name.isEmpty())
         return false;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        designereditors_p::showError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(name, file.errorString()));
+        designereditors_p::showError(
+            QStringLiteral("The file \"%1\" cannot be read: %2").arg(name, file.errorString()));
         return false;
     }
     return take(file.readAll(), QStringLiteral("The file \"%1\"").arg(name));

@@ -78,7 +78,7 @@ void showError(const QString &text)
 } // namespace designerform_p
 
 TfrDesignerForm::TfrDesignerForm(TfrReport *report, TfrDesigner *settings, QWidget *parent)
-    : QDialog(parent), FReport(report), FSettings(settings)
+    : QDialog(parent), FReport(report), FSettings(settings ? settings : new TfrDesigner(this))
 {
     setObjectName(QStringLiteral("DesignerForm"));
     setSizeGripEnabled(true);
@@ -119,7 +119,7 @@ TfrDesignerForm::TfrDesignerForm(TfrReport *report, TfrDesigner *settings, QWidg
     FStatus->setContentsMargins(6, 3, 6, 3);
     layout->addWidget(FStatus);
 
-    FCanvas->setRestrictions(settings->Restrictions);
+    FCanvas->setRestrictions(FSettings->Restrictions);
     buildCommands();
 
     connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -217,7 +217,8 @@ void TfrDesignerForm::buildCommands()
         const QString kind = QString::fromLatin1(k.kind);
         QAction *a = addCommand(QString::fromLatin1(k.action), QString::fromLatin1(k.text), R::frdrDontCreateObj);
         a->setIcon(objectIcon(kind));
-        a->setToolTip(QStringLiteral("Insert a %1: then click a band").arg(QString::fromLatin1(k.text).remove(QLatin1Char('&')).toLower()));
+        const QString what = QString::fromLatin1(k.text).remove(QLatin1Char('&')).toLower();
+        a->setToolTip(QStringLiteral("Insert a %1: then click a band").arg(what));
         connect(a, &QAction::triggered, this, [this, kind]() {
             FCanvas->setInsertKind(kind);
             FStatus->setText(QStringLiteral("Click a band to place the new object (Esc cancels)"));
@@ -306,7 +307,8 @@ void TfrDesignerForm::updateCommands()
 
 void TfrDesignerForm::updateCaption()
 {
-    setWindowTitle(QStringLiteral("Report designer - %1%2").arg(FReport->Filename, FModified ? QStringLiteral(" *") : QString()));
+    setWindowTitle(QStringLiteral("Report designer - %1%2")
+                       .arg(FReport->Filename, FModified ? QStringLiteral(" *") : QString()));
 }
 
 void TfrDesignerForm::setModified(bool modified)
@@ -322,6 +324,9 @@ TfrPage *TfrDesignerForm::currentPage() const
 
 void TfrDesignerForm::reloadPages(int current)
 {
+    // A report always has a page to design on.
+    if (FReport->Pages().isEmpty())
+        FReport->AddPage();
     const QSignalBlocker block(FTabs);
     while (FTabs->count() > 0)
         FTabs->removeTab(0);
@@ -480,7 +485,8 @@ bool TfrDesignerForm::saveReport(bool saveAs)
             }
             QSaveFile file(name);
             if (!file.open(QIODevice::WriteOnly) || file.write(ReportTemplate::save(*FReport)) < 0 || !file.commit())
-                throw EReportError(QStringLiteral("The report cannot be written to \"%1\": %2").arg(name, file.errorString()));
+                throw EReportError(
+                    QStringLiteral("The report cannot be written to \"%1\": %2").arg(name, file.errorString()));
             FReport->Filename = name;
         }
     } catch (const std::exception &e) {

@@ -28,6 +28,7 @@ class TfrReport;
 class TfrDesignerForm : public QDialog {
     Q_OBJECT
 public:
+    // Without settings the designer has no restrictions and no hooks.
     TfrDesignerForm(TfrReport *report, TfrDesigner *settings, QWidget *parent = nullptr);
 
     TfrReport *report() const { return FReport; }

@@ -420,27 +420,16 @@ private:
             // The handler may have hidden or freed the view.
             if (!band->Views().contains(view) || !view->Visible)
                 continue;
-            TfrDisplayItem item;
-            item.rect = view->Rect().translated(colX, y);
-            item.frame = view->Frame;
-            item.color = view->Color;
+            TfrDisplayItem item = templateDisplayItem(*view, view->Rect().translated(colX, y));
             item.viewHandle = view->Handle();
             item.viewName = view->Name();
             item.bandName = band->Name();
             if (memo) {
-                item.kind = TfrDisplayItem::Text;
                 QStringList expanded;
                 for (const QString &line : lines)
                     expanded << expandLine(line);
                 item.text = expanded.join(QLatin1Char('\n'));
-                item.alignment = int(memo->Alignment);
-                item.fontSize = memo->FontSize;
-                item.bold = memo->FontBold;
-                item.fontName = memo->FontName;
-                item.wordWrap = memo->WordWrap;
             } else if (auto *picture = qobject_cast<TfrPictureView *>(view)) {
-                item.kind = TfrDisplayItem::Picture;
-                item.picture = picture->Picture;
                 if (!picture->DataField.isEmpty()) {
                     TfrDataSource *source = nullptr;
                     QString field;
@@ -450,12 +439,6 @@ private:
                 }
                 if (item.picture.isEmpty() && !item.frame)
                     continue;
-            } else if (auto *line = qobject_cast<TfrLineView *>(view)) {
-                item.kind = TfrDisplayItem::Line;
-                item.lineWidth = line->LineWidth;
-            } else if (auto *rect = qobject_cast<TfrRectView *>(view)) {
-                item.kind = TfrDisplayItem::Rect;
-                item.lineWidth = rect->LineWidth;
             }
             out.items.append(item);
         }
@@ -626,4 +609,31 @@ bool TfrCompositeReport::PrepareReport()
         Events.OnEndDoc();
     Prepared().pages = pages;
     return ok;
+}
+
+TfrDisplayItem templateDisplayItem(const TfrView &view, const QRectF &rect)
+{
+    TfrDisplayItem item;
+    item.rect = rect;
+    item.frame = view.Frame;
+    item.color = view.Color;
+    if (auto *memo = qobject_cast<const TfrMemoView *>(&view)) {
+        item.kind = TfrDisplayItem::Text;
+        item.text = memo->Memo.join(QLatin1Char('\n'));
+        item.alignment = int(memo->Alignment);
+        item.fontSize = memo->FontSize;
+        item.bold = memo->FontBold;
+        item.fontName = memo->FontName;
+        item.wordWrap = memo->WordWrap;
+    } else if (auto *picture = qobject_cast<const TfrPictureView *>(&view)) {
+        item.kind = TfrDisplayItem::Picture;
+        item.picture = picture->Picture;
+    } else if (auto *line = qobject_cast<const TfrLineView *>(&view)) {
+        item.kind = TfrDisplayItem::Line;
+        item.lineWidth = line->LineWidth;
+    } else if (auto *box = qobject_cast<const TfrRectView *>(&view)) {
+        item.kind = TfrDisplayItem::Rect;
+        item.lineWidth = box->LineWidth;
+    }
+    return item;
 }

@@ -24,6 +24,7 @@
 
 class TfrDataSource;
 class TfrPreparedReport;
+struct TfrDisplayItem;
 
 // The one exception of the engine: a clear text for the user.
 class EReportError : public std::runtime_error {
@@ -377,3 +378,7 @@ public:
 // The view class a template element or a designer names: "Memo", "Picture", "Line", "Rect".
 TfrView *createView(const QString &kind);
 QString viewKind(const TfrView *view);
+
+// The display item a view makes as its template has it, at that place: kind, frame, colour, font
+// and line settings, its own picture, a memo's lines as written (reportengine.cpp).
+TfrDisplayItem templateDisplayItem(const TfrView &view, const QRectF &rect);

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -250,6 +252,16 @@ TEST(ReportDesigner, PropertyGridAppliesValuesAndRefusesBadOnesWithAMessage)
     }
 }
 
+// How many dialogs the call opened (each one answered with OK).
+int dialogsDuring(const std::function<void()> &call)
+{
+    int shown = 0;
+    DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
+    call();
+    DesignerDialogs::ExecHook = nullptr;
+    return shown;
+}
+
 // Each flag: the commands it disables, and a gesture or command call that it must refuse (true
 // when the report stayed as it was).
 struct RestrictionCase {
@@ -266,10 +278,8 @@ std::vector<RestrictionCase> restrictionCases()
         {R::frdrDontEditObj, {"actEditObject"},
          [memoOf](DesignerFixture &f) {
              f.canvas()->select(memoOf(f));
-             int shown = 0;
-             DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
-             f.form->editObject(memoOf(f));
-             return shown == 0 && f.form->propertyGrid()->isReadOnly() &&
+             return dialogsDuring([&]() { f.form->editObject(memoOf(f)); }) == 0 &&
+                    f.form->propertyGrid()->isReadOnly() &&
                     !f.form->propertyGrid()->apply(QStringLiteral("Width"), QStringLiteral("10"));
          }},
         {R::frdrDontModifyObj, {"actEditObject"},
@@ -324,32 +334,21 @@ std::vector<RestrictionCase> restrictionCases()
         {R::frdrDontEditPage, {"actPageOptions"},
          [](DesignerFixture &f) {
              f.canvas()->select(nullptr);
-             int shown = 0;
-             DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
-             f.form->pageOptions();
-             return shown == 0 && f.form->propertyGrid()->object() == f.report.Pages().first() &&
+             return dialogsDuring([&]() { f.form->pageOptions(); }) == 0 &&
+                    f.form->propertyGrid()->object() == f.report.Pages().first() &&
                     f.form->propertyGrid()->isReadOnly();
          }},
         {R::frdrDontChangeReportOptions, {"actReportOptions"},
          [](DesignerFixture &f) {
-             int shown = 0;
-             DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
-             f.form->reportOptions();
-             return shown == 0;
+             return dialogsDuring([&]() { f.form->reportOptions(); }) == 0;
          }},
         {R::frdrDontEditVariables, {"actVariables"},
          [](DesignerFixture &f) {
-             int shown = 0;
-             DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
-             f.form->editVariables();
-             return shown == 0;
+             return dialogsDuring([&]() { f.form->editVariables(); }) == 0;
          }},
         {R::frdrDontPreviewReport, {"actPreview"},
          [](DesignerFixture &f) {
-             int shown = 0;
-             DesignerDialogs::ExecHook = [&](QDialog &) { return ++shown, int(QDialog::Accepted); };
-             f.form->previewReport();
-             return shown == 0 && f.report.Prepared().count() == 0;
+             return dialogsDuring([&]() { f.form->previewReport(); }) == 0 && f.report.Prepared().count() == 0;
          }},
         {R::frdrDontSaveReport, {"actSave", "actSaveAs"},
          [](DesignerFixture &f) { return !f.form->saveReport(false) && f.saveCalls.isEmpty(); }},
@@ -401,6 +400,60 @@ TEST(ReportDesigner, EachRestrictionDisablesItsCommandsAndRefusesItsGesture)
             DesignerDialogs::ExecHook = nullptr;
         }
     }
+}
+
+TEST(ReportDesigner, EveryFlagTogetherLeavesOnlyClosing)
+{
+    for (const bool hide : {true, false}) {
+        DesignerFixture f;
+        TfrDesignerForm &form = f.open(0x7FFF, hide);
+        QStringList named, visible, enabled;
+        for (QAction *a : form.findChildren<QAction *>()) {
+            if (a->objectName().isEmpty())
+                continue;
+            named << a->objectName();
+            if (a->isVisible())
+                visible << a->objectName();
+            if (a->isEnabled())
+                enabled << a->objectName();
+        }
+        EXPECT_EQ(enabled, QStringList{"actClose"});
+        // Six file commands (Close among them), two edit commands, the band menu with its 15
+        // kinds, four views, five report commands.
+        EXPECT_EQ(named.size(), 6 + 2 + 1 + 15 + 4 + 5);
+        EXPECT_EQ(visible, hide ? QStringList{"actClose"} : named);
+        // Menus left without a command are hidden with them: only File (for Close) stays.
+        QStringList menus;
+        for (QMenuBar *bar : form.findChildren<QMenuBar *>())
+            for (QAction *m : bar->actions())
+                if (m->isVisible())
+                    menus << m->text();
+        EXPECT_EQ(menus, hide ? QStringList{"&File"} : (QStringList{"&File", "&Edit", "&Insert", "&Report"}));
+    }
+}
+
+TEST(ReportDesigner, PreviewPreparesTheReportAndShowsItOrTheFault)
+{
+    DesignerFixture f;
+    TfrDesignerForm &form = f.open();
+    TfrMemoView *memo = f.bandWithMemo();
+    memo->Band()->DataSet = QStringLiteral("Customers");
+    memo->SetMemoText(QStringLiteral("[Name]"));
+    QString shown;
+    DesignerDialogs::ExecHook = [&](QDialog &dialog) {
+        shown = QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Accepted);
+    };
+    form.previewReport();
+    EXPECT_EQ(shown, "TfrPreviewForm");
+    EXPECT_EQ(preparedTexts(f.report), (QStringList{"Ann", "Bob"}));
+    // A memo naming nothing: the fault in a message, no preview.
+    shown.clear();
+    memo->SetMemoText(QStringLiteral("[Nowhere]"));
+    form.previewReport();
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(f.prompts->records().size(), 1);
+    EXPECT_TRUE(f.prompts->records().first().text.contains("Unknown name \"Nowhere\""));
 }
 
 TEST(ReportDesigner, TheUnrestrictedGesturesOfTheRestrictionTableDoChangeTheReport)
@@ -485,6 +538,17 @@ TEST(ReportDesigner, ClosingWithoutChangesOrWithoutCloseQueryAsksNothingAndKeeps
         EXPECT_TRUE(f.prompts->records().isEmpty());
         EXPECT_EQ(shows, 1);
     }
+}
+
+TEST(ReportDesigner, AReportWithoutPagesGetsOneAndNoSettingsMeanNoRestrictions)
+{
+    TfrReport report;
+    delete report.Pages().first();
+    TfrDesignerForm form(&report, nullptr);
+    ASSERT_EQ(report.Pages().size(), 1);
+    EXPECT_EQ(form.canvas()->page(), report.Pages().first());
+    EXPECT_EQ(form.pageTabs()->count(), 1);
+    EXPECT_TRUE(form.action(QStringLiteral("actInsertBand_btMasterData"))->isEnabled());
 }
 
 TEST(ReportDesigner, OpenAskTheHostAndWithoutHooksFilesAreWrittenAndRead)
