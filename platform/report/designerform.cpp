@@ -162,6 +162,8 @@ QAction *TfrDesignerForm::addCommand(const QString &name, const QString &text, i
     a->setObjectName(name);
     if (!shortcut.isEmpty())
         a->setShortcut(QKeySequence(shortcut));
+    // Shortcuts work wherever the focus is in the window.
+    addAction(a);
     FActions.insert(name, a);
     FRestrictionOf.insert(a, restriction);
     return a;

@@ -477,9 +477,18 @@ TEST(ReportDesigner, TheUnrestrictedGesturesOfTheRestrictionTableDoChangeTheRepo
     f.click(f.canvas()->bandRect(band).topLeft() + QPointF(200, 2));
     EXPECT_EQ(band->Views().size(), 2);
     form.addPage();
-    EXPECT_EQ(f.report.Pages().size(), 2);
+    ASSERT_EQ(f.report.Pages().size(), 2);
+    // The new page's tab is current; the tabs switch the canvas between pages.
+    EXPECT_EQ(form.pageTabs()->count(), 2);
+    EXPECT_EQ(form.canvas()->page(), f.report.Pages()[1]);
+    EXPECT_EQ(form.pageTabs()->tabText(1), f.report.Pages()[1]->Name());
+    form.pageTabs()->setCurrentIndex(0);
+    EXPECT_EQ(form.canvas()->page(), f.report.Pages()[0]);
+    EXPECT_EQ(form.propertyGrid()->object(), f.report.Pages()[0]);
+    form.pageTabs()->setCurrentIndex(1);
     form.deletePage();
     EXPECT_EQ(f.report.Pages().size(), 1);
+    EXPECT_EQ(form.pageTabs()->count(), 1);
     f.canvas()->select(memo);
     QTest::keyClick(f.canvas(), Qt::Key_Delete);
     EXPECT_EQ(f.report.FindObject(QStringLiteral("Memo1")), nullptr);
