@@ -42,18 +42,24 @@ struct DialogHooks {
     DialogHooks &operator=(const DialogHooks &) = delete;
 };
 
-// A designer over a report of the sales data, with a save hook that stores the template as the
-// report editor does, and scripted message boxes.
-struct DesignerFixture {
-    SalesData data;
-    TfrReport report;
-    TfrDesigner settings;
+// Scripted message boxes for the length of a test.
+struct PromptScript {
     ScriptedUserPrompts *prompts = nullptr;
     ScopedUserPrompts scope{[this]() {
         auto p = std::make_unique<ScriptedUserPrompts>();
         prompts = p.get();
         return p;
     }()};
+};
+
+// A designer over a report of the sales data, with a save hook that stores the template as the
+// report editor does, and scripted message boxes.
+struct DesignerFixture {
+    SalesData data;
+    TfrReport report;
+    TfrDesigner settings;
+    PromptScript script;
+    ScriptedUserPrompts *prompts = script.prompts;
     DialogHooks hooks;
     std::unique_ptr<TfrDesignerForm> form;
     QByteArray stored;
@@ -88,6 +94,18 @@ struct DesignerFixture {
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at(to));
     }
     void click(const QPointF &scenePoint) const { QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(scenePoint)); }
+    // One band "MasterData1" with one memo "Memo1" at (8, 0), 96 by 16, made before the designer
+    // opens.
+    TfrMemoView *presetMemo()
+    {
+        TfrBand *band = addBand(report.Pages().first(), "MasterData1", TfrBand::btMasterData, 20, nullptr);
+        auto *memo = new TfrMemoView;
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->Left = 8;
+        memo->Width = 96;
+        band->AddView(memo);
+        return memo;
+    }
     // A master data band with one memo, placed through the commands and the mouse.
     TfrMemoView *bandWithMemo()
     {
@@ -376,13 +394,7 @@ TEST(ReportDesigner, EachRestrictionDisablesItsCommandsAndRefusesItsGesture)
         for (const bool hide : {true, false}) {
             SCOPED_TRACE(QStringLiteral("flag %1, hide %2").arg(c.flag).arg(hide).toStdString());
             DesignerFixture f;
-            // One band with one memo at (8, 0), 96 by 16, made before the designer opens.
-            TfrBand *band = addBand(f.report.Pages().first(), "MasterData1", TfrBand::btMasterData, 20, nullptr);
-            auto *memo = new TfrMemoView;
-            memo->SetName(QStringLiteral("Memo1"));
-            memo->Left = 8;
-            memo->Width = 96;
-            band->AddView(memo);
+            TfrMemoView *memo = f.presetMemo();
             TfrDesignerForm &form = f.open(c.flag, hide);
             f.canvas()->select(memo);
             for (const QString &name : c.actions) {
@@ -460,12 +472,8 @@ TEST(ReportDesigner, TheUnrestrictedGesturesOfTheRestrictionTableDoChangeTheRepo
 {
     // The same gestures with no flag set: so a refusal above is the flag's doing.
     DesignerFixture f;
-    TfrBand *band = addBand(f.report.Pages().first(), "MasterData1", TfrBand::btMasterData, 20, nullptr);
-    auto *memo = new TfrMemoView;
-    memo->SetName(QStringLiteral("Memo1"));
-    memo->Left = 8;
-    memo->Width = 96;
-    band->AddView(memo);
+    TfrMemoView *memo = f.presetMemo();
+    TfrBand *band = memo->Band();
     TfrDesignerForm &form = f.open();
     QRectF r = f.canvas()->sceneRectOf(memo);
     f.drag(r.center(), r.center() + QPointF(24, 0));
@@ -767,12 +775,8 @@ TEST(ReportDesignerEditors, FieldListShowsEveryDataSetAndAbsentOrFailingOnesAsUn
 
 TEST(ReportDesignerEditors, VariablesEditorRefusesBadRowsAndStoresGoodOnes)
 {
-    ScriptedUserPrompts *prompts = nullptr;
-    ScopedUserPrompts scope([&]() {
-        auto p = std::make_unique<ScriptedUserPrompts>();
-        prompts = p.get();
-        return p;
-    }());
+    PromptScript script;
+    ScriptedUserPrompts *prompts = script.prompts;
     struct Case {
         QList<QStringList> rows;
         const char *message; // null: accepted
@@ -811,12 +815,8 @@ TEST(ReportDesignerEditors, VariablesEditorRefusesBadRowsAndStoresGoodOnes)
 
 TEST(ReportDesignerEditors, PictureComesFromTheHostsImagesFromAFileOrIsCleared)
 {
-    ScriptedUserPrompts *prompts = nullptr;
-    ScopedUserPrompts scope([&]() {
-        auto p = std::make_unique<ScriptedUserPrompts>();
-        prompts = p.get();
-        return p;
-    }());
+    PromptScript script;
+    ScriptedUserPrompts *prompts = script.prompts;
     DialogHooks hooks;
     const QByteArray logo = pngBytes(Qt::red);
     TfrReport report;
