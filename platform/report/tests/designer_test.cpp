@@ -508,12 +508,18 @@ TEST(ReportDesigner, ClosingAModifiedReportAsksAndTheAnswerDecides)
 {
     struct Case {
         TModalResult answer;
+        int restrictions;
         bool closes, result, saved;
     };
-    const Case cases[] = {{mrYes, true, true, true}, {mrNo, true, false, false}, {mrCancel, false, false, false}};
+    // Where the designer may not save, Yes keeps the changes in the report for the host.
+    const Case cases[] = {{mrYes, 0, true, true, true},
+                          {mrNo, 0, true, false, false},
+                          {mrCancel, 0, false, false, false},
+                          {mrYes, TfrDesigner::frdrDontSaveReport, true, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
         DesignerFixture f;
+        f.settings.Restrictions = c.restrictions;
         f.prompts->answer(c.answer);
         bool finished = false, still = false;
         DesignerDialogs::ExecHook = [&](QDialog &dialog) {
