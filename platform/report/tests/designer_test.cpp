@@ -629,27 +629,25 @@ std::unique_ptr<TfrReport> ordersLayout()
     TfrPage *page = report->Pages().first();
     page->Width = 419.53;
     page->Height = 595.28;
-    auto memo = [](TfrBand *band, const char *name, double left, double width, const char *text) {
-        auto *view = new TfrMemoView;
+    auto place = [](TfrBand *band, TfrView *view, const char *name, const QRectF &r) {
         view->SetName(QString::fromUtf8(name));
-        view->Left = left;
-        view->Top = 2;
-        view->Width = width;
-        view->Height = band->Height - 4;
-        view->SetMemoText(QString::fromUtf8(text));
+        view->Left = r.left();
+        view->Top = r.top();
+        view->Width = r.width();
+        view->Height = r.height();
         band->AddView(view);
+    };
+    auto memo = [&place](TfrBand *band, const char *name, double left, double width, const char *text) {
+        auto *view = new TfrMemoView;
+        view->SetMemoText(QString::fromUtf8(text));
+        place(band, view, name, QRectF(left, 2, width, band->Height - 4));
         return view;
     };
     TfrBand *header = addBand(page, "PageHeader", TfrBand::btPageHeader, 20, nullptr);
     memo(header, "HeadCustomer", 0, 120, "Customer")->FontBold = true;
     memo(header, "HeadOrder", 130, 80, "Order")->FontBold = true;
     memo(header, "HeadAmount", 280, 80, "Amount")->FontBold = true;
-    auto *rule = new TfrLineView;
-    rule->SetName(QStringLiteral("Rule"));
-    rule->Top = 19;
-    rule->Width = 360;
-    rule->Height = 0;
-    header->AddView(rule);
+    place(header, new TfrLineView, "Rule", QRectF(0, 19, 360, 0));
     TfrBand *customer = addBand(page, "Customer", TfrBand::btMasterData, 20, nullptr);
     customer->DataSet = QStringLiteral("Customers");
     memo(customer, "CustomerName", 0, 160, "[Customers.\"Name\"]")->FontBold = true;
@@ -663,13 +661,7 @@ std::unique_ptr<TfrReport> ordersLayout()
     TfrBand *itemFooter = addBand(page, "ItemFooter", TfrBand::btSubDetailFooter, 20, nullptr);
     memo(itemFooter, "OrderTotal", 140, 220, "Order total [SUM([Amount])]")->Alignment = TfrMemoView::taRightJustify;
     TfrBand *summary = addBand(page, "Summary", TfrBand::btReportSummary, 28, nullptr);
-    auto *box = new TfrRectView;
-    box->SetName(QStringLiteral("TotalBox"));
-    box->Left = 200;
-    box->Top = 2;
-    box->Width = 164;
-    box->Height = 24;
-    summary->AddView(box);
+    place(summary, new TfrRectView, "TotalBox", QRectF(200, 2, 164, 24));
     memo(summary, "GrandTotal", 204, 156, "Total [SUM([Amount], Item)]")->Alignment = TfrMemoView::taRightJustify;
     TfrBand *footer = addBand(page, "PageFooter", TfrBand::btPageFooter, 20, nullptr);
     memo(footer, "PageNo", 0, 360, "Page [PAGE#] of [TOTALPAGES]")->Alignment = TfrMemoView::taCenter;
@@ -679,13 +671,8 @@ std::unique_ptr<TfrReport> ordersLayout()
     caption->FontSize = 16;
     caption->FontBold = true;
     auto *logo = new TfrPictureView;
-    logo->SetName(QStringLiteral("Logo"));
-    logo->Left = 304;
-    logo->Top = 2;
-    logo->Width = 56;
-    logo->Height = 32;
     logo->Picture = pngBytes(QColor(0x2a, 0x6f, 0xb0));
-    title->AddView(logo);
+    place(title, logo, "Logo", QRectF(304, 2, 56, 32));
     return report;
 }
 
