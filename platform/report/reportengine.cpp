@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <memory>
 
@@ -80,9 +81,11 @@ public:
             return QLocale().toString(now.time(), QLocale::ShortFormat);
         TfrDataSource *source = nullptr;
         QString field;
-        if (!findField(name, source, field))
-            throw EReportError(QStringLiteral("Unknown name \"%1\" in a report expression").arg(name));
-        return source->DisplayText(field);
+        if (findField(name, source, field))
+            return source->DisplayText(field);
+        if (const TfrVariable *variable = r.FindVariable(name))
+            return variableValue(*variable);
+        throw EReportError(QStringLiteral("Unknown name \"%1\" in a report expression").arg(name));
     }
 
     bool nameIsNull(const QString &name) override
@@ -127,6 +130,7 @@ private:
     TfrBand *printing = nullptr;
     QHash<QString, std::shared_ptr<TfrExpression>> expressions;
     QHash<const TfrExprNode *, Aggregate> aggregates;
+    QSet<QString> evaluating;
 
     // ---- Data ---------------------------------------------------------------------------------
     TfrDataSource *dataSource(const QString &name) const
@@ -169,6 +173,23 @@ private:
             if (l.data->Level() == level)
                 return l.line;
         return levels.isEmpty() ? 0 : levels.first().line;
+    }
+
+    // A variable's expression where the name is used; one that needs its own value would never end.
+    QVariant variableValue(const TfrVariable &variable)
+    {
+        if (variable.Value.trimmed().isEmpty())
+            return QVariant();
+        const QString key = variable.Name.toUpper();
+        if (evaluating.contains(key))
+            throw EReportError(QStringLiteral("The report variable \"%1\" refers to itself").arg(variable.Name));
+        evaluating.insert(key);
+        struct Leave {
+            QSet<QString> &set;
+            QString key;
+            ~Leave() { set.remove(key); }
+        } leave{evaluating, key};
+        return expression(nullptr, variable.Value).evaluate(*this);
     }
 
     // ---- Expressions --------------------------------------------------------------------------
@@ -399,27 +420,16 @@ private:
             // The handler may have hidden or freed the view.
             if (!band->Views().contains(view) || !view->Visible)
                 continue;
-            TfrDisplayItem item;
-            item.rect = view->Rect().translated(colX, y);
-            item.frame = view->Frame;
-            item.color = view->Color;
+            TfrDisplayItem item = templateDisplayItem(*view, view->Rect().translated(colX, y));
             item.viewHandle = view->Handle();
             item.viewName = view->Name();
             item.bandName = band->Name();
             if (memo) {
-                item.kind = TfrDisplayItem::Text;
                 QStringList expanded;
                 for (const QString &line : lines)
                     expanded << expandLine(line);
                 item.text = expanded.join(QLatin1Char('\n'));
-                item.alignment = int(memo->Alignment);
-                item.fontSize = memo->FontSize;
-                item.bold = memo->FontBold;
-                item.fontName = memo->FontName;
-                item.wordWrap = memo->WordWrap;
             } else if (auto *picture = qobject_cast<TfrPictureView *>(view)) {
-                item.kind = TfrDisplayItem::Picture;
-                item.picture = picture->Picture;
                 if (!picture->DataField.isEmpty()) {
                     TfrDataSource *source = nullptr;
                     QString field;
@@ -429,12 +439,6 @@ private:
                 }
                 if (item.picture.isEmpty() && !item.frame)
                     continue;
-            } else if (auto *line = qobject_cast<TfrLineView *>(view)) {
-                item.kind = TfrDisplayItem::Line;
-                item.lineWidth = line->LineWidth;
-            } else if (auto *rect = qobject_cast<TfrRectView *>(view)) {
-                item.kind = TfrDisplayItem::Rect;
-                item.lineWidth = rect->LineWidth;
             }
             out.items.append(item);
         }
@@ -605,4 +609,31 @@ bool TfrCompositeReport::PrepareReport()
         Events.OnEndDoc();
     Prepared().pages = pages;
     return ok;
+}
+
+TfrDisplayItem templateDisplayItem(const TfrView &view, const QRectF &rect)
+{
+    TfrDisplayItem item;
+    item.rect = rect;
+    item.frame = view.Frame;
+    item.color = view.Color;
+    if (auto *memo = qobject_cast<const TfrMemoView *>(&view)) {
+        item.kind = TfrDisplayItem::Text;
+        item.text = memo->Memo.join(QLatin1Char('\n'));
+        item.alignment = int(memo->Alignment);
+        item.fontSize = memo->FontSize;
+        item.bold = memo->FontBold;
+        item.fontName = memo->FontName;
+        item.wordWrap = memo->WordWrap;
+    } else if (auto *picture = qobject_cast<const TfrPictureView *>(&view)) {
+        item.kind = TfrDisplayItem::Picture;
+        item.picture = picture->Picture;
+    } else if (auto *line = qobject_cast<const TfrLineView *>(&view)) {
+        item.kind = TfrDisplayItem::Line;
+        item.lineWidth = line->LineWidth;
+    } else if (auto *box = qobject_cast<const TfrRectView *>(&view)) {
+        item.kind = TfrDisplayItem::Rect;
+        item.lineWidth = box->LineWidth;
+    }
+    return item;
 }

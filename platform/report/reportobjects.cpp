@@ -332,9 +332,18 @@ void TfrReport::Clear()
     const auto pages = Pages();
     for (TfrPage *page : pages)
         delete page;
+    Variables.clear();
     FPrepared->clear();
     FCurrentView.clear();
     AddPage();
+}
+
+const TfrVariable *TfrReport::FindVariable(const QString &name) const
+{
+    for (const TfrVariable &v : Variables)
+        if (v.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
 }
 
 TfrObject *TfrReport::FindObject(const QString &name) const

@@ -24,6 +24,7 @@
 
 class TfrDataSource;
 class TfrPreparedReport;
+struct TfrDisplayItem;
 
 // The one exception of the engine: a clear text for the user.
 class EReportError : public std::runtime_error {
@@ -222,6 +223,14 @@ public:
     double ColumnGap = 0;
 };
 
+// A report variable: a name memos use like a field, standing for an expression evaluated where
+// the name is used (an empty expression is null).
+struct TfrVariable {
+    QString Name;
+    QString Value;
+    bool operator==(const TfrVariable &) const = default;
+};
+
 // The engine's events. Each is optional.
 struct TfrReportEvents {
     std::function<void()> OnBeginDoc, OnEndDoc;
@@ -275,12 +284,14 @@ public:
     TfrPage *AddPage();
     TPreviewButtons previewButtons() const { return PreviewButtons; }
     void setPreviewButtons(TPreviewButtons value) { PreviewButtons = value; }
-    // Removes every page and the prepared pages; adds one empty page.
+    // Removes every page, the variables and the prepared pages; adds one empty page.
     virtual void Clear();
     // The page, band or view of that name (names compared ignoring case); null when none.
     TfrObject *FindObject(const QString &name) const;
     // True when the object is this report or one of its pages, bands or views.
     bool Owns(const QObject *object) const;
+    // The variable of that name (compared ignoring case), or null.
+    const TfrVariable *FindVariable(const QString &name) const;
 
     // Where data bands find their data sets by logical name.
     std::function<TfrDataSource *(const QString &name)> OnFindDataSource;
@@ -298,6 +309,8 @@ public:
 
     // The host's reference of the report (a template name or a stream reference).
     QString Data;
+    // The report's variables in the order the user keeps them; stored in the template.
+    QList<TfrVariable> Variables;
 
     // Where the designer's picture editor finds the pictures the host keeps: the names on offer
     // for a kind ("BMP" for bitmaps, "ICO" for icons; compared ignoring case), and the bytes of
@@ -365,3 +378,7 @@ public:
 // The view class a template element or a designer names: "Memo", "Picture", "Line", "Rect".
 TfrView *createView(const QString &kind);
 QString viewKind(const TfrView *view);
+
+// The display item a view makes as its template has it, at that place: kind, frame, colour, font
+// and line settings, its own picture, a memo's lines as written (reportengine.cpp).
+TfrDisplayItem templateDisplayItem(const TfrView &view, const QRectF &rect);

@@ -95,6 +95,12 @@ QByteArray save(const TfrReport &report)
     xml.writeAttribute(QStringLiteral("format"), QLatin1String(FormatVersion));
     xml.writeStartElement(QStringLiteral("Report"));
     writeSettings(xml, report);
+    for (const TfrVariable &v : report.Variables) {
+        xml.writeStartElement(QStringLiteral("Variable"));
+        xml.writeAttribute(QStringLiteral("Name"), v.Name);
+        xml.writeCharacters(v.Value);
+        xml.writeEndElement();
+    }
     for (TfrPage *page : report.Pages()) {
         xml.writeStartElement(QStringLiteral("Page"));
         writeSettings(xml, *page);
@@ -142,6 +148,16 @@ void load(TfrReport &report, const QByteArray &document)
         delete page;
     readSettings(xml, scratch);
     while (xml.readNextStartElement()) {
+        // Templates written before reports had variables simply hold none.
+        if (xml.name() == QLatin1String("Variable")) {
+            TfrVariable v;
+            v.Name = xml.attributes().value(QLatin1String("Name")).toString();
+            if (v.Name.trimmed().isEmpty())
+                malformed(xml, QStringLiteral("a variable without a name"));
+            v.Value = xml.readElementText();
+            scratch.Variables << v;
+            continue;
+        }
         if (xml.name() != QLatin1String("Page"))
             malformed(xml, QStringLiteral("unexpected element \"%1\"").arg(xml.name().toString()));
         auto *page = new TfrPage(&scratch);
@@ -170,6 +186,7 @@ void load(TfrReport &report, const QByteArray &document)
         delete page;
     for (const QString &name : scratch.propertyNames())
         report.setPropertyText(name, scratch.propertyText(name));
+    report.Variables = scratch.Variables;
     for (TfrPage *page : scratch.Pages())
         page->setParent(&report);
 }

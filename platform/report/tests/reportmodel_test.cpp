@@ -18,6 +18,8 @@ std::unique_ptr<TfrReport> sampleReport()
     report->DoublePass = true;
     report->InitialZoom = TfrReport::pzTwoPages;
     report->PreviewButtons = TfrReport::TPreviewButtons(TfrReport::pbPrint | TfrReport::pbExit);
+    report->Variables = {{QStringLiteral("Rate"), QStringLiteral("0.25")},
+                         {QStringLiteral("Label"), QStringLiteral("'a <b> & c' + \"\"")}};
     TfrPage *page = report->Pages().first();
     page->Columns = 2;
     auto *band = new TfrBand(page);
@@ -144,6 +146,7 @@ TEST(ReportTemplate, RoundTripsInBothStoredVersions)
         EXPECT_EQ(picture->Picture,
                   qobject_cast<TfrPictureView *>(report->FindObject(QStringLiteral("Picture1")))->Picture);
         EXPECT_EQ(copy.Title, report->Title);
+        EXPECT_EQ(copy.Variables, report->Variables);
         EXPECT_EQ(copy.Pages().first()->Columns, 2);
     }
     // Pictures are base64 in lines of 76 columns.
@@ -159,6 +162,8 @@ TEST(ReportTemplate, ForeignAndDamagedTemplatesAreRefusedAndChangeNothing)
     badPicture.replace("<Data>", "<Data>!!");
     QByteArray unknownView = good;
     unknownView.replace("<Rect ", "<Chart ").replace("</Rect>", "</Chart>");
+    QByteArray namelessVariable = good;
+    namelessVariable.replace("<Variable Name=\"Rate\"", "<Variable Name=\" \"");
     QByteArray laterFormat = good;
     laterFormat.replace("format=\"1\"", "format=\"2\"");
     const struct {
@@ -173,6 +178,7 @@ TEST(ReportTemplate, ForeignAndDamagedTemplatesAreRefusedAndChangeNothing)
         {"unknown setting", unknownSetting, "unknown setting \"Shadow\""},
         {"bad picture", badPicture, "not valid base64"},
         {"unknown view", unknownView, "unknown object \"Chart\""},
+        {"nameless variable", namelessVariable, "a variable without a name"},
         {"cut short", good.left(good.size() / 2), "damaged"},
     };
     for (const auto &c : cases) {
@@ -187,6 +193,20 @@ TEST(ReportTemplate, ForeignAndDamagedTemplatesAreRefusedAndChangeNothing)
         EXPECT_EQ(report.Title, QStringLiteral("kept")) << c.what;
         EXPECT_EQ(report.Pages().size(), 1) << c.what;
     }
+}
+
+TEST(ReportTemplate, TemplatesWithoutVariablesLoadAndLeaveNone)
+{
+    // Written before reports had variables: the report element holds pages only.
+    const QByteArray older("<?xml version=\"1.0\"?><KorvelReport format=\"1\"><Report Title=\"Old\">"
+                           "<Page Name=\"Page1\"/></Report></KorvelReport>");
+    auto report = sampleReport();
+    ASSERT_FALSE(report->Variables.isEmpty());
+    ReportTemplate::load(*report, older);
+    EXPECT_EQ(report->Title, "Old");
+    EXPECT_TRUE(report->Variables.isEmpty());
+    // And a report without variables writes none, so older readers read it as before.
+    EXPECT_FALSE(ReportTemplate::save(*report).contains("Variable"));
 }
 
 TEST(ReportTemplate, StoredLayoutMustHoldItsLength)

@@ -220,6 +220,32 @@ TEST(ReportPrepare, ErrorsNameTheirCause)
     EXPECT_EQ(texts(report.Prepared()), QStringList{"1:28.35:SHOUT1"});
 }
 
+TEST(ReportPrepare, VariablesStandForTheirExpressionsWhereTheyAreUsed)
+{
+    TableSource names({"Name", "Amount"}, {{"Ann", "10"}, {"Bob", "4"}});
+    TfrReport report;
+    report.OnFindDataSource = [&](const QString &n) { return n == QLatin1String("T") ? &names : nullptr; };
+    // A variable may use fields, other variables, and is found ignoring case; a field of the
+    // same name wins over a variable.
+    report.Variables = {{QStringLiteral("Rate"), QStringLiteral("0.5")},
+                        {QStringLiteral("Share"), QStringLiteral("[Amount] * [rate]")},
+                        {QStringLiteral("Name"), QStringLiteral("'hidden'")},
+                        {QStringLiteral("Nothing"), QString()}};
+    addBand(report.Pages().first(), "MD", TfrBand::btMasterData, 10, "[Name] [SHARE] [Nothing]|")->DataSet =
+        QStringLiteral("T");
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_EQ(texts(report.Prepared()), (QStringList{"1:28.35:Ann 5 |", "1:38.35:Bob 2 |"}));
+
+    report.Variables = {{QStringLiteral("A"), QStringLiteral("[B] + 1")}, {QStringLiteral("B"), QStringLiteral("[a]")}};
+    qobject_cast<TfrMemoView *>(report.FindObject(QStringLiteral("MDMemo")))->Memo = QStringList{"[A]"};
+    try {
+        report.PrepareReport();
+        FAIL() << "prepared";
+    } catch (const EReportError &e) {
+        EXPECT_TRUE(e.message().contains("refers to itself")) << e.what();
+    }
+}
+
 TEST(ReportPrepare, PreparedReportsSaveAndLoad)
 {
     SalesData data;
