@@ -13,6 +13,7 @@ class TClassWorkspace;
 class TMainForm;
 class TObjectLifecycle;
 class TFormWizardService;
+class TReportDialogsService;
 
 class TIdeServices {
 public:
@@ -32,4 +33,5 @@ private:
     std::unique_ptr<TClassEditorPages> FClassPages;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
     std::unique_ptr<TFormWizardService> FFormWizard;
+    std::unique_ptr<TReportDialogsService> FReportDialogs; // the report dialogs and the report Data editor
 };
