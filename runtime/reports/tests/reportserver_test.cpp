@@ -3,10 +3,12 @@
 // by server methods that call back into the report, composite reports and the designer's flags.
 #include "runtime/engine/tests/enginefixture.h"
 
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportobjects.h"
 #include "platform/report/reportprepared.h"
 #include "platform/report/reporttemplate.h"
 #include "runtime/objects/tests/serverstreams.h"
+#include "runtime/engine/forms.h"
 #include "runtime/reports/mfreport.h"
 
 #include <QBuffer>
@@ -290,14 +292,19 @@ TEST_F(ReportServerTest, CompositeReportsAndDesignerSettings)
 TEST_F(ReportServerTest, DesignReportRunsWithTheFormsDesignerAndItsEventsReachTheServer)
 {
     TMConnect &mcc = *dm->MCC();
+    static const bool forms = [] {
+        registerFormWrappers();
+        return true;
+    }();
+    (void)forms;
     mcc.Execute("s F=##class(%TMForm).%New($lb(0,0))");
     mcc.Execute("s r=##class(%TMFReport).%New($lb(F.Address)),d=##class(%TMFDesigner).%New($lb(F.Address))");
     auto *designer = newest<TMFDesigner>();
     TMFReport *report = newest<TMFReport>();
     ASSERT_NE(designer, nullptr);
     ASSERT_NE(report, nullptr);
-    mcc.Execute("s d.DesignerRestrictions=$lb(\"frdrDontDeletePage\",\"frdrDontPreviewReport\"),d.CloseQuery=0,"
-                "d.HideDisabledButtons=0");
+    mcc.Execute("s d.DesignerRestrictions=$lb(\"frdrDontDeletePage\",\"frdrDontPreviewReport\"),d.CloseQuery=\"False\","
+                "d.HideDisabledButtons=\"False\"");
     writeRoutine({"SR(t,a) s ^KRVT(\"sr\")=$ll(a)_\"|\"_$li(a,2)_\"|\"_$li(a,3)_\"|\"_$li(a,4),$li(a,2)=\"Kept \"\"1\"\"\",$li(a,4)=\"True\" q 1",
                   "SH(t,a) s ^KRVT(\"sh\")=$ll(a) q 1",
                   "Fail(t,a) s ^KRVT(\"fail\")=$li(a,2)_\"|\"_$li(a,4) q 1"});
