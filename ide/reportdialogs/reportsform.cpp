@@ -7,6 +7,7 @@
 #include "core/servertext.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -105,6 +106,7 @@ TReportsForm::TReportsForm(TMConnect &connection, QWidget *parent) : QDialog(par
     lbReports->setResizeMode(QListView::Adjust);
     lbReports->setUniformItemSizes(true);
     label->setBuddy(lbReports);
+    lbReports->viewport()->installEventFilter(this);
     auto *nameLabel = new QLabel(QStringLiteral("Report name:"), this);
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
@@ -189,14 +191,16 @@ void TReportsForm::btnOKClick()
     });
 }
 
-void TReportsForm::resizeEvent(QResizeEvent *event)
+bool TReportsForm::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    layoutColumns();
+    if (watched == lbReports->viewport() && event->type() == QEvent::Resize)
+        layoutColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TReportsForm::layoutColumns()
 {
+    // A third of the list's width; the list grows with the dialog.
     const int width = qMax(40, (lbReports->viewport()->width() - 2) / 3);
     lbReports->setGridSize(QSize(width, lbReports->fontMetrics().height() + 4));
 }

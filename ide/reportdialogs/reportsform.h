@@ -58,7 +58,7 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutColumns();
