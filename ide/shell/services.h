@@ -25,6 +25,7 @@ public:
     TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
     TClassEditorPages &ClassPages() const { return *FClassPages; }
+    TReportDialogsService &ReportDialogs() const { return *FReportDialogs; }
 
 private:
     TMainForm &FForm;
