@@ -5,6 +5,7 @@
 #include "core/mconnect.h"
 #include "core/prompts.h"
 #include "core/servertext.h"
+#include "ide/classeditor/hourglass.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,15 +24,6 @@ namespace {
 
 const QString ReportPrefix = QStringLiteral("KRVReport");
 const QString DuplicateName = QStringLiteral("Report with the same name already exists!");
-
-// The hourglass while the server is asked, back to normal however the asking ends.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 QByteArray quoted(const QString &text)
 {
@@ -161,7 +153,7 @@ void TReportsForm::FormShow()
     setResult(QDialog::Rejected); // the dialog is made once and shown again and again
     QStringList names;
     {
-        reportsform_p::TWaitCursor wait;
+        THourglass wait; // back to normal however the asking ends
         names = ListClassReports(FConnection, Prefix);
     }
     lbReports->addItems(names);

@@ -37,26 +37,12 @@ QString titleOf(const QByteArray &stored)
     return report.Title;
 }
 
-// How the stand-in designer ends.
-enum class Outcome { Kept, Cancelled, Unavailable, Failed };
-
-class ReportDataEditor : public ::testing::Test {
-protected:
-    void SetUp() override
+// A form on the designer with one report component, and what the inspector and the design say of it.
+struct ReportOnForm {
+    ReportOnForm()
+        : bench(std::make_unique<DesignerBench>()),
+          report(bench->d->InsertComponent(QStringLiteral("CFReport"), bench->doc().Root().name, QRect(8, 8, 0, 0)))
     {
-        TPropertyEditorRegistry::instance().Clear();
-        RegisterKorvelDesignerEditors(TPropertyEditorRegistry::instance());
-        RegisterReportDesignEditor(TPropertyEditorRegistry::instance());
-        bench = std::make_unique<DesignerBench>();
-        report = bench->d->InsertComponent(QStringLiteral("CFReport"), bench->doc().Root().name, QRect(8, 8, 0, 0));
-        settings.Restrictions = TfrDesigner::frdrDontEditObj | TfrDesigner::frdrDontSaveReport;
-        TReportDesignSession::Settings = &settings;
-    }
-    void TearDown() override
-    {
-        TReportDesignSession::Design = DesignReport;
-        TReportDesignSession::Settings = nullptr;
-        bench.reset();
     }
     TPropertyEditor *dataRow()
     {
@@ -64,7 +50,6 @@ protected:
         TInspectorModel &model = bench->d->ObjectInspector()->Model();
         return model.EditorAt(model.IndexOfPath({QStringLiteral("Data")}).siblingAtColumn(1));
     }
-    void store(const char *path, const FormValue &value) { bench->doc().SetProperty({report}, QString::fromLatin1(path), value); }
     QByteArray reportForm()
     {
         const FormProperty *p = bench->doc().Find(report)->findProperty(QStringLiteral("ReportForm"));
@@ -75,23 +60,48 @@ protected:
         const FormProperty *p = bench->doc().Find(report)->findProperty(QStringLiteral("Data"));
         return p ? p->value.text : QString();
     }
+    void store(const char *path, const FormValue &value) { bench->doc().SetProperty({report}, QString::fromLatin1(path), value); }
 
     std::unique_ptr<DesignerBench> bench;
     QString report;
+};
+
+// How the stand-in designer ends.
+enum class Outcome { Kept, Cancelled, Unavailable, Failed };
+
+class ReportDataEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TPropertyEditorRegistry::instance().Clear();
+        RegisterKorvelDesignerEditors(TPropertyEditorRegistry::instance());
+        RegisterReportDesignEditor(TPropertyEditorRegistry::instance());
+        designed = std::make_unique<ReportOnForm>();
+        settings.Restrictions = TfrDesigner::frdrDontEditObj | TfrDesigner::frdrDontSaveReport;
+        TReportDesignSession::Settings = &settings;
+    }
+    void TearDown() override
+    {
+        TReportDesignSession::Design = DesignReport;
+        TReportDesignSession::Settings = nullptr;
+        designed.reset();
+    }
+
+    std::unique_ptr<ReportOnForm> designed;
     TfrDesigner settings;
 };
 
 TEST_F(ReportDataEditor, TheRowShowsTheTemplatesNameOrNone)
 {
-    TPropertyEditor *row = dataRow();
+    TPropertyEditor *row = designed->dataRow();
     ASSERT_NE(dynamic_cast<TReportDesignProperty *>(row), nullptr);
     EXPECT_EQ(row->GetValue(), QStringLiteral("(None)"));
     EXPECT_TRUE(row->Attributes() & paDialog);
     EXPECT_TRUE(row->Attributes() & paNotTyped);
     row->SetValue(QStringLiteral("Typed")); // not typed
-    EXPECT_EQ(data(), QString());
-    store("Data", FormValue::stringValue(QStringLiteral("Sales")));
-    EXPECT_EQ(dataRow()->GetValue(), QStringLiteral("Sales"));
+    EXPECT_EQ(designed->data(), QString());
+    designed->store("Data", FormValue::stringValue(QStringLiteral("Sales")));
+    EXPECT_EQ(designed->dataRow()->GetValue(), QStringLiteral("Sales"));
 }
 
 TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
@@ -114,9 +124,9 @@ TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        store("ReportForm", FormValue::binary(original));
-        store("Data", FormValue::stringValue(QStringLiteral("Sales")));
-        bench->prompts->clearRecords();
+        designed->store("ReportForm", FormValue::binary(original));
+        designed->store("Data", FormValue::stringValue(QStringLiteral("Sales")));
+        designed->bench->prompts->clearRecords();
         int restrictionsSeen = -1;
         QString titleSeen, nameSeen, midway;
         TReportDesignSession::Design = [&](TfrReport *r, TfrDesigner *d, QWidget *) {
@@ -128,7 +138,7 @@ TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
                 r->Filename = QString::fromLatin1(c.savedAs);
             if (c.storesMidway) {
                 TReportDesignSession::Store(r);
-                midway = titleOf(reportForm());
+                midway = titleOf(designed->reportForm());
             }
             if (c.outcome == Outcome::Unavailable)
                 throw EReportError(QStringLiteral("The report designer is not available in this program"));
@@ -136,7 +146,7 @@ TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
                 throw EDravexUserError(QStringLiteral("lost"));
             return c.outcome == Outcome::Kept;
         };
-        TPropertyEditor *row = dataRow();
+        TPropertyEditor *row = designed->dataRow();
         if (c.outcome == Outcome::Failed)
             EXPECT_THROW(row->Edit(), EDravexUserError);
         else
@@ -148,12 +158,12 @@ TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
         EXPECT_EQ(midway, c.storesMidway ? QStringLiteral("Edited") : QString());
         EXPECT_EQ(settings.Restrictions, TfrDesigner::frdrDontEditObj | TfrDesigner::frdrDontSaveReport);
         EXPECT_FALSE(TReportDesignSession::Store);
-        EXPECT_EQ(data(), QString::fromLatin1(c.data));
+        EXPECT_EQ(designed->data(), QString::fromLatin1(c.data));
         if (QByteArray(c.title) == "Original")
-            EXPECT_EQ(reportForm(), original); // byte for byte
+            EXPECT_EQ(designed->reportForm(), original); // byte for byte
         else
-            EXPECT_EQ(titleOf(reportForm()), QString::fromLatin1(c.title));
-        EXPECT_EQ(bench->promptTexts(), c.outcome == Outcome::Unavailable
+            EXPECT_EQ(titleOf(designed->reportForm()), QString::fromLatin1(c.title));
+        EXPECT_EQ(designed->bench->promptTexts(), c.outcome == Outcome::Unavailable
                                             ? QStringList{"The report designer is not available in this program"}
                                             : QStringList());
     }
@@ -167,19 +177,19 @@ TEST_F(ReportDataEditor, ANewReportStartsEmptyAndAnUnreadableTemplateIsReported)
         r->Title = QStringLiteral("Fresh");
         return true;
     };
-    dataRow()->Edit();
-    EXPECT_EQ(titleOf(reportForm()), QStringLiteral("Fresh"));
-    EXPECT_EQ(data(), QString()); // never named: no name to copy
-    EXPECT_EQ(dataRow()->GetValue(), QStringLiteral("(None)"));
+    designed->dataRow()->Edit();
+    EXPECT_EQ(titleOf(designed->reportForm()), QStringLiteral("Fresh"));
+    EXPECT_EQ(designed->data(), QString()); // never named: no name to copy
+    EXPECT_EQ(designed->dataRow()->GetValue(), QStringLiteral("(None)"));
 
     const QByteArray broken = ReportTemplate::wrap("<NotAReport/>");
-    store("ReportForm", FormValue::binary(broken));
+    designed->store("ReportForm", FormValue::binary(broken));
     bool ran = false;
     TReportDesignSession::Design = [&ran](TfrReport *, TfrDesigner *, QWidget *) { return ran = true; };
-    dataRow()->Edit();
+    designed->dataRow()->Edit();
     EXPECT_FALSE(ran);
-    EXPECT_EQ(reportForm(), broken);
-    EXPECT_EQ(bench->promptTexts().size(), 1);
+    EXPECT_EQ(designed->reportForm(), broken);
+    EXPECT_EQ(designed->bench->promptTexts().size(), 1);
     EXPECT_EQ(settings.Restrictions, TfrDesigner::frdrDontEditObj | TfrDesigner::frdrDontSaveReport);
 }
 
@@ -194,8 +204,7 @@ protected:
             ASSERT_TRUE(server->store().set("BLOB", {key, QByteArray::number(++blobs)}, ts::StoredValue{"", false}));
         TPropertyEditorRegistry::instance().Clear();
         RegisterReportDesignEditor(TPropertyEditorRegistry::instance());
-        bench = std::make_unique<DesignerBench>();
-        report = bench->d->InsertComponent(QStringLiteral("CFReport"), bench->doc().Root().name, QRect(8, 8, 0, 0));
+        designed = std::make_unique<ReportOnForm>();
         dialog = std::make_unique<TReportsForm>(*connection);
         hooks = std::make_unique<TReportDesignerHooks>(*dialog, [] { return QStringLiteral("Test.Form1"); });
         hooks->Bind(settings);
@@ -220,24 +229,11 @@ protected:
     {
         TReportDesignSession::Design = DesignReport;
         TReportDesignSession::Settings = nullptr;
-        bench.reset();
+        designed.reset();
         ServerTest::TearDown();
     }
-    TPropertyEditor *dataRow()
-    {
-        bench->d->SelectComponents({report});
-        TInspectorModel &model = bench->d->ObjectInspector()->Model();
-        return model.EditorAt(model.IndexOfPath({QStringLiteral("Data")}).siblingAtColumn(1));
-    }
-    QByteArray reportForm()
-    {
-        const FormProperty *p = bench->doc().Find(report)->findProperty(QStringLiteral("ReportForm"));
-        return p ? p->value.bytes : QByteArray();
-    }
-
     int blobs = 40;
-    std::unique_ptr<DesignerBench> bench;
-    QString report;
+    std::unique_ptr<ReportOnForm> designed;
     TfrDesigner settings;
     std::unique_ptr<TReportsForm> dialog;
     std::unique_ptr<TReportDesignerHooks> hooks;
@@ -256,11 +252,11 @@ TEST_F(ReportDesignerHooks, SavingANewReportAsksForAFreeNameAndTheRowShowsIt)
     TReportDesignSession::Design = [&](TfrReport *r, TfrDesigner *d, QWidget *) {
         for (bool saveAs : {false, false, true}) {
             r->Title = QStringLiteral("Pass %1").arg(saves.size());
-            bench->doc().SetModified(false);
+            designed->bench->doc().SetModified(false);
             Save s{saveAs, false, r->Filename, {}};
             d->OnSaveReport(r, s.name, saveAs, s.saved);
-            s.stored = titleOf(reportForm());
-            EXPECT_EQ(bench->doc().Modified(), s.stored == r->Title);
+            s.stored = titleOf(designed->reportForm());
+            EXPECT_EQ(designed->bench->doc().Modified(), s.stored == r->Title);
             saves.append(s);
         }
         return true;
@@ -268,7 +264,7 @@ TEST_F(ReportDesignerHooks, SavingANewReportAsksForAFreeNameAndTheRowShowsIt)
     // "invoice" is Invoice in other letters: refused, and the user gives up; then Summary. Save As
     // offers Sales, which is taken.
     answers = {QStringLiteral("invoice"), QStringLiteral("Summary"), QStringLiteral("Sales")};
-    dataRow()->Edit();
+    designed->dataRow()->Edit();
 
     ASSERT_EQ(saves.size(), 3);
     // The first Save wrote the template, then asked for a name and was cancelled.
@@ -281,10 +277,10 @@ TEST_F(ReportDesignerHooks, SavingANewReportAsksForAFreeNameAndTheRowShowsIt)
     EXPECT_FALSE(saves[2].saved);
     EXPECT_EQ(saves[2].stored, QStringLiteral("Pass 1"));
     EXPECT_EQ(shown, QStringList({"save Test.Form1", "save Test.Form1", "save Test.Form1"}));
-    EXPECT_EQ(bench->promptTexts(), QStringList({"Report with the same name already exists!",
+    EXPECT_EQ(designed->bench->promptTexts(), QStringList({"Report with the same name already exists!",
                                                  "Report with the same name already exists!"}));
-    EXPECT_EQ(dataRow()->GetValue(), QStringLiteral("Summary"));
-    EXPECT_EQ(titleOf(reportForm()), QStringLiteral("Pass 2"));
+    EXPECT_EQ(designed->dataRow()->GetValue(), QStringLiteral("Summary"));
+    EXPECT_EQ(titleOf(designed->reportForm()), QStringLiteral("Pass 2"));
 }
 
 TEST_F(ReportDesignerHooks, ANamedReportSavesWithoutAskingAndLoadingPicksAListedReport)
@@ -299,17 +295,17 @@ TEST_F(ReportDesignerHooks, ANamedReportSavesWithoutAskingAndLoadingPicksAListed
         d->OnLoadReport(r, loaded, opened);
         return false;
     };
-    bench->doc().SetProperty({report}, QStringLiteral("Data"), FormValue::stringValue(QStringLiteral("Sales")));
+    designed->bench->doc().SetProperty({designed->report}, QStringLiteral("Data"), FormValue::stringValue(QStringLiteral("Sales")));
     answers = {QStringLiteral("Invoice")};
-    dataRow()->Edit();
+    designed->dataRow()->Edit();
     EXPECT_TRUE(saved);
     EXPECT_TRUE(opened);
     EXPECT_EQ(loaded, QStringLiteral("Invoice"));
     EXPECT_EQ(shown, QStringList{"open Test.Form1"}); // the save asked nothing
     EXPECT_EQ(dialog->lbReports->count(), 2);           // Test.Form2's report is not offered
     // The designer was cancelled: the save it made is undone.
-    EXPECT_EQ(reportForm(), QByteArray());
-    EXPECT_EQ(dataRow()->GetValue(), QStringLiteral("Sales"));
+    EXPECT_EQ(designed->reportForm(), QByteArray());
+    EXPECT_EQ(designed->dataRow()->GetValue(), QStringLiteral("Sales"));
 
     // Open mode takes nothing that is not listed.
     answers = {QStringLiteral("Other")};
