@@ -42,6 +42,12 @@ void refusable(F &&handler)
     }
 }
 
+void centreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
 QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
 {
     auto *row = new QHBoxLayout;
@@ -139,8 +145,7 @@ void TReportsForm::SetSaveMode(bool save)
 int TReportsForm::exec()
 {
     FormShow();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    reportsform_p::centreOnScreen(*this);
     return QDialog::exec();
 }
 
@@ -307,6 +312,13 @@ TRenameReportForm::TRenameReportForm(TMConnect &connection, QWidget *parent) : Q
     setTabOrder(edtNewName, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, edtOldName);
+}
+
+int TRenameReportForm::exec()
+{
+    adjustSize();
+    reportsform_p::centreOnScreen(*this);
+    return QDialog::exec();
 }
 
 void TRenameReportForm::SetOldName(const QString &name)

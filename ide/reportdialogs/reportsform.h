@@ -92,6 +92,8 @@ class TRenameReportForm : public QDialog {
 public:
     explicit TRenameReportForm(TMConnect &connection, QWidget *parent = nullptr);
 
+    // Opens centred on the screen.
+    int exec() override;
     void SetOldName(const QString &name);
     QString NewName() const;
 
