@@ -11,6 +11,7 @@
 #include "ide/formwizard/generatewizardform.h"
 #include "ide/interchange/project.h"
 #include "ide/lifecycle/objectlifecycle.h"
+#include "ide/reportdialogs/reportdesign.h"
 
 
 namespace services_p {
@@ -71,11 +72,13 @@ TIdeServices::TIdeServices(TMainForm &form)
     FClassPages = std::make_unique<TClassEditorPages>(*classes);
     FClassPages->Install();
     FFormWizard = std::make_unique<TFormWizardService>(*classes, form);
+    FReportDialogs = std::make_unique<TReportDialogsService>(form);
 }
 
 TIdeServices::~TIdeServices()
 {
     FForm.SetReadOnlyPanelHandler(nullptr);
+    FReportDialogs.reset();
     FClassPages.reset();
     FFormWizard.reset();
     FClasses.reset();

@@ -13,6 +13,7 @@ class TClassWorkspace;
 class TMainForm;
 class TObjectLifecycle;
 class TFormWizardService;
+class TReportDialogsService;
 
 class TIdeServices {
 public:
@@ -24,6 +25,7 @@ public:
     TObjectLifecycle &Lifecycle() const { return *FLifecycle; }
     TClassWorkspace &Classes() const { return *FClasses; }
     TClassEditorPages &ClassPages() const { return *FClassPages; }
+    TReportDialogsService &ReportDialogs() const { return *FReportDialogs; }
 
 private:
     TMainForm &FForm;
@@ -32,4 +34,5 @@ private:
     std::unique_ptr<TClassEditorPages> FClassPages;
     std::unique_ptr<IClassDesignHost> FDesignHost; // the Design page, as the class workspace sees it
     std::unique_ptr<TFormWizardService> FFormWizard;
+    std::unique_ptr<TReportDialogsService> FReportDialogs; // the report dialogs and the report Data editor
 };

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/prompts.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
@@ -103,9 +104,7 @@ void TMFReport::declare(TMClassBuilder<TMFReport> &c)
     c.method("ChangePrinter", [](TMFReport &w, const TMArgs &a) { return w.ChangePrinter(a.Int(1), a.Int(2)); })
         .method("PrepareReport", [](TMFReport &w) { w.PrepareReport(); })
         .method("Clear", [](TMFReport &w) { w.ReportRef().Clear(); })
-        .method("DesignReport", [](TMFReport &) {
-            throw EVentilException(QStringLiteral("The report designer is not available in this program"));
-        })
+        .method("DesignReport", [](TMFReport &w) { w.DesignReport(); })
         .method("FindObject", [](TMFReport &w, const TMArgs &a) { return w.FindObject(a.Text(1)); })
         .method("SetRObjectProperty",
                 [](TMFReport &w, const TMArgs &a) { w.SetRObjectProperty(a.Int(1), a.Text(2), a.Text(3)); })
@@ -401,6 +400,22 @@ void TMFReport::SetBLOBToCurrentView(int id)
     if (connection().ReadBlob(id, &buffer) < 0)
         throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
     view->Picture = buffer.data();
+}
+
+std::function<bool(TfrReport *, TfrDesigner *, QWidget *)> TMFReport::DesignFunction = ::DesignReport;
+
+void TMFReport::DesignReport()
+{
+    TfrReport &report = ReportRef();
+    // The form's designer object brings its restrictions, CloseQuery, HideDisabledButtons and the
+    // load, save and show hooks its wrapper points at the server; without one the defaults hold.
+    TfrDesigner plain;
+    TfrDesigner *settings = &plain;
+    if (QObject *owner = report.parent()) {
+        if (auto *designer = owner->findChild<TfrDesigner *>(QString(), Qt::FindDirectChildrenOnly))
+            settings = designer;
+    }
+    mfreport_p::engineStep([&] { DesignFunction(&report, settings, mfreport_p::windowOf(report.parent())); });
 }
 
 void TMFReport::PrepareReport()

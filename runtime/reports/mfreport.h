@@ -69,6 +69,11 @@ public:
     void PrepareReport();
     void ShowPreparedReport();
     void PrintPreparedReport(const QString &pages, int copies);
+    // Opens the report designer on the report, with the settings of the owning form's designer
+    // object when it has one; the designer's error reaches the server as the method's.
+    void DesignReport();
+    // What DesignReport runs: the report designer window; tests put a stand-in here.
+    static std::function<bool(TfrReport *, TfrDesigner *, QWidget *)> DesignFunction;
 
     // The printer a print goes to: an index into the system's printers, -1 for the default one.
     int PrinterIndex() const { return FPrinterIndex; }

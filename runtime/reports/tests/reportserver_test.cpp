@@ -3,10 +3,12 @@
 // by server methods that call back into the report, composite reports and the designer's flags.
 #include "runtime/engine/tests/enginefixture.h"
 
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportobjects.h"
 #include "platform/report/reportprepared.h"
 #include "platform/report/reporttemplate.h"
 #include "runtime/objects/tests/serverstreams.h"
+#include "runtime/engine/forms.h"
 #include "runtime/reports/mfreport.h"
 
 #include <QBuffer>
@@ -285,6 +287,74 @@ TEST_F(ReportServerTest, CompositeReportsAndDesignerSettings)
     EXPECT_EQ(global("^KRVT(\"lr\")"), "3|Sales|True");
     EXPECT_EQ(name, QStringLiteral("Other"));
     EXPECT_FALSE(opened);
+}
+
+TEST_F(ReportServerTest, DesignReportRunsWithTheFormsDesignerAndItsEventsReachTheServer)
+{
+    TMConnect &mcc = *dm->MCC();
+    static const bool forms = [] {
+        registerFormWrappers();
+        return true;
+    }();
+    (void)forms;
+    mcc.Execute("s F=##class(%TMForm).%New($lb(0,0))");
+    mcc.Execute("s r=##class(%TMFReport).%New($lb(F.Address)),d=##class(%TMFDesigner).%New($lb(F.Address))");
+    auto *designer = newest<TMFDesigner>();
+    TMFReport *report = newest<TMFReport>();
+    ASSERT_NE(designer, nullptr);
+    ASSERT_NE(report, nullptr);
+    mcc.Execute("s d.DesignerRestrictions=$lb(\"frdrDontDeletePage\",\"frdrDontPreviewReport\"),d.CloseQuery=\"False\","
+                "d.HideDisabledButtons=\"False\"");
+    writeRoutine({"SR(t,a) s ^KRVT(\"sr\")=$ll(a)_\"|\"_$li(a,2)_\"|\"_$li(a,3)_\"|\"_$li(a,4),$li(a,2)=\"Kept \"\"1\"\"\",$li(a,4)=\"True\" q 1",
+                  "SH(t,a) s ^KRVT(\"sh\")=$ll(a) q 1",
+                  "Fail(t,a) s ^KRVT(\"fail\")=$li(a,2)_\"|\"_$li(a,4) q 1"});
+    bind(designer, "OnSaveReport", "SR");
+    bind(designer, "OnShow", "SH");
+
+    struct Seen {
+        TfrDesigner *settings = nullptr;
+        int restrictions = -1;
+        bool closeQuery = true, hideDisabled = true, saved = false;
+        QString name;
+    } seen;
+    TMFReport::DesignFunction = [&seen, report](TfrReport *r, TfrDesigner *d, QWidget *) {
+        EXPECT_EQ(r, report->Report());
+        seen.settings = d;
+        seen.restrictions = d->Restrictions;
+        seen.closeQuery = d->CloseQuery;
+        seen.hideDisabled = d->HideDisabledButtons;
+        d->OnShow();
+        seen.name = QStringLiteral("Untitled");
+        d->OnSaveReport(r, seen.name, true, seen.saved);
+        return true;
+    };
+    mcc.Execute("d r.DesignReport()");
+    EXPECT_EQ(seen.settings, designer->Designer());
+    EXPECT_EQ(seen.restrictions, TfrDesigner::frdrDontDeletePage | TfrDesigner::frdrDontPreviewReport);
+    EXPECT_FALSE(seen.closeQuery);
+    EXPECT_FALSE(seen.hideDisabled);
+    EXPECT_EQ(global("^KRVT(\"sh\")"), "1");
+    EXPECT_EQ(global("^KRVT(\"sr\")"), "4|Untitled|True|False");
+    // The server's answer came back into the designer's save.
+    EXPECT_EQ(seen.name, QStringLiteral("Kept \"1\""));
+    EXPECT_TRUE(seen.saved);
+
+    // A report of no form runs with plain settings; a designer that cannot open is the method's
+    // error, and the server hears of it.
+    TMFReport *loose = newReport("l");
+    bind(loose, "OnException", "Fail");
+    TMFReport::DesignFunction = [&seen](TfrReport *, TfrDesigner *d, QWidget *) -> bool {
+        seen.settings = d;
+        seen.restrictions = d->Restrictions;
+        seen.closeQuery = d->CloseQuery;
+        throw EReportError(QStringLiteral("The report designer is not available in this program"));
+    };
+    mcc.Execute("d l.DesignReport()");
+    TMFReport::DesignFunction = DesignReport;
+    EXPECT_NE(seen.settings, designer->Designer());
+    EXPECT_EQ(seen.restrictions, 0);
+    EXPECT_TRUE(seen.closeQuery);
+    EXPECT_EQ(global("^KRVT(\"fail\")"), "DesignReport|The report designer is not available in this program");
 }
 
 } // namespace
