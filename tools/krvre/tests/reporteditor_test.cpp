@@ -11,6 +11,9 @@
 #include "core/tests/server/fixture.h"
 #include "core/tests/testapplication.h"
 #include "ide/connection/connectvalues.h"
+#include "platform/report/designereditors.h"
+#include "platform/report/designerform.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportobjects.h"
 #include "platform/report/reporttemplate.h"
 #include "platform/report/selectimage.h"
@@ -312,6 +315,42 @@ TEST_F(ReportEditorTemplates, SavingFromTheDesignerWritesVersion24IntoTheSameBlo
     EXPECT_EQ(greetingOf(content->bytes), S("Changed"));
     // The other templates are untouched.
     EXPECT_EQ(blob(seededIds["KRVReport.Orders"])->bytes, stored);
+}
+
+// The program's own designer window: its Save reaches the program's save hook, and the File
+// commands the program does not offer are not there.
+TEST_F(ReportEditorTemplates, TheDesignerWindowSavesThroughTheProgram)
+{
+    refresh();
+    const int id = seededIds["KRVReport.People"];
+    form->Design = DesignReport;
+    bool sawWindow = false;
+    DesignerDialogs::ExecHook = [&](QDialog &dialog) {
+        auto *designer = qobject_cast<TfrDesignerForm *>(&dialog);
+        if (!designer)
+            return int(QDialog::Rejected);
+        sawWindow = true;
+        EXPECT_FALSE(designer->action(S("actNew"))->isEnabled());
+        EXPECT_FALSE(designer->action(S("actOpen"))->isEnabled());
+        EXPECT_FALSE(designer->action(S("actPreview"))->isEnabled());
+        EXPECT_TRUE(designer->action(S("actSave"))->isEnabled());
+        auto *memo = qobject_cast<TfrMemoView *>(designer->report()->FindObject(S("Greeting")));
+        EXPECT_NE(memo, nullptr);
+        if (memo)
+            memo->Memo = QStringList{S("From the window")};
+        designer->action(S("actSave"))->trigger();
+        return int(QDialog::Accepted);
+    };
+    select(S("People"));
+    form->EditBtnClick();
+    DesignerDialogs::ExecHook = nullptr;
+    ASSERT_TRUE(sawWindow);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(S("|")).toStdString();
+    EXPECT_EQ(filedId("People"), id);
+    const auto content = blob(id);
+    ASSERT_TRUE(content.has_value());
+    EXPECT_EQ(qFromLittleEndian<qint32>(content->bytes.constData()), 24);
+    EXPECT_EQ(greetingOf(content->bytes), S("From the window"));
 }
 
 TEST_F(ReportEditorTemplates, TemplatesThatCannotBeOpenedAreReportedAndTheWindowGoesOn)
