@@ -11,6 +11,8 @@
 #include "ide/reportdialogs/reportdesign.h"
 #include "ide/reportdialogs/reportsform.h"
 #include "platform/designer/objectinspector.h"
+#include "platform/report/designereditors.h"
+#include "platform/report/designerform.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportobjects.h"
 #include "platform/report/reporttemplate.h"
@@ -167,6 +169,32 @@ TEST_F(ReportDataEditor, OkKeepsTheDesignCancelAndFailuresPutTheTemplateBack)
                                             ? QStringList{"The report designer is not available in this program"}
                                             : QStringList());
     }
+}
+
+// The row opens the program's own designer window, with the three commands off and the rest on.
+TEST_F(ReportDataEditor, TheRowOpensTheDesignerWindow)
+{
+    const QByteArray original = storedTemplate(QStringLiteral("Original"));
+    designed->store("ReportForm", FormValue::binary(original));
+    bool sawWindow = false;
+    DesignerDialogs::ExecHook = [&](QDialog &dialog) {
+        auto *window = qobject_cast<TfrDesignerForm *>(&dialog);
+        if (!window)
+            return int(QDialog::Rejected);
+        sawWindow = true;
+        for (const char *off : {"actNew", "actOpen", "actPreview"})
+            EXPECT_FALSE(window->action(QString::fromLatin1(off))->isEnabled()) << off;
+        for (const char *on : {"actSave", "actSaveAs", "actInsertMemo"})
+            EXPECT_TRUE(window->action(QString::fromLatin1(on))->isEnabled()) << on;
+        EXPECT_EQ(window->report()->Title, QStringLiteral("Original"));
+        window->report()->Title = QStringLiteral("Edited");
+        return int(QDialog::Rejected);
+    };
+    designed->dataRow()->Edit();
+    DesignerDialogs::ExecHook = nullptr;
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ(designed->reportForm(), original) << "a cancelled window puts the template back";
+    EXPECT_EQ(settings.Restrictions, TfrDesigner::frdrDontEditObj | TfrDesigner::frdrDontSaveReport);
 }
 
 TEST_F(ReportDataEditor, ANewReportStartsEmptyAndAnUnreadableTemplateIsReported)
