@@ -9,32 +9,6 @@
 #include <QBuffer>
 #include <QPainter>
 
-namespace molecontainer_p {
-namespace {
-
-// The whole ^BLOB, and the ^BLOB replaced by the bytes, as they are: the container never looks
-// inside its object's stored form.
-QByteArray readBlob(TMConnect &connection, int id)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection.ReadBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-    return buffer.data();
-}
-
-void writeBlob(TMConnect &connection, int id, const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (connection.WriteBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-}
-
-} // namespace
-} // namespace molecontainer_p
-
 void raiseEmbeddingNotSupported()
 {
     throw EOleError(QStringLiteral("Embedded objects are not supported on this platform"));
@@ -162,7 +136,7 @@ void TMOleContainer::SetBLOB(const QByteArray &text)
             FData.clear();
             return;
         }
-        FData = molecontainer_p::readBlob(connection(), blobId(text));
+        FData = ServerBlob::read(connection(), blobId(text));
         ControlRef().update();
     });
 }
@@ -180,7 +154,7 @@ void TMOleContainer::SaveToStream(const QByteArray &reference)
 
 void TMOleContainer::SaveToBLOB(int id)
 {
-    molecontainer_p::writeBlob(connection(), blobId(QByteArray::number(id)), FData);
+    ServerBlob::write(connection(), blobId(QByteArray::number(id)), FData);
 }
 
 OleValue TMOleContainer::AutomationObject() const

@@ -5,6 +5,7 @@
 #include "runtime/objects/picturestream.h"
 #include "runtime/objects/ventilexception.h"
 
+#include "core/blobbytes.h"
 #include "core/cachelist.h"
 #include "core/helpers.h"
 #include "core/mconnect.h"
@@ -369,11 +370,10 @@ int TMGraphic::projectPictureBlob(TMConnect &connection, const QString &project,
 
 QByteArray TMGraphic::readBlob(TMConnect &connection, int id)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection.ReadBlob(id, &buffer) < 0)
+    QByteArray bytes;
+    if (!ReadBlobBytes(connection, id, bytes))
         throw EVentilException(QStringLiteral("The picture's BLOB %1 is locked by another process").arg(id));
-    return buffer.data();
+    return bytes;
 }
 
 void TMGraphic::SaveToBlob(const QString &name)
@@ -391,10 +391,7 @@ void TMGraphic::SaveToBlob(const QString &name)
             throw EVentilException(QStringLiteral("The server did not create a BLOB for the picture %1").arg(name));
         connection->SetLocal(node, QByteArray::number(id));
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    if (connection->WriteBlob(id, &buffer) < 0)
+    if (!WriteBlobBytes(*connection, id, data))
         throw EVentilException(QStringLiteral("The picture's BLOB %1 is locked by another process").arg(id));
 }
 

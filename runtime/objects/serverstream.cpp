@@ -3,6 +3,7 @@
 #include "runtime/objects/converters.h"
 #include "runtime/objects/ventilexception.h"
 
+#include "core/blobbytes.h"
 #include "core/servertext.h"
 
 namespace serverstream_p {
@@ -128,3 +129,28 @@ void write(TMConnect &connection, const QByteArray &reference, const QByteArray 
 }
 
 } // namespace ServerStream
+
+namespace ServerBlob {
+
+namespace {
+[[noreturn]] void raiseLocked(int id)
+{
+    throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
+}
+} // namespace
+
+QByteArray read(TMConnect &connection, int id)
+{
+    QByteArray bytes;
+    if (!ReadBlobBytes(connection, id, bytes))
+        raiseLocked(id);
+    return bytes;
+}
+
+void write(TMConnect &connection, int id, const QByteArray &bytes)
+{
+    if (!WriteBlobBytes(connection, id, bytes))
+        raiseLocked(id);
+}
+
+} // namespace ServerBlob

@@ -28,3 +28,10 @@ QByteArray read(TMConnect &connection, const QByteArray &reference);
 void write(TMConnect &connection, const QByteArray &reference, const QByteArray &bytes);
 
 } // namespace ServerStream
+
+// A ^BLOB's whole content, read or replaced; a BLOB another process holds raises EVentilException
+// "The BLOB %1 is locked by another process".
+namespace ServerBlob {
+QByteArray read(TMConnect &connection, int id);
+void write(TMConnect &connection, int id, const QByteArray &bytes);
+} // namespace ServerBlob

@@ -545,21 +545,13 @@ void TMStrings::SaveToStream(const QByteArray &reference)
 void TMStrings::LoadFromBLOB(int id)
 {
     StringsObject &list = List();
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection().ReadBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-    list.setTextBytes(buffer.data());
+    list.setTextBytes(ServerBlob::read(connection(), id));
 }
 
 void TMStrings::SaveToBLOB(int id)
 {
     StringsObject &list = List();
-    QBuffer buffer;
-    buffer.setData(list.textBytes());
-    buffer.open(QIODevice::ReadOnly);
-    if (connection().WriteBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
+    ServerBlob::write(connection(), id, list.textBytes());
 }
 
 // ---- TMStringList ---------------------------------------------------------------------------------

@@ -312,11 +312,7 @@ void TMFReport::SetReportForm(const QString &name)
                 throw EVentilException(QStringLiteral("No such report pattern: \"%1\"").arg(name));
             return;
         }
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        if (mcc.ReadBlob(id, &buffer) < 0)
-            throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-        loadStored(buffer.data());
+        loadStored(ServerBlob::read(mcc, id));
     });
 }
 
@@ -395,11 +391,7 @@ void TMFReport::SetBLOBToCurrentView(int id)
     auto *view = qobject_cast<TfrPictureView *>(ReportRef().CurrentView());
     if (!view || id == 0)
         return;
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection().ReadBlob(id, &buffer) < 0)
-        throw EVentilException(QStringLiteral("The BLOB %1 is locked by another process").arg(id));
-    view->Picture = buffer.data();
+    view->Picture = ServerBlob::read(connection(), id);
 }
 
 std::function<bool(TfrReport *, TfrDesigner *, QWidget *)> TMFReport::DesignFunction = ::DesignReport;

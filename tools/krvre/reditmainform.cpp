@@ -2,6 +2,7 @@
 
 #include "tools/krvre/templatenames.h"
 
+#include "core/blobbytes.h"
 #include "core/errors.h"
 #include "core/mconnect.h"
 #include "core/prompts.h"
@@ -47,19 +48,15 @@ QString lockedText(int id)
 // The BLOB's content, as it reads after inflating what the server keeps compressed.
 QByteArray readBlobBytes(TMConnect &connection, int id)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    if (connection.ReadBlob(id, &buffer) < 0)
+    QByteArray bytes;
+    if (!ReadBlobBytes(connection, id, bytes))
         throw EDravexUserError(lockedText(id));
-    return buffer.data();
+    return bytes;
 }
 
 void writeBlobBytes(TMConnect &connection, int id, const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (connection.WriteBlob(id, &buffer) < 0)
+    if (!WriteBlobBytes(connection, id, bytes))
         throw EDravexUserError(lockedText(id));
 }
 
