@@ -342,62 +342,6 @@ Q_ALWAYS_INLINE bool parseCanonicalInt64(QByteArrayView text, qint64 *value)
     return true;
 }
 
-// The element of a short text (a string of at most 12 bytes, or the canonical text of an integer
-// of at most nine digits) appended in place, the same bytes appendText writes, when the data own
-// their bytes and have room for it and the closing zero. Returns where the element starts, or -1
-// with nothing changed for every other text and when there is no room.
-Q_ALWAYS_INLINE qsizetype appendShortText(QByteArray &out, QByteArrayView text)
-{
-    constexpr qsizetype ShortText = 12;
-    QByteArray::DataPointer &d = out.data_ptr();
-    const qsizetype length = text.size();
-    if (length > ShortText || d.needsDetach() || d.freeSpaceAtEnd() <= ShortText + 2)
-        return -1;
-    const char *p = text.data();
-    const qsizetype at = d.size;
-    char *w = d.data() + at;
-    const char first = length > 0 ? p[0] : 'x';
-    const bool digit = first >= '0' && first <= '9';
-    if (!digit && first != '-' && first != '+' && first != '.' && first != ' ') {
-        // A string: no number starts like this.
-        w[0] = char(length + 2);
-        w[1] = TypeString;
-        for (qsizetype i = 0; i < length; ++i)
-            w[2 + i] = p[i];
-        d.size = at + length + 2;
-        w[length + 2] = '\0';
-        return at;
-    }
-    const bool negative = first == '-';
-    const qsizetype digits = length - (negative ? 1 : 0);
-    if (digits < 1 || digits > 9 || (!digit && !negative))
-        return -1;
-    const char *q = p + (negative ? 1 : 0);
-    if (*q == '0' && (digits > 1 || negative))
-        return -1; // not canonical: the general way decides
-    int magnitude = 0;
-    for (qsizetype i = 0; i < digits; ++i) {
-        const unsigned c = unsigned(static_cast<unsigned char>(q[i])) - '0';
-        if (c > 9)
-            return -1;
-        magnitude = magnitude * 10 + int(c);
-    }
-    // Nine digits fit 32 bits. The bytes of a negative value are those of its two's complement
-    // (255 - byte of -value - 1), so both signs write the low bytes of the value; all four go
-    // into the room, and the element and its closing zero end after the ones that count.
-    const auto bits = quint32(negative ? -magnitude : magnitude);
-    const int n = (std::bit_width(negative ? ~bits : bits) + 7) / 8;
-    w[0] = char(n + 2);
-    w[1] = negative ? TypeNegativeInteger : TypeInteger;
-    w[2] = char(bits & 0xFF);
-    w[3] = char((bits >> 8) & 0xFF);
-    w[4] = char((bits >> 16) & 0xFF);
-    w[5] = char(bits >> 24);
-    d.size = at + n + 2;
-    w[n + 2] = '\0';
-    return at;
-}
-
 int parseInt32(QByteArrayView text)
 {
     const char *p = text.data();
@@ -646,40 +590,28 @@ void TCacheList::SetPiece(int index, const QByteArray &element)
     }
 }
 
-void TCacheList::SetPieceText(int index, const QByteArray &text)
+void TCacheList::setPieceTextAnyWhere(int index, const QByteArray &text)
 {
-    // Lists built piece by piece take one short text after the last element each time: that
-    // case is written straight into the room the data have; every other goes the general way.
-    if (FCountValid && index == FCount + 1 && FCount > 0) {
-        const qsizetype at = appendShortText(FData, text);
-        if (at >= 0) {
-            FCount = index;
-            FCursorIndex = index;
-            FCursorOffset = at;
-            return;
-        }
+    static_assert(TypeString == ShortStringType && TypeInteger == ShortIntegerType
+                      && TypeNegativeInteger == ShortIntegerType + 1,
+                  "the short forms written in place are the list's own element types");
+    const int count = FCountValid ? FCount : Count();
+    if (index < 1 || index <= count) {
+        SetPiece(index, encodeText(text));
+        return;
     }
-    // Out of line, so that the short way above stays a leaf that saves no registers.
-    const auto anyWhere = [this](int index, const QByteArray &text) __attribute__((noinline)) {
-        const int count = FCountValid ? FCount : Count();
-        if (index < 1 || index <= count) {
-            SetPiece(index, encodeText(text));
-            return;
-        }
-        // Past the end: the element is encoded straight onto the data, and the list stays well
-        // formed, so its count and cursor stay known.
-        if (count == 0)
-            FData.clear();
-        if (const qsizetype gap = qsizetype(index) - count - 1; gap > 0)
-            std::memset(grow(FData, gap), UndefinedElement, size_t(gap));
-        const qsizetype at = FData.size();
-        appendText(FData, text);
-        FCount = index;
-        FCountValid = true;
-        FCursorIndex = index;
-        FCursorOffset = at;
-    };
-    anyWhere(index, text);
+    // Past the end: the element is encoded straight onto the data, and the list stays well
+    // formed, so its count and cursor stay known.
+    if (count == 0)
+        FData.clear();
+    if (const qsizetype gap = qsizetype(index) - count - 1; gap > 0)
+        std::memset(grow(FData, gap), UndefinedElement, size_t(gap));
+    const qsizetype at = FData.size();
+    appendText(FData, text);
+    FCount = index;
+    FCountValid = true;
+    FCursorIndex = index;
+    FCursorOffset = at;
 }
 
 void TCacheList::SetPieceInt(int index, int n)

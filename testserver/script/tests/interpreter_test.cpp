@@ -65,6 +65,9 @@ const ExprCase OperatorCases[] = {
     {"", "\"\"\"\"\"\"", "\"\""},
     {"", "$l(\"a\"\"\"\"b\"_\"c\")", "5"},
     {"", "\"ab\"\"\"_\"\"\"cd\"", "ab\"\"cd"},
+    // Dollar signs in literals: no macro, whether three stand together or not.
+    {"", "\"x$$$y\"", "x$$$y"},
+    {"", "\"a$$\"_\"$b$\"_\"$$\"", "a$$$b$$$"},
 };
 INSTANTIATE_TEST_SUITE_P(Operators, Expressions, ::testing::ValuesIn(OperatorCases));
 
