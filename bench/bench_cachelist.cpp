@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
@@ -118,6 +120,54 @@ void BM_BuildByPieces(benchmark::State &state)
     }
 }
 
+// The build by pieces against the plain build in alternating rounds: a neighbour's load that
+// comes and goes then falls on both alike. Each round times a batch of each on this thread's CPU
+// clock; the figure is the median of the rounds' ratios.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Alternating {
+    double plain = 0;  // seconds per element, median
+    double pieces = 0; // seconds per element, median
+    double ratio = 0;  // median of the rounds' ratios
+};
+std::map<int, Alternating> alternating;
+
+void BM_PiecesAgainstBuild(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const auto values = valuesOf(count);
+    const std::vector<QByteArray> texts = textsOf(count);
+    const int batch = std::max(1, 200000 / count);
+    std::vector<double> plains, pieces, ratios;
+    for (auto _ : state) {
+        double start = threadSeconds();
+        for (int k = 0; k < batch; ++k)
+            benchmark::DoNotOptimize(TCacheList::Build(values));
+        const double plain = threadSeconds() - start;
+        start = threadSeconds();
+        for (int k = 0; k < batch; ++k) {
+            TCacheList list;
+            for (int i = 0; i < count; ++i)
+                list.SetPieceText(i + 1, texts[i]);
+            benchmark::DoNotOptimize(list.Data());
+        }
+        const double piece = threadSeconds() - start;
+        plains.push_back(plain / batch / count);
+        pieces.push_back(piece / batch / count);
+        ratios.push_back(piece / plain);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    alternating[count] = {median(plains), median(pieces), median(ratios)};
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond)->Repetitions(7)->ReportAggregatesOnly(true);
@@ -128,6 +178,7 @@ BENCHMARK(BM_ReadAll)->Apply(sizes);
 BENCHMARK(BM_GetPieceAll)->Apply(sizes);
 BENCHMARK(BM_Build)->Apply(sizes);
 BENCHMARK(BM_BuildByPieces)->Apply(sizes);
+BENCHMARK(BM_PiecesAgainstBuild)->Arg(1000)->Arg(10000)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 // Keeps the median CPU time of each benchmark so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -160,6 +211,11 @@ public:
                 std::printf("  %-16s %6d elements: %7.2f ns/element, %7.1fx memcpy, %5.2fx the plain build\n",
                             "BM_BuildByPieces", count, pieces / count, pieces / memcpyTime, pieces / build);
         }
+        std::printf("\nthe build by pieces against the plain build in alternating rounds (medians):\n");
+        for (const auto &[count, a] : alternating)
+            std::printf("  %6d elements: by pieces %.2f ns/element, plain build %.2f ns/element, ratio %.2f "
+                        "(target <= 2)\n",
+                        count, a.pieces * 1e9, a.plain * 1e9, a.ratio);
     }
 
 private:

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -86,22 +87,24 @@ struct Engine : BenchEngine {
 
 Engine *gEngine = nullptr;
 
-// The same widgets made directly in Qt, with the same five properties set one by one.
-void qtDirect()
+// The same widgets made directly in Qt, with the same five properties set one by one. The
+// form is handed back: freeing it is not part of making it, as closing the engine's form is not
+// part of its build.
+std::unique_ptr<TTmpForm> qtDirect()
 {
-    auto *form = new TTmpForm();
+    auto form = std::make_unique<TTmpForm>();
     form->setWindowTitle(QStringLiteral("500 buttons"));
     form->resize(1000, 700);
     for (int i = 0; i < kButtons; ++i) {
-        auto *button = new QPushButton(form);
+        auto *button = new QPushButton(form.get());
         button->move((i % 20) * 50, button->y());
         button->move(button->x(), (i / 20) * 25);
         button->resize(48, button->height());
         button->resize(button->width(), 23);
         button->setText(QStringLiteral("B%1").arg(i + 1));
     }
-    benchmark::DoNotOptimize(form);
-    delete form;
+    benchmark::DoNotOptimize(form.get());
+    return form;
 }
 
 // A callback as the server sends one, and its answer.
@@ -149,8 +152,9 @@ void BM_Rounds(benchmark::State &state)
         }
         const double roundTrip = seconds(Clock::now() - start) / rawBlock;
         start = Clock::now();
-        qtDirect();
+        std::unique_ptr<TTmpForm> made = qtDirect();
         const double qt = seconds(Clock::now() - start);
+        made.reset();
         raws.push_back(roundTrip);
         qts.push_back(qt);
         for (int k = 0; k < 2; ++k) {

@@ -590,15 +590,18 @@ void TCacheList::SetPiece(int index, const QByteArray &element)
     }
 }
 
-void TCacheList::SetPieceText(int index, const QByteArray &text)
+void TCacheList::setPieceTextAnyWhere(int index, const QByteArray &text)
 {
+    static_assert(TypeString == ShortStringType && TypeInteger == ShortIntegerType
+                      && TypeNegativeInteger == ShortIntegerType + 1,
+                  "the short forms written in place are the list's own element types");
     const int count = FCountValid ? FCount : Count();
     if (index < 1 || index <= count) {
         SetPiece(index, encodeText(text));
         return;
     }
-    // Past the end, the way lists are built piece by piece: the element is encoded straight
-    // onto the data, and the list stays well formed, so its count and cursor stay known.
+    // Past the end: the element is encoded straight onto the data, and the list stays well
+    // formed, so its count and cursor stay known.
     if (count == 0)
         FData.clear();
     if (const qsizetype gap = qsizetype(index) - count - 1; gap > 0)

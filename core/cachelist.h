@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <bit>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -98,8 +99,22 @@ public:
     // On data that count 0 (empty, one byte or malformed) the old bytes are replaced, so the
     // element always lands at `index`. An index below 1 changes nothing.
     void SetPiece(int index, const QByteArray &element);
-    // Encodes `text` by the typing rule (encodeText) and puts it at `index`.
-    void SetPieceText(int index, const QByteArray &text);
+    // Encodes `text` by the typing rule (encodeText) and puts it at `index`. Inline: lists are
+    // built by pieces one short text after the last element, which is written in place here;
+    // every other case goes the general way.
+    void SetPieceText(int index, const QByteArray &text)
+    {
+        if (FCountValid && index == FCount + 1 && FCount > 0) {
+            const qsizetype at = appendShortText(FData, text);
+            if (at >= 0) {
+                FCount = index;
+                FCursorIndex = index;
+                FCursorOffset = at;
+                return;
+            }
+        }
+        setPieceTextAnyWhere(index, text);
+    }
     // Puts the integer n at `index`.
     void SetPieceInt(int index, int n);
 
@@ -155,6 +170,68 @@ private:
     // Appends the element encodeText makes.
     static void appendText(QByteArray &out, QByteArrayView text);
     static void appendNumberOrString(QByteArray &out, QByteArrayView text);
+    // SetPieceText for every index and text.
+    void setPieceTextAnyWhere(int index, const QByteArray &text);
+
+    static constexpr char ShortStringType = 1;
+    static constexpr char ShortIntegerType = 4; // 5 when negative
+    // The element of a short text (a string of at most 12 bytes, or the canonical text of an
+    // integer of at most nine digits) appended in place, the same bytes encodeText gives, when
+    // the data own their bytes and have room for it and the closing zero. Returns where the
+    // element starts, or -1 with nothing changed for every other text and when there is no room.
+    static qsizetype appendShortText(QByteArray &out, QByteArrayView text)
+    {
+        constexpr qsizetype ShortText = 12;
+        QByteArray::DataPointer &d = out.data_ptr();
+        const qsizetype length = text.size();
+        if (length > ShortText || d.needsDetach() || d.freeSpaceAtEnd() <= ShortText + 2)
+            return -1;
+        const char *p = text.data();
+        const qsizetype at = d.size;
+        char *w = d.data() + at;
+        const char first = length > 0 ? p[0] : 'x';
+        const bool digit = first >= '0' && first <= '9';
+        if (!digit && first != '-' && first != '+' && first != '.' && first != ' ') {
+            // A string: no number starts like this.
+            w[0] = char(length + 2);
+            w[1] = ShortStringType;
+            for (qsizetype i = 0; i < length; ++i)
+                w[2 + i] = p[i];
+            d.size = at + length + 2;
+            w[length + 2] = '\0';
+            return at;
+        }
+        const bool negative = first == '-';
+        const qsizetype digits = length - (negative ? 1 : 0);
+        if (digits < 1 || digits > 9 || (!digit && !negative))
+            return -1;
+        const char *q = p + (negative ? 1 : 0);
+        if (*q == '0' && (digits > 1 || negative))
+            return -1; // not canonical: the general way decides
+        int magnitude = 0;
+        for (qsizetype i = 0; i < digits; ++i) {
+            const unsigned c = unsigned(static_cast<unsigned char>(q[i])) - '0';
+            if (c > 9)
+                return -1;
+            magnitude = magnitude * 10 + int(c);
+        }
+        // Nine digits fit 32 bits. The bytes of a negative value are those of its two's
+        // complement (255 - byte of -value - 1), so both signs write the low bytes of the value;
+        // all four go into the room, and the element and its closing zero end after the ones
+        // that count.
+        const auto bits = quint32(negative ? -magnitude : magnitude);
+        const int n = (std::bit_width(negative ? ~bits : bits) + 7) / 8;
+        w[0] = char(n + 2);
+        w[1] = char(ShortIntegerType + (negative ? 1 : 0));
+        w[2] = char(bits & 0xFF);
+        w[3] = char((bits >> 8) & 0xFF);
+        w[4] = char((bits >> 16) & 0xFF);
+        w[5] = char(bits >> 24);
+        d.size = at + n + 2;
+        w[n + 2] = '\0';
+        return at;
+    }
+
     void invalidate() const;
     qsizetype elementOffset(int index) const;
 

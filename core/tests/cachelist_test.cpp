@@ -395,6 +395,34 @@ TEST(CacheList, SetPiece)
         EXPECT_EQ(two.GetPiece(i), expected[i - 1]) << i;
 }
 
+TEST(CacheList, BuildingByPiecesWritesTheTypingRulesBytes)
+{
+    // Appending after the last element takes a shorter way for short strings and integers; the
+    // bytes must be those of the typing rule for every text, at the edges of that way and past
+    // them, also when the data are shared with a copy, which must keep its own bytes.
+    const std::vector<QByteArray> texts = {
+        "x", "", "0", "-0", "007", "-1", "-256", "-257", "255", "256", "65535", "65536", "123456789",
+        "-123456789", "1234567890", "-2147483648", "2147483647", "+1", " 1", ".5", "1.5", "-", "-x", "1e3",
+        "twelve bytes", "thirteen byte", "12abc", "9-", QByteArray("a\0b", 3), "\"quoted\""};
+    for (int rounds = 0; rounds < 2; ++rounds) {
+        TCacheList list;
+        QByteArray expected;
+        TCacheList copy;
+        for (int i = 0; i < int(texts.size()) * 20; ++i) {
+            const QByteArray &text = texts[size_t(i) % texts.size()];
+            if (rounds == 1 && i % 7 == 3)
+                copy = list; // shares the bytes until the next change
+            const QByteArray before = copy.Data();
+            list.SetPieceText(i + 1, text);
+            expected += TCacheList::encodeText(text);
+            ASSERT_EQ(list.Data(), expected) << "after " << i << ": " << text.constData();
+            ASSERT_EQ(copy.Data(), before);
+            ASSERT_EQ(list.Count(), i + 1);
+            ASSERT_EQ(list.GetPiece(i + 1), text);
+        }
+    }
+}
+
 TEST(CacheList, ReadingInAnyOrderAfterChanges)
 {
     // Reads, changes and re-reads on one object must agree with fresh decoding every time,

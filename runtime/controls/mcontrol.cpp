@@ -206,9 +206,12 @@ void TMControl::SetControl(QWidget *control, QObject *owner)
 {
     if (auto *parent = qobject_cast<QWidget *>(owner)) {
         control->setParent(parent);
-        // Controls are visible unless the server hides them; a child made on a form that is
-        // already shown would otherwise stay hidden.
-        control->show();
+        // Controls are visible unless the server hides them. A child put on a parent that is not
+        // shown yet is shown with it (Qt leaves it unhidden); only a child on a shown parent, or
+        // one hidden before, needs the show now. Showing early would size and polish every
+        // control of a form while it is still being built.
+        if (control->isHidden())
+            control->show();
     }
     SetWrappedObject(control, Ownership::Owned);
 }
@@ -309,6 +312,9 @@ void TMControl::SetParentBiDiMode(bool value)
 QString TMControl::Text() const
 {
     const QWidget &control = ControlRef();
+    // Buttons are most controls of a form: their text is read without a look-up by name.
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&control))
+        return button->text();
     const QVariant text = control.property("text");
     return text.isValid() ? text.toString() : control.windowTitle();
 }
@@ -316,6 +322,10 @@ QString TMControl::Text() const
 void TMControl::SetText(const QString &value)
 {
     QWidget &control = ControlRef();
+    if (auto *button = qobject_cast<QAbstractButton *>(&control)) {
+        button->setText(value);
+        return;
+    }
     if (control.property("text").isValid())
         control.setProperty("text", value);
     else

@@ -127,6 +127,25 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // Held-back messages must go out before we wait for the client, or both sides wait.
         flushMerged();
 
+        // Waiting for the client alone (an answer to a callback, the next message of a
+        // handshake without a time limit): the socket blocks, and the receive is the wait, one
+        // system call for each message as the client's side has. abort() shuts the socket down,
+        // which ends the receive as the wake-up pipe would end a poll.
+        // A socket that does not block (EAGAIN) is waited for by the poll below.
+        if (!wakeUp && !limited) {
+            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            if (n == 0)
+                fail("connection closed by the client");
+            if (n > 0) {
+                FReader.feed(buffer, qsizetype(n));
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                fail("connection failed: " + QByteArray(std::strerror(errno)));
+        }
+
         int waitMs = FWake[0] >= 0 ? -1 : 50;
         if (limited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

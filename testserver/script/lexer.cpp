@@ -102,17 +102,42 @@ bool Scanner::readString(QByteArray *value)
         return false;
     ++FPos;
     value->clear();
-    while (!atEnd()) {
-        const char c = FText.at(FPos++);
-        if (c == '"') {
-            if (peek() == '"') {
-                value->append('"');
-                ++FPos;
-                continue;
-            }
-            return true;
+    // Taken in runs up to the next quote, into a value made once at its full size: a literal
+    // may carry many kilobytes (BLOB blocks).
+    const char *data = FText.constData();
+    const qsizetype size = FText.size();
+    qsizetype end = size;
+    qsizetype doubled = 0;
+    for (qsizetype from = FPos; from < size;) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(size - from)));
+        if (!quote)
+            break;
+        const qsizetype at = quote - data;
+        if (at + 1 < size && data[at + 1] == '"') {
+            ++doubled;
+            from = at + 2;
+            continue;
         }
-        value->append(c);
+        end = at;
+        break;
+    }
+    value->reserve(end - FPos - doubled);
+    while (FPos < size) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + FPos, '"', size_t(size - FPos)));
+        if (!quote) {
+            value->append(data + FPos, size - FPos);
+            FPos = int(size);
+            break;
+        }
+        const auto at = int(quote - data);
+        value->append(data + FPos, at - FPos);
+        FPos = at + 1;
+        if (peek() == '"') {
+            value->append('"');
+            ++FPos;
+            continue;
+        }
+        return true;
     }
     return false;
 }

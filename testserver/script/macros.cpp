@@ -4,6 +4,8 @@
 #include "testserver/script/lexer.h"
 #include "testserver/script/merror.h"
 
+#include <cstring>
+
 namespace ts {
 
 namespace {
@@ -177,9 +179,32 @@ bool MacroTable::directive(const QByteArray &line, const IncludeLoader &loader)
     return false;
 }
 
+namespace macros_p {
+namespace {
+
+// mayHaveMacros, by the dollar signs alone: a command may carry many kilobytes of literal data
+// (BLOB blocks) in which the other bytes need no look.
+bool hasTripleDollar(const QByteArray &line)
+{
+    const char *data = line.constData();
+    const qsizetype size = line.size();
+    for (qsizetype from = 0; from + 3 <= size;) {
+        const auto *dollar = static_cast<const char *>(std::memchr(data + from, '$', size_t(size - from - 2)));
+        if (!dollar)
+            return false;
+        if (dollar[1] == '$' && dollar[2] == '$')
+            return true;
+        from = dollar - data + 1;
+    }
+    return false;
+}
+
+} // namespace
+} // namespace macros_p
+
 QByteArray MacroTable::expand(const QByteArray &line) const
 {
-    if (!mayHaveMacros(line))
+    if (!macros_p::hasTripleDollar(line))
         return line;
     int expansions = 0;
     return expandDepth(line, 0, expansions);

@@ -86,6 +86,25 @@ TEST_F(ControlTest, ConstructionFollowsTheContract)
     EXPECT_EQ(HandleRegistry::find(handle), nullptr);
 }
 
+TEST_F(ControlTest, ControlsAreVisibleWithTheirParent)
+{
+    // Made on a form not shown yet: not hidden, and visible once the form is shown.
+    QPointer<TMButton> early = make<TMButton>(form.get());
+    EXPECT_TRUE(early->Visible());
+    EXPECT_FALSE(early->Button()->isVisible());
+    // Hidden by the server before the form is shown: it stays hidden when the form shows.
+    QPointer<TMButton> hidden = make<TMButton>(form.get());
+    hidden->SetVisible(false);
+    form->show();
+    EXPECT_TRUE(early->Button()->isVisible());
+    EXPECT_FALSE(hidden->Button()->isVisible());
+    EXPECT_FALSE(hidden->Visible());
+    // Made on a form already shown: visible at once.
+    QPointer<TMButton> late = make<TMButton>(form.get());
+    EXPECT_TRUE(late->Visible());
+    EXPECT_TRUE(late->Button()->isVisible());
+}
+
 TEST_F(ControlTest, TabOrderFollowsCreationUntilSet)
 {
     TMButton *first = make<TMButton>(form.get());

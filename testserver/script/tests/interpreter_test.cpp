@@ -60,6 +60,14 @@ const ExprCase OperatorCases[] = {
     {"", "1+2=3", "1"},
     {"", "3=1+2", "2"},
     {"", "\"\"\"quoted\"\"\"", "\"quoted\""},
+    // Literals are read in runs between quotes: empty, only quotes, quotes at either end.
+    {"", "\"\"_\"x\"", "x"},
+    {"", "\"\"\"\"\"\"", "\"\""},
+    {"", "$l(\"a\"\"\"\"b\"_\"c\")", "5"},
+    {"", "\"ab\"\"\"_\"\"\"cd\"", "ab\"\"cd"},
+    // Dollar signs in literals: no macro, whether three stand together or not.
+    {"", "\"x$$$y\"", "x$$$y"},
+    {"", "\"a$$\"_\"$b$\"_\"$$\"", "a$$$b$$$"},
 };
 INSTANTIATE_TEST_SUITE_P(Operators, Expressions, ::testing::ValuesIn(OperatorCases));
 
