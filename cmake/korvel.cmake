@@ -1,6 +1,11 @@
 # Shared build settings and helpers for every library, test binary and program.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Unity builds paste test files together, so GCC takes a fixture in an anonymous namespace for one in a
+# header and warns about every test derived from it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 add_compile_definitions(QT_NO_CAST_TO_ASCII QT_RESTRICTED_CAST_FROM_ASCII QT_NO_KEYWORDS)
 
 # Unity builds: the sources of one target are compiled in batches, so the Qt and standard headers

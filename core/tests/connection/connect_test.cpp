@@ -99,8 +99,9 @@ TEST_F(ConnectionTest, RefusedHandshakesAndLoginsReportTheirCode)
             }
             EXPECT_FALSE(connection->Active());
             EXPECT_EQ(ends, std::vector<bool>{false}) << "OnEndConnect fires whatever happened";
-            if (!c.cacheError.isNull())
+            if (!c.cacheError.isNull()) {
                 EXPECT_EQ(connection->CacheError(), c.cacheError);
+            }
             EXPECT_FALSE(connection->IsBusy());
             connection.reset();
             server->stop();
@@ -131,8 +132,9 @@ TEST_F(ConnectionTest, AcceptedHandshakeVariantsLogIn)
         EXPECT_EQ(connection->Eval("sum 2 2"), "4");
         const auto received = fromClient(job);
         EXPECT_NE(std::find(received.begin(), received.end(), "lg:" + QByteArray::number(job) + NUL), received.end());
-        if (c.handshake.mode == ts::Handshake::Mode::Redirect)
+        if (c.handshake.mode == ts::Handshake::Mode::Redirect) {
             EXPECT_EQ(connection->Socket()->RemotePort(), QString::number(server->redirectPort()));
+        }
 
         connection->SetActive(false);
         EXPECT_FALSE(connection->Active());

@@ -8,21 +8,6 @@
 using namespace conntest;
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray steps(std::initializer_list<const char *> list)
-{
-    QByteArray out;
-    for (const char *s : list) {
-        if (!out.isEmpty())
-            out += ';';
-        out += s;
-    }
-    return out;
-}
-
-} // namespace
-
 TEST_F(ConnectionTest, EachRequestKindSendsItsMessageAndReturnsTheResult)
 {
     start();
@@ -153,8 +138,9 @@ TEST_F(ConnectionTest, CallbacksAreAnsweredOnlyWhenAwaited)
         EXPECT_EQ(commands, std::vector<QByteArray>{c.command});
         const auto received = fromClient(job);
         ASSERT_EQ(received.size(), before + (c.answerSent.isEmpty() ? 1 : 2));
-        if (!c.answerSent.isEmpty())
+        if (!c.answerSent.isEmpty()) {
             EXPECT_EQ(received.back(), c.answerSent);
+        }
     }
 }
 

@@ -49,9 +49,10 @@ void checkLayout(QDialog &dialog, const char *name)
         const QRect area(control->mapTo(&dialog, QPoint(0, 0)), control->size());
         EXPECT_TRUE(inside.contains(area)) << name << ": " << control->objectName().toStdString() << " sticks out";
         const auto *label = qobject_cast<QLabel *>(control);
-        if (!(label && label->wordWrap()))
+        if (!(label && label->wordWrap())) {
             EXPECT_GE(control->width(), control->minimumSizeHint().width())
                 << name << ": " << control->objectName().toStdString() << " is clipped";
+        }
         for (QWidget *other : std::as_const(controls)) {
             if (other == control || other->parentWidget() != control->parentWidget())
                 continue;

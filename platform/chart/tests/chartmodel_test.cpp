@@ -117,8 +117,9 @@ TEST(ChartModel, RegistryNamesTheThirtyClassesInOrderButNotMChart)
             continue;
         std::unique_ptr<QObject> made(info.create());
         ASSERT_NE(made, nullptr) << info.name.toStdString();
-        if (auto *series = qobject_cast<TChartSeries *>(made.get()))
+        if (auto *series = qobject_cast<TChartSeries *>(made.get())) {
             EXPECT_EQ(series->className(), info.name);
+        }
     }
     std::unique_ptr<QObject> chart(findChartClass(u"TChart")->create());
     EXPECT_NE(qobject_cast<TCustomChart *>(chart.get()), nullptr);

@@ -536,8 +536,9 @@ TEST(ReportDesigner, ClosingAModifiedReportAsksAndTheAnswerDecides)
         EXPECT_EQ(f.prompts->records().first().buttons, mbYesNoCancel);
         EXPECT_EQ(finished, c.closes);
         EXPECT_EQ(still, !c.closes);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(result, c.result);
+        }
         EXPECT_EQ(!f.stored.isEmpty(), c.saved);
     }
 }

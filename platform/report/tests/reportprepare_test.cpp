@@ -130,8 +130,9 @@ TEST(ReportPrepare, RangesStartAndEndAtTheCurrentRecord)
         EXPECT_EQ(printed, c.printed) << c.begin << "/" << c.end;
         const bool marked = c.begin == TfrBand::rbCurrent || c.end == TfrBand::reCurrent;
         // A range at the current record leaves the data set where it stood.
-        if (marked)
+        if (marked) {
             EXPECT_EQ(rows.position(), 1);
+        }
         EXPECT_GE(rows.freed, marked ? 1 : 0);
     }
     // A band without a data set prints once, or RangeEndCount times.

@@ -102,8 +102,9 @@ TEST(ClassStatus, ClassListsOfEveryGeneration)
         EXPECT_EQ(order.at(6), "1"); // persistent
         EXPECT_EQ(rowOf(rows, "Shop.Money").value(3), "1");
         // From object-API 4.2 the client asks the newer dictionary whether a class is defined.
-        if (g.profile == VersionProfile::V42 || g.profile == VersionProfile::V50)
+        if (g.profile == VersionProfile::V42 || g.profile == VersionProfile::V50) {
             EXPECT_EQ(s.raw.eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Shop.Order\")"), "1");
+        }
     }
     StatusSession older(VersionProfile::V41);
     const RawClient::Reply refused =

@@ -99,11 +99,6 @@ QByteArray joinLines(const QList<QByteArray> &lines)
     return text;
 }
 
-QByteArray flag(const QByteArray &v)
-{
-    return v.toLongLong() != 0 ? QByteArray("1") : QByteArray("0");
-}
-
 } // namespace
 
 namespace {
