@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <charconv>
+
 namespace ts::blob {
 
 namespace {
@@ -42,8 +44,13 @@ Header parseHeader(const QByteArray &text)
 
 StoredValue headerValue(const Header &h)
 {
-    return StoredValue{h.kind + '~' + QByteArray::number(h.blocks) + '~' + (h.compressed ? "1" : "0"),
-                       false};
+    // Made in one piece: it is written again with every block.
+    char count[24];
+    const auto counted = std::to_chars(count, count + sizeof count, h.blocks);
+    QByteArray text;
+    text.reserve(h.kind.size() + (counted.ptr - count) + 3);
+    text.append(h.kind).append('~').append(count, counted.ptr - count).append('~').append(h.compressed ? '1' : '0');
+    return StoredValue{std::move(text), false};
 }
 
 StoredValue numberValue(qint64 n) { return StoredValue{QByteArray::number(n), true}; }
