@@ -67,10 +67,11 @@ void writeAll(QIODevice *stream, QByteArrayView bytes)
         throw KorvelError(QStringLiteral("Cannot write BLOB data to the stream: %1").arg(stream->errorString()));
 }
 
-// Up to one block of the stream; short only at its end.
-QByteArray readBlock(QIODevice *stream)
+// Up to one block of the stream into block (whose buffer is kept from block to block); short
+// only at its end.
+void readBlock(QIODevice *stream, QByteArray &block)
 {
-    QByteArray block(TMConnect::BlobBlockSize, Qt::Uninitialized);
+    block.resize(TMConnect::BlobBlockSize);
     qsizetype filled = 0;
     while (filled < block.size()) {
         const qint64 n = stream->read(block.data() + filled, block.size() - filled);
@@ -82,7 +83,6 @@ QByteArray readBlock(QIODevice *stream)
         filled += n;
     }
     block.resize(filled);
-    return block;
 }
 
 QByteArray inflateAll(QIODevice *source, int id)
@@ -171,15 +171,21 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
     const qint64 blocks = qMax<qint64>(0, replyIntegerOr(header.split('~').value(1), 0));
     startFilling(stream);
     // Blocks come back several to a reply, as one $LIST, as many as one reply may carry. Their
-    // lengths are asked first, a few hundred at a time, since the server may hold blocks of any
-    // size; a block too long to share a reply comes alone, as itself.
+    // lengths are asked first, as many as one request may ask for, since the server may hold
+    // blocks of any size; a block too long to share a reply comes alone, as itself.
+    std::vector<qint64> sizes;
     for (qint64 first = 1; first <= blocks;) {
-        const qint64 last = qMin(blocks, first + BlobLengthBatch - 1);
         QByteArray lengthsExpression = "$lb(";
-        for (qint64 i = first; i <= last; ++i)
-            lengthsExpression += (i > first ? ",$l(" : "$l(") + node + num(i) + "))";
+        qint64 last = first;
+        for (; last <= blocks && last - first < BlobLengthBatch; ++last) {
+            const QByteArray length = (last > first ? ",$l(" : "$l(") + node + num(last) + "))";
+            if (last > first && lengthsExpression.size() + length.size() + 1 > BlobCommandBytes)
+                break;
+            lengthsExpression += length;
+        }
+        --last;
         const QByteArray lengths = Eval(lengthsExpression + ')');
-        std::vector<qint64> sizes;
+        sizes.clear();
         sizes.reserve(size_t(last - first + 1));
         for (TCacheList::Reader reader(lengths); reader.next();)
             sizes.push_back(replyIntegerOr(reader.toByteArray(), -1));
@@ -263,7 +269,8 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     if (s != stream)
         rewind(s);
 
-    QByteArray block = readBlock(s);
+    QByteArray block;
+    readBlock(s, block);
     if (block.isEmpty()) {
         Execute("d ClearBLOB(" + num(id) + ",0)");
         return;
@@ -280,21 +287,26 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
         // stored as a block of its own.
         const QByteArray callStart = "d AddBLOBBlock(" + num(scratch) + ",\"";
         QByteArray command;
-        command.reserve(BlobCommandBytes);
+        // Room for a full command and one more call of a block of quotes, doubled: the buffer
+        // is made once and kept from request to request.
+        command.reserve(BlobCommandBytes + callStart.size() + 2 * BlobBlockSize + 4);
         while (!block.isEmpty()) {
-            // The call as it would stand in the command; a block of quotes doubles in size.
-            const qsizetype callSize = callStart.size() + block.size() + std::count(block.cbegin(), block.cend(), '"') + 2;
-            if (!command.isEmpty() && command.size() + 1 + callSize > BlobCommandBytes) {
-                Execute(command);
-                command.clear();
-            }
-            if (!command.isEmpty())
+            const qsizetype before = command.size();
+            if (before > 0)
                 command += ' ';
             command += callStart;
             appendDoubleQuoted(command, block);
             command += "\")";
+            // A call that does not fit goes first in the next command.
+            if (before > 0 && command.size() > BlobCommandBytes) {
+                const QByteArray call = command.sliced(before + 1);
+                command.truncate(before);
+                Execute(command);
+                command.truncate(0);
+                command += call;
+            }
             ++blocks;
-            block = readBlock(s);
+            readBlock(s, block);
         }
         if (!command.isEmpty())
             Execute(command);

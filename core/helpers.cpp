@@ -49,23 +49,37 @@ QByteArray doubleQuotes(const QByteArray &bytes)
 
 void appendDoubleQuoted(QByteArray &out, QByteArrayView bytes)
 {
-    // Every block of a BLOB passes here: one scan for the quotes, one allocation, and the runs
-    // between them copied whole.
+    // Every block of a BLOB passes here: one allocation, then eight bytes at a time, copied as
+    // they are when none of them is a quote.
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
-    const auto quotes = std::count(p, end, '"');
     const qsizetype at = out.size();
-    out.resize(at + bytes.size() + quotes);
+    out.resize(at + 2 * bytes.size());
     char *w = out.data() + at;
-    while (p < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-        const char *runEnd = quote ? quote + 1 : end;
-        std::memcpy(w, p, size_t(runEnd - p));
-        w += runEnd - p;
-        if (quote)
-            *w++ = '"';
-        p = runEnd;
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 quotes = ones * quint64('"');
+    while (end - p >= 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, p, 8);
+        const quint64 x = chunk ^ quotes; // a zero byte where a quote was
+        if (((x - ones) & ~x & (ones << 7)) == 0) {
+            std::memcpy(w, p, 8);
+            w += 8;
+            p += 8;
+            continue;
+        }
+        for (const char *stop = p + 8; p < stop; ++p) {
+            *w++ = *p;
+            if (*p == '"')
+                *w++ = '"';
+        }
     }
+    for (; p < end; ++p) {
+        *w++ = *p;
+        if (*p == '"')
+            *w++ = '"';
+    }
+    out.resize(w - out.constData());
 }
 
 QByteArray serverQuoted(const QString &text)

@@ -62,6 +62,22 @@ TEST(TextHelpers, QuotesDoubleAndUndoubleRoundTrip)
         appendDoubleQuoted(command, c.plain);
         EXPECT_EQ(command, "s x=\"" + QByteArray(c.doubled)) << c.plain;
     }
+    // Quotes at every place of a text that is longer than a few words, and texts of every
+    // short length: each quote doubled, nothing else touched.
+    for (int length = 0; length <= 24; ++length) {
+        for (int quote = -1; quote < length; ++quote) {
+            QByteArray plain(length, 'x');
+            for (int i = 0; i < length; ++i)
+                plain[i] = char('a' + i);
+            if (quote >= 0)
+                plain[quote] = '"';
+            QByteArray expected = plain;
+            expected.replace("\"", "\"\"");
+            QByteArray command("d X(\"");
+            appendDoubleQuoted(command, plain);
+            EXPECT_EQ(command, "d X(\"" + expected) << length << ' ' << quote;
+        }
+    }
     // A quote without its partner is dropped, wherever it stands.
     EXPECT_EQ(UndoubleQuotes(S("a\"b")), S("ab"));
     EXPECT_EQ(UndoubleQuotes(S("\"a\"\"\"")), S("a\""));

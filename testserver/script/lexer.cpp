@@ -96,50 +96,71 @@ QByteArray Scanner::readNumber()
     return FText.mid(start, FPos - start);
 }
 
-bool Scanner::readString(QByteArray *value)
+qsizetype Scanner::stringEnd(qsizetype from, qsizetype *doubled) const
 {
-    if (peek() != '"')
-        return false;
-    ++FPos;
-    value->clear();
-    // Taken in runs up to the next quote, into a value made once at its full size: a literal
-    // may carry many kilobytes (BLOB blocks).
+    // Taken from quote to quote: a literal may carry many kilobytes (BLOB blocks).
     const char *data = FText.constData();
     const qsizetype size = FText.size();
-    qsizetype end = size;
-    qsizetype doubled = 0;
-    for (qsizetype from = FPos; from < size;) {
+    qsizetype pairs = 0;
+    while (from < size) {
         const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(size - from)));
         if (!quote)
             break;
         const qsizetype at = quote - data;
         if (at + 1 < size && data[at + 1] == '"') {
-            ++doubled;
+            ++pairs;
             from = at + 2;
             continue;
         }
-        end = at;
-        break;
+        if (doubled)
+            *doubled = pairs;
+        return at;
     }
-    value->reserve(end - FPos - doubled);
-    while (FPos < size) {
-        const auto *quote = static_cast<const char *>(std::memchr(data + FPos, '"', size_t(size - FPos)));
-        if (!quote) {
-            value->append(data + FPos, size - FPos);
-            FPos = int(size);
-            break;
-        }
-        const auto at = int(quote - data);
-        value->append(data + FPos, at - FPos);
-        FPos = at + 1;
-        if (peek() == '"') {
-            value->append('"');
-            ++FPos;
-            continue;
-        }
+    return -1;
+}
+
+bool Scanner::skipString()
+{
+    if (peek() != '"')
+        return false;
+    const qsizetype closing = stringEnd(FPos + 1, nullptr);
+    FPos = int(closing < 0 ? FText.size() : closing + 1);
+    return closing >= 0;
+}
+
+bool Scanner::readString(QByteArray *value)
+{
+    if (peek() != '"')
+        return false;
+    value->clear();
+    qsizetype doubled = 0;
+    const qsizetype closing = stringEnd(FPos + 1, &doubled);
+    if (closing < 0) {
+        FPos = int(FText.size());
+        return false;
+    }
+    const char *data = FText.constData();
+    qsizetype from = FPos + 1;
+    FPos = int(closing + 1);
+    if (doubled == 0) {
+        value->append(data + from, closing - from);
         return true;
     }
-    return false;
+    // Made once at its full size, then filled run by run.
+    value->resize(closing - from - doubled);
+    char *out = value->data();
+    while (from < closing) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(closing - from)));
+        const qsizetype run = (quote ? quote - data : closing) - from;
+        std::memcpy(out, data + from, size_t(run));
+        out += run;
+        from += run;
+        if (quote) {
+            *out++ = '"';
+            from += 2;
+        }
+    }
+    return true;
 }
 
 QByteArray Scanner::readBalancedArgument()
@@ -149,8 +170,7 @@ QByteArray Scanner::readBalancedArgument()
     while (!atEnd()) {
         const char c = peek();
         if (c == '"') {
-            QByteArray ignored;
-            if (!readString(&ignored))
+            if (!skipString())
                 break;
             continue;
         }

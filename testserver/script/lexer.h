@@ -79,10 +79,18 @@ public:
     // A string literal at the cursor (which must be a double quote); doubled quotes stand for
     // one. Returns false when the literal is not closed.
     bool readString(QByteArray *value);
+    // The same literal passed over without taking its value.
+    bool skipString();
     // Raw text of a balanced argument (for macro arguments): stops at "," or ")" at depth 0,
     // skipping over strings and nested parentheses.
     QByteArray readBalancedArgument();
 
+private:
+    // The position of the quote that closes a literal whose body starts at from, and how many
+    // doubled quotes the body holds; -1 when it is not closed.
+    qsizetype stringEnd(qsizetype from, qsizetype *doubled) const;
+
+public:
     static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (uchar(c) >= 0x80); }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }

@@ -221,8 +221,7 @@ QByteArray MacroTable::expandDepth(const QByteArray &line, int depth, int &expan
         const char c = s.peek();
         if (c == '"') {
             const int start = s.pos();
-            QByteArray ignored;
-            s.readString(&ignored);
+            s.skipString();
             out.append(line.mid(start, s.pos() - start));
             continue;
         }
@@ -247,8 +246,7 @@ QByteArray MacroTable::expandDepth(const QByteArray &line, int depth, int &expan
                         const int start = s.pos();
                         while (!s.atEnd()) {
                             if (s.peek() == '"') {
-                                QByteArray ignored;
-                                s.readString(&ignored);
+                                s.skipString();
                                 continue;
                             }
                             if (s.peek() == '(')

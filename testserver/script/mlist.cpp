@@ -1,5 +1,6 @@
 #include "testserver/script/mlist.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ts {
@@ -26,26 +27,35 @@ QByteArray integerBytes(qint64 v)
     return out;
 }
 
-QByteArray withHeader(char type, const QByteArray &data)
+// The header of an element of n bytes (the type byte and the data): one byte up to 254, then
+// 0 and two length bytes, then 0, 0, 0 and four.
+void appendHeader(QByteArray &out, qsizetype n)
 {
-    const qsizetype n = data.size() + 1; // type byte and data
-    QByteArray out;
     if (n + 1 <= 255) {
-        out.reserve(n + 1);
         out += char(n + 1);
     } else if (n <= 0xFFFF) {
-        out.reserve(n + 3);
-        out += '\0';
-        out += char(n & 0xFF);
-        out += char((n >> 8) & 0xFF);
+        const char header[3] = {'\0', char(n & 0xFF), char((n >> 8) & 0xFF)};
+        out.append(header, 3);
     } else {
-        out.reserve(n + 7);
-        out += QByteArray(3, '\0');
+        char header[7] = {};
         for (int i = 0; i < 4; ++i)
-            out += char((quint64(n) >> (8 * i)) & 0xFF);
+            header[3 + i] = char((quint64(n) >> (8 * i)) & 0xFF);
+        out.append(header, 7);
     }
+}
+
+void appendElement(QByteArray &out, char type, const QByteArray &data)
+{
+    appendHeader(out, data.size() + 1);
     out += type;
     out += data;
+}
+
+QByteArray withHeader(char type, const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size() + 8);
+    appendElement(out, type, data);
     return out;
 }
 
@@ -90,9 +100,19 @@ QByteArray listEncodeElement(const Value &value)
 
 QByteArray listBuild(const std::vector<Value> &values)
 {
+    // Made once at its full size: a list may carry many kilobytes (BLOB blocks read several at
+    // a time). Strings are written straight in; other values through their own encoding.
+    qsizetype size = 0;
+    for (const Value &v : values)
+        size += v.kind() == Value::Kind::String ? v.toBytes().size() + 8 : 16;
     QByteArray out;
+    // A list past the longest string fails below, element by element, without asking for it all.
+    out.reserve(std::min<qsizetype>(size, MaxStringLength + 8));
     for (const Value &v : values) {
-        out += listEncodeElement(v);
+        if (v.kind() == Value::Kind::String)
+            appendElement(out, '\1', v.toBytes());
+        else
+            out += listEncodeElement(v);
         checkStringLength(out.size());
     }
     return out;

@@ -1093,8 +1093,7 @@ void Parser::doArgument(Command &c)
             while (!probe.atEnd()) {
                 const char p = probe.peek();
                 if (p == '"') {
-                    QByteArray ignored;
-                    probe.readString(&ignored);
+                    probe.skipString();
                     continue;
                 }
                 probe.get();

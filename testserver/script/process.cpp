@@ -268,12 +268,14 @@ template <class Tree, class Parse>
 std::shared_ptr<Tree> cachedParse(QHash<QByteArray, std::shared_ptr<Tree>> &cache,
                                   const QByteArray &text, Parse &&parse)
 {
+    // A long text is never kept, so it is not looked for either: hashing it would cost about
+    // as much as a short text's whole parse.
+    if (text.size() > MaxCachedText)
+        return parse();
     auto it = cache.constFind(text);
     if (it != cache.constEnd())
         return it.value();
     std::shared_ptr<Tree> tree = parse();
-    if (text.size() > MaxCachedText)
-        return tree;
     boundCache(cache);
     cache.insert(text, tree);
     return tree;

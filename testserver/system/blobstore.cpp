@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <charconv>
+
 namespace ts::blob {
 
 namespace {
@@ -17,23 +19,38 @@ struct Header {
 };
 
 // A header that is not in our form (a BLOB imported from elsewhere) still reads: missing or
-// non-numeric pieces count as 0, as the clients read them.
+// non-numeric pieces count as 0, as the clients read them. Read in place: every block written
+// reads and rewrites its BLOB's header.
 Header parseHeader(const QByteArray &text)
 {
-    const QList<QByteArray> pieces = text.split('~');
+    const QByteArrayView all(text);
+    // The piece that starts at from, up to the next "~"; from is moved past it.
+    const auto piece = [&all](qsizetype &from) {
+        const qsizetype tilde = all.indexOf('~', from);
+        const qsizetype end = tilde < 0 ? all.size() : tilde;
+        const QByteArrayView p = from <= all.size() ? all.sliced(from, end - from) : QByteArrayView();
+        from = end + 1;
+        return p;
+    };
+    qsizetype at = 0;
     Header h;
-    h.kind = pieces.value(0);
+    h.kind = piece(at).toByteArray();
     bool ok = false;
-    const qint64 n = pieces.value(1).toLongLong(&ok);
+    const qint64 n = piece(at).toLongLong(&ok);
     h.blocks = ok && n > 0 ? n : 0;
-    h.compressed = pieces.value(2).toLongLong(&ok) != 0 && ok;
+    h.compressed = piece(at).toLongLong(&ok) != 0 && ok;
     return h;
 }
 
 StoredValue headerValue(const Header &h)
 {
-    return StoredValue{h.kind + '~' + QByteArray::number(h.blocks) + '~' + (h.compressed ? "1" : "0"),
-                       false};
+    // Made in one piece: it is written again with every block.
+    char count[24];
+    const auto counted = std::to_chars(count, count + sizeof count, h.blocks);
+    QByteArray text;
+    text.reserve(h.kind.size() + (counted.ptr - count) + 3);
+    text.append(h.kind).append('~').append(count, counted.ptr - count).append('~').append(h.compressed ? '1' : '0');
+    return StoredValue{std::move(text), false};
 }
 
 StoredValue numberValue(qint64 n) { return StoredValue{QByteArray::number(n), true}; }
@@ -77,13 +94,19 @@ qint64 createLocked(GlobalData &data, const QByteArray &kind)
 
 std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArray &bytes)
 {
-    auto h = header(data, id);
-    if (!h)
+    // Every block written passes here (twice: into the scratch BLOB, then into place), so the
+    // id's subscript is made once for the three steps.
+    Subscripts node{idText(id)};
+    const auto v = data.get(kGlobal, node);
+    if (!v)
         return std::nullopt;
-    h->blocks += 1;
-    data.set(kGlobal, {idText(id), idText(h->blocks)}, StoredValue{bytes, false});
-    data.set(kGlobal, {idText(id)}, headerValue(*h));
-    return h->blocks;
+    Header h = parseHeader(v->text);
+    h.blocks += 1;
+    node.append(idText(h.blocks));
+    data.set(kGlobal, node, StoredValue{bytes, false});
+    node.removeLast();
+    data.set(kGlobal, node, headerValue(h));
+    return h.blocks;
 }
 
 bool clearLocked(GlobalData &data, qint64 id, bool compressed)

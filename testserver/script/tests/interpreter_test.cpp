@@ -195,6 +195,34 @@ TEST_F(ScriptTest, MaxStringIsRefused)
     EXPECT_EQ(errorOf("s y=x_x_x_x"), "<MAXSTRING>zz+1^%ZQRVXD");
 }
 
+TEST_F(ScriptTest, StringLiteralsOfAnyLengthReadBackWhole)
+{
+    // Long literals with doubled quotes anywhere: at the ends, side by side, only quotes; each
+    // as a command's own argument, inside a call's arguments and inside a list.
+    QByteArray dense;
+    for (int i = 0; i < 3000; ++i)
+        dense += char(' ' + (i * 31) % 90);
+    const QByteArray cases[] = {
+        QByteArray(), QByteArray("\""), QByteArray("\"a"), QByteArray("a\""), QByteArray("\"\"\""),
+        QByteArray(2048, '"'), dense, QByteArray("a\0b\r\n\"", 7),
+    };
+    for (const QByteArray &value : cases) {
+        QByteArray literal = "\"";
+        for (char c : value)
+            literal += c == '"' ? QByteArray("\"\"") : QByteArray(1, c);
+        literal += '"';
+        run("s x=" + literal + " s y=$lb(1," + literal + ",2) s z=$l(" + literal + ")_\"/\"_" + literal);
+        EXPECT_EQ(eval("x"), value) << value.size();
+        EXPECT_EQ(eval("$lg(y,2)"), value) << value.size();
+        EXPECT_EQ(eval("$lg(y,3)"), "2") << value.size();
+        EXPECT_EQ(eval("z"), QByteArray::number(value.size()) + '/' + value) << value.size();
+    }
+    // A literal that is not closed, however long, is a syntax error and sets nothing.
+    run("k x");
+    EXPECT_TRUE(errorOf("s x=\"" + dense.replace('"', "'") + " s y=1").startsWith("<SYNTAX>"));
+    EXPECT_EQ(eval("$d(x)"), "0");
+}
+
 } // namespace
 
 } // namespace ts::testing

@@ -361,6 +361,15 @@ TEST(ListTest, EncodingIsByteExact)
     // Header boundaries: 253 data bytes still fit the short form, 254 need the long one.
     EXPECT_EQ(listEncodeElement(Value(QByteArray(253, 'x'))).left(2).toHex(), "ff01");
     EXPECT_EQ(listEncodeElement(Value(QByteArray(254, 'x'))).left(4).toHex(), "00ff0001");
+    // A list built at once holds the same elements as each encoded alone, on both sides of
+    // every header boundary.
+    std::vector<Value> strings = {Value(5), Value(MNumber::parse("-1.5")), Value::absent()};
+    QByteArray oneByOne;
+    for (const qsizetype size : {0, 1, 253, 254, 255, 65533, 65534, 65535, 70000})
+        strings.push_back(Value(QByteArray(size, 'q')));
+    for (const Value &v : strings)
+        oneByOne += listEncodeElement(v);
+    EXPECT_EQ(listBuild(strings), oneByOne);
     const QByteArray big(70000, 'y');
     const QByteArray bigList = listBuild({Value("a"), Value(big), Value(2)});
     const std::vector<Value> bigBack = listElements(bigList);
