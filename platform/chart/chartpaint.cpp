@@ -218,12 +218,15 @@ void TCustomChart::paintDepthAxis(QPainter &painter) const
     painter.setFont(FDepthAxis->LabelsFont()->toQFont());
     painter.setPen(FDepthAxis->LabelsFont()->textColor());
     const QFontMetrics metrics(painter.font());
+    QList<double> named;
     for (int i = 0; i < FSeries.size(); ++i) {
         const TChartSeries *series = FSeries.at(i);
         double front, back;
         seriesDepth(*series, &front, &back);
-        if (back <= front)
+        // Series sharing a slice (bars side by side) are named once, by the first of them.
+        if (back <= front || named.contains(front))
             continue;
+        named << front;
         const QPointF at = corner + depthOffset((front + back) / 2) + QPointF(FDepthAxis->TickLength() + 2, 0);
         const QString text = seriesTitle(series, i);
         painter.drawText(QPointF(at.x(), at.y() + metrics.ascent() / 2.0), text);

@@ -308,6 +308,9 @@ protected:
     // The pixel of point i on the screen.
     QPointF pointPixel(int index, const SeriesView &view) const;
     void pointsChanged();
+    // Shows the Qt series while Qt Charts draws it (active, and not painted by the chart itself)
+    // and hides it otherwise; true when it shows.
+    bool syncQtVisibility();
     // The own item's part of syncQt and removeQt.
     void syncOwnItem(QChart &chart);
     void removeOwnItem();

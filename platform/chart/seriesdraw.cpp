@@ -179,6 +179,16 @@ void TChartSeries::syncQt(QChart &chart)
         syncOwnItem(chart);
 }
 
+bool TChartSeries::syncQtVisibility()
+{
+    // The chart paints the series itself in depth and on logarithmic axes.
+    TCustomChart *owner = ParentChart();
+    const bool shown = owner && Active() && !owner->paintsSeries(*this);
+    if (FQt && FQt->isVisible() != shown)
+        FQt->setVisible(shown);
+    return shown;
+}
+
 void TChartSeries::removeQt(QChart &chart)
 {
     if (QAbstractSeries *qt = FQt.data()) {
@@ -317,10 +327,7 @@ void TCustomSeries::syncQt(QChart &chart)
     TCustomChart *owner = ParentChart();
     if (!owner)
         return;
-    // The chart paints the series itself in depth and on logarithmic axes.
-    const bool shown = Active() && !owner->paintsSeries(*this);
-    if (FQt && FQt->isVisible() != shown)
-        FQt->setVisible(shown);
+    const bool shown = syncQtVisibility();
     if (!needsSync())
         return;
     const bool area = kind() == chart::SeriesKind::Area;
@@ -537,9 +544,7 @@ void TFastLineSeries::syncQt(QChart &chart)
     TCustomChart *owner = ParentChart();
     if (!owner)
         return;
-    const bool shown = Active() && !owner->paintsSeries(*this);
-    if (FQt && FQt->isVisible() != shown)
-        FQt->setVisible(shown);
+    const bool shown = syncQtVisibility();
     if (!needsSync())
         return;
     if (!FQt) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -64,6 +65,34 @@ void keep(const QImage &image, const char *name)
         image.save(dir + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
+// A chart of a fixed size without a legend, in depth or flat, with series made from their values
+// (marks off).
+struct TestChart {
+    explicit TestChart(bool inDepth)
+    {
+        chart.resize(480, 320);
+        chart.Legend()->SetVisible(false);
+        chart.SetView3D(inDepth);
+    }
+    template <typename Series>
+    Series *add(std::initializer_list<double> values)
+    {
+        auto *series = new Series(&chart);
+        series->SetParentChart(&chart);
+        series->Marks()->SetVisible(false);
+        for (double v : values)
+            series->Add(v);
+        return series;
+    }
+    QPointF slice(const TChartSeries *series) const
+    {
+        double front, back;
+        chart.seriesDepth(*series, &front, &back);
+        return QPointF(front, back);
+    }
+    MChart chart;
+};
+
 TEST(ChartScales, LogarithmicAxisPlacesValuesByTheirLogarithms)
 {
     const struct {
@@ -99,7 +128,7 @@ TEST(ChartScales, LogarithmicAxisPlacesValuesByTheirLogarithms)
 TEST(ChartScales, QtAxisAndSeriesMappingFollowTheLogarithmicScale)
 {
     LogChart log(1, 10000);
-    log.chart.grab();
+    keep(log.chart.grab().toImage(), "log-line");
     // The Qt axis spans the logarithms; its categories stand at the labels' logarithms.
     QCategoryAxis *qt = log.chart.qtAxis(log.left());
     ASSERT_NE(qt, nullptr);
@@ -163,13 +192,9 @@ TEST(ChartScales, LogarithmicLabelsStandAtPowersAndAtWhatTheIncrementAsksFor)
 
 TEST(ChartScales, ValuesALogarithmicAxisCannotShowAreLeftOut)
 {
-    MChart chart;
-    chart.resize(480, 320);
-    chart.SetView3D(false);
-    auto *line = new TLineSeries(&chart);
-    line->SetParentChart(&chart);
-    for (double y : {10.0, 0.0, -5.0, 100.0, 1000.0})
-        line->Add(y);
+    TestChart test(false);
+    MChart &chart = test.chart;
+    auto *line = test.add<TLineSeries>({10.0, 0.0, -5.0, 100.0, 1000.0});
     TChartAxis *left = chart.LeftAxis();
     left->SetLogarithmic(true);
     const QImage image = chart.grab().toImage();
@@ -212,15 +237,10 @@ TEST(ChartScales, ValuesALogarithmicAxisCannotShowAreLeftOut)
 
 TEST(ChartScales, BarsOnALogarithmicAxisRiseFromItsLowEnd)
 {
-    MChart chart;
-    chart.resize(480, 320);
-    chart.SetView3D(false);
-    auto *bars = new TBarSeries(&chart);
-    bars->SetParentChart(&chart);
+    TestChart test(false);
+    MChart &chart = test.chart;
+    auto *bars = test.add<TBarSeries>({10.0, 100.0, 0.0, 1000.0});
     bars->SetSeriesColor(vcl::clRed);
-    bars->Marks()->SetVisible(false);
-    for (double v : {10.0, 100.0, 0.0, 1000.0})
-        bars->Add(v);
     TChartAxis *left = chart.LeftAxis();
     left->SetLogarithmic(true);
     left->SetMinMax(1, 1000);
@@ -270,38 +290,14 @@ TEST(ChartScales, ZoomAndScrollOnALogarithmicAxisWorkByFactors)
 
 // ---- In depth -----------------------------------------------------------------------------------
 
-struct DepthChart {
-    DepthChart()
-    {
-        chart.resize(480, 320);
-        chart.Legend()->SetVisible(false);
-    }
-    template <typename Series>
-    Series *add(double first = 10)
-    {
-        auto *series = new Series(&chart);
-        series->SetParentChart(&chart);
-        series->Marks()->SetVisible(false);
-        for (int i = 0; i < 4; ++i)
-            series->Add(first + 10 * i);
-        return series;
-    }
-    QPointF slice(const TChartSeries *series) const
-    {
-        double front, back;
-        chart.seriesDepth(*series, &front, &back);
-        return QPointF(front, back);
-    }
-    MChart chart;
-};
-
 TEST(ChartScales, EachSeriesTakesItsSliceOfTheDepthInListOrder)
 {
-    DepthChart d;
-    auto *line = d.add<TLineSeries>();
-    auto *bars = d.add<TBarSeries>();
-    auto *area = d.add<TAreaSeries>();
-    d.chart.layoutChart();
+    TestChart d(true);
+    auto *line = d.add<TLineSeries>({10, 20, 30, 40});
+    auto *bars = d.add<TBarSeries>({10, 20, 30, 40});
+    auto *area = d.add<TAreaSeries>({10, 20, 30, 40});
+    d.chart.DepthAxis()->SetVisible(true);
+    keep(d.chart.grab().toImage(), "depth-series");
     const int depth = d.chart.depth();
     ASSERT_GT(depth, 10);
     const QRect front = d.chart.ChartRect();
@@ -321,7 +317,7 @@ TEST(ChartScales, EachSeriesTakesItsSliceOfTheDepthInListOrder)
 
     // Bars side by side share one slice; bars in no group each take their own. An inactive series
     // takes none.
-    auto *more = d.add<TBarSeries>();
+    auto *more = d.add<TBarSeries>({10, 20, 30, 40});
     d.chart.layoutChart();
     EXPECT_EQ(d.slice(more), d.slice(bars));
     more->SetMultiBar(chart::MultiBar::None);
@@ -389,8 +385,8 @@ TEST(ChartScales, WallsJoinTheFrontAndBackPlanes)
 
 TEST(ChartScales, BarsInDepthAreBoxesWithShadedTopAndSide)
 {
-    DepthChart d;
-    auto *bars = d.add<TBarSeries>(40);
+    TestChart d(true);
+    auto *bars = d.add<TBarSeries>({40, 50, 60, 70});
     bars->SetSeriesColor(vcl::clRed);
     const QImage image = d.chart.grab().toImage();
     keep(image, "depth-bars");
@@ -415,8 +411,8 @@ TEST(ChartScales, BarsInDepthAreBoxesWithShadedTopAndSide)
 
 TEST(ChartScales, LinesAreRibbonsAndPiesDiscsWithAnEdge)
 {
-    DepthChart lines;
-    auto *line = lines.add<TLineSeries>();
+    TestChart lines(true);
+    auto *line = lines.add<TLineSeries>({10, 20, 30, 40});
     line->SetSeriesColor(vcl::clRed);
     const QImage image = lines.chart.grab().toImage();
     const int depth = lines.chart.depth();
