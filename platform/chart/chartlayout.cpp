@@ -123,10 +123,7 @@ QString TCustomChart::FormattedValue(TChartSeries *series, int valueIndex) const
     return valueText;
 }
 
-namespace chartlayout_p {
-namespace {
-
-QString seriesLegendTitle(const TChartSeries *series, int index)
+QString TCustomChart::seriesTitle(const TChartSeries *series, int index)
 {
     if (!series->Title().isEmpty())
         return series->Title();
@@ -134,9 +131,6 @@ QString seriesLegendTitle(const TChartSeries *series, int index)
         return series->objectName();
     return QStringLiteral("Series%1").arg(index + 1);
 }
-
-} // namespace
-} // namespace chartlayout_p
 
 QList<TCustomChart::LegendItem> TCustomChart::legendItems(int limit)
 {
@@ -169,7 +163,7 @@ QList<TCustomChart::LegendItem> TCustomChart::legendItems(int limit)
         if (item.valueIndex >= 0) {
             item.text = FormattedValue(item.series, item.valueIndex);
         } else {
-            item.text = chartlayout_p::seriesLegendTitle(item.series, int(FSeries.indexOf(item.series)));
+            item.text = seriesTitle(item.series, int(FSeries.indexOf(item.series)));
             if (style == chart::LegendStyle::LastValues && item.series->Count() > 0)
                 item.text = FormattedValue(item.series, item.series->Count() - 1) + u' ' + item.text;
         }
@@ -350,9 +344,34 @@ void TCustomChart::computeRanges()
             hi = any ? qMax(hi, b) : b;
             any = true;
         }
+        if (axis->logScale() && any && lo <= 0) {
+            // A logarithmic axis starts at the smallest positive value it shows (bars and areas
+            // reach down to their origin, which it cannot show).
+            double smallest = 0;
+            for (const TChartSeries *series : std::as_const(FSeries)) {
+                if (!series->Active() || !series->usesAxes()
+                    || (series->GetHorizAxis() != axis && series->GetVertAxis() != axis))
+                    continue;
+                const TChartValueList *list = axis->Horizontal() ? series->XValues() : series->YValues();
+                const int first = series->firstVisibleIndex();
+                for (int i = first; first >= 0 && i <= series->lastVisibleIndex(); ++i) {
+                    const double v = list->Value(i);
+                    if (v > 0 && !series->isNull(i) && (smallest <= 0 || v < smallest))
+                        smallest = v;
+                }
+            }
+            lo = smallest > 0 ? smallest : (hi > 0 ? hi / axis->logBase() : 1.0);
+            if (hi <= 0)
+                hi = lo * axis->logBase();
+        }
         if (any && lo == hi) {
-            lo -= 1;
-            hi += 1;
+            if (axis->logScale() && lo > 0) {
+                lo /= axis->logBase();
+                hi *= axis->logBase();
+            } else {
+                lo -= 1;
+                hi += 1;
+            }
         }
         axis->setComputedRange(autoMin ? lo : axis->Minimum(), autoMax ? hi : axis->Maximum());
     }
@@ -413,7 +432,7 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
             const int stride = qMax(1, int(std::ceil(double(visible) * spacing / qMax(1, length))));
             for (int i = first; first >= 0 && i <= last; i += stride) {
                 const double value = alongX ? series->XValue(i) : series->YValue(i);
-                if (value < lo - eps || value > hi + eps)
+                if (value < lo - eps || value > hi + eps || !axis->canShow(value))
                     continue;
                 QString text;
                 if (style == chart::AxisLabelStyle::Mark)
@@ -431,6 +450,8 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
         }
         return labels;
     }
+    if (axis->logScale())
+        return logLabels(axis, length, ask);
     const QFontMetrics metrics(axis->LabelsFont()->toQFont());
     const double separation = 1.0 + axis->LabelsSeparation() / 100.0;
     // A vertical label needs its height (and a little air); a horizontal one the width of the
@@ -465,6 +486,82 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
         add(shown, ask ? axisLabel(axis, shown, nullptr, -1) : axis->formatValue(shown));
         if (!self)
             return {};
+    }
+    return labels;
+}
+
+QList<TChartAxis::Label> TCustomChart::logLabels(TChartAxis *axis, int length, bool ask)
+{
+    // Labels at the powers of the base. An increment of 1 or more asks for the values in between
+    // too, at multiples 1, 1 + increment, 1 + 2 x increment ... of each power; a range that holds
+    // fewer than two powers gets 2 and 5 times each power (those below the base) so it is never
+    // bare. Labels that would crowd each other are thinned to every n-th power.
+    QList<TChartAxis::Label> labels;
+    double low, high;
+    axis->scaledRange(&low, &high);
+    if (low > high)
+        std::swap(low, high);
+    const double base = axis->logBase();
+    const double slack = (high - low) * 1e-9 + 1e-12;
+    const int firstPower = int(std::floor(low + slack));
+    const int lastPower = int(std::floor(high + slack));
+    if (lastPower - firstPower > 4 * chartlayout_p::MaxLabels)
+        return labels;
+    QList<double> multiples{1.0};
+    if (axis->Increment() >= 1) {
+        for (double m = 1 + axis->Increment(); m < base - 1e-9 && multiples.size() < 100; m += axis->Increment())
+            multiples << m;
+    } else {
+        int powersInside = 0;
+        for (int k = firstPower; k <= lastPower; ++k)
+            powersInside += k >= low - slack && k <= high + slack ? 1 : 0;
+        if (powersInside < 2) {
+            for (double m : {2.0, 5.0}) {
+                if (m < base)
+                    multiples << m;
+            }
+        }
+    }
+    QList<double> values;
+    QList<bool> isPower;
+    for (int k = firstPower; k <= lastPower && values.size() < chartlayout_p::MaxLabels; ++k) {
+        for (double m : std::as_const(multiples)) {
+            const double scaled = k + std::log(m) / std::log(base);
+            if (scaled < low - slack || scaled > high + slack)
+                continue;
+            values << m * std::pow(base, k);
+            isPower << (m == 1.0);
+        }
+    }
+    // Room: a vertical label needs its line's height, a horizontal one its text's width.
+    const QFontMetrics metrics(axis->LabelsFont()->toQFont());
+    const double separation = 1.0 + axis->LabelsSeparation() / 100.0;
+    auto sizeOf = [&](double v) {
+        return axis->Horizontal() ? chartlayout_p::textWidth(metrics, axis->formatValue(v)) + 10 : metrics.height() + 4;
+    };
+    int widest = 1;
+    for (double v : std::as_const(values))
+        widest = qMax(widest, sizeOf(v));
+    const int room = qMax(1, int(length / (widest * separation)));
+    if (values.size() > room) {
+        QList<double> powers;
+        for (int i = 0; i < values.size(); ++i) {
+            if (isPower.at(i))
+                powers << values.at(i);
+        }
+        const int stride = qMax(1, int(std::ceil(double(powers.size()) / room)));
+        values.clear();
+        for (int i = 0; i < powers.size(); i += stride)
+            values << powers.at(i);
+    }
+    QPointer<TCustomChart> self(this);
+    for (double v : std::as_const(values)) {
+        TChartAxis::Label label;
+        label.value = v;
+        label.text = ask ? axisLabel(axis, v, nullptr, -1) : axis->formatValue(v);
+        if (!self)
+            return {};
+        labels << label;
     }
     return labels;
 }
@@ -539,8 +636,16 @@ void TCustomChart::layoutChart()
     if (plot.height() < 1)
         plot.setHeight(1);
     if (FView3D && FView3DWalls) {
-        // The walls are drawn flat, as bands of their size along the plot.
+        // The left wall and the floor are as thick as their sizes, in front of the plot's sides.
         plot.adjust(FLeftWall->Size(), 0, 0, -FBottomWall->Size());
+    }
+    FDepth = 0;
+    if (FView3D && FChart3DPercent > 0 && (shown[0] || shown[1] || shown[2] || shown[3])) {
+        // The depth takes its share of the plot's smaller side (at most half of it) from the top
+        // and the right: the front plane is what is left, the back plane lies behind it.
+        const int side = qMin(plot.width(), plot.height());
+        FDepth = qMin(side / 2, int(std::lround(side * qMin(FChart3DPercent, 100) / 100.0)));
+        plot.adjust(0, FDepth, -FDepth, 0);
     }
     FChartRect = plot;
     for (int s = 0; s < 4; ++s) {
@@ -591,9 +696,12 @@ void TCustomChart::layoutChart()
             customRadius = qMax(customRadius, pie->CustomXRadius());
         }
     }
-    const int side = customRadius > 0 ? 2 * customRadius
-                                      : int(qMin(plot.width(), plot.height()) * (marks ? 0.7 : 0.9));
-    FPieRect = QRect(plot.center().x() - side / 2, plot.center().y() - side / 2, side, side);
+    int side = customRadius > 0 ? 2 * customRadius : int(qMin(plot.width(), plot.height()) * (marks ? 0.7 : 0.9));
+    // In 3D a pie is a disc: its edge shows below it, and the disc moves up by half of it.
+    FPieEdge = FView3D ? int(std::lround(side * qMin(qMax(FChart3DPercent, 0), 100) / 200.0)) : 0;
+    if (FPieEdge > 0 && customRadius <= 0)
+        side = qMax(1, qMin(side, plot.height() - FPieEdge));
+    FPieRect = QRect(plot.center().x() - side / 2, plot.center().y() - side / 2 - FPieEdge / 2, side, side);
     pushToQt();
 }
 
@@ -604,8 +712,9 @@ void TCustomChart::pushAxis(TChartAxis *axis)
     const int side = int(axis->Position());
     QCategoryAxis *q = FQtAxes[side];
     AppliedAxis &applied = FApplied[side];
-    double lo = axis->Minimum();
-    double hi = axis->Maximum();
+    // The Qt axis works on the axis's own scale (logarithms on a logarithmic axis).
+    double lo, hi;
+    axis->scaledRange(&lo, &hi);
     if (hi <= lo)
         hi = lo + 1;
     if (!applied.valid || applied.minimum != lo || applied.maximum != hi) {
@@ -617,14 +726,17 @@ void TCustomChart::pushAxis(TChartAxis *axis)
     QStringList seen;
     double last = lo;
     for (const TChartAxis::Label &label : axis->labels()) {
-        // Categories must grow and stay inside the range.
-        if (label.value <= last && !values.isEmpty())
+        if (!axis->canShow(label.value))
             continue;
-        if (label.value < lo || label.value > hi)
+        const double value = axis->toScale(label.value);
+        // Categories must grow and stay inside the range.
+        if (value <= last && !values.isEmpty())
+            continue;
+        if (value < lo || value > hi)
             continue;
         texts << chartlayout_p::uniqueLabel(label.text, seen);
-        values << label.value;
-        last = label.value;
+        values << value;
+        last = value;
     }
     if (!applied.valid || applied.texts != texts || applied.values != values) {
         for (const QString &old : q->categoriesLabels())
@@ -638,7 +750,8 @@ void TCustomChart::pushAxis(TChartAxis *axis)
     q->setReverse(axis->Inverted());
     q->setLineVisible(axis->Axis()->draws());
     q->setLinePen(axis->Axis()->toQPen());
-    q->setGridLineVisible(axis->Grid()->draws());
+    // In depth the grid lies on the walls, drawn with them.
+    q->setGridLineVisible(axis->Grid()->draws() && FDepth == 0);
     q->setGridLinePen(axis->Grid()->toQPen());
     q->setLabelsVisible(axis->Labels());
     q->setLabelsFont(axis->LabelsFont()->toQFont());
@@ -660,7 +773,7 @@ void TCustomChart::pushBars()
         if (!bar)
             continue;
         bars << bar;
-        const bool plain = bar->Active() && bar->plainBars();
+        const bool plain = bar->Active() && bar->plainBars() && !paintsSeries(*bar);
         signature += QByteArray::number(quintptr(bar), 16) + ':' + QByteArray::number(bar->changeCount()) + ':'
                      + (bar->Active() ? '1' : '0') + (plain ? 'p' : 'o') + ';';
     }
@@ -684,7 +797,7 @@ void TCustomChart::pushBars()
         bool plain = true;
         for (TCustomBarSeries *member : group)
             plain = plain && signature.contains(QByteArray::number(quintptr(member), 16) + ':')
-                    && member->plainBars();
+                    && member->plainBars() && !paintsSeries(*member);
         if (!plain)
             continue;
         QAbstractBarSeries *made = nullptr;

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QtCharts/QChart>
 
+#include <algorithm>
+#include <cmath>
+
 namespace chartpaint_p {
 namespace {
 
@@ -112,19 +115,168 @@ void TCustomChart::drawBackground(QPainter *painter, const QRectF &rect)
     // The back wall, behind the grid and the series; without axes (a pie alone) there is none.
     const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
     const vcl::TColor back = FBackColor != vcl::clDefault ? FBackColor : FBackWall->Color();
+    // In depth the back wall stands at the back plane.
+    const QRect wallRect = FDepth > 0 ? backRect() : FChartRect;
     if (anyAxis && back != vcl::clDefault && back != vcl::clNone) {
         painter->setPen(FBackWall->Pen()->toQPen());
         painter->setBrush(chart::paintBrush(back, FBackWall->Brush()->Style(), Qt::white));
-        painter->drawRect(QRectF(FChartRect).adjusted(0, 0, -0.5, -0.5));
+        painter->drawRect(QRectF(wallRect).adjusted(0, 0, -0.5, -0.5));
     }
     if (!FBackImage.isNull())
-        chartpaint_p::drawImage(*painter, FBackImage, FBackImageInside ? FChartRect : innerRect(), FBackImageMode);
+        chartpaint_p::drawImage(*painter, FBackImage, FBackImageInside ? wallRect : innerRect(), FBackImageMode);
+    if (FDepth > 0) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintDepthWalls(*painter);
+        paintDepthGrid(*painter);
+        paintDepthAxis(*painter);
+        if (FFrame->draws() && anyAxis) {
+            painter->setPen(FFrame->toQPen());
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(wallRect).adjusted(0, 0, -0.5, -0.5));
+        }
+    }
+    // A pie's edge lies under the disc Qt Charts draws.
+    paintPieEdges(*painter);
     painter->restore();
+}
+
+void TCustomChart::paintDepthWalls(QPainter &painter) const
+{
+    if (!FView3DWalls)
+        return;
+    const QRectF front(FChartRect);
+    const QPointF step = depthOffset(FDepth);
+    const QColor wallColor = palette().color(QPalette::Midlight);
+    auto face = [&](const TChartWall *wall, const QPolygonF &polygon, int darker) {
+        painter.setPen(wall->Pen()->toQPen());
+        QBrush brush = wall->Brush()->toQBrush(wallColor);
+        if (brush.style() == Qt::SolidPattern)
+            brush.setColor(brush.color().darker(darker));
+        painter.setBrush(brush);
+        painter.drawPolygon(polygon);
+    };
+    face(FLeftWall, wallFace(FLeftWall), 100);
+    face(FBottomWall, wallFace(FBottomWall), 100);
+    // Walls with a size are slabs: their front edge and their outer side show.
+    const int left = FLeftWall->Size();
+    const int bottom = FBottomWall->Size();
+    if (left > 0) {
+        const QRectF edge(front.left() - left, front.top(), left, front.height() + bottom);
+        face(FLeftWall, QPolygonF({edge.topLeft(), edge.topRight(), edge.topRight() + step, edge.topLeft() + step}), 115);
+        face(FLeftWall, QPolygonF(edge), 100);
+    }
+    if (bottom > 0) {
+        const QRectF edge(front.left() - left, front.bottom(), front.width() + left, bottom);
+        face(FBottomWall,
+             QPolygonF({edge.topRight(), edge.bottomRight(), edge.bottomRight() + step, edge.topRight() + step}), 130);
+        face(FBottomWall, QPolygonF(edge), 100);
+    }
+}
+
+void TCustomChart::paintDepthGrid(QPainter &painter) const
+{
+    // The grid lies on the walls: a vertical axis's lines run across the left wall and the back
+    // wall, a horizontal axis's across the floor and up the back wall.
+    const QRectF front(FChartRect);
+    const QPointF step = depthOffset(FDepth);
+    for (const TChartAxis *axis : {FLeftAxis, FRightAxis, FBottomAxis, FTopAxis}) {
+        if (!axis->isShown() || !axis->Grid()->draws())
+            continue;
+        painter.setPen(axis->Grid()->toQPen());
+        for (const TChartAxis::Label &label : axis->labels()) {
+            if (!axis->canShow(label.value))
+                continue;
+            const double at = axis->valueToPixel(label.value);
+            if (axis->Horizontal()) {
+                if (at < front.left() || at > front.right())
+                    continue;
+                const QPointF floor(at, front.bottom());
+                painter.drawPolyline(QPolygonF({floor, floor + step, QPointF(at, front.top()) + step}));
+            } else {
+                if (at < front.top() || at > front.bottom())
+                    continue;
+                const QPointF wall(front.left(), at);
+                painter.drawPolyline(QPolygonF({wall, wall + step, QPointF(front.right(), at) + step}));
+            }
+        }
+    }
+}
+
+void TCustomChart::paintDepthAxis(QPainter &painter) const
+{
+    // The depth axis runs back from the front plane's bottom right corner; its labels name the
+    // series at the middle of their slices.
+    if (!FDepthAxis->Visible() || !FAxisVisible)
+        return;
+    const QPointF corner(FChartRect.left() + FChartRect.width(), FChartRect.top() + FChartRect.height());
+    if (FDepthAxis->Axis()->draws()) {
+        painter.setPen(FDepthAxis->Axis()->toQPen());
+        painter.drawLine(corner, corner + depthOffset(FDepth));
+    }
+    if (!FDepthAxis->Labels())
+        return;
+    painter.setFont(FDepthAxis->LabelsFont()->toQFont());
+    painter.setPen(FDepthAxis->LabelsFont()->textColor());
+    const QFontMetrics metrics(painter.font());
+    QList<double> named;
+    for (int i = 0; i < FSeries.size(); ++i) {
+        const TChartSeries *series = FSeries.at(i);
+        double front, back;
+        seriesDepth(*series, &front, &back);
+        // Series sharing a slice (bars side by side) are named once, by the first of them.
+        if (back <= front || named.contains(front))
+            continue;
+        named << front;
+        const QPointF at = corner + depthOffset((front + back) / 2) + QPointF(FDepthAxis->TickLength() + 2, 0);
+        const QString text = seriesTitle(series, i);
+        painter.drawText(QPointF(at.x(), at.y() + metrics.ascent() / 2.0), text);
+    }
+}
+
+void TCustomChart::paintPieEdges(QPainter &painter) const
+{
+    if (FPieEdge <= 0)
+        return;
+    for (const TChartSeries *each : FSeries) {
+        const auto *pie = qobject_cast<const TPieSeries *>(each);
+        if (!pie || !pie->Active())
+            continue;
+        const QRectF circle(pie->circleRect());
+        const QList<TPieSeries::Slice> slices = pie->slices();
+        double biggest = -1;
+        int biggestAt = -1;
+        for (int i = 0; i < slices.size(); ++i) {
+            if (slices.at(i).value > biggest) {
+                biggest = slices.at(i).value;
+                biggestAt = i;
+            }
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // The edge is the disc repeated downwards in the slices' darker colours.
+        for (int i = 0; i < slices.size(); ++i) {
+            const TPieSeries::Slice &slice = slices.at(i);
+            int explode = slice.index >= 0 && slice.index < pie->Count() ? pie->GetExplodedSlice(slice.index) : 0;
+            if (i == biggestAt && pie->ExplodeBiggest() > 0)
+                explode = qMax(explode, pie->ExplodeBiggest());
+            const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
+            const QPointF shift(std::sin(mid) * circle.width() / 2 * explode / 100.0,
+                                -std::cos(mid) * circle.height() / 2 * explode / 100.0);
+            painter.setBrush(pie->Dark3D() ? slice.color.darker(140) : slice.color);
+            // Qt's angles run anticlockwise from three o'clock; the slices' clockwise from twelve.
+            const int start = int(std::lround((90.0 - slice.startAngle - slice.span) * 16));
+            const int span = int(std::lround(slice.span * 16));
+            for (int k = FPieEdge; k >= 1; --k)
+                painter.drawPie(circle.translated(shift + QPointF(0, k)), start, span);
+        }
+        painter.restore();
+    }
 }
 
 void TCustomChart::paintWalls(QPainter &painter) const
 {
-    if (!FView3D || !FView3DWalls)
+    if (!FView3D || !FView3DWalls || FDepth > 0)
         return;
     const QRect plot = FChartRect;
     const int left = FLeftWall->Size();
@@ -218,12 +370,12 @@ void TCustomChart::paintMarks(QPainter &painter, TChartSeries *series, const Ser
     const bool sideways = series->kind() == chart::SeriesKind::HorizBar;
     painter.save();
     if (marks->Clip())
-        painter.setClipRect(FChartRect);
+        painter.setClipRect(depthBounds());
     painter.setFont(font);
     QPointer<TChartSeries> alive(series);
     const int first = series->firstVisibleIndex();
     for (int i = first; first >= 0 && alive && i <= series->lastVisibleIndex(); ++i) {
-        if (series->isNull(i))
+        if (series->isNull(i) || !view.shows(series->XValue(i), series->YValue(i)))
             continue;
         const QString text = series->ValueMarkText(i);
         if (!alive || text.isEmpty())
@@ -259,8 +411,17 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintWalls(*painter);
-    const QList<TChartSeries *> series = FSeries;
-    for (TChartSeries *each : series) {
+    QList<TChartSeries *> series = FSeries;
+    if (FDepth > 0) {
+        // The deepest series first: those in front cover them.
+        std::stable_sort(series.begin(), series.end(), [this](const TChartSeries *a, const TChartSeries *b) {
+            double af, ab, bf, bb;
+            seriesDepth(*a, &af, &ab);
+            seriesDepth(*b, &bf, &bb);
+            return af > bf;
+        });
+    }
+    for (TChartSeries *each : std::as_const(series)) {
         QPointer<TChartSeries> alive(each);
         if (!self || !alive || !FSeries.contains(each) || !each->Active())
             continue;
@@ -269,7 +430,7 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
             continue;
         painter->save();
         if (FClipPoints)
-            painter->setClipRect(FChartRect);
+            painter->setClipRect(depthBounds());
         each->paintOwn(*painter, each->view());
         painter->restore();
     }
@@ -290,7 +451,7 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
     paintTitle(*painter, FFoot);
     paintLegend(*painter);
     const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
-    if (FFrame->draws() && anyAxis) {
+    if (FFrame->draws() && anyAxis && FDepth == 0) {
         painter->setPen(FFrame->toQPen());
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(FChartRect).adjusted(0, 0, -0.5, -0.5));

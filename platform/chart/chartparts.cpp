@@ -181,10 +181,56 @@ void TChartAxis::setLayout(bool shown, const QRect &axisRect, int startPos, int 
     FLabelList = std::move(labels);
 }
 
+double TChartAxis::logBase() const
+{
+    return FLogarithmicBase > 1 && std::isfinite(FLogarithmicBase) ? FLogarithmicBase : 10.0;
+}
+
+void TChartAxis::scaledRange(double *low, double *high) const
+{
+    if (!FLogarithmic) {
+        *low = FMinimum;
+        *high = FMaximum;
+        return;
+    }
+    const double base = std::log(logBase());
+    const double lo = qMin(FMinimum, FMaximum);
+    const double hi = qMax(FMinimum, FMaximum);
+    double scaledHigh = hi > 0 ? std::log(hi) / base : 1.0;
+    double scaledLow = lo > 0 ? std::log(lo) / base : scaledHigh - 1.0;
+    if (!std::isfinite(scaledHigh) || !std::isfinite(scaledLow)) {
+        scaledLow = 0;
+        scaledHigh = 1;
+    }
+    // Minimum and maximum given the wrong way round keep their places, as on a linear axis.
+    *low = FMinimum <= FMaximum ? scaledLow : scaledHigh;
+    *high = FMinimum <= FMaximum ? scaledHigh : scaledLow;
+}
+
+double TChartAxis::toScale(double value) const
+{
+    if (!FLogarithmic)
+        return value;
+    double low, high;
+    scaledRange(&low, &high);
+    if (!(value > 0) || !std::isfinite(value))
+        return qMin(low, high);
+    return std::log(value) / std::log(logBase());
+}
+
+double TChartAxis::fromScale(double scaled) const
+{
+    if (!FLogarithmic)
+        return scaled;
+    return std::pow(logBase(), scaled);
+}
+
 double TChartAxis::valueToPixel(double value) const
 {
-    const double span = FMaximum - FMinimum;
-    double t = span != 0 ? (value - FMinimum) / span : 0;
+    double low, high;
+    scaledRange(&low, &high);
+    const double span = high - low;
+    double t = span != 0 ? (toScale(value) - low) / span : 0;
     if (FInverted)
         t = 1 - t;
     return FStartPos + t * (FEndPos - FStartPos);
@@ -192,11 +238,13 @@ double TChartAxis::valueToPixel(double value) const
 
 double TChartAxis::pixelToValue(double pixel) const
 {
+    double low, high;
+    scaledRange(&low, &high);
     const double length = FEndPos - FStartPos;
     double t = length != 0 ? (pixel - FStartPos) / length : 0;
     if (FInverted)
         t = 1 - t;
-    return FMinimum + t * (FMaximum - FMinimum);
+    return fromScale(low + t * (high - low));
 }
 
 void TChartAxis::AdjustMaxMin()

@@ -46,6 +46,8 @@ class TChartAxis : public ChartObject {
     KORVEL_CHART_SETTING(bool, Labels, true)
     KORVEL_CHART_SETTING(bool, LabelsOnAxis, true)
     KORVEL_CHART_SETTING(bool, Logarithmic, false)
+    // The base of a logarithmic axis (a base of 1 or less counts as 10).
+    KORVEL_CHART_SETTING(double, LogarithmicBase, 10.0)
     KORVEL_CHART_SETTING(bool, Visible, true)
     KORVEL_CHART_SETTING(bool, ExactDateTime, true)
     KORVEL_CHART_SETTING(bool, TickOnLabelsOnly, true)
@@ -112,9 +114,21 @@ public:
 
     // ---- Value and pixel (linear, or logarithmic) --------------------------------------------
     // The pixel of a value along the axis; the value of a pixel. Work on a detached axis too (its
-    // span is empty until a layout gives it one).
+    // span is empty until a layout gives it one). A logarithmic axis cannot show a value that is
+    // not positive: its pixel is the low end of the axis (never NaN), and canShow says false.
     double valueToPixel(double value) const;
     double pixelToValue(double pixel) const;
+    // True when the axis spaces its values by their logarithms.
+    bool logScale() const { return FLogarithmic; }
+    double logBase() const;
+    bool canShow(double value) const { return !FLogarithmic || value > 0; }
+    // The value on the axis's own scale (its logarithm on a logarithmic axis; a value that is not
+    // positive there gives the low end of the range) and back.
+    double toScale(double value) const;
+    double fromScale(double scaled) const;
+    // The range on the axis's own scale. A logarithmic axis whose minimum is not positive starts
+    // one step of the base below its maximum (or at 1).
+    void scaledRange(double *low, double *high) const;
 
     // ---- Operations (raise EChartError on an axis that belongs to no chart) ---------------------
     void AdjustMaxMin();

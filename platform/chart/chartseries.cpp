@@ -154,14 +154,20 @@ QPointF SeriesView::toPixel(double x, double y) const
 {
     if (!horizontal || !vertical)
         return QPointF();
-    return QPointF(horizontal->valueToPixel(x), vertical->valueToPixel(y));
+    return QPointF(horizontal->valueToPixel(x), vertical->valueToPixel(y)) + offset();
 }
 
 QPointF SeriesView::toValue(const QPointF &pixel) const
 {
     if (!horizontal || !vertical)
         return QPointF();
-    return QPointF(horizontal->pixelToValue(pixel.x()), vertical->pixelToValue(pixel.y()));
+    const QPointF p = pixel - offset();
+    return QPointF(horizontal->pixelToValue(p.x()), vertical->pixelToValue(p.y()));
+}
+
+bool SeriesView::shows(double x, double y) const
+{
+    return horizontal && vertical && horizontal->canShow(x) && vertical->canShow(y);
 }
 
 // ---- TChartSeries: life and chart ---------------------------------------------------------------
@@ -588,7 +594,9 @@ SeriesView TChartSeries::view() const
 {
     TCustomChart &owner = chartRef();
     owner.ensureLayout();
-    return SeriesView{GetHorizAxis(), GetVertAxis(), QRectF(owner.ChartRect())};
+    SeriesView v{GetHorizAxis(), GetVertAxis(), QRectF(owner.ChartRect())};
+    owner.seriesDepth(*this, &v.front, &v.back);
+    return v;
 }
 
 QPointF TChartSeries::pointPixel(int index, const SeriesView &view) const
@@ -610,12 +618,14 @@ int TChartSeries::CalcYPos(int index) const
 
 int TChartSeries::CalcXPosValue(double value) const
 {
-    return int(std::lround(view().horizontal->valueToPixel(value)));
+    const SeriesView v = view();
+    return int(std::lround(v.horizontal->valueToPixel(value) + v.offset().x()));
 }
 
 int TChartSeries::CalcYPosValue(double value) const
 {
-    return int(std::lround(view().vertical->valueToPixel(value)));
+    const SeriesView v = view();
+    return int(std::lround(v.vertical->valueToPixel(value) + v.offset().y()));
 }
 
 int TChartSeries::CalcXSizeValue(double value) const
@@ -632,12 +642,14 @@ int TChartSeries::CalcYSizeValue(double value) const
 
 double TChartSeries::XScreenToValue(int position) const
 {
-    return view().horizontal->pixelToValue(position);
+    const SeriesView v = view();
+    return v.horizontal->pixelToValue(position - v.offset().x());
 }
 
 double TChartSeries::YScreenToValue(int position) const
 {
-    return view().vertical->pixelToValue(position);
+    const SeriesView v = view();
+    return v.vertical->pixelToValue(position - v.offset().y());
 }
 
 int TChartSeries::Clicked(int x, int y) const
@@ -776,7 +788,8 @@ int TAreaSeries::GetOriginPos(int index) const
 {
     checkIndex(index);
     const double base = FMultiArea == chart::MultiArea::None ? 0.0 : PointOrigin(index, false);
-    return int(std::lround(view().vertical->valueToPixel(base)));
+    const SeriesView v = view();
+    return int(std::lround(v.vertical->valueToPixel(base) + v.offset().y()));
 }
 
 TPointSeries::TPointSeries(QObject *parent) : TCustomSeries(parent)
@@ -866,7 +879,7 @@ int TCustomBarSeries::GetOriginPos(int index) const
     if (FMultiBar == chart::MultiBar::Stacked || FMultiBar == chart::MultiBar::Stacked100)
         base = PointOrigin(index, false);
     TChartAxis *along = horizontal() ? v.horizontal : v.vertical;
-    return int(std::lround(along->valueToPixel(base)));
+    return int(std::lround(along->valueToPixel(base) + (horizontal() ? v.offset().x() : v.offset().y())));
 }
 
 TBarSeries::TBarSeries(QObject *parent) : TCustomBarSeries(parent) {}

@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QPolygonF>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -124,13 +125,21 @@ private:
 using PositionMap = std::function<QPointF(double x, double y)>;
 
 // How a series sees the chart while it draws: the mapping of its values to pixels (view
-// coordinates) and the plot rectangle.
+// coordinates, moved by the series' place in depth) and the plot rectangle (the front plane).
 struct SeriesView {
     TChartAxis *horizontal = nullptr;
     TChartAxis *vertical = nullptr;
     QRectF plot;
+    // The series' slice of depth in pixels behind the front plane (0 and 0 when flat).
+    double front = 0;
+    double back = 0;
     QPointF toPixel(double x, double y) const;
     QPointF toValue(const QPointF &pixel) const;
+    // Whether both axes can show the pair (a logarithmic axis shows positive values only).
+    bool shows(double x, double y) const;
+    // How far the series' front lies from the front plane, and the step from its front to its back.
+    QPointF offset() const { return QPointF(front, -front); }
+    QPointF depthStep() const { return QPointF(back - front, front - back); }
 };
 
 class TChartSeries : public ChartObject {
@@ -299,6 +308,9 @@ protected:
     // The pixel of point i on the screen.
     QPointF pointPixel(int index, const SeriesView &view) const;
     void pointsChanged();
+    // Shows the Qt series while Qt Charts draws it (active, and not painted by the chart itself)
+    // and hides it otherwise; true when it shows.
+    bool syncQtVisibility();
     // The own item's part of syncQt and removeQt.
     void syncOwnItem(QChart &chart);
     void removeOwnItem();
@@ -379,6 +391,14 @@ protected:
     // Whether the series draws its line (not a point series).
     virtual bool drawsLine() const { return true; }
     QVector<QPointF> linePoints() const;
+    // The line as the chart paints it itself: runs of pixels (an area's with the pixels of its
+    // base), broken where a value cannot be shown.
+    struct Run {
+        QPolygonF top;
+        QPolygonF base;
+    };
+    QList<Run> pixelRuns(const SeriesView &view) const;
+    void paintLines(QPainter &painter, const SeriesView &view);
 
     QPointer<QAbstractSeries> FLower; // an area's lower line
 
@@ -424,6 +444,7 @@ public:
     chart::SeriesKind kind() const override { return chart::SeriesKind::FastLine; }
     TChartPen *LinePen() const { return FLinePen; }
     void syncQt(QChart &chart) override;
+    void paintOwn(QPainter &painter, const SeriesView &view) override;
     int pointAt(const QPointF &pixel, const SeriesView &view) const override;
 
 private:

@@ -110,7 +110,63 @@ QPointF TCustomChart::mapToChart(const TChartSeries &series, double x, double y)
 {
     const bool top = series.HorizAxis() == chart::HorizAxis::Top;
     const bool right = series.VertAxis() == chart::VertAxis::Right;
-    return chart()->mapToPosition(QPointF(x, y), FAnchors[(top ? 1 : 0) | (right ? 2 : 0)]);
+    // The Qt axes work on the axes' own scale.
+    const TChartAxis *h = top ? FTopAxis : FBottomAxis;
+    const TChartAxis *v = right ? FRightAxis : FLeftAxis;
+    return chart()->mapToPosition(QPointF(h->toScale(x), v->toScale(y)), FAnchors[(top ? 1 : 0) | (right ? 2 : 0)]);
+}
+
+void TCustomChart::seriesDepth(const TChartSeries &series, double *front, double *back) const
+{
+    *front = 0;
+    *back = 0;
+    if (FDepth <= 0 || !series.Active() || !series.usesAxes() || !FSeries.contains(const_cast<TChartSeries *>(&series)))
+        return;
+    // One slice per series in list order; bars side by side or stacked share their group's slice.
+    int slices = 0;
+    int mine = -1;
+    QList<const TChartSeries *> placed;
+    for (const TChartSeries *each : FSeries) {
+        if (!each->Active() || !each->usesAxes() || placed.contains(each))
+            continue;
+        QList<const TChartSeries *> together{each};
+        if (const auto *bar = qobject_cast<const TCustomBarSeries *>(each); bar && bar->MultiBar() != chart::MultiBar::None) {
+            for (const TCustomBarSeries *member : barGroup(*bar))
+                together << member;
+        }
+        if (together.contains(&series))
+            mine = slices;
+        placed << together;
+        ++slices;
+    }
+    if (mine < 0 || slices == 0)
+        return;
+    *front = double(FDepth) * mine / slices;
+    *back = double(FDepth) * (mine + 1) / slices;
+}
+
+bool TCustomChart::paintsSeries(const TChartSeries &series) const
+{
+    if (FDepth > 0)
+        return true;
+    if (!series.usesAxes() || series.ParentChart() != this)
+        return false;
+    return series.GetHorizAxis()->logScale() || series.GetVertAxis()->logScale();
+}
+
+QPolygonF TCustomChart::wallFace(const TChartWall *wall) const
+{
+    if (FDepth <= 0 || !FView3DWalls)
+        return {};
+    const QRectF front(FChartRect);
+    const QPointF back = depthOffset(FDepth);
+    if (wall == FBackWall)
+        return QPolygonF(QRectF(backRect()));
+    if (wall == FLeftWall)
+        return QPolygonF({front.bottomLeft(), front.topLeft(), front.topLeft() + back, front.bottomLeft() + back});
+    if (wall == FBottomWall)
+        return QPolygonF({front.bottomLeft(), front.bottomRight(), front.bottomRight() + back, front.bottomLeft() + back});
+    return {};
 }
 
 void TCustomChart::invalidate()
@@ -345,9 +401,12 @@ void TCustomChart::ZoomPercent(double percent)
     ensureLayout();
     saveAxesBeforeZoom();
     for (TChartAxis *axis : customchart_p::sideAxes(*this)) {
-        const double centre = (axis->Minimum() + axis->Maximum()) / 2;
-        const double half = (axis->Maximum() - axis->Minimum()) / 2 * 100.0 / percent;
-        axis->SetMinMax(centre - half, centre + half);
+        // About the middle of the axis's own scale (a logarithmic axis zooms by factors).
+        double low, high;
+        axis->scaledRange(&low, &high);
+        const double centre = (low + high) / 2;
+        const double half = (high - low) / 2 * 100.0 / percent;
+        axis->SetMinMax(axis->fromScale(centre - half), axis->fromScale(centre + half));
     }
     Q_EMIT zoom();
 }
@@ -389,9 +448,13 @@ void TCustomChart::scrollBy(const QPoint &delta)
         if (pixels == 0 || axis->startPos() == axis->endPos())
             continue;
         // Dragging moves the data with the mouse: the range moves the other way.
-        const double shift = axis->pixelToValue(0) - axis->pixelToValue(pixels);
-        double minimum = axis->Minimum() + shift;
-        double maximum = axis->Maximum() + shift;
+        // On the axis's own scale: a logarithmic axis moves by a factor.
+        double low, high;
+        axis->scaledRange(&low, &high);
+        const double shift = -double(pixels) / (axis->endPos() - axis->startPos()) * (high - low)
+                             * (axis->Inverted() ? -1.0 : 1.0);
+        double minimum = axis->fromScale(low + shift);
+        double maximum = axis->fromScale(high + shift);
         bool allow = true;
         Q_EMIT allowScroll(axis, minimum, maximum, allow);
         if (!self)

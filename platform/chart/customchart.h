@@ -9,7 +9,12 @@
 // legend texts and positions, after-draw), so a handler runs once per label or legend item and
 // paint; the others when the user clicks, zooms, scrolls or pages.
 //
-// 3D settings, the walls' sizes and the depth axis are kept as they are set and drawn flat.
+// With View3D the plot has depth (Chart3DPercent of its smaller side): the axes stand on the front
+// plane, the back wall lies the depth further back (up and right), the left wall and the floor join
+// the two, and each series takes its slice of the depth in list order (bars that share their
+// slots share one slice). Value-to-pixel mappings of a series include its slice's offset, so they
+// give where its points are drawn. Logarithmic axes space their values by their logarithms; the
+// Qt axes then work on that scale and the chart paints the series itself.
 //
 // GUI thread only.
 
@@ -17,6 +22,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPolygonF>
 #include <QPointer>
 #include <QtCharts/QChartView>
 
@@ -175,8 +181,33 @@ public:
     QList<TCustomBarSeries *> barGroup(const TCustomBarSeries &series) const;
     // Where a pie is drawn.
     QRect pieRect() const { return FPieRect; }
+    // The thickness of a pie's edge below its disc (0 when flat).
+    int pieEdge() const { return FPieEdge; }
+
+    // ---- Depth ----------------------------------------------------------------------------------
+    // The plot's depth in pixels from the last layout: 0 when flat (View3D off, Chart3DPercent 0,
+    // or nothing with axes to show).
+    int depth() const { return FDepth; }
+    // A point z pixels deep lies this far from where it would lie on the front plane.
+    static QPointF depthOffset(double z) { return QPointF(z, -z); }
+    // The back plane: the plot moved back by the depth (the plot itself when flat).
+    QRect backRect() const { return FChartRect.translated(FDepth, -FDepth); }
+    // Front and back plane together: where series may be drawn.
+    QRect depthBounds() const { return FChartRect.adjusted(0, -FDepth, FDepth, 0); }
+    // The slice of depth a series takes, from `front` to `back` pixels behind the front plane
+    // (both 0 when flat, and for a series that is inactive, has no axes or is not in the chart).
+    void seriesDepth(const TChartSeries &series, double *front, double *back) const;
+    // A wall as drawn in depth, in view coordinates: the back wall's rectangle, the left wall's and
+    // the floor's faces between the planes; empty when flat or without walls.
+    QPolygonF wallFace(const TChartWall *wall) const;
+    // True when the chart paints the series itself instead of its Qt series: in depth, or on a
+    // logarithmic axis.
+    bool paintsSeries(const TChartSeries &series) const;
     // The range of point indexes the page shows (all: first 0, last -1).
     void pageRange(int *first, int *last) const;
+    // The name the legend and the depth axis give a series: its title, else its name, else
+    // "Series" and its place in the list from 1.
+    static QString seriesTitle(const TChartSeries *series, int index);
     // The label text of value on the axis, as a handler of getAxisLabel leaves it.
     QString axisLabel(TChartAxis *axis, double value, TChartSeries *series, int valueIndex);
 
@@ -222,6 +253,7 @@ private:
     QRect layoutLegend(QRect &area);
     void computeRanges();
     QList<TChartAxis::Label> makeLabels(TChartAxis *axis, int length, bool ask);
+    QList<TChartAxis::Label> logLabels(TChartAxis *axis, int length, bool ask);
     int axisThickness(TChartAxis *axis, const QList<TChartAxis::Label> &labels) const;
     bool axisInUse(const TChartAxis *axis) const;
     void pushToQt();
@@ -231,6 +263,10 @@ private:
     void paintLegend(QPainter &painter);
     void paintMarks(QPainter &painter, TChartSeries *series, const SeriesView &view);
     void paintWalls(QPainter &painter) const;
+    void paintDepthWalls(QPainter &painter) const;
+    void paintDepthGrid(QPainter &painter) const;
+    void paintDepthAxis(QPainter &painter) const;
+    void paintPieEdges(QPainter &painter) const;
     void paintPanel(QPainter &painter, const QRectF &rect) const;
     void clicked(const QPoint &pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool dbl);
     void saveAxesBeforeZoom();
@@ -273,6 +309,8 @@ private:
     // The last layout.
     QRect FChartRect;
     QRect FPieRect;
+    int FPieEdge = 0;
+    int FDepth = 0;
     QList<LegendItem> FLegendItems;
     QList<QRect> FLegendRows;
     QList<int> FLegendColorX;

@@ -40,8 +40,12 @@ public:
             return;
         painter->save();
         if (FView->ClipPoints())
-            painter->setClipRect(FChart->plotArea());
+            painter->setClipRect(FView->depth() > 0 ? QRectF(FView->depthBounds()) : FChart->plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
+        // In depth the series stands at its slice's front.
+        double front, back;
+        FView->seriesDepth(*FSeries, &front, &back);
+        painter->translate(TCustomChart::depthOffset(front));
         QPointer<TCustomChart> view = FView;
         QPointer<TChartSeries> series = FSeries;
         FSeries->paintItem(*painter, [view, series](double x, double y) {
@@ -83,6 +87,18 @@ void attachAxes(QChart &chart, QAbstractSeries *qt, TCustomChart *owner, const T
     if (QCategoryAxis *v = owner->qtAxis(series.GetVertAxis()))
         qt->attachAxis(v);
     (void)chart;
+}
+
+// The faces of a box in depth behind `front`, `step` from its front to its back: the top and the
+// right side, darker than the front when `dark`. The front is drawn by the caller.
+void paintBoxFaces(QPainter &painter, const QRectF &front, const QPointF &step, const QColor &color, bool dark)
+{
+    if (step.x() <= 0)
+        return;
+    painter.setBrush(dark ? color.darker(150) : color);
+    painter.drawPolygon(QPolygonF({front.topRight(), front.bottomRight(), front.bottomRight() + step, front.topRight() + step}));
+    painter.setBrush(dark ? color.darker(120) : color);
+    painter.drawPolygon(QPolygonF({front.topLeft(), front.topRight(), front.topRight() + step, front.topLeft() + step}));
 }
 
 // A polygon for a bar of that style in `rect`, its value end at the top (or right when sideways).
@@ -163,6 +179,16 @@ void TChartSeries::syncQt(QChart &chart)
         syncOwnItem(chart);
 }
 
+bool TChartSeries::syncQtVisibility()
+{
+    // The chart paints the series itself in depth and on logarithmic axes.
+    TCustomChart *owner = ParentChart();
+    const bool shown = owner && Active() && !owner->paintsSeries(*this);
+    if (FQt && FQt->isVisible() != shown)
+        FQt->setVisible(shown);
+    return shown;
+}
+
 void TChartSeries::removeQt(QChart &chart)
 {
     if (QAbstractSeries *qt = FQt.data()) {
@@ -200,7 +226,7 @@ int TChartSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
     double bestDistance = 5;
     const int first = firstVisibleIndex();
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
-        if (isNull(i))
+        if (isNull(i) || (usesAxes() && !view.shows(XValue(i), YValue(i))))
             continue;
         const QPointF p = pointPixel(i, view);
         const double d = std::hypot(p.x() - pixel.x(), p.y() - pixel.y());
@@ -299,7 +325,10 @@ void TCustomSeries::syncQt(QChart &chart)
         return;
     }
     TCustomChart *owner = ParentChart();
-    if (!owner || !needsSync())
+    if (!owner)
+        return;
+    const bool shown = syncQtVisibility();
+    if (!needsSync())
         return;
     const bool area = kind() == chart::SeriesKind::Area;
     if (!FQt) {
@@ -352,7 +381,7 @@ void TCustomSeries::syncQt(QChart &chart)
         line->replace(points);
         line->setPen(seriesdraw_p::linePen(*FLinePen, color));
     }
-    FQt->setVisible(Active());
+    FQt->setVisible(shown);
     synced();
 }
 
@@ -361,13 +390,106 @@ void TCustomSeries::removeQt(QChart &chart)
     TChartSeries::removeQt(chart);
 }
 
+QList<TCustomSeries::Run> TCustomSeries::pixelRuns(const SeriesView &view) const
+{
+    QList<Run> runs;
+    Run run;
+    const bool area = kind() == chart::SeriesKind::Area;
+    const chart::MultiArea multi = area ? static_cast<const TAreaSeries *>(this)->MultiArea() : chart::MultiArea::None;
+    for (int i = 0; i < Count(); ++i) {
+        if (isNull(i))
+            continue;
+        const double x = XValue(i);
+        double y = YValue(i);
+        double origin = 0;
+        if (multi != chart::MultiArea::None) {
+            origin = PointOrigin(i, false);
+            y += origin;
+            if (multi == chart::MultiArea::Stacked100) {
+                const double sum = PointOrigin(i, true) + YValue(i);
+                origin = sum != 0 ? origin * 100.0 / sum : 0;
+                y = sum != 0 ? y * 100.0 / sum : 0;
+            }
+        }
+        // A value the axis cannot show breaks the line.
+        if (!view.shows(x, y)) {
+            if (!run.top.isEmpty())
+                runs << run;
+            run = Run();
+            continue;
+        }
+        const QPointF p = view.toPixel(x, y);
+        const QPointF b = view.toPixel(x, origin);
+        if (FStairs && !run.top.isEmpty()) {
+            const QPointF last = run.top.last();
+            const QPointF lastBase = run.base.last();
+            run.top << (FInvertedStairs ? QPointF(last.x(), p.y()) : QPointF(p.x(), last.y()));
+            run.base << (FInvertedStairs ? QPointF(lastBase.x(), b.y()) : QPointF(b.x(), lastBase.y()));
+        }
+        run.top << p;
+        run.base << b;
+    }
+    if (!run.top.isEmpty())
+        runs << run;
+    return runs;
+}
+
+void TCustomSeries::paintLines(QPainter &painter, const SeriesView &view)
+{
+    const bool area = kind() == chart::SeriesKind::Area;
+    const QColor color = seriesQColor();
+    const QPointF step = view.depthStep();
+    const bool deep = step.x() > 0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Run &run : pixelRuns(view)) {
+        const QPolygonF &top = run.top;
+        if (area) {
+            const QColor fill = chart::paintColor(FAreaColor, color);
+            const QPen edge = seriesdraw_p::linePen(*FLinePen, color.darker(130));
+            if (deep) {
+                // The area's top surface runs back from its line; its right end closes it.
+                painter.setPen(edge);
+                painter.setBrush(fill.darker(115));
+                for (int k = 0; k + 1 < top.size(); ++k)
+                    painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), top.at(k + 1) + step, top.at(k) + step}));
+                painter.setBrush(fill.darker(140));
+                painter.drawPolygon(QPolygonF({top.last(), run.base.last(), run.base.last() + step, top.last() + step}));
+            }
+            QPolygonF face = top;
+            for (qsizetype k = run.base.size() - 1; k >= 0; --k)
+                face << run.base.at(k);
+            painter.setPen(edge);
+            painter.setBrush(chart::paintBrush(vcl::clDefault, FAreaBrush, fill));
+            painter.drawPolygon(face);
+        } else if (deep) {
+            // A ribbon: each segment of the line with the depth of the series' slice; a falling
+            // segment shows its upper side, a shade darker.
+            painter.setPen(QPen(color.darker(150), 1));
+            for (int k = 0; k + 1 < top.size(); ++k) {
+                painter.setBrush(top.at(k + 1).y() > top.at(k).y() ? color.darker(115) : color);
+                painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), top.at(k + 1) + step, top.at(k) + step}));
+            }
+        } else {
+            painter.setPen(seriesdraw_p::linePen(*FLinePen, color));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(top);
+        }
+    }
+    painter.restore();
+}
+
 void TCustomSeries::paintOwn(QPainter &painter, const SeriesView &view)
 {
-    if (!FPointer->Visible() || !Active())
+    if (!Active())
+        return;
+    if (drawsLine() && ParentChart() && ParentChart()->paintsSeries(*this))
+        paintLines(painter, view);
+    if (!FPointer->Visible())
         return;
     const int first = firstVisibleIndex();
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
-        if (isNull(i))
+        if (isNull(i) || !view.shows(XValue(i), YValue(i)))
             continue;
         FPointer->paint(painter, pointPixel(i, view), pointerStyleAt(i), pointQColor(i));
     }
@@ -384,7 +506,7 @@ int TCustomSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
     const double hx = qMax(2, FPointer->HorizSize()) + 1;
     const double hy = qMax(2, FPointer->VertSize()) + 1;
     for (int i = first; i <= last; ++i) {
-        if (isNull(i))
+        if (isNull(i) || !view.shows(XValue(i), YValue(i)))
             continue;
         const QPointF p = pointPixel(i, view);
         if (std::abs(p.x() - pixel.x()) <= hx && std::abs(p.y() - pixel.y()) <= hy) {
@@ -399,7 +521,7 @@ int TCustomSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
         return best;
     // On the line between two points: the nearer of the two.
     for (int i = first; i < last; ++i) {
-        if (isNull(i) || isNull(i + 1))
+        if (isNull(i) || isNull(i + 1) || !view.shows(XValue(i), YValue(i)) || !view.shows(XValue(i + 1), YValue(i + 1)))
             continue;
         const QPointF a = pointPixel(i, view);
         const QPointF b = pointPixel(i + 1, view);
@@ -420,7 +542,10 @@ void TAreaSeries::syncQt(QChart &chart)
 void TFastLineSeries::syncQt(QChart &chart)
 {
     TCustomChart *owner = ParentChart();
-    if (!owner || !needsSync())
+    if (!owner)
+        return;
+    const bool shown = syncQtVisibility();
+    if (!needsSync())
         return;
     if (!FQt) {
         auto *line = new QLineSeries();
@@ -437,8 +562,31 @@ void TFastLineSeries::syncQt(QChart &chart)
     auto *line = static_cast<QLineSeries *>(FQt.data());
     line->replace(points);
     line->setPen(seriesdraw_p::linePen(*FLinePen, seriesQColor()));
-    line->setVisible(Active());
+    line->setVisible(shown);
     synced();
+}
+
+void TFastLineSeries::paintOwn(QPainter &painter, const SeriesView &view)
+{
+    // Drawn here only in depth or on a logarithmic axis: a plain line at the series' depth,
+    // broken where a value cannot be shown.
+    if (!Active() || !ParentChart() || !ParentChart()->paintsSeries(*this))
+        return;
+    painter.save();
+    painter.setPen(seriesdraw_p::linePen(*FLinePen, seriesQColor()));
+    QPolygonF run;
+    for (int i = 0; i <= Count(); ++i) {
+        const bool end = i == Count();
+        if (!end && isNull(i))
+            continue;
+        if (end || !view.shows(XValue(i), YValue(i))) {
+            painter.drawPolyline(run);
+            run.clear();
+            continue;
+        }
+        run << pointPixel(i, view);
+    }
+    painter.restore();
 }
 
 int TFastLineSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
@@ -448,6 +596,8 @@ int TFastLineSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
         return hit;
     const int first = firstVisibleIndex();
     for (int i = first; first >= 0 && i < lastVisibleIndex(); ++i) {
+        if (!view.shows(XValue(i), YValue(i)) || !view.shows(XValue(i + 1), YValue(i + 1)))
+            continue;
         if (seriesdraw_p::distanceToSegment(pixel, pointPixel(i, view), pointPixel(i + 1, view)) <= 3)
             return i;
     }
@@ -479,11 +629,12 @@ QRectF TCustomBarSeries::barRect(int index, const SeriesView &view) const
         }
         value += from;
     }
+    // On a logarithmic axis an origin that is not positive is the axis's low end.
     const double p0 = along->valueToPixel(from);
     const double p1 = along->valueToPixel(value);
     if (horizontal())
-        return QRectF(qMin(p0, p1), qMin(start, start + width), std::abs(p1 - p0), width);
-    return QRectF(start, qMin(p0, p1), width, std::abs(p1 - p0));
+        return QRectF(qMin(p0, p1), qMin(start, start + width), std::abs(p1 - p0), width).translated(view.offset());
+    return QRectF(start, qMin(p0, p1), width, std::abs(p1 - p0)).translated(view.offset());
 }
 
 bool TCustomBarSeries::plainBars()
@@ -514,13 +665,19 @@ void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(FBarPen->toQPen());
+    TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
+    const QPointF step = view.depthStep();
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
-        if (isNull(i))
+        if (isNull(i) || !along->canShow(GetMarkValue(i)))
             continue;
         const QRectF rect = barRect(i, view);
         const chart::BarStyle style = barStyleAt(i);
         const QColor color = chart::paintColor(FBarBrush->Color(), pointQColor(i));
         const bool upward = GetMarkValue(i) >= origin();
+        // In depth a bar is a box: its top and side behind the front drawn below.
+        if (style == chart::BarStyle::Rectangle || style == chart::BarStyle::RectGradient
+            || style == chart::BarStyle::Cilinder)
+            seriesdraw_p::paintBoxFaces(painter, rect, step, color, FDark3D);
         QBrush brush = chart::paintBrush(vcl::clDefault, FBarBrush->Style(), color);
         if (style == chart::BarStyle::RectGradient || style == chart::BarStyle::Cilinder) {
             QLinearGradient gradient(horizontal() ? rect.topLeft() : rect.topLeft(),
@@ -544,8 +701,9 @@ void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
 int TCustomBarSeries::pointAt(const QPointF &pixel, const SeriesView &view) const
 {
     const int first = firstVisibleIndex();
+    TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
-        if (!isNull(i) && barRect(i, view).adjusted(-1, -1, 1, 1).contains(pixel))
+        if (!isNull(i) && along->canShow(GetMarkValue(i)) && barRect(i, view).adjusted(-1, -1, 1, 1).contains(pixel))
             return i;
     }
     return -1;

@@ -533,10 +533,12 @@ TEST(ChartModel, TitlesTakeTheirLinesAndTheFootTheBottom)
     EXPECT_TRUE(chart.Title()->Clicked(chart.Title()->TitleRect().center().x(), chart.Title()->TitleRect().top() + 1));
 }
 
-// The back wall is painted where the plot is now, also after the chart changed size.
+// The back wall of a flat chart is painted where the plot is now, also after the chart changed
+// size (in depth it stands at the back plane: ChartScales.WallsJoinTheFrontAndBackPlanes).
 TEST(ChartModel, BackWallFollowsThePlotAfterAResize)
 {
     MChart chart;
+    chart.SetView3D(false);
     auto *line = new TLineSeries(&chart);
     line->SetParentChart(&chart);
     line->FillSampleValues(6);

@@ -310,6 +310,45 @@ TEST_F(ChartWrapperTest, FloatArgumentsReadWithAPointInAnyLocale)
 }
 
 // Results the server could not read otherwise come back as the result.
+// A logarithmic axis and a chart in depth, set and asked through the wrappers: the pixels the
+// axis and the series name are where the values are drawn.
+TEST_F(ChartWrapperTest, LogarithmicAxesAndDepthAgreeWithTheDrawing)
+{
+    TMChart *chart = makeChart();
+    MChart &c = chart->ChartRef();
+    set(*chart, "View3D", "False");
+    auto *line = makeSeries<TMLineSeries>(chart);
+    for (double v : {1.0, 10.0, 100.0, 1000.0})
+        call(*line, "Add", lb({v}));
+    auto *left = sub(*chart, "LeftAxis");
+    set(*left, "Logarithmic", "True");
+    call(*left, "SetMinMax", lb({1, 1000}));
+    c.layoutChart();
+    const int bottom = call(*left, "CalcYPosValue", lb({1})).toInt();
+    const int top = call(*left, "CalcYPosValue", lb({1000})).toInt();
+    const int hundred = call(*left, "CalcYPosValue", lb({100})).toInt();
+    EXPECT_NEAR(hundred, bottom + (top - bottom) * 2.0 / 3, 1);
+    EXPECT_NEAR(call(*left, "CalcPosPoint", lb({hundred})).toDouble(), 100, 3);
+    EXPECT_EQ(call(*line, "CalcYPos", lb({2})).toInt(), hundred);
+    EXPECT_NEAR(call(*line, "YScreenToValue", lb({hundred})).toDouble(), 100, 3);
+    // Zero cannot be shown: its pixel is the axis's low end, not a number that is none.
+    EXPECT_EQ(call(*left, "CalcYPosValue", lb({0})).toInt(), bottom);
+
+    // In depth the second series stands behind the first.
+    set(*chart, "View3D", "True");
+    set(*chart, "Chart3DPercent", "20");
+    auto *second = makeSeries<TMLineSeries>(chart);
+    for (double v : {5.0, 50.0, 500.0, 800.0})
+        call(*second, "Add", lb({v}));
+    c.layoutChart();
+    ASSERT_GT(c.depth(), 0);
+    const int axisX = call(*sub(*chart, "BottomAxis"), "CalcXPosValue", lb({1})).toInt();
+    EXPECT_EQ(call(*line, "CalcXPos", lb({1})).toInt(), axisX);
+    EXPECT_NEAR(call(*second, "CalcXPos", lb({1})).toInt(), axisX + c.depth() / 2.0, 1);
+    EXPECT_NEAR(call(*second, "CalcYPos", lb({1})).toInt(), call(*left, "CalcYPosValue", lb({50})).toInt() - c.depth() / 2.0, 1);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
 TEST_F(ChartWrapperTest, ClickedPartAndAxisRectangleComeBackAsResults)
 {
     TMChart *chart = makeChart();
