@@ -2,6 +2,8 @@
 
 #include "platform/vcl/vcllayout.h"
 
+#include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -24,32 +26,252 @@ TabBar::TabBar(QWidget *parent) : QTabBar(parent)
 QSize TabBar::tabSizeHint(int index) const
 {
     QSize size = QTabBar::tabSizeHint(index);
-    const bool vertical = shape() == RoundedWest || shape() == RoundedEast;
     // The fixed sizes count along and across the tab row, whichever way it runs.
     if (fixedTabWidth > 0)
-        (vertical ? size.rheight() : size.rwidth()) = fixedTabWidth;
+        (vertical() ? size.rheight() : size.rwidth()) = fixedTabWidth;
     if (fixedTabHeight > 0)
-        (vertical ? size.rwidth() : size.rheight()) = fixedTabHeight;
+        (vertical() ? size.rwidth() : size.rheight()) = fixedTabHeight;
     return size;
+}
+
+bool TabBar::vertical() const
+{
+    const Shape s = shape();
+    return s == RoundedWest || s == RoundedEast || s == TriangularWest || s == TriangularEast;
+}
+
+void TabBar::setMultiRow(bool value)
+{
+    if (FMultiRow == value)
+        return;
+    FMultiRow = value;
+    // Rows leave nothing to scroll to.
+    setUsesScrollButtons(!value);
+    updateGeometry();
+    update();
+}
+
+void TabBar::setJustifyRows(bool value)
+{
+    if (FJustify == value)
+        return;
+    FJustify = value;
+    update();
+}
+
+TabBar::Rows TabBar::layRows(int length) const
+{
+    Rows rows;
+    const int n = count();
+    rows.rects.resize(n);
+    rows.rowOfTab.resize(n);
+    if (n == 0) {
+        rows.count = 0;
+        return rows;
+    }
+    const bool down = vertical();
+    // Along the row and across it, whichever way the tabs run.
+    QList<int> along(n);
+    int across = 0;
+    for (int i = 0; i < n; ++i) {
+        const QSize size = tabSizeHint(i);
+        along[i] = down ? size.height() : size.width();
+        across = qMax(across, down ? size.width() : size.height());
+    }
+    // A tab that does not fit after the others of its row starts the next one; a tab longer than
+    // the row has a row of its own.
+    QList<int> firstOfRow;
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        if (firstOfRow.isEmpty() || (used > 0 && used + along.at(i) > length)) {
+            firstOfRow << i;
+            used = 0;
+        }
+        used += along.at(i);
+        rows.rowOfTab[i] = int(firstOfRow.size()) - 1;
+    }
+    rows.count = int(firstOfRow.size());
+    rows.depth = rows.count * across;
+    const int current = currentIndex();
+    const int selectedRow = current >= 0 && current < n ? rows.rowOfTab.at(current) : 0;
+    const Shape s = shape();
+    // The page lies below the rows for tabs on top, to their right for tabs on the left.
+    const bool pageAfter = s == RoundedNorth || s == TriangularNorth || s == RoundedWest || s == TriangularWest;
+    for (int row = 0; row < rows.count; ++row) {
+        const int first = firstOfRow.at(row);
+        const int end = row + 1 < rows.count ? firstOfRow.at(row + 1) : n;
+        int total = 0;
+        for (int i = first; i < end; ++i)
+            total += along.at(i);
+        const int extra = FJustify && rows.count > 1 ? qMax(0, length - total) : 0;
+        const int tabs = end - first;
+        // How far the row lies from the page: the selected row touches it, the next ones follow.
+        const int distance = (row - selectedRow + rows.count) % rows.count;
+        const int offset = (pageAfter ? rows.count - 1 - distance : distance) * across;
+        int position = 0;
+        for (int i = first; i < end; ++i) {
+            const int k = i - first;
+            // The widening shared out, the odd pixels to the first tabs.
+            const int size = along.at(i) + extra / tabs + (k < extra % tabs ? 1 : 0);
+            rows.rects[i] = down ? QRect(offset, position, across, size) : QRect(position, offset, size, across);
+            position += size;
+        }
+    }
+    return rows;
+}
+
+int TabBar::rowCount() const
+{
+    if (!FMultiRow)
+        return count() > 0 ? 1 : 0;
+    return layRows(rowLength()).count;
+}
+
+int TabBar::rowOf(int index) const
+{
+    if (index < 0 || index >= count())
+        return -1;
+    return FMultiRow ? layRows(rowLength()).rowOfTab.at(index) : 0;
+}
+
+int TabBar::rowsDepth(int length) const
+{
+    if (!FMultiRow) {
+        const QSize size = QTabBar::sizeHint();
+        return vertical() ? size.width() : size.height();
+    }
+    return layRows(length).depth;
+}
+
+QRect TabBar::tabRect(int index) const
+{
+    if (!FMultiRow)
+        return QTabBar::tabRect(index);
+    return index >= 0 && index < count() ? layRows(rowLength()).rects.at(index) : QRect();
+}
+
+int TabBar::tabAt(const QPoint &position) const
+{
+    if (!FMultiRow)
+        return QTabBar::tabAt(position);
+    const Rows rows = layRows(rowLength());
+    for (int i = 0; i < rows.rects.size(); ++i) {
+        if (rows.rects.at(i).contains(position))
+            return i;
+    }
+    return -1;
+}
+
+QSize TabBar::sizeHint() const
+{
+    if (!FMultiRow)
+        return QTabBar::sizeHint();
+    const QSize single = QTabBar::sizeHint();
+    const int length = rowLength() > 0 ? rowLength() : (vertical() ? single.height() : single.width());
+    const int depth = layRows(length).depth;
+    return vertical() ? QSize(depth, length) : QSize(length, depth);
+}
+
+QSize TabBar::minimumSizeHint() const
+{
+    return FMultiRow ? sizeHint() : QTabBar::minimumSizeHint();
 }
 
 void TabBar::paintEvent(QPaintEvent *event)
 {
-    if (!ownerDraw) {
+    if (!ownerDraw && !FMultiRow) {
         QTabBar::paintEvent(event);
         return;
     }
-    // The platform's tab shapes without their text, then the owner's face over each.
     QStylePainter painter(this);
-    for (int i = 0; i < count(); ++i) {
+    const int n = count();
+    const int current = currentIndex();
+    Rows rows;
+    if (FMultiRow)
+        rows = layRows(rowLength());
+    const auto rectOf = [&](int i) { return FMultiRow ? rows.rects.at(i) : QTabBar::tabRect(i); };
+    const int hovered = FMultiRow && underMouse() ? tabAt(mapFromGlobal(QCursor::pos())) : -1;
+    const auto optionOf = [&](int i) {
         QStyleOptionTab option;
         initStyleOption(&option, i);
-        option.text.clear();
-        option.icon = QIcon();
-        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+        if (FMultiRow) {
+            // Where the tab stands in its own row, not in the whole list.
+            const int row = rows.rowOfTab.at(i);
+            const bool first = i == 0 || rows.rowOfTab.at(i - 1) != row;
+            const bool last = i == n - 1 || rows.rowOfTab.at(i + 1) != row;
+            option.rect = rows.rects.at(i);
+            option.position = first && last ? QStyleOptionTab::OnlyOneTab
+                              : first       ? QStyleOptionTab::Beginning
+                              : last        ? QStyleOptionTab::End
+                                            : QStyleOptionTab::Middle;
+            option.selectedPosition = !last && current == i + 1    ? QStyleOptionTab::NextIsSelected
+                                      : !first && current == i - 1 ? QStyleOptionTab::PreviousIsSelected
+                                                                   : QStyleOptionTab::NotAdjacent;
+            option.state.setFlag(QStyle::State_MouseOver, i == hovered);
+        }
+        if (ownerDraw) {
+            option.text.clear();
+            option.icon = QIcon();
+        }
+        return option;
+    };
+    // In rows the selected tab comes last, over its neighbours.
+    QList<int> order;
+    for (int i = 0; i < n; ++i) {
+        if (!FMultiRow || i != current)
+            order << i;
     }
-    for (int i = 0; i < count(); ++i)
-        ownerDraw(painter, i, tabRect(i), i == currentIndex());
+    if (FMultiRow && current >= 0 && current < n)
+        order << current;
+    // With an owner the platform's tab shapes are drawn without their text, the owner's face over each.
+    for (int i : std::as_const(order))
+        painter.drawControl(ownerDraw ? QStyle::CE_TabBarTabShape : QStyle::CE_TabBarTab, optionOf(i));
+    if (ownerDraw) {
+        for (int i = 0; i < n; ++i)
+            ownerDraw(painter, i, rectOf(i), i == current);
+    }
+}
+
+bool TabBar::event(QEvent *event)
+{
+    const bool handled = QTabBar::event(event);
+    // The bar marks the hovered tab by its own single row: rows are repainted whole.
+    if (FMultiRow) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::HoverMove || type == QEvent::HoverEnter || type == QEvent::HoverLeave)
+            update();
+    }
+    return handled;
+}
+
+void TabBar::mousePressEvent(QMouseEvent *event)
+{
+    if (!FMultiRow) {
+        QTabBar::mousePressEvent(event);
+        return;
+    }
+    const int index = tabAt(event->position().toPoint());
+    Q_EMIT tabBarClicked(index);
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (index >= 0 && isTabEnabled(index))
+        setCurrentIndex(index);
+}
+
+void TabBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!FMultiRow) {
+        QTabBar::mouseDoubleClickEvent(event);
+        return;
+    }
+    const int index = tabAt(event->position().toPoint());
+    if (index >= 0) {
+        Q_EMIT tabBarDoubleClicked(index);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 // ---- TabControl ---------------------------------------------------------------------------------
@@ -109,8 +331,24 @@ void TabControl::setTabIndex(int index)
 
 void TabControl::setTabIcon(int tab, const QIcon &icon)
 {
-    if (tab >= 0 && tab < FTabBar->count())
-        FTabBar->setTabIcon(tab, icon);
+    if (tab < 0 || tab >= FTabBar->count())
+        return;
+    FTabBar->setTabIcon(tab, icon);
+    // A wider tab may take another row.
+    if (multiLine())
+        layoutTabs();
+}
+
+void TabControl::setMultiLine(bool value)
+{
+    FTabBar->setMultiRow(value);
+    layoutTabs();
+}
+
+void TabControl::setRaggedRight(bool value)
+{
+    FTabBar->setJustifyRows(!value);
+    layoutTabs();
 }
 
 void TabControl::setTabPosition(Position value)
@@ -188,34 +426,47 @@ void TabControl::barChanged(int index)
 
 void TabControl::layoutTabs()
 {
-    const QSize bar = FTabBar->sizeHint();
     QTabBar::Shape shape = QTabBar::RoundedNorth;
-    QRect barRect;
-    QMargins margins(2, 2, 2, 2);
     switch (FPosition) {
     case Position::Top:
         shape = QTabBar::RoundedNorth;
-        barRect = QRect(2, 0, qMax(0, width() - 4), bar.height());
-        margins.setTop(bar.height() + 2);
         break;
     case Position::Bottom:
         shape = QTabBar::RoundedSouth;
-        barRect = QRect(2, height() - bar.height(), qMax(0, width() - 4), bar.height());
-        margins.setBottom(bar.height() + 2);
         break;
     case Position::Left:
         shape = QTabBar::RoundedWest;
-        barRect = QRect(0, 2, bar.width(), qMax(0, height() - 4));
-        margins.setLeft(bar.width() + 2);
         break;
     case Position::Right:
         shape = QTabBar::RoundedEast;
-        barRect = QRect(width() - bar.width(), 2, bar.width(), qMax(0, height() - 4));
-        margins.setRight(bar.width() + 2);
         break;
     }
     if (FTabBar->shape() != shape)
         FTabBar->setShape(shape);
+    // How deep the tabs are: one row as the bar asks, or as many rows as its length needs.
+    const bool across = FPosition == Position::Top || FPosition == Position::Bottom;
+    const int length = qMax(0, (across ? width() : height()) - 4);
+    const int depth = FTabBar->rowsDepth(length);
+    QRect barRect;
+    QMargins margins(2, 2, 2, 2);
+    switch (FPosition) {
+    case Position::Top:
+        barRect = QRect(2, 0, length, depth);
+        margins.setTop(depth + 2);
+        break;
+    case Position::Bottom:
+        barRect = QRect(2, height() - depth, length, depth);
+        margins.setBottom(depth + 2);
+        break;
+    case Position::Left:
+        barRect = QRect(0, 2, depth, length);
+        margins.setLeft(depth + 2);
+        break;
+    case Position::Right:
+        barRect = QRect(width() - depth, 2, depth, length);
+        margins.setRight(depth + 2);
+        break;
+    }
     // Without tabs the display area takes the whole control less its frame.
     if (FTabBar->count() == 0) {
         margins = QMargins(2, 2, 2, 2);
@@ -237,6 +488,14 @@ void TabControl::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutTabs();
+}
+
+void TabControl::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The tabs measure their captions in the new font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layoutTabs();
 }
 
 void TabControl::paintEvent(QPaintEvent *)

@@ -7,6 +7,12 @@
 // `changed` is not called. Changing TabIndex from code asks nobody. With ownerDraw, every tab is
 // drawn by `drawTab` over the platform's empty tab shape.
 //
+// With multiLine, tabs that do not fit the row wrap onto further rows (columns when the tabs run
+// down a side) instead of scrolling. The row holding the selected tab sits next to the display
+// area and the others follow it outwards in turn, so picking a tab of another row turns the rows
+// round. Unless raggedRight, the tabs of every row are widened to fill it when there is more than
+// one row.
+//
 // PageControl: the same with one TabSheet per tab; the active sheet is the only one shown. A sheet
 // whose tab is hidden keeps its place in the page order but has no tab.
 
@@ -33,9 +39,47 @@ public:
     // Set: the tab's face is drawn by it (index, tab rectangle, active).
     std::function<void(QPainter &, int, const QRect &, bool)> ownerDraw;
 
+    // Tabs in rows rather than one scrolling row.
+    bool multiRow() const { return FMultiRow; }
+    void setMultiRow(bool value);
+    // Rows as long as the bar, their tabs widened to fill them (more than one row only).
+    bool justifyRows() const { return FJustify; }
+    void setJustifyRows(bool value);
+    // How many rows the tabs take (1 without multiRow).
+    int rowCount() const;
+    // The row (0 the first in tab order) a tab is in; -1 for no tab.
+    int rowOf(int index) const;
+    // How deep the rows are, across them, when they are `length` long (the bar's width for tabs on
+    // top or bottom, its height for tabs on a side).
+    int rowsDepth(int length) const;
+    // As QTabBar's, and right when the tabs run in rows too.
+    QRect tabRect(int index) const;
+    int tabAt(const QPoint &position) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     QSize tabSizeHint(int index) const override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    struct Rows {
+        QList<QRect> rects;
+        QList<int> rowOfTab;
+        int count = 1;
+        int depth = 0;
+    };
+    bool vertical() const;
+    // The tabs laid into rows `length` long; the rectangles in the bar's coordinates.
+    Rows layRows(int length) const;
+    int rowLength() const { return vertical() ? height() : width(); }
+
+    bool FMultiRow = false;
+    bool FJustify = true;
 };
 
 class TabControl : public QWidget {
@@ -68,10 +112,13 @@ public:
     // The rectangle the tabs leave for the display area, in the widget's coordinates.
     QRect displayRect() const { return contentsRect(); }
 
+    bool multiLine() const { return FTabBar->multiRow(); }
+    void setMultiLine(bool value);
+    bool raggedRight() const { return !FTabBar->justifyRows(); }
+    void setRaggedRight(bool value);
+
     bool hotTrack = false;
-    bool multiLine = false;
     bool multiSelect = false;
-    bool raggedRight = false;
     bool scrollOpposite = false;
 
     // The user picks another tab: false keeps the old one.
@@ -85,6 +132,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // A tab was taken (by the user or by code): descendants show the matching page.
     virtual void tabTaken() {}

@@ -4,6 +4,7 @@
 
 #include "runtime/objects/classbuilder.h"
 
+#include "platform/vcl/simplecombo.h"
 #include "platform/vcl/vclcolors.h"
 
 #include <QAbstractItemView>
@@ -97,7 +98,8 @@ void TMComboBox::declare(TMClassBuilder<TMComboBox> &c)
                   [](TMComboBox &w, int v) { w.Combo().setMaxVisibleItems(qMax(1, v)); })
         .property("DroppedDown", [](TMComboBox &w) { return w.Combo().view()->isVisible(); },
                   [](TMComboBox &w, bool v) {
-                      if (v)
+                      // The simple style's list is always shown: nothing drops down.
+                      if (v && w.Style() != csSimple)
                           w.Combo().showPopup();
                       else
                           w.Combo().hidePopup();
@@ -179,10 +181,7 @@ void TMComboBox::BindEvents()
         FItems->AttachStrings(FList);
         if (FCanvas.wrapper && FCanvas.canvas)
             FCanvas.wrapper->AttachCanvas(FCanvas.canvas.data());
-        if (QLineEdit *edit = combo->lineEdit()) {
-            QObject::disconnect(edit, &QLineEdit::textEdited, this, nullptr);
-            QObject::connect(edit, &QLineEdit::textEdited, this, [this] { DoChange(); });
-        }
+        hookEdit();
         QWidget *popup = combo->view()->parentWidget();
         if (popup && popup != FPopupWatched) {
             popup->installEventFilter(this);
@@ -219,15 +218,34 @@ void TMComboBox::SetText(const QString &value)
         combo.setCurrentIndex(combo.findText(value, Qt::MatchFixedString));
 }
 
+void TMComboBox::hookEdit()
+{
+    if (QLineEdit *edit = Combo().lineEdit()) {
+        QObject::disconnect(edit, &QLineEdit::textEdited, this, nullptr);
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this] { DoChange(); });
+    }
+}
+
 void TMComboBox::SetStyle(TComboBoxStyle value)
 {
     FStyle = value;
     QComboBox &combo = Combo();
     const bool editable = value == csDropDown || value == csSimple;
-    if (combo.isEditable() != editable) {
+    const bool simple = value == csSimple;
+    const bool simpleChanged = vcl::comboIsSimple(&combo) != simple;
+    if (!simple)
+        vcl::setComboSimple(&combo, false);
+    const bool editableChanged = combo.isEditable() != editable;
+    if (editableChanged)
         combo.setEditable(editable);
+    if (simple)
+        vcl::setComboSimple(&combo, true);
+    if (editableChanged) {
         // A new edit part: its typing is reported too.
         BindEvents();
+    } else if (simpleChanged) {
+        // The simple list selects what is typed before the server hears of the typing.
+        hookEdit();
     }
 }
 

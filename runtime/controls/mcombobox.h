@@ -1,5 +1,6 @@
 #pragma once
-// TMComboBox: the wrapper of a combo box. Its styles: a drop-down with an edit, a simple one, a
+// TMComboBox: the wrapper of a combo box. Its styles: a drop-down with an edit, a simple one (the
+// edit over a list that is always shown, the control's height deciding how many items show), a
 // list to pick from, and two owner-drawn lists whose items the server draws ("OnDrawItem") and,
 // for the variable one, measures ("OnMeasureItem"). "OnChange" reports what the user changes: a
 // pick from the list or typing in the edit.
@@ -54,6 +55,8 @@ protected:
 
 private:
     void setUp(QComboBox *combo);
+    // The edit's typing reaches "OnChange" (again, after anything hooked before).
+    void hookEdit();
     bool ownerDrawn() const { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
 
     TComboBoxStyle FStyle = csDropDown;

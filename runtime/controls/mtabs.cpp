@@ -50,12 +50,12 @@ void declareTabProperties(TMClassBuilder<W> &c)
         .property("Images", [](W &w) { return w.Images(); }, [](W &w, TMImageList *v) { w.SetImages(v); })
         .property("HotTrack", [](W &w) { return w.TabControlRef().hotTrack; },
                   [](W &w, bool v) { w.TabControlRef().hotTrack = v; })
-        .property("MultiLine", [](W &w) { return w.TabControlRef().multiLine; },
-                  [](W &w, bool v) { w.TabControlRef().multiLine = v; })
+        .property("MultiLine", [](W &w) { return w.TabControlRef().multiLine(); },
+                  [](W &w, bool v) { w.TabControlRef().setMultiLine(v); })
         .property("OwnerDraw", [](W &w) { return w.TabControlRef().ownerDraw(); },
                   [](W &w, bool v) { w.TabControlRef().setOwnerDraw(v); })
-        .property("RaggedRight", [](W &w) { return w.TabControlRef().raggedRight; },
-                  [](W &w, bool v) { w.TabControlRef().raggedRight = v; })
+        .property("RaggedRight", [](W &w) { return w.TabControlRef().raggedRight(); },
+                  [](W &w, bool v) { w.TabControlRef().setRaggedRight(v); })
         .property("ScrollOpposite", [](W &w) { return w.TabControlRef().scrollOpposite; },
                   [](W &w, bool v) { w.TabControlRef().scrollOpposite = v; })
         .property("Style", [](W &w) { return TTabStyle(int(w.TabControlRef().tabStyle())); },

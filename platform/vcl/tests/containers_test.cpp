@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +60,223 @@ TEST(TabControl, OwnerDrawnTabsAreDrawnByTheOwner)
     (void)tabs.grab();
     EXPECT_TRUE(drawn.contains(-1)); // the first tab, active
     EXPECT_TRUE(drawn.contains(1));
+}
+
+// Tabs in rows: five tabs of a fixed 60 pixels, so that where a row ends follows from the width.
+class MultiLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tabs.setTabWidth(60);
+        tabs.setTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                      QStringLiteral("E")});
+        // One row's depth, as the tabs ask for it.
+        rowDepth = tabs.tabBar()->sizeHint().height();
+        // A hidden control hears of its new size only when it shows.
+        tabs.show();
+    }
+
+    // The tabs of each row, in tab order.
+    QList<QList<int>> rows() const
+    {
+        QList<QList<int>> list;
+        for (int i = 0; i < tabs.tabBar()->count(); ++i) {
+            const int row = tabs.tabBar()->rowOf(i);
+            while (list.size() <= row)
+                list.append(QList<int>());
+            list[row] << i;
+        }
+        return list;
+    }
+
+    QStringList calls;
+    vcl::TabControl tabs;
+    int rowDepth = 0;
+};
+
+TEST_F(MultiLineTest, TabsThatDoNotFitTheWidthWrapOntoRowsWithTheDisplayAreaBelowThem)
+{
+    tabs.setMultiLine(true);
+    const struct {
+        int width; // the tabs have the width less 4 (the frame on each side)
+        QList<QList<int>> rows;
+    } cases[] = {
+        {400, {{0, 1, 2, 3, 4}}},           // room to spare
+        {304, {{0, 1, 2, 3, 4}}},           // the five exactly
+        {303, {{0, 1, 2, 3}, {4}}},         // one pixel short
+        {200, {{0, 1, 2}, {3, 4}}},
+        {124, {{0, 1}, {2, 3}, {4}}},
+        {60, {{0}, {1}, {2}, {3}, {4}}},    // narrower than a tab: a row each
+    };
+    for (const bool ragged : {false, true}) {
+        tabs.setRaggedRight(ragged);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << (ragged ? " ragged" : ""));
+            tabs.resize(c.width, 300);
+            const int length = c.width - 4;
+            EXPECT_EQ(rows(), c.rows);
+            EXPECT_EQ(tabs.tabBar()->rowCount(), c.rows.size());
+            EXPECT_EQ(tabs.tabBar()->geometry(), QRect(2, 0, length, int(c.rows.size()) * rowDepth));
+            EXPECT_EQ(tabs.displayRect().top(), int(c.rows.size()) * rowDepth + 2);
+            for (const QList<int> &row : c.rows) {
+                int along = 0;
+                for (int i : row) {
+                    const QRect rect = tabs.tabBar()->tabRect(i);
+                    EXPECT_EQ(rect.left(), along) << "tab " << i;
+                    EXPECT_EQ(rect.height(), rowDepth);
+                    along += rect.width();
+                }
+                // Several rows are widened to the full length unless the right edge is ragged.
+                const int natural = int(row.size()) * 60;
+                EXPECT_EQ(along, c.rows.size() > 1 && !ragged ? qMax(length, natural) : natural);
+            }
+        }
+    }
+}
+
+TEST_F(MultiLineTest, TheSelectedTabsRowSitsNextToThePageAndTheOthersTurnRound)
+{
+    tabs.setMultiLine(true);
+    // Rows {0, 1}, {2, 3}, {4} along whichever side the tabs are on.
+    const struct {
+        vcl::TabControl::Position position;
+        QSize size;
+    } sides[] = {
+        {vcl::TabControl::Position::Top, {124, 300}},
+        {vcl::TabControl::Position::Bottom, {124, 300}},
+        {vcl::TabControl::Position::Left, {300, 124}},
+        {vcl::TabControl::Position::Right, {300, 124}},
+    };
+    for (const auto &side : sides) {
+        SCOPED_TRACE(int(side.position));
+        tabs.setTabPosition(side.position);
+        tabs.resize(side.size);
+        ASSERT_EQ(tabs.tabBar()->rowCount(), 3);
+        const QRect bar = tabs.tabBar()->geometry();
+        const QRect display = tabs.displayRect();
+        // How far from the display area a tab's row lies: 0 for the row that touches it.
+        const auto distance = [&](int tab) {
+            const QRect rect = tabs.tabBar()->tabRect(tab).translated(bar.topLeft());
+            switch (side.position) {
+            case vcl::TabControl::Position::Top:
+                return (display.top() - 2 - rect.bottom() - 1) / rect.height();
+            case vcl::TabControl::Position::Bottom:
+                return (rect.top() - display.bottom() - 2 - 1) / rect.height();
+            case vcl::TabControl::Position::Left:
+                return (display.left() - 2 - rect.right() - 1) / rect.width();
+            case vcl::TabControl::Position::Right:
+                return (rect.left() - display.right() - 2 - 1) / rect.width();
+            }
+            return -1;
+        };
+        const struct {
+            int selected;
+            int tab0, tab2, tab4; // the distance of each row
+        } turns[] = {
+            {0, 0, 1, 2},
+            {3, 2, 0, 1},
+            {4, 1, 2, 0},
+            {1, 0, 1, 2},
+        };
+        for (const auto &turn : turns) {
+            SCOPED_TRACE(turn.selected);
+            tabs.setTabIndex(turn.selected);
+            EXPECT_EQ(distance(0), turn.tab0);
+            EXPECT_EQ(distance(1), turn.tab0);
+            EXPECT_EQ(distance(2), turn.tab2);
+            EXPECT_EQ(distance(4), turn.tab4);
+        }
+    }
+}
+
+TEST_F(MultiLineTest, AClickInAnyRowIsOfferedFirstAndTheKeysStillStepThroughTheTabs)
+{
+    tabs.setMultiLine(true);
+    tabs.resize(124, 300);
+    bool allow = false;
+    tabs.changing = [&] {
+        calls << QStringLiteral("changing %1").arg(tabs.tabIndex());
+        return allow;
+    };
+    tabs.changed = [&] { calls << QStringLiteral("changed %1").arg(tabs.tabIndex()); };
+    vcl::TabBar *bar = tabs.tabBar();
+    const auto click = [bar](int tab) {
+        const QPointF at(bar->tabRect(tab).center());
+        ASSERT_EQ(bar->tabAt(at.toPoint()), tab);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+    };
+    const QRect before = bar->tabRect(3);
+    click(3);
+    EXPECT_EQ(tabs.tabIndex(), 0);
+    EXPECT_EQ(bar->currentIndex(), 0);
+    EXPECT_EQ(bar->tabRect(3), before); // a refused pick turns no row
+    allow = true;
+    click(3);
+    EXPECT_EQ(tabs.tabIndex(), 3);
+    EXPECT_NE(bar->tabRect(3), before);
+    click(3); // the selected tab again: nobody is asked
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(bar, &right);
+    EXPECT_EQ(tabs.tabIndex(), 4);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("changing 0"), QStringLiteral("changing 0"), QStringLiteral("changed 3"),
+                                  QStringLiteral("changing 3"), QStringLiteral("changed 4")}));
+    // Nothing stands where a ragged row ends.
+    tabs.setRaggedRight(true);
+    EXPECT_EQ(bar->tabAt(QPoint(bar->width() - 2, bar->tabRect(4).center().y())), -1);
+
+    // Owner-drawn faces go where the rows put the tabs.
+    QMap<int, QRect> drawn;
+    tabs.drawTab = [&drawn](QPainter &, int index, const QRect &rect, bool) { drawn.insert(index, rect); };
+    tabs.setOwnerDraw(true);
+    (void)tabs.grab();
+    ASSERT_EQ(drawn.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(drawn.value(i), bar->tabRect(i)) << i;
+}
+
+TEST_F(MultiLineTest, SwitchingMultiLineRelaysTheTabsAndOffGivesTheSingleScrollingRowBack)
+{
+    QWidget form;
+    form.resize(400, 400);
+    auto *tabsOnForm = new vcl::TabControl(&form);
+    auto *plain = new vcl::TabControl(&form);
+    for (vcl::TabControl *control : {tabsOnForm, plain}) {
+        control->setTabWidth(60);
+        control->setTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                          QStringLiteral("E")});
+        control->setTabIndex(3);
+        control->resize(124, 200);
+    }
+    auto *client = new QWidget(tabsOnForm);
+    vcl::setAlign(client, vcl::Align::Client);
+    form.show();
+    const QRect single = tabsOnForm->displayRect();
+    EXPECT_EQ(tabsOnForm->tabBar()->rowCount(), 1);
+    tabsOnForm->setMultiLine(true);
+    EXPECT_EQ(tabsOnForm->tabBar()->rowCount(), 3);
+    EXPECT_EQ(tabsOnForm->displayRect().top(), 3 * rowDepth + 2);
+    EXPECT_EQ(client->geometry(), tabsOnForm->displayRect());
+    EXPECT_EQ(tabsOnForm->tabIndex(), 3);
+    // Wider: fewer rows, the same tab.
+    tabsOnForm->resize(304, 200);
+    EXPECT_EQ(tabsOnForm->tabBar()->rowCount(), 1);
+    EXPECT_EQ(client->geometry(), tabsOnForm->displayRect());
+    tabsOnForm->resize(124, 200);
+    tabsOnForm->setMultiLine(false);
+    // Back to one row that scrolls, as a control that never had rows shows it.
+    EXPECT_EQ(tabsOnForm->displayRect(), single);
+    EXPECT_EQ(tabsOnForm->displayRect(), plain->displayRect());
+    EXPECT_EQ(tabsOnForm->tabBar()->geometry(), plain->tabBar()->geometry());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tabsOnForm->tabBar()->tabRect(i), plain->tabBar()->tabRect(i)) << i;
+    EXPECT_EQ(tabsOnForm->tabBar()->usesScrollButtons(), plain->tabBar()->usesScrollButtons());
+    EXPECT_EQ(tabsOnForm->tabIndex(), 3);
+    EXPECT_EQ(client->geometry(), single);
 }
 
 class PageControlTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "platform/vcl/comboedits.h"
 #include "platform/vcl/displayformat.h"
 #include "platform/vcl/newlabel.h"
+#include "platform/vcl/simplecombo.h"
 #include "platform/vcl/speedbutton.h"
 #include "platform/vcl/splitter.h"
 #include "platform/vcl/vcllayout.h"
@@ -12,8 +13,13 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QWidget>
@@ -365,6 +371,180 @@ TEST(CalcEdit, TypingTakesDigitsOneSeparatorAndNoMoreDecimalsThanAllowed)
     edit.clearValue();
     type(edit, QStringLiteral("5,5.5"));
     EXPECT_EQ(edit.text(), QStringLiteral("5") + decimal + QStringLiteral("55"));
+}
+
+// A simple combo: an editable combo box with eight items, on a form.
+class SimpleComboTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.resize(300, 400);
+        combo = new QComboBox(&form);
+        combo->setEditable(true);
+        combo->addItems({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+                         QStringLiteral("Delta"), QStringLiteral("Echo"), QStringLiteral("Foxtrot"), QStringLiteral("Golf")});
+        // What is typed stays as typed: no inline completion in the way.
+        combo->setCompleter(nullptr);
+        combo->setGeometry(10, 10, 150, 120);
+        vcl::setComboSimple(combo, true);
+        form.show();
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int i) { calls << QStringLiteral("index %1").arg(i); });
+        QObject::connect(combo, &QComboBox::activated, combo, [this](int i) { calls << QStringLiteral("activated %1").arg(i); });
+        QObject::connect(combo, &QComboBox::textActivated, combo,
+                         [this](const QString &text) { calls << QStringLiteral("text ") + text; });
+    }
+
+    void press(int row)
+    {
+        QListView *list = vcl::simpleComboList(combo);
+        const QPointF at(list->visualRect(list->model()->index(row, 0)).center());
+        QMouseEvent down(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &up);
+    }
+
+    // The rows the list shows whole.
+    int rowsShown() const
+    {
+        QListView *list = vcl::simpleComboList(combo);
+        int shown = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            shown += list->viewport()->rect().contains(list->visualRect(list->model()->index(i, 0))) ? 1 : 0;
+        return shown;
+    }
+
+    QWidget form;
+    QComboBox *combo = nullptr;
+    QStringList calls;
+};
+
+TEST_F(SimpleComboTest, TheListLiesUnderTheEditAndTheHeightDecidesHowManyItemsShow)
+{
+    QListView *list = vcl::simpleComboList(combo);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    const int edit = vcl::simpleComboEditHeight(combo);
+    EXPECT_EQ(list->geometry(), QRect(0, edit, 150, 120 - edit));
+    EXPECT_LE(combo->lineEdit()->geometry().bottom(), edit);
+    EXPECT_GT(combo->lineEdit()->height(), combo->fontMetrics().height());
+    const int row = list->sizeHintForRow(0);
+    const int frames = 2 * list->frameWidth();
+    const struct {
+        int rows;     // the rows asked for
+        int expected; // the rows shown whole
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {8, 8}, {12, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        combo->resize(150, edit + frames + c.rows * row);
+        EXPECT_EQ(list->geometry().bottom(), combo->height() - 1);
+        EXPECT_EQ(rowsShown(), c.expected);
+    }
+    // No list drops down, by key or by code's request of the keys.
+    combo->setFocus();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F4), QKeyCombination(Qt::AltModifier, Qt::Key_Down)}) {
+        QKeyEvent down(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(combo, &down);
+        EXPECT_FALSE(combo->view()->isVisible());
+    }
+}
+
+TEST_F(SimpleComboTest, APickFromTheListFillsTheEditAndIsReportedAsTheDropDownReportsIt)
+{
+    press(2);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Bravo"));
+    EXPECT_EQ(vcl::simpleComboList(combo)->currentIndex().row(), 2);
+    // The drop-down's pick says the same in the same order.
+    QComboBox dropDown;
+    dropDown.addItems({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    QStringList dropped;
+    QObject::connect(&dropDown, &QComboBox::currentIndexChanged, &dropDown, [&](int i) { dropped << QStringLiteral("index %1").arg(i); });
+    QObject::connect(&dropDown, &QComboBox::activated, &dropDown, [&](int i) { dropped << QStringLiteral("activated %1").arg(i); });
+    QObject::connect(&dropDown, &QComboBox::textActivated, &dropDown, [&](const QString &text) { dropped << QStringLiteral("text ") + text; });
+    dropDown.showPopup();
+    QAbstractItemView *view = dropDown.view();
+    const QModelIndex z = view->model()->index(2, 0);
+    view->setCurrentIndex(z);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_EQ(dropped, (QStringList{QStringLiteral("index 2"), QStringLiteral("activated 2"), QStringLiteral("text z")}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("index 2"), QStringLiteral("activated 2"), QStringLiteral("text Bravo")}));
+
+    // The current item picked again after typing puts its text back and is reported again.
+    calls.clear();
+    combo->lineEdit()->setText(QStringLiteral("something"));
+    press(2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Bravo"));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("activated 2"), QStringLiteral("text Bravo")}));
+    // Code choosing an item is shown in the list and reported as a change only.
+    calls.clear();
+    combo->setCurrentIndex(6);
+    EXPECT_EQ(vcl::simpleComboList(combo)->currentIndex().row(), 6);
+    EXPECT_TRUE(vcl::simpleComboList(combo)->selectionModel()->isRowSelected(6, QModelIndex()));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("index 6")});
+}
+
+TEST_F(SimpleComboTest, TypingSelectsTheFirstItemTheTextBeginsAndLeavesTheTextAsTyped)
+{
+    QLineEdit *edit = combo->lineEdit();
+    const struct {
+        const char *typed;
+        int index;
+    } cases[] = {
+        {"b", 1},   // Beta before Bravo
+        {"br", 2},
+        {"BRA", 2}, // case aside
+        {"brx", -1},
+        {"g", 7},
+        {"golf", 7},
+        {"", -1},   // emptied after a match
+        {"golfs", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->clear();
+        type(*edit, QString::fromLatin1(c.typed));
+        if (!*c.typed) { // typed, then rubbed out
+            type(*edit, QStringLiteral("a"));
+            QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(edit, &back);
+        }
+        EXPECT_EQ(combo->currentIndex(), c.index);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->cursorPosition(), int(qstrlen(c.typed)));
+        const QModelIndexList selected = vcl::simpleComboList(combo)->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.isEmpty() ? -1 : selected.first().row(), c.index);
+    }
+    // Typing is no pick.
+    EXPECT_FALSE(calls.join(QLatin1Char(' ')).contains(QStringLiteral("activated")));
+}
+
+TEST_F(SimpleComboTest, TheStyleComesAndGoesAndTheComboIsAsItWas)
+{
+    QComboBox plain(&form);
+    plain.setEditable(true);
+    plain.setGeometry(combo->geometry());
+    plain.show();
+    combo->setCurrentIndex(3);
+    vcl::setComboSimple(combo, false);
+    EXPECT_FALSE(vcl::comboIsSimple(combo));
+    EXPECT_EQ(vcl::simpleComboList(combo), nullptr);
+    EXPECT_EQ(combo->style(), QApplication::style());
+    EXPECT_EQ(combo->findChildren<QListView *>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
+    EXPECT_EQ(combo->lineEdit()->geometry(), plain.lineEdit()->geometry());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Charlie"));
+    vcl::setComboSimple(combo, true);
+    vcl::setComboSimple(combo, true); // once is enough
+    EXPECT_EQ(combo->findChildren<QListView *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(vcl::simpleComboList(combo)->currentIndex().row(), 3);
+    EXPECT_LE(combo->lineEdit()->geometry().bottom(), vcl::simpleComboEditHeight(combo));
+    // The combo goes with its list.
+    QPointer<QListView> list = vcl::simpleComboList(combo);
+    delete combo;
+    EXPECT_TRUE(list.isNull());
 }
 
 TEST(CalculatorPanel, KeysComputeAndEqualsHandsTheResultOver)

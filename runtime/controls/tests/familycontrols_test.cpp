@@ -12,6 +12,7 @@
 
 #include "runtime/objects/handles.h"
 
+#include "platform/vcl/simplecombo.h"
 #include "platform/vcl/vcllayout.h"
 
 #include "platform/vcl/displayformat.h"
@@ -27,6 +28,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,76 @@ TEST_F(FamilyTest, ComboChangeReportsWhatTheUserPicksOrTypesNotWhatCodeDoes)
     set(*combo, "CharCase", "ecUpperCase");
     typeInto(*combo->Combo().lineEdit(), QStringLiteral("c"));
     EXPECT_EQ(combo->Text(), QStringLiteral("ABC"));
+}
+
+TEST_F(FamilyTest, SimpleComboShowsItsListUnderTheEditAndReportsAsTheOtherStyles)
+{
+    TMComboBox *combo = make<TMComboBox>(form.get());
+    combo->SetOref(QStringLiteral("45"));
+    for (const char *item : {"red", "green", "blue", "grey"})
+        call(*combo->Items(), "Add", TCacheList::Build({item}));
+    set(*combo, "Height", "120");
+    set(*combo, "Style", "csSimple");
+    form->show();
+    QComboBox &box = combo->Combo();
+    QListView *list = vcl::simpleComboList(&box);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->geometry().bottom(), 119);
+    // The index the server reads during "OnChange" is the one the user's action left.
+    QList<QByteArray> indexAtChange;
+    answer(*combo, [&](const QString &name, TCacheList &) {
+        if (name == QLatin1String("OnChange"))
+            indexAtChange << get(*combo, "ItemIndex");
+    });
+
+    // A pick from the list.
+    const QPointF at(list->visualRect(list->model()->index(2, 0)).center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    EXPECT_EQ(get(*combo, "ItemIndex"), "2");
+    EXPECT_EQ(get(*combo, "Text"), "blue");
+    EXPECT_EQ(fired, QStringList{QStringLiteral("OnChange")});
+    EXPECT_EQ(sent.first(), TCacheList::Build({"45"}));
+    // Typing selects what it begins, one change a key.
+    box.lineEdit()->clear();
+    typeInto(*box.lineEdit(), QStringLiteral("gr"));
+    EXPECT_EQ(get(*combo, "ItemIndex"), "1");
+    EXPECT_TRUE(combo->Text().startsWith(QStringLiteral("gr")));
+    typeInto(*box.lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(get(*combo, "ItemIndex"), "-1");
+    EXPECT_EQ(fired.count(QStringLiteral("OnChange")), 4);
+    EXPECT_EQ(indexAtChange, (QList<QByteArray>{"2", "1", "1", "-1"}));
+    // Code: no event; nothing drops down.
+    fired.clear();
+    set(*combo, "ItemIndex", "3");
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    EXPECT_EQ(get(*combo, "Text"), "grey");
+    set(*combo, "DroppedDown", "True");
+    EXPECT_EQ(get(*combo, "DroppedDown"), "False");
+    EXPECT_TRUE(fired.isEmpty());
+    call(*combo, "SelectAll");
+    EXPECT_EQ(get(*combo, "SelLength"), "4");
+
+    // Another style and back: the items, the item and the text stay; the list comes and goes.
+    for (const char *style : {"csDropDown", "csDropDownList", "csSimple"}) {
+        SCOPED_TRACE(style);
+        set(*combo, "Style", style);
+        EXPECT_EQ(get(*combo, "Style"), style);
+        EXPECT_EQ(vcl::comboIsSimple(&box), qstrcmp(style, "csSimple") == 0);
+        EXPECT_EQ(box.count(), 4);
+        EXPECT_EQ(get(*combo, "ItemIndex"), "3");
+        EXPECT_EQ(get(*combo, "Text"), "grey");
+    }
+    // Typing still reaches the server through the edit the styles made anew.
+    fired.clear();
+    typeInto(*box.lineEdit(), QStringLiteral("s"));
+    EXPECT_EQ(fired, QStringList{QStringLiteral("OnChange")});
+    call(*combo, "Clear");
+    ASSERT_NE(vcl::simpleComboList(&box), nullptr);
+    EXPECT_EQ(vcl::simpleComboList(&box)->model()->rowCount(), 0);
+    EXPECT_EQ(get(*combo, "Text"), "");
 }
 
 TEST_F(FamilyTest, ComboItemsAreCopiedIntoTheComboAndItsListWrapperStays)
@@ -377,6 +450,68 @@ TEST_F(FamilyTest, PageControlChangingVetoKeepsTheOldPage)
     EXPECT_EQ(get(*sheets[1], "TabIndex"), "-1");
     set(*sheets[1], "TabIndex", "5"); // read-only
     EXPECT_EQ(get(*sheets[2], "TabIndex"), "1");
+}
+
+TEST_F(FamilyTest, TabControlMultiLineWrapsTheTabsAndKeepsTheSelectedOne)
+{
+    TMTabControl *tabs = make<TMTabControl>(form.get());
+    for (const char *tab : {"January", "February", "March", "April", "May", "June"})
+        call(*tabs->Tabs(), "Add", TCacheList::Build({tab}));
+    set(*tabs, "Width", "160");
+    set(*tabs, "TabIndex", "4");
+    form->show();
+    vcl::TabBar *bar = tabs->TabControlRef().tabBar();
+    const int oneRow = TCacheList(get(*tabs, "DisplayRect")).GetPieceInt(2);
+    EXPECT_EQ(bar->rowCount(), 1);
+    set(*tabs, "MultiLine", "True");
+    EXPECT_EQ(get(*tabs, "MultiLine"), "True");
+    ASSERT_GT(bar->rowCount(), 1);
+    // The display area gives way to the rows; the tab stays.
+    EXPECT_GT(TCacheList(get(*tabs, "DisplayRect")).GetPieceInt(2), oneRow);
+    EXPECT_EQ(get(*tabs, "TabIndex"), "4");
+    // A tab of another row: asked first, then told.
+    QByteArray allow = "True";
+    answer(*tabs, [&allow](const QString &name, TCacheList &list) {
+        if (name == QLatin1String("OnChanging"))
+            list.SetPieceText(2, allow);
+    });
+    ASSERT_NE(bar->rowOf(0), bar->rowOf(4));
+    const QPointF at(bar->tabRect(0).center());
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(get(*tabs, "TabIndex"), "0");
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("OnChanging"), QStringLiteral("OnChange")}));
+    // Off again: one row as before.
+    set(*tabs, "MultiLine", "False");
+    EXPECT_EQ(bar->rowCount(), 1);
+    EXPECT_EQ(TCacheList(get(*tabs, "DisplayRect")).GetPieceInt(2), oneRow);
+    EXPECT_EQ(get(*tabs, "TabIndex"), "0");
+}
+
+TEST_F(FamilyTest, PageControlMultiLineKeepsTheActivePageFillingTheDisplayArea)
+{
+    TMPageControl *pages = make<TMPageControl>(form.get());
+    QList<TMTabSheet *> sheets;
+    for (int i = 0; i < 6; ++i) {
+        TMTabSheet *sheet = make<TMTabSheet>(pages->Control());
+        sheet->SetOref(QString::number(80 + i));
+        set(*sheet, "Caption", QByteArray("Sheet number ") + QByteArray::number(i));
+        sheets << sheet;
+    }
+    set(*pages, "Width", "200");
+    set(*pages, "ActivePage", QByteArray::number(sheets[5]->Handle()));
+    form->show();
+    set(*pages, "MultiLine", "True");
+    vcl::TabBar *bar = pages->Pages().tabBar();
+    EXPECT_GT(bar->rowCount(), 1);
+    EXPECT_EQ(get(*pages, "ActivePage"), "85");
+    EXPECT_EQ(sheets[5]->Control()->geometry(), pages->Pages().displayRect());
+    EXPECT_EQ(pages->Pages().displayRect().top(), bar->geometry().bottom() + 3);
+    // The active page's tab is in the row next to the page.
+    EXPECT_EQ(bar->tabRect(5).bottom(), bar->height() - 1);
+    set(*pages, "RaggedRight", "True");
+    EXPECT_EQ(get(*pages, "RaggedRight"), "True");
+    EXPECT_EQ(sheets[5]->Control()->geometry(), pages->Pages().displayRect());
 }
 
 TEST_F(FamilyTest, TabControlDrawsGetsImagesAndKeepsItsCanvasReference)
