@@ -67,7 +67,8 @@ void registerStreamClasses(NativeRegistry &registry)
                               [](Process &, ScriptObject &o) { return Value(qint64(stream(o).data.size())); },
                               [](Process &, ScriptObject &, const Value &) {
                                   throw MError("<PROPERTY DOES NOT EXIST>", "Size");
-                              }});
+                              },
+                              {}});
     base.property(PropertyDef{"AtEnd", false,
                               [](Process &, ScriptObject &o) {
                                   StreamObject &s = stream(o);
@@ -75,10 +76,12 @@ void registerStreamClasses(NativeRegistry &registry)
                               },
                               [](Process &, ScriptObject &, const Value &) {
                                   throw MError("<PROPERTY DOES NOT EXIST>", "AtEnd");
-                              }});
+                              },
+                              {}});
     base.property(PropertyDef{"LineTerminator", false,
                               [](Process &, ScriptObject &o) { return Value(stream(o).lineTerminator); },
-                              [](Process &, ScriptObject &o, const Value &v) { stream(o).lineTerminator = v.toBytes(); }});
+                              [](Process &, ScriptObject &o, const Value &v) { stream(o).lineTerminator = v.toBytes(); },
+                              {}});
     base.method("Read", [](MethodCall &call) {
         StreamObject &s = stream(call);
         startReading(s);
