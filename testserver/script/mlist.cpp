@@ -6,47 +6,76 @@ namespace ts {
 
 namespace {
 
-// Little-endian bytes of an integer with the high-order 00 (v >= 0) or FF (v < 0) bytes left off.
-QByteArray integerBytes(qint64 v)
+// Little-endian bytes of an integer with the high-order 00 (v >= 0) or FF (v < 0) bytes left off,
+// written to out (room for 8); answers how many.
+int integerBytes(qint64 v, char *out)
 {
-    QByteArray out;
+    int n = 0;
     if (v >= 0) {
         quint64 u = quint64(v);
         while (u != 0) {
-            out += char(u & 0xFF);
+            out[n++] = char(u & 0xFF);
             u >>= 8;
         }
     } else {
         quint64 w = quint64(-(v + 1)); // -v - 1 without overflow for the minimum
         while (w != 0) {
-            out += char(0xFF - (w & 0xFF));
+            out[n++] = char(0xFF - (w & 0xFF));
             w >>= 8;
         }
     }
-    return out;
+    return n;
 }
 
-QByteArray withHeader(char type, const QByteArray &data)
+// An element's header for size bytes of data after the type byte, then the type byte.
+void appendHeader(QByteArray &out, char type, qsizetype size)
 {
-    const qsizetype n = data.size() + 1; // type byte and data
-    QByteArray out;
+    const qsizetype n = size + 1; // type byte and data
     if (n + 1 <= 255) {
-        out.reserve(n + 1);
         out += char(n + 1);
     } else if (n <= 0xFFFF) {
-        out.reserve(n + 3);
         out += '\0';
         out += char(n & 0xFF);
         out += char((n >> 8) & 0xFF);
     } else {
-        out.reserve(n + 7);
-        out += QByteArray(3, '\0');
+        out.append(3, '\0');
         for (int i = 0; i < 4; ++i)
             out += char((quint64(n) >> (8 * i)) & 0xFF);
     }
     out += type;
-    out += data;
-    return out;
+}
+
+// One element written at the end of out, without a copy of its own on the way.
+void appendElement(QByteArray &out, const Value &value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Absent:
+        out += '\1';
+        return;
+    case Value::Kind::Number: {
+        const MNumber n = value.toNumber();
+        char bytes[9];
+        if (n.fitsInt64()) {
+            const qint64 v = n.toInt64();
+            const int size = integerBytes(v, bytes);
+            appendHeader(out, v >= 0 ? '\4' : '\5', size);
+            out.append(bytes, size);
+            return;
+        }
+        const int e = n.exponent();
+        bytes[0] = char(e < 0 ? 256 + e : e);
+        const int size = 1 + integerBytes(n.mantissa(), bytes + 1);
+        appendHeader(out, n.isNegative() ? '\7' : '\6', size);
+        out.append(bytes, size);
+        return;
+    }
+    case Value::Kind::String:
+    case Value::Kind::Object:
+        break;
+    }
+    const QByteArray bytes = value.toBytes();
+    appendHeader(out, '\1', bytes.size());
+    out += bytes;
 }
 
 [[noreturn]] void badList() { throw MError(merr::List); }
@@ -68,31 +97,18 @@ quint64 readBits(const char *p, qsizetype n, bool negative)
 
 QByteArray listEncodeElement(const Value &value)
 {
-    switch (value.kind()) {
-    case Value::Kind::Absent:
-        return QByteArray(1, '\1');
-    case Value::Kind::Number: {
-        const MNumber n = value.toNumber();
-        if (n.fitsInt64()) {
-            const qint64 v = n.toInt64();
-            return withHeader(v >= 0 ? '\4' : '\5', integerBytes(v));
-        }
-        const int e = n.exponent();
-        const char scale = char(e < 0 ? 256 + e : e);
-        return withHeader(n.isNegative() ? '\7' : '\6', scale + integerBytes(n.mantissa()));
-    }
-    case Value::Kind::String:
-    case Value::Kind::Object:
-        break;
-    }
-    return withHeader('\1', value.toBytes());
+    QByteArray out;
+    appendElement(out, value);
+    return out;
 }
 
 QByteArray listBuild(const std::vector<Value> &values)
 {
     QByteArray out;
+    // Short elements as a rule: one allocation for most lists.
+    out.reserve(qsizetype(values.size()) * 16);
     for (const Value &v : values) {
-        out += listEncodeElement(v);
+        appendElement(out, v);
         checkStringLength(out.size());
     }
     return out;
