@@ -30,8 +30,9 @@ struct Registry {
 
 Registry &registry()
 {
-    static Registry instance;
-    return instance;
+    // Never destroyed: a wrapper or a tagged object may outlive the program's static objects.
+    static auto *instance = new Registry;
+    return *instance;
 }
 
 void sweepDeadTags(Registry &r)
