@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 
+#include <charconv>
+
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -146,7 +148,14 @@ bool TMConnect::SendBuffer(const QByteArray &message)
 void TMConnect::answerCallback(const QByteArray &id, const QByteArray &answer)
 {
     BusyGuard busy(*this);
-    SendBuffer(QByteArrayLiteral("<CALLBACK>") + id + ':' + QByteArray::number(answer.size()) + '\0' + answer);
+    // Built in one allocation: every callback the server awaits is answered through here.
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, answer.size());
+    static constexpr QByteArrayView tag("<CALLBACK>");
+    QByteArray message;
+    message.reserve(tag.size() + id.size() + 1 + (counted.ptr - digits) + 1 + answer.size());
+    message.append(tag).append(id).append(':').append(digits, counted.ptr - digits).append('\0').append(answer);
+    SendBuffer(message);
 }
 
 // ---- The request loop ----------------------------------------------------------------------

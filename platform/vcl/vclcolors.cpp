@@ -136,10 +136,23 @@ void setControlColor(QWidget *widget, TColor color)
     }
 }
 
+namespace {
+
+// A widget's own colour, invalid when it has none. Most widgets carry no property of their own at
+// all, which their list of them tells without looking the name up among the class's properties.
+QVariant ownColor(const QWidget *widget)
+{
+    if (!widget->dynamicPropertyNames().contains(QByteArrayView(ColorProperty)))
+        return QVariant();
+    return widget->property(ColorProperty);
+}
+
+} // namespace
+
 TColor controlColor(const QWidget *widget, TColor defaultColor)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QVariant own = w->property(ColorProperty);
+        const QVariant own = ownColor(w);
         if (own.isValid())
             return own.toInt();
     }
@@ -148,7 +161,7 @@ TColor controlColor(const QWidget *widget, TColor defaultColor)
 
 bool parentColor(const QWidget *widget)
 {
-    return widget && !widget->property(ColorProperty).isValid();
+    return widget && !ownColor(widget).isValid();
 }
 
 void setParentColor(QWidget *widget, bool value)

@@ -1,6 +1,7 @@
 #include "platform/vcl/vcllayout.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,9 +10,33 @@ namespace {
 
 // What one widget carries: its own alignment and anchors, the place its anchors keep (with the
 // parent size it was taken at), and, as a parent, whether its children are being placed.
+class LayoutState;
+
+// Each widget's state, found without a look through the widget's children: a form's children are
+// hundreds of controls and their wrappers. An entry lives exactly as long as its state, which is a
+// child of the widget and dies with it.
+QHash<const QWidget *, LayoutState *> &states()
+{
+    // Never destroyed: a widget may outlive the program's static objects.
+    static auto *table = new QHash<const QWidget *, LayoutState *>;
+    return *table;
+}
+
 class LayoutState : public QObject {
 public:
-    explicit LayoutState(QWidget *widget) : QObject(widget), FWidget(widget) { widget->installEventFilter(this); }
+    explicit LayoutState(QWidget *widget) : QObject(widget), FWidget(widget)
+    {
+        widget->installEventFilter(this);
+        states().insert(widget, this);
+    }
+    ~LayoutState() override
+    {
+        const auto it = states().constFind(FWidget);
+        if (it != states().cend() && it.value() == this)
+            states().erase(it);
+    }
+    LayoutState(const LayoutState &) = delete;
+    LayoutState &operator=(const LayoutState &) = delete;
 
     Align align = Align::None;
     Anchors anchors = DefaultAnchors;
@@ -39,13 +64,7 @@ private:
 
 LayoutState *stateOf(const QWidget *widget)
 {
-    if (!widget)
-        return nullptr;
-    for (QObject *child : widget->children()) {
-        if (auto *state = dynamic_cast<LayoutState *>(child))
-            return state;
-    }
-    return nullptr;
+    return widget ? states().value(widget, nullptr) : nullptr;
 }
 
 LayoutState &ensureState(QWidget *widget)

@@ -11,6 +11,41 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// The lower-case form of a name, for the look-ups keyed by it. Names are ASCII nearly always and
+// short: those are lowered into a buffer of the key's own, which the key only points at, so a
+// look-up allocates nothing; any other name is lowered in full.
+class LowerCaseKey {
+public:
+    explicit LowerCaseKey(QStringView name)
+    {
+        if (name.size() > qsizetype(sizeof FBuffer / sizeof FBuffer[0])) {
+            FKey = name.toString().toLower();
+            return;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            if (c >= 0x80) {
+                FKey = name.toString().toLower();
+                return;
+            }
+            FBuffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        FKey = QString::fromRawData(reinterpret_cast<const QChar *>(FBuffer), name.size());
+    }
+    LowerCaseKey(const LowerCaseKey &) = delete;
+    LowerCaseKey &operator=(const LowerCaseKey &) = delete;
+
+    const QString &key() const { return FKey; }
+
+private:
+    char16_t FBuffer[64];
+    QString FKey;
+};
+
+} // namespace
+
 QString propertyKindName(TMPropertyKind kind)
 {
     switch (kind) {
@@ -226,7 +261,8 @@ void TMClassInfo::addMethod(TMMethodInfo method)
 
 const TMPropertyInfo *TMClassInfo::FindProperty(QStringView name) const
 {
-    const QString key = name.toString().toLower();
+    LowerCaseKey lower(name);
+    const QString &key = lower.key();
     for (const TMClassInfo *c = this; c; c = c->FParent) {
         const auto it = c->FPropertyIndex.constFind(key);
         if (it != c->FPropertyIndex.constEnd())
@@ -337,7 +373,8 @@ void RegisterClass(const TMClassInfo &info)
 
 const TMClassInfo *GetClass(QStringView name)
 {
-    return classRegistry().value(name.toString().toLower(), nullptr);
+    LowerCaseKey lower(name);
+    return classRegistry().value(lower.key(), nullptr);
 }
 
 const TMClassInfo &FindClass(QStringView name)

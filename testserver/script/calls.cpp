@@ -50,13 +50,19 @@ std::shared_ptr<const ClassDef> Process::findClass(const QByteArray &name)
         return it.value();
     if (auto native = FRegistry.findClass(name)) {
         FClassCache.insert(name, native);
+        FNativeClasses.insert(native.get());
         return native;
     }
-    // Resolvers keep their classes alive and decide themselves when a definition changed.
+    // Resolvers keep their classes alive and decide themselves when a definition changed. What
+    // they answer may change, so no member found through it is kept (set after they ran, as they
+    // may look members up themselves).
     for (const auto &resolver : FRegistry.resolvers()) {
-        if (auto cls = resolver->resolve(*this, name))
+        if (auto cls = resolver->resolve(*this, name)) {
+            FOnlyNatives = false;
             return cls;
+        }
     }
+    FOnlyNatives = false;
     return nullptr;
 }
 
@@ -90,14 +96,42 @@ auto searchChain(Process &p, const ClassDef &cls, Find &&find, int depth) -> dec
 
 } // namespace
 
+template <class T, class Own>
+const T *Process::findMember(QHash<MemberKey, const T *> &found, const ClassDef &cls, const QByteArray &name,
+                             const char *suffix, Own &&own)
+{
+    const bool native = FNativeClasses.contains(&cls);
+    if (native) {
+        const auto it = found.constFind(MemberKey{&cls, name, suffix});
+        if (it != found.constEnd())
+            return it.value();
+    }
+    FOnlyNatives = true;
+    const T *member = searchChain(*this, cls, own, 0);
+    if (native && FOnlyNatives) {
+        // Names come from the code that runs; a job that makes up names without end starts over.
+        if (found.size() >= 4096)
+            found.clear();
+        found.insert(MemberKey{&cls, name, suffix}, member);
+    }
+    return member;
+}
+
 const MethodDef *Process::findMethod(const ClassDef &cls, const QByteArray &name)
 {
-    return searchChain(*this, cls, [&](const ClassDef &c) { return c.ownMethod(name); }, 0);
+    return findMember(FNativeMethods, cls, name, nullptr, [&](const ClassDef &c) { return c.ownMethod(name); });
+}
+
+const MethodDef *Process::findAccessor(const ClassDef &cls, const QByteArray &name, const char *suffix)
+{
+    return findMember(FNativeMethods, cls, name, suffix, [&, method = name + suffix](const ClassDef &c) {
+        return c.ownMethod(method);
+    });
 }
 
 const PropertyDef *Process::findProperty(const ClassDef &cls, const QByteArray &name)
 {
-    return searchChain(*this, cls, [&](const ClassDef &c) { return c.ownProperty(name); }, 0);
+    return findMember(FNativeProperties, cls, name, nullptr, [&](const ClassDef &c) { return c.ownProperty(name); });
 }
 
 bool Process::openProperties(const ClassDef &cls)
@@ -194,7 +228,7 @@ Value Process::getProperty(const Value &object, const QByteArray &name)
     const PropertyDef *pd = findProperty(*cls, name);
     if (pd && pd->get)
         return pd->get(*this, *so);
-    if (findMethod(*cls, name + "Get")) {
+    if (findAccessor(*cls, name, "Get")) {
         CallArgs none;
         return callMethod(object, {}, name + "Get", none, true);
     }
@@ -224,7 +258,7 @@ void Process::setProperty(const Value &object, const QByteArray &name, const Val
         pd->set(*this, *so, value);
         return;
     }
-    if (findMethod(*cls, name + "Set")) {
+    if (findAccessor(*cls, name, "Set")) {
         CallArgs a = CallArgs::fromValues({value});
         callMethod(object, {}, name + "Set", a, false);
         return;

@@ -7,56 +7,78 @@ namespace ts {
 
 namespace {
 
-// Little-endian bytes of an integer with the high-order 00 (v >= 0) or FF (v < 0) bytes left off.
-QByteArray integerBytes(qint64 v)
+// Little-endian bytes of an integer with the high-order 00 (v >= 0) or FF (v < 0) bytes left off,
+// written to out (room for 8); answers how many.
+int integerBytes(qint64 v, char *out)
 {
-    QByteArray out;
+    int n = 0;
     if (v >= 0) {
         quint64 u = quint64(v);
         while (u != 0) {
-            out += char(u & 0xFF);
+            out[n++] = char(u & 0xFF);
             u >>= 8;
         }
     } else {
         quint64 w = quint64(-(v + 1)); // -v - 1 without overflow for the minimum
         while (w != 0) {
-            out += char(0xFF - (w & 0xFF));
+            out[n++] = char(0xFF - (w & 0xFF));
             w >>= 8;
         }
     }
-    return out;
+    return n;
 }
 
-// The header of an element of n bytes (the type byte and the data): one byte up to 254, then
-// 0 and two length bytes, then 0, 0, 0 and four.
-void appendHeader(QByteArray &out, qsizetype n)
+// An element's header for size bytes of data after the type byte, then the type byte: one byte up
+// to 254 in all, then 0 and two length bytes, then 0, 0, 0 and four.
+void appendHeader(QByteArray &out, char type, qsizetype size)
 {
+    const qsizetype n = size + 1; // type byte and data
     if (n + 1 <= 255) {
-        out += char(n + 1);
+        const char header[2] = {char(n + 1), type};
+        out.append(header, 2);
     } else if (n <= 0xFFFF) {
-        const char header[3] = {'\0', char(n & 0xFF), char((n >> 8) & 0xFF)};
-        out.append(header, 3);
+        const char header[4] = {'\0', char(n & 0xFF), char((n >> 8) & 0xFF), type};
+        out.append(header, 4);
     } else {
-        char header[7] = {};
+        char header[8] = {};
         for (int i = 0; i < 4; ++i)
             header[3 + i] = char((quint64(n) >> (8 * i)) & 0xFF);
-        out.append(header, 7);
+        header[7] = type;
+        out.append(header, 8);
     }
 }
 
-void appendElement(QByteArray &out, char type, const QByteArray &data)
+// One element written at the end of out, without a copy of its own on the way.
+void appendElement(QByteArray &out, const Value &value)
 {
-    appendHeader(out, data.size() + 1);
-    out += type;
-    out += data;
-}
-
-QByteArray withHeader(char type, const QByteArray &data)
-{
-    QByteArray out;
-    out.reserve(data.size() + 8);
-    appendElement(out, type, data);
-    return out;
+    switch (value.kind()) {
+    case Value::Kind::Absent:
+        out += '\1';
+        return;
+    case Value::Kind::Number: {
+        const MNumber n = value.toNumber();
+        char bytes[9];
+        if (n.fitsInt64()) {
+            const qint64 v = n.toInt64();
+            const int size = integerBytes(v, bytes);
+            appendHeader(out, v >= 0 ? '\4' : '\5', size);
+            out.append(bytes, size);
+            return;
+        }
+        const int e = n.exponent();
+        bytes[0] = char(e < 0 ? 256 + e : e);
+        const int size = 1 + integerBytes(n.mantissa(), bytes + 1);
+        appendHeader(out, n.isNegative() ? '\7' : '\6', size);
+        out.append(bytes, size);
+        return;
+    }
+    case Value::Kind::String:
+    case Value::Kind::Object:
+        break;
+    }
+    const QByteArray bytes = value.toBytes();
+    appendHeader(out, '\1', bytes.size());
+    out += bytes;
 }
 
 [[noreturn]] void badList() { throw MError(merr::List); }
@@ -78,30 +100,15 @@ quint64 readBits(const char *p, qsizetype n, bool negative)
 
 QByteArray listEncodeElement(const Value &value)
 {
-    switch (value.kind()) {
-    case Value::Kind::Absent:
-        return QByteArray(1, '\1');
-    case Value::Kind::Number: {
-        const MNumber n = value.toNumber();
-        if (n.fitsInt64()) {
-            const qint64 v = n.toInt64();
-            return withHeader(v >= 0 ? '\4' : '\5', integerBytes(v));
-        }
-        const int e = n.exponent();
-        const char scale = char(e < 0 ? 256 + e : e);
-        return withHeader(n.isNegative() ? '\7' : '\6', scale + integerBytes(n.mantissa()));
-    }
-    case Value::Kind::String:
-    case Value::Kind::Object:
-        break;
-    }
-    return withHeader('\1', value.toBytes());
+    QByteArray out;
+    appendElement(out, value);
+    return out;
 }
 
 QByteArray listBuild(const std::vector<Value> &values)
 {
     // Made once at its full size: a list may carry many kilobytes (BLOB blocks read several at
-    // a time). Strings are written straight in; other values through their own encoding.
+    // a time).
     qsizetype size = 0;
     for (const Value &v : values)
         size += v.kind() == Value::Kind::String ? v.toBytes().size() + 8 : 16;
@@ -109,10 +116,7 @@ QByteArray listBuild(const std::vector<Value> &values)
     // A list past the longest string fails below, element by element, without asking for it all.
     out.reserve(std::min<qsizetype>(size, MaxStringLength + 8));
     for (const Value &v : values) {
-        if (v.kind() == Value::Kind::String)
-            appendElement(out, '\1', v.toBytes());
-        else
-            out += listEncodeElement(v);
+        appendElement(out, v);
         checkStringLength(out.size());
     }
     return out;

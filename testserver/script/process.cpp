@@ -4,6 +4,8 @@
 #include "testserver/script/routines.h"
 #include "testserver/script/runtime.h"
 
+#include <utility>
+
 namespace ts {
 
 namespace {
@@ -183,12 +185,11 @@ void Process::newName(const QByteArray &name)
     UndoEntry u;
     u.table = &table;
     u.name = name;
-    auto it = table.find(name);
-    if (it != table.end())
-        u.old = it.value();
     auto fresh = std::make_shared<LocalVar>();
     fresh->setMeter(FMeter);
-    table.insert(name, std::move(fresh));
+    // One look-up: the slot is made empty when the name was not there, which is what undo restores.
+    std::shared_ptr<LocalVar> &slot = table[name];
+    u.old = std::exchange(slot, std::move(fresh));
     f->undo.push_back(std::move(u));
 }
 

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,6 +89,8 @@ public:
     // Methods, properties and parameters through the class and its supers.
     const MethodDef *findMethod(const ClassDef &cls, const QByteArray &name);
     const PropertyDef *findProperty(const ClassDef &cls, const QByteArray &name);
+    // The method name + suffix ("Get", "Set") of a property, found as findMethod finds it.
+    const MethodDef *findAccessor(const ClassDef &cls, const QByteArray &name, const char *suffix);
     bool classExtends(const ClassDef &cls, const QByteArray &ancestor);
     // True when the class or a super accepts any property name.
     bool openProperties(const ClassDef &cls);
@@ -295,6 +298,31 @@ private:
     QHash<QByteArray, std::shared_ptr<Expr>> FExpressionCache;
     QHash<QByteArray, std::shared_ptr<Expr>> FNameCache;
     QHash<QByteArray, std::shared_ptr<const ClassDef>> FClassCache;
+
+    // Members found through classes that are all native, which never change while the job runs:
+    // found once, they are not looked for through the class chain again. The suffix tells a
+    // property's accessor method apart from the member of the name itself.
+    struct MemberKey {
+        const ClassDef *cls;
+        QByteArray name;
+        const char *suffix;
+        friend bool operator==(const MemberKey &a, const MemberKey &b)
+        {
+            return a.cls == b.cls && a.suffix == b.suffix && a.name == b.name;
+        }
+        friend size_t qHash(const MemberKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.cls, key.name, key.suffix);
+        }
+    };
+    template <class T, class Own>
+    const T *findMember(QHash<MemberKey, const T *> &found, const ClassDef &cls, const QByteArray &name,
+                        const char *suffix, Own &&own);
+    QHash<MemberKey, const MethodDef *> FNativeMethods;
+    QHash<MemberKey, const PropertyDef *> FNativeProperties;
+    QSet<const ClassDef *> FNativeClasses;
+    // Cleared by findClass when a class it answers (or does not find) is not native.
+    bool FOnlyNatives = true;
 };
 
 } // namespace ts

@@ -60,9 +60,12 @@ TEST_F(RegistryTest, LookupsFallBackToTheBaseClassWithTheirOwnCaseRules)
                       {"oref", &TMComponent::staticClassInfo()},
                       {"onclick", &TMTestControl::staticClassInfo()},
                       {"OnKeyPress", nullptr}, // forwarded, but not published
-                      {"Nothing", nullptr}};
+                      {"Nothing", nullptr},
+                      // Beyond ASCII a name is lowered by the full rules: the Kelvin sign is a k.
+                      {"ONCLIC\xE2\x84\xAA", &TMTestControl::staticClassInfo()},
+                      {"CAPTION\xC3\x84", nullptr}};
     for (const auto &p : properties) {
-        const TMPropertyInfo *found = button.FindProperty(QString::fromLatin1(p.name));
+        const TMPropertyInfo *found = button.FindProperty(QString::fromUtf8(p.name));
         if (!p.declaredIn) {
             EXPECT_EQ(found, nullptr) << p.name;
             continue;
@@ -71,6 +74,9 @@ TEST_F(RegistryTest, LookupsFallBackToTheBaseClassWithTheirOwnCaseRules)
         const QList<TMPropertyInfo> &own = p.declaredIn->OwnProperties();
         EXPECT_TRUE(found >= own.constData() && found < own.constData() + own.size()) << p.name;
     }
+    // Names longer than any short-name buffer are looked up all the same.
+    EXPECT_EQ(button.FindProperty(QString(200, u'c')), nullptr);
+    EXPECT_EQ(GetClass(QString(200, u'T')), nullptr);
     EXPECT_NE(button.FindMethod(u"Assign"), nullptr);
     EXPECT_EQ(button.FindMethod(u"assign"), nullptr);
     EXPECT_NE(button.FindMethod(u"SetBounds"), nullptr);

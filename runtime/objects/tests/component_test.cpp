@@ -79,6 +79,51 @@ TEST_F(ComponentTest, PlatformObjectsFindTheirWrapperThroughTheTag)
     EXPECT_EQ(TMComponent::OrefOf(nullptr), QString());
 }
 
+// Tags are kept beside the objects, not in them: a tag must still go when its object goes, and an
+// object made later at a freed address must not find the old tag. Enough objects are tagged that
+// the table sweeps out the dead ones on the way.
+TEST_F(ComponentTest, ATagGoesWithItsObjectAndNoLaterObjectInheritsIt)
+{
+    constexpr int Count = 3000;
+    const auto tagAll = [](std::vector<std::unique_ptr<QObject>> &objects, int first) {
+        for (int i = 0; i < Count; ++i) {
+            objects.push_back(std::make_unique<QObject>());
+            setTag(objects.back().get(), first + i);
+        }
+    };
+    const auto wrongTags = [](const std::vector<std::unique_ptr<QObject>> &objects, int first) {
+        int wrong = 0;
+        for (int i = 0; i < Count; ++i)
+            wrong += tagOf(objects[size_t(i)].get()) != first + i ? 1 : 0;
+        return wrong;
+    };
+    {
+        std::vector<std::unique_ptr<QObject>> early;
+        tagAll(early, 5000);
+        EXPECT_EQ(wrongTags(early, 5000), 0);
+    }
+    std::vector<std::unique_ptr<QObject>> later;
+    for (int i = 0; i < Count; ++i)
+        later.push_back(std::make_unique<QObject>());
+    int inherited = 0;
+    for (const auto &object : later)
+        inherited += tagOf(object.get()) != 0 ? 1 : 0;
+    EXPECT_EQ(inherited, 0);
+    std::vector<std::unique_ptr<QObject>> retagged;
+    tagAll(retagged, 20000);
+    EXPECT_EQ(wrongTags(retagged, 20000), 0);
+
+    // A tag is replaced by the next one, and 0 takes it away.
+    QObject object;
+    setTag(&object, 7001);
+    setTag(&object, 7002);
+    EXPECT_EQ(tagOf(&object), 7002);
+    setTag(&object, 0);
+    EXPECT_EQ(tagOf(&object), 0);
+    EXPECT_EQ(tagOf(nullptr), 0);
+    setTag(nullptr, 7003); // nothing to tag, nothing breaks
+}
+
 TEST_F(ComponentTest, OwnedObjectsDieWithTheWrapperAdoptedOnesDoNot)
 {
     QPointer<QWidget> adopted = new QWidget;

@@ -256,6 +256,29 @@ TEST_F(UserClasses, ChangedDefinitionRunsItsNewCodeAndIsParsedOnce)
     EXPECT_TRUE(gone.startsWith("<CLASS DOES NOT EXIST>")) << gone.constData();
 }
 
+// Members found through native classes are found once and kept; a user class on a native one
+// must still see its own new accessor as soon as its definition changes.
+TEST_F(UserClasses, AChangedSubclassOfANativeClassGetsItsNewAccessorAtOnce)
+{
+    ClassSource setter;
+    setter.name = "T.Setter";
+    setter.superClasses = {"Test.Native"};
+    setter.properties = {property("Seen")};
+    source->put(setter);
+    ASSERT_EQ(errorOf("s n=##class(Test.Native).%New(),u=##class(T.Setter).%New()"), QByteArray());
+    for (const char *value : {"a", "b"}) {
+        ASSERT_EQ(errorOf(QByteArray("s n.Greeting=\"") + value + "\",u.Greeting=\"" + value + "\""), QByteArray());
+        EXPECT_EQ(eval("n.Greeting_\"/\"_u.Greeting_\"/\"_u.Seen"), QByteArray(value) + "/" + value + "/");
+    }
+
+    setter.methods = {method("GreetingSet", "v", {" s ..Seen=v", " q 1"}),
+                      method("GreetingGet", "", {" q \"<\"_..Seen_\">\""})};
+    source->put(setter);
+    ASSERT_EQ(errorOf("s n.Greeting=\"c\",u.Greeting=\"c\""), QByteArray());
+    EXPECT_EQ(eval("n.Greeting_\"/\"_u.Greeting_\"/\"_u.Seen"), QByteArray("c/<c>/c"));
+    EXPECT_EQ(eval("n.Hello(\"!\")_\"/\"_u.Hello(\"!\")"), QByteArray("hello c!/hello b!"));
+}
+
 TEST_F(UserClasses, IncludeRoutinesGiveTheirMacros)
 {
     storeRoutine("TINC", {"#define TWICE(%x) (%x*2)", "#define GREETING \"hi\""}, "rINC");
