@@ -90,7 +90,9 @@ case "$cmd" in
     install_packages
     configure_and_build build/asan "" -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    # intercept_tls_get_addr=0: the leak checker's record of thread-local blocks of libraries loaded
+    # later (the print plugin and what it pulls in) can hold a bogus range that crashes it at exit.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir build/asan -j "$(jobs)" --output-on-failure
