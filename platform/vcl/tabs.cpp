@@ -34,6 +34,33 @@ QSize TabBar::tabSizeHint(int index) const
     return size;
 }
 
+namespace {
+
+QTabBar::Shape oppositeShape(QTabBar::Shape shape)
+{
+    switch (shape) {
+    case QTabBar::RoundedNorth:
+        return QTabBar::RoundedSouth;
+    case QTabBar::RoundedSouth:
+        return QTabBar::RoundedNorth;
+    case QTabBar::RoundedWest:
+        return QTabBar::RoundedEast;
+    case QTabBar::RoundedEast:
+        return QTabBar::RoundedWest;
+    case QTabBar::TriangularNorth:
+        return QTabBar::TriangularSouth;
+    case QTabBar::TriangularSouth:
+        return QTabBar::TriangularNorth;
+    case QTabBar::TriangularWest:
+        return QTabBar::TriangularEast;
+    case QTabBar::TriangularEast:
+        return QTabBar::TriangularWest;
+    }
+    return shape;
+}
+
+} // namespace
+
 bool TabBar::vertical() const
 {
     const Shape s = shape();
@@ -56,6 +83,15 @@ void TabBar::setJustifyRows(bool value)
     if (FJustify == value)
         return;
     FJustify = value;
+    update();
+}
+
+void TabBar::setScrollOpposite(bool value)
+{
+    if (FScrollOpposite == value)
+        return;
+    FScrollOpposite = value;
+    updateGeometry();
     update();
 }
 
@@ -91,12 +127,28 @@ TabBar::Rows TabBar::layRows(int length) const
         rows.rowOfTab[i] = int(firstOfRow.size()) - 1;
     }
     rows.count = int(firstOfRow.size());
+    rows.across = across;
     rows.depth = rows.count * across;
     const int current = currentIndex();
     const int selectedRow = current >= 0 && current < n ? rows.rowOfTab.at(current) : 0;
+    rows.opposite = FScrollOpposite ? selectedRow : 0;
+    const int near = rows.count - rows.opposite;
+    // With rows beyond the page the bar spans the page too, the rows of each side at its own end.
+    const int extent = rows.opposite > 0 ? qMax(rows.depth, down ? width() : height()) : rows.depth;
     const Shape s = shape();
     // The page lies below the rows for tabs on top, to their right for tabs on the left.
     const bool pageAfter = s == RoundedNorth || s == TriangularNorth || s == RoundedWest || s == TriangularWest;
+    // Where a row lies across the bar: how far it is from the page, and on which side.
+    const auto offsetOf = [&](int row) {
+        if (row >= rows.opposite) {
+            // The selected row touches the page and the others follow it outwards, in turn.
+            const int distance = FScrollOpposite ? row - selectedRow : (row - selectedRow + rows.count) % rows.count;
+            return pageAfter ? (near - 1 - distance) * across : extent - (near - distance) * across;
+        }
+        // Beyond the page the row before the selected one comes first.
+        const int distance = rows.opposite - 1 - row;
+        return pageAfter ? extent - (rows.opposite - distance) * across : (rows.opposite - 1 - distance) * across;
+    };
     for (int row = 0; row < rows.count; ++row) {
         const int first = firstOfRow.at(row);
         const int end = row + 1 < rows.count ? firstOfRow.at(row + 1) : n;
@@ -105,9 +157,7 @@ TabBar::Rows TabBar::layRows(int length) const
             total += along.at(i);
         const int extra = FJustify && rows.count > 1 ? qMax(0, length - total) : 0;
         const int tabs = end - first;
-        // How far the row lies from the page: the selected row touches it, the next ones follow.
-        const int distance = (row - selectedRow + rows.count) % rows.count;
-        const int offset = (pageAfter ? rows.count - 1 - distance : distance) * across;
+        const int offset = offsetOf(row);
         int position = 0;
         for (int i = first; i < end; ++i) {
             const int k = i - first;
@@ -141,6 +191,14 @@ int TabBar::rowsDepth(int length) const
         return vertical() ? size.width() : size.height();
     }
     return layRows(length).depth;
+}
+
+int TabBar::oppositeDepth(int length) const
+{
+    if (!FMultiRow)
+        return 0;
+    const Rows rows = layRows(length);
+    return rows.opposite * rows.across;
 }
 
 QRect TabBar::tabRect(int index) const
@@ -208,6 +266,9 @@ void TabBar::paintEvent(QPaintEvent *event)
                                       : !first && current == i - 1 ? QStyleOptionTab::PreviousIsSelected
                                                                    : QStyleOptionTab::NotAdjacent;
             option.state.setFlag(QStyle::State_MouseOver, i == hovered);
+            // Beyond the page a tab faces the other way.
+            if (row < rows.opposite)
+                option.shape = oppositeShape(shape());
         }
         if (ownerDraw) {
             option.text.clear();
@@ -326,7 +387,7 @@ void TabControl::setTabIndex(int index)
     FIndex = index;
     FRebuilding = false;
     tabTaken();
-    update();
+    relayOpposite();
 }
 
 void TabControl::setTabIcon(int tab, const QIcon &icon)
@@ -348,6 +409,12 @@ void TabControl::setMultiLine(bool value)
 void TabControl::setRaggedRight(bool value)
 {
     FTabBar->setJustifyRows(!value);
+    layoutTabs();
+}
+
+void TabControl::setScrollOpposite(bool value)
+{
+    FTabBar->setScrollOpposite(value);
     layoutTabs();
 }
 
@@ -419,9 +486,18 @@ void TabControl::barChanged(int index)
     }
     FIndex = FTabBar->currentIndex();
     tabTaken();
-    update();
+    relayOpposite();
     if (changed)
         changed();
+}
+
+void TabControl::relayOpposite()
+{
+    // Rows that cross the page change how much room it has on either side.
+    if (multiLine() && scrollOpposite())
+        layoutTabs();
+    else
+        update();
 }
 
 void TabControl::layoutTabs()
@@ -447,24 +523,33 @@ void TabControl::layoutTabs()
     const bool across = FPosition == Position::Top || FPosition == Position::Bottom;
     const int length = qMax(0, (across ? width() : height()) - 4);
     const int depth = FTabBar->rowsDepth(length);
+    // Rows beyond the page take their depth from the far side.
+    const int far = FTabBar->oppositeDepth(length);
+    const int near = depth - far;
+    // The bar spans the page when rows lie on both sides of it; only the rows take the mouse.
+    const int span = qMax(depth, across ? height() : width());
     QRect barRect;
     QMargins margins(2, 2, 2, 2);
     switch (FPosition) {
     case Position::Top:
-        barRect = QRect(2, 0, length, depth);
-        margins.setTop(depth + 2);
+        FNearRows = QRect(2, 0, length, near);
+        barRect = far > 0 ? QRect(2, 0, length, span) : FNearRows;
+        margins = QMargins(2, near + 2, 2, far + 2);
         break;
     case Position::Bottom:
-        barRect = QRect(2, height() - depth, length, depth);
-        margins.setBottom(depth + 2);
+        FNearRows = QRect(2, height() - near, length, near);
+        barRect = far > 0 ? QRect(2, height() - span, length, span) : FNearRows;
+        margins = QMargins(2, far + 2, 2, near + 2);
         break;
     case Position::Left:
-        barRect = QRect(0, 2, depth, length);
-        margins.setLeft(depth + 2);
+        FNearRows = QRect(0, 2, near, length);
+        barRect = far > 0 ? QRect(0, 2, span, length) : FNearRows;
+        margins = QMargins(near + 2, 2, far + 2, 2);
         break;
     case Position::Right:
-        barRect = QRect(width() - depth, 2, depth, length);
-        margins.setRight(depth + 2);
+        FNearRows = QRect(width() - near, 2, near, length);
+        barRect = far > 0 ? QRect(width() - span, 2, span, length) : FNearRows;
+        margins = QMargins(far + 2, 2, near + 2, 2);
         break;
     }
     // Without tabs the display area takes the whole control less its frame.
@@ -475,6 +560,14 @@ void TabControl::layoutTabs()
         FTabBar->show();
         FTabBar->setGeometry(barRect);
         FTabBar->raise();
+        if (far > 0) {
+            const QRect nearInBar = FNearRows.translated(-barRect.topLeft());
+            const QRect farInBar = across ? QRect(0, nearInBar.top() == 0 ? span - far : 0, length, far)
+                                          : QRect(nearInBar.left() == 0 ? span - far : 0, 0, far, length);
+            FTabBar->setMask(QRegion(nearInBar) + QRegion(farInBar));
+        } else {
+            FTabBar->clearMask();
+        }
     }
     if (contentsMargins() != margins) {
         setContentsMargins(margins);
@@ -505,8 +598,8 @@ void TabControl::paintEvent(QPaintEvent *)
     frame.initFrom(this);
     frame.rect = contentsRect().adjusted(-2, -2, 2, 2);
     frame.shape = FTabBar->shape();
-    frame.tabBarSize = FTabBar->isVisible() ? FTabBar->size() : QSize();
-    frame.tabBarRect = FTabBar->isVisible() ? FTabBar->geometry() : QRect();
+    frame.tabBarSize = FTabBar->isVisible() ? FNearRows.size() : QSize();
+    frame.tabBarRect = FTabBar->isVisible() ? FNearRows : QRect();
     painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
 }
 

@@ -11,7 +11,9 @@
 // down a side) instead of scrolling. The row holding the selected tab sits next to the display
 // area and the others follow it outwards in turn, so picking a tab of another row turns the rows
 // round. Unless raggedRight, the tabs of every row are widened to fill it when there is more than
-// one row.
+// one row. With scrollOpposite as well, the rows keep their order instead: those before the selected
+// tab's row move across to the far side of the display area, nearest first, so the selected row
+// still touches the area and the area gives up room on both sides.
 //
 // PageControl: the same with one TabSheet per tab; the active sheet is the only one shown. A sheet
 // whose tab is hidden keeps its place in the page order but has no tab.
@@ -45,6 +47,9 @@ public:
     // Rows as long as the bar, their tabs widened to fill them (more than one row only).
     bool justifyRows() const { return FJustify; }
     void setJustifyRows(bool value);
+    // Rows before the selected one lie beyond the page, on the bar's far side (multiRow only).
+    bool scrollOpposite() const { return FScrollOpposite; }
+    void setScrollOpposite(bool value);
     // How many rows the tabs take (1 without multiRow).
     int rowCount() const;
     // The row (0 the first in tab order) a tab is in; -1 for no tab.
@@ -52,6 +57,8 @@ public:
     // How deep the rows are, across them, when they are `length` long (the bar's width for tabs on
     // top or bottom, its height for tabs on a side).
     int rowsDepth(int length) const;
+    // How deep, of those, the rows beyond the page are (0 when every row is on the tabs' side).
+    int oppositeDepth(int length) const;
     // As QTabBar's, and right when the tabs run in rows too.
     QRect tabRect(int index) const;
     int tabAt(const QPoint &position) const;
@@ -72,6 +79,9 @@ private:
         QList<int> rowOfTab;
         int count = 1;
         int depth = 0;
+        int across = 0;
+        // Rows 0 .. opposite - 1 lie beyond the page.
+        int opposite = 0;
     };
     bool vertical() const;
     // The tabs laid into rows `length` long; the rectangles in the bar's coordinates.
@@ -80,6 +90,7 @@ private:
 
     bool FMultiRow = false;
     bool FJustify = true;
+    bool FScrollOpposite = false;
 };
 
 class TabControl : public QWidget {
@@ -117,9 +128,11 @@ public:
     bool raggedRight() const { return !FTabBar->justifyRows(); }
     void setRaggedRight(bool value);
 
+    bool scrollOpposite() const { return FTabBar->scrollOpposite(); }
+    void setScrollOpposite(bool value);
+
     bool hotTrack = false;
     bool multiSelect = false;
-    bool scrollOpposite = false;
 
     // The user picks another tab: false keeps the old one.
     std::function<bool()> changing;
@@ -142,6 +155,7 @@ protected:
 
 private:
     void barChanged(int index);
+    void relayOpposite();
 
     TabBar *FTabBar;
     int FIndex = -1;
@@ -149,6 +163,8 @@ private:
     Style FStyle = Style::Tabs;
     bool FOwnerDraw = false;
     bool FRebuilding = false;
+    // Where the rows on the tabs' side of the page lie, in the widget's coordinates.
+    QRect FNearRows;
 };
 
 class PageControl;

@@ -56,8 +56,8 @@ void declareTabProperties(TMClassBuilder<W> &c)
                   [](W &w, bool v) { w.TabControlRef().setOwnerDraw(v); })
         .property("RaggedRight", [](W &w) { return w.TabControlRef().raggedRight(); },
                   [](W &w, bool v) { w.TabControlRef().setRaggedRight(v); })
-        .property("ScrollOpposite", [](W &w) { return w.TabControlRef().scrollOpposite; },
-                  [](W &w, bool v) { w.TabControlRef().scrollOpposite = v; })
+        .property("ScrollOpposite", [](W &w) { return w.TabControlRef().scrollOpposite(); },
+                  [](W &w, bool v) { w.TabControlRef().setScrollOpposite(v); })
         .property("Style", [](W &w) { return TTabStyle(int(w.TabControlRef().tabStyle())); },
                   [](W &w, TTabStyle v) { w.TabControlRef().setTabStyle(Control::Style(int(v))); })
         .property("TabHeight", [](W &w) { return w.TabControlRef().tabHeight(); },

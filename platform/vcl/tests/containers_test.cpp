@@ -89,6 +89,31 @@ protected:
         return list;
     }
 
+    // Owner-drawn faces go where the rows put the tabs.
+    void expectOwnerDrawnWhereTheRowsAre()
+    {
+        QMap<int, QRect> drawn;
+        tabs.drawTab = [&drawn](QPainter &, int index, const QRect &rect, bool) { drawn.insert(index, rect); };
+        tabs.setOwnerDraw(true);
+        (void)tabs.grab();
+        tabs.drawTab = nullptr;
+        ASSERT_EQ(drawn.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(drawn.value(i), tabs.tabBar()->tabRect(i)) << i;
+    }
+
+    // Each side the tabs can be on, with a size that puts them in rows {0, 1}, {2, 3}, {4}.
+    struct Side {
+        vcl::TabControl::Position position;
+        QSize size;
+    };
+    static constexpr Side threeRowSides[] = {
+        {vcl::TabControl::Position::Top, {124, 300}},
+        {vcl::TabControl::Position::Bottom, {124, 300}},
+        {vcl::TabControl::Position::Left, {300, 124}},
+        {vcl::TabControl::Position::Right, {300, 124}},
+    };
+
     QStringList calls;
     vcl::TabControl tabs;
     int rowDepth = 0;
@@ -137,17 +162,7 @@ TEST_F(MultiLineTest, TabsThatDoNotFitTheWidthWrapOntoRowsWithTheDisplayAreaBelo
 TEST_F(MultiLineTest, TheSelectedTabsRowSitsNextToThePageAndTheOthersTurnRound)
 {
     tabs.setMultiLine(true);
-    // Rows {0, 1}, {2, 3}, {4} along whichever side the tabs are on.
-    const struct {
-        vcl::TabControl::Position position;
-        QSize size;
-    } sides[] = {
-        {vcl::TabControl::Position::Top, {124, 300}},
-        {vcl::TabControl::Position::Bottom, {124, 300}},
-        {vcl::TabControl::Position::Left, {300, 124}},
-        {vcl::TabControl::Position::Right, {300, 124}},
-    };
-    for (const auto &side : sides) {
+    for (const Side &side : threeRowSides) {
         SCOPED_TRACE(int(side.position));
         tabs.setTabPosition(side.position);
         tabs.resize(side.size);
@@ -187,6 +202,142 @@ TEST_F(MultiLineTest, TheSelectedTabsRowSitsNextToThePageAndTheOthersTurnRound)
             EXPECT_EQ(distance(4), turn.tab4);
         }
     }
+}
+
+// Where a tab's row lies against the display area: on the tabs' own side or beyond the area, and
+// how many rows away from it (0: touching it).
+struct RowPlace {
+    bool opposite;
+    int distance;
+    bool operator==(const RowPlace &) const = default;
+};
+
+void PrintTo(const RowPlace &place, std::ostream *out)
+{
+    *out << (place.opposite ? "opposite " : "near ") << place.distance;
+}
+
+RowPlace placeOf(const vcl::TabControl &tabs, int tab)
+{
+    const QRect rect = tabs.tabBar()->tabRect(tab).translated(tabs.tabBar()->geometry().topLeft());
+    const QRect display = tabs.displayRect();
+    // The gap between the row and the display area (its frame of 2 left out), and the row's depth.
+    int gap = -1;
+    int depth = 1;
+    bool opposite = false;
+    switch (tabs.tabPosition()) {
+    case vcl::TabControl::Position::Top:
+    case vcl::TabControl::Position::Bottom:
+        depth = rect.height();
+        opposite = (rect.top() > display.bottom()) != (tabs.tabPosition() == vcl::TabControl::Position::Bottom);
+        gap = rect.top() > display.bottom() ? rect.top() - display.bottom() - 3 : display.top() - 3 - rect.bottom();
+        break;
+    case vcl::TabControl::Position::Left:
+    case vcl::TabControl::Position::Right:
+        depth = rect.width();
+        opposite = (rect.left() > display.right()) != (tabs.tabPosition() == vcl::TabControl::Position::Right);
+        gap = rect.left() > display.right() ? rect.left() - display.right() - 3 : display.left() - 3 - rect.right();
+        break;
+    }
+    // A row lies a whole number of rows away.
+    EXPECT_EQ(gap % depth, 0) << "tab " << tab;
+    return {opposite, gap / depth};
+}
+
+TEST_F(MultiLineTest, ScrollOppositeMovesTheRowsBeforeTheSelectedOneBeyondThePageInTheirOrder)
+{
+    tabs.setMultiLine(true);
+    tabs.setScrollOpposite(true);
+    auto *client = new QWidget(&tabs);
+    vcl::setAlign(client, vcl::Align::Client);
+    client->show();
+    // Rows {0, 1}, {2, 3}, {4}; each step starts from the one before it.
+    const struct {
+        int selected;
+        RowPlace row0, row1, row2;
+    } steps[] = {
+        {0, {false, 0}, {false, 1}, {false, 2}},
+        {3, {true, 0}, {false, 0}, {false, 1}},  // the first row crosses over
+        {4, {true, 1}, {true, 0}, {false, 0}},   // the second follows it, the first moves out
+        {2, {true, 0}, {false, 0}, {false, 1}},  // a row back from beyond the page
+        {1, {false, 0}, {false, 1}, {false, 2}}, // all on their own side again
+        {4, {true, 1}, {true, 0}, {false, 0}},   // two rows across at once
+    };
+    for (const Side &side : threeRowSides) {
+        SCOPED_TRACE(int(side.position));
+        tabs.setTabPosition(side.position);
+        tabs.resize(side.size);
+        ASSERT_EQ(tabs.tabBar()->rowCount(), 3);
+        const bool across = side.position == vcl::TabControl::Position::Top ||
+                            side.position == vcl::TabControl::Position::Bottom;
+        const int depth = across ? tabs.tabBar()->tabRect(0).height() : tabs.tabBar()->tabRect(0).width();
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.selected);
+            tabs.setTabIndex(step.selected);
+            EXPECT_EQ(placeOf(tabs, 0), step.row0);
+            EXPECT_EQ(placeOf(tabs, 1), step.row0);
+            EXPECT_EQ(placeOf(tabs, 2), step.row1);
+            EXPECT_EQ(placeOf(tabs, 3), step.row1);
+            EXPECT_EQ(placeOf(tabs, 4), step.row2);
+            // The display area gives each side the depth of its rows, and children follow it.
+            const int far = int(step.row0.opposite) + int(step.row1.opposite);
+            const int near = (3 - far) * depth + 2;
+            const int opposite = far * depth + 2;
+            const QMargins margins = side.position == vcl::TabControl::Position::Top    ? QMargins(2, near, 2, opposite)
+                                   : side.position == vcl::TabControl::Position::Bottom ? QMargins(2, opposite, 2, near)
+                                   : side.position == vcl::TabControl::Position::Left   ? QMargins(near, 2, opposite, 2)
+                                                                                        : QMargins(opposite, 2, near, 2);
+            EXPECT_EQ(tabs.displayRect(), tabs.rect().marginsRemoved(margins));
+            EXPECT_EQ(client->geometry(), tabs.displayRect());
+            // The page's own area is not the bar's, wherever the bar reaches.
+            EXPECT_EQ(tabs.childAt(tabs.displayRect().center()), client);
+        }
+    }
+}
+
+TEST_F(MultiLineTest, ScrollOppositeRowsTakeClicksAndSwitchingItOffTurnsTheRowsRoundAgain)
+{
+    tabs.setMultiLine(true);
+    tabs.resize(124, 300);
+    tabs.setTabIndex(4);
+    const QRect turnedBar = tabs.tabBar()->geometry();
+    const QRect turnedDisplay = tabs.displayRect();
+    QList<QRect> turned;
+    for (int i = 0; i < 5; ++i)
+        turned << tabs.tabBar()->tabRect(i);
+
+    tabs.setScrollOpposite(true);
+    EXPECT_EQ(placeOf(tabs, 0), (RowPlace{true, 1}));
+    EXPECT_LT(tabs.displayRect().bottom(), turnedDisplay.bottom());
+    tabs.changed = [&] { calls << QStringLiteral("changed %1").arg(tabs.tabIndex()); };
+    vcl::TabBar *bar = tabs.tabBar();
+    // A tab beyond the page is where a click finds it.
+    const QPointF at(bar->tabRect(2).center());
+    ASSERT_EQ(bar->tabAt(at.toPoint()), 2);
+    ASSERT_EQ(tabs.childAt(bar->mapTo(&tabs, at.toPoint())), bar);
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(tabs.tabIndex(), 2);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("changed 2")});
+    EXPECT_EQ(placeOf(tabs, 2), (RowPlace{false, 0}));
+    EXPECT_EQ(placeOf(tabs, 0), (RowPlace{true, 0}));
+    // Rows on both sides are painted, owner-drawn faces where the rows put them.
+    expectOwnerDrawnWhereTheRowsAre();
+
+    // Off: the rows turn round as they did before.
+    tabs.setTabIndex(4);
+    tabs.setScrollOpposite(false);
+    EXPECT_EQ(bar->geometry(), turnedBar);
+    EXPECT_EQ(tabs.displayRect(), turnedDisplay);
+    EXPECT_TRUE(bar->mask().isEmpty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bar->tabRect(i), turned.at(i)) << i;
+    // With one row there is nothing to move across.
+    tabs.setScrollOpposite(true);
+    tabs.resize(304, 300);
+    EXPECT_EQ(bar->rowCount(), 1);
+    EXPECT_EQ(tabs.displayRect(), QRect(2, rowDepth + 2, 300, 300 - rowDepth - 4));
 }
 
 TEST_F(MultiLineTest, AClickInAnyRowIsOfferedFirstAndTheKeysStillStepThroughTheTabs)
@@ -229,14 +380,7 @@ TEST_F(MultiLineTest, AClickInAnyRowIsOfferedFirstAndTheKeysStillStepThroughTheT
     tabs.setRaggedRight(true);
     EXPECT_EQ(bar->tabAt(QPoint(bar->width() - 2, bar->tabRect(4).center().y())), -1);
 
-    // Owner-drawn faces go where the rows put the tabs.
-    QMap<int, QRect> drawn;
-    tabs.drawTab = [&drawn](QPainter &, int index, const QRect &rect, bool) { drawn.insert(index, rect); };
-    tabs.setOwnerDraw(true);
-    (void)tabs.grab();
-    ASSERT_EQ(drawn.size(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(drawn.value(i), bar->tabRect(i)) << i;
+    expectOwnerDrawnWhereTheRowsAre();
 }
 
 TEST_F(MultiLineTest, SwitchingMultiLineRelaysTheTabsAndOffGivesTheSingleScrollingRowBack)

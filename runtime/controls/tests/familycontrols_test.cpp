@@ -62,6 +62,16 @@ protected:
         return static_cast<W *>(W::staticClassInfo().Create(owner));
     }
 
+    // A tab control 160 wide with a tab for each of the first six months.
+    TMTabControl *monthTabs()
+    {
+        TMTabControl *tabs = make<TMTabControl>(form.get());
+        for (const char *tab : {"January", "February", "March", "April", "May", "June"})
+            call(*tabs->Tabs(), "Add", TCacheList::Build({tab}));
+        set(*tabs, "Width", "160");
+        return tabs;
+    }
+
     // Every event the wrapper fires is kept (name and list) and answered by `reply`.
     void answer(TMComponent &wrapper, std::function<void(const QString &, TCacheList &)> reply = {})
     {
@@ -454,10 +464,7 @@ TEST_F(FamilyTest, PageControlChangingVetoKeepsTheOldPage)
 
 TEST_F(FamilyTest, TabControlMultiLineWrapsTheTabsAndKeepsTheSelectedOne)
 {
-    TMTabControl *tabs = make<TMTabControl>(form.get());
-    for (const char *tab : {"January", "February", "March", "April", "May", "June"})
-        call(*tabs->Tabs(), "Add", TCacheList::Build({tab}));
-    set(*tabs, "Width", "160");
+    TMTabControl *tabs = monthTabs();
     set(*tabs, "TabIndex", "4");
     form->show();
     vcl::TabBar *bar = tabs->TabControlRef().tabBar();
@@ -486,6 +493,35 @@ TEST_F(FamilyTest, TabControlMultiLineWrapsTheTabsAndKeepsTheSelectedOne)
     EXPECT_EQ(bar->rowCount(), 1);
     EXPECT_EQ(TCacheList(get(*tabs, "DisplayRect")).GetPieceInt(2), oneRow);
     EXPECT_EQ(get(*tabs, "TabIndex"), "0");
+}
+
+TEST_F(FamilyTest, TabControlScrollOppositeMovesTheEarlierRowsBelowTheDisplayArea)
+{
+    TMTabControl *tabs = monthTabs();
+    set(*tabs, "Height", "200");
+    set(*tabs, "MultiLine", "True");
+    form->show();
+    vcl::TabBar *bar = tabs->TabControlRef().tabBar();
+    ASSERT_GT(bar->rowCount(), 1);
+    ASSERT_EQ(bar->rowOf(0), 0);
+    const int last = bar->count() - 1;
+    const int lastRow = bar->rowOf(last);
+    const auto edges = [&] {
+        const TCacheList rect(get(*tabs, "DisplayRect"));
+        return std::pair(rect.GetPieceInt(2), rect.GetPieceInt(4));
+    };
+    const auto [top, bottom] = edges();
+    EXPECT_EQ(get(*tabs, "ScrollOpposite"), "False");
+    set(*tabs, "ScrollOpposite", "True");
+    EXPECT_EQ(get(*tabs, "ScrollOpposite"), "True");
+    EXPECT_EQ(edges(), std::pair(top, bottom)); // the first row is selected: nothing moves
+    // The rows before the last one's go below the display area, which gives up their depth there.
+    set(*tabs, "TabIndex", QByteArray::number(last));
+    const int rowDepth = bar->tabRect(0).height();
+    EXPECT_EQ(edges(), std::pair(top - lastRow * rowDepth, bottom - lastRow * rowDepth));
+    EXPECT_GT(bar->mapTo(tabs->Control(), bar->tabRect(0).topLeft()).y(), edges().second);
+    set(*tabs, "ScrollOpposite", "False");
+    EXPECT_EQ(edges(), std::pair(top, bottom));
 }
 
 TEST_F(FamilyTest, PageControlMultiLineKeepsTheActivePageFillingTheDisplayArea)
