@@ -100,7 +100,14 @@ case "$cmd" in
   bench)
     install_packages
     configure_and_build build/bench "" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON
-    for b in build/bench/bench/bench_*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
+    # Widgets are measured without a display unless one is there; a benchmark that fails is named
+    # and the others still run.
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-$([ -n "${DISPLAY:-}" ] && echo xcb || echo offscreen)}
+    failed=()
+    for b in build/bench/bench/bench_*; do
+      if [ -f "$b" ] && [ -x "$b" ]; then "$b" || failed+=("$(basename "$b")"); fi
+    done
+    if [ ${#failed[@]} -gt 0 ]; then echo "failed: ${failed[*]}" >&2; exit 1; fi
     ;;
   *)
     sed -n '2,9p' "$0"; exit 2 ;;
