@@ -2,6 +2,8 @@
 // and the overwrite question, existence and deletion, and the named BLOBs of pictures.
 
 #include "ide/interchange/project.h"
+
+#include "core/blobbytes.h"
 #include "ide/interchange/projectserver.h"
 
 #include <climits>
@@ -163,11 +165,7 @@ void TKorvelProject::DeleteProject(TMConnect *connection, const QString &name, b
 
 int TKorvelProject::NamedBlobId(TMConnect *connection, const QString &blobName)
 {
-    const QByteArray answer = connection->Eval("$o(^BLOB(\"" + projectserver::quoted(blobName) + "\",\"\"))");
-    qint64 id = 0;
-    if (!projectserver::isInteger(answer, &id) || id <= 0 || id > INT_MAX)
-        return 0;
-    return int(id);
+    return ::NamedBlobId(*connection, blobName);
 }
 
 void TKorvelProject::ReadNamedBlob(TMConnect *connection, const QString &blobName, QBuffer *stream)

@@ -1,5 +1,7 @@
 #include "ide/reportdialogs/reportsform.h"
 
+#include "core/blobbytes.h"
+
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/mconnect.h"
@@ -24,11 +26,6 @@ namespace {
 
 const QString ReportPrefix = QStringLiteral("KRVReport");
 const QString DuplicateName = QStringLiteral("Report with the same name already exists!");
-
-QByteArray quoted(const QString &text)
-{
-    return toServer(DoubleQuotes(text));
-}
 
 // Button handlers raise to refuse a name; the user sees why and the dialog stays open.
 template <typename F>
@@ -64,24 +61,14 @@ QStringList ListClassReports(TMConnect &connection, const QString &prefix)
 {
     const QString start = QStringLiteral("%1.%2.").arg(prefix, reportsform_p::ReportPrefix);
     QStringList names;
-    QString key = start;
-    for (;;) {
-        const QString next = fromServer(connection.Eval("$o(^BLOB(\"" + reportsform_p::quoted(key) + "\"))"));
-        // $o always moves on; an answer that does not is the end as well, so the walk cannot spin.
-        if (!next.startsWith(start) || next == key)
-            break;
-        names.append(next.mid(start.size()));
-        key = next;
-    }
+    WalkPrefixedSubscripts(connection, QStringLiteral("^BLOB"), start,
+                           [&names](const QString &name) { names.append(name); });
     return names;
 }
 
 bool ReportBlobExists(TMConnect &connection, const QString &blobName)
 {
-    const QByteArray answer = connection.Eval("$o(^BLOB(\"" + reportsform_p::quoted(blobName) + "\",\"\"))").trimmed();
-    bool number = false;
-    answer.toLongLong(&number);
-    return number;
+    return NamedBlobId(connection, blobName) > 0;
 }
 
 // ---- TReportsForm -----------------------------------------------------------------------------------

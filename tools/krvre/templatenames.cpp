@@ -1,5 +1,6 @@
 #include "tools/krvre/templatenames.h"
 
+#include "core/blobbytes.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/mconnect.h"
@@ -11,28 +12,6 @@ namespace {
 QString evalText(TMConnect &connection, const QString &expression)
 {
     return fromServer(connection.Eval(toServer(expression)));
-}
-
-// The next first-level subscript of the global after the cursor.
-QString nextSubscript(TMConnect &connection, const QString &global, const QString &cursor)
-{
-    return evalText(connection, QStringLiteral("$O(%1(\"%2\"))").arg(global, DoubleQuotes(cursor)));
-}
-
-// Walks the subscripts of the global that begin with prefix, from the prefix itself on, and
-// hands each one's rest to add. The walk moves on from the whole subscript found, so a rest with
-// dots in it cannot send it back to a name it has passed already.
-void walkPrefixed(TMConnect &connection, const QString &global, const QString &prefix,
-                  const std::function<void(const QString &rest)> &add)
-{
-    QString cursor = prefix;
-    for (;;) {
-        const QString next = nextSubscript(connection, global, cursor);
-        if (next.isEmpty() || next == cursor || !next.startsWith(prefix))
-            return;
-        add(next.mid(prefix.size()));
-        cursor = next;
-    }
 }
 
 // The first id filed under the BLOB kind, as the server answers it.
@@ -47,7 +26,7 @@ QString firstIdOf(TMConnect &connection, const QString &kind)
 QStringList ListTemplateNames(TMConnect &connection)
 {
     QStringList names;
-    templatenames_p::walkPrefixed(connection, QStringLiteral("^BLOB"), QLatin1String(TemplateKindPrefix),
+    WalkPrefixedSubscripts(connection, QStringLiteral("^BLOB"), QLatin1String(TemplateKindPrefix),
                                   [&names](const QString &name) { names.append(name); });
     return names;
 }
@@ -55,7 +34,7 @@ QStringList ListTemplateNames(TMConnect &connection)
 QStringList ListImageProjects(TMConnect &connection)
 {
     QStringList names;
-    templatenames_p::walkPrefixed(connection, QStringLiteral("^KRVProject"), QString(),
+    WalkPrefixedSubscripts(connection, QStringLiteral("^KRVProject"), QString(),
                                   [&names](const QString &name) { names.append(name); });
     return names;
 }
@@ -64,7 +43,7 @@ QStringList ListImageNames(TMConnect &connection, const QString &project)
 {
     QStringList names;
     if (!project.isEmpty())
-        templatenames_p::walkPrefixed(connection, QStringLiteral("^BLOB"), project + QLatin1Char('.'),
+        WalkPrefixedSubscripts(connection, QStringLiteral("^BLOB"), project + QLatin1Char('.'),
                                       [&names](const QString &name) { names.append(name); });
     return names;
 }
@@ -104,10 +83,7 @@ bool TemplateExists(TMConnect &connection, const QString &name)
 
 int ImageBlobId(TMConnect &connection, const QString &project, const QString &imageName)
 {
-    const QString text = templatenames_p::firstIdOf(connection, project + QLatin1Char('.') + imageName);
-    bool ok = false;
-    const int id = text.toInt(&ok);
-    return ok && id > 0 ? id : 0;
+    return NamedBlobId(connection, project + QLatin1Char('.') + imageName);
 }
 
 QString TemplateNameProblem(const QString &name)
