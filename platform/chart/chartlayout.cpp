@@ -648,6 +648,7 @@ void TCustomChart::layoutChart()
         plot.adjust(0, FDepth, -FDepth, 0);
     }
     FChartRect = plot;
+    FProjection = FDepth > 0 ? chart::ChartProjection(QRectF(plot), FDepth, view3DSettings()) : chart::ChartProjection();
     for (int s = 0; s < 4; ++s) {
         TChartAxis *axis = sides[s];
         const bool horizontal = axis->Horizontal();
@@ -745,8 +746,10 @@ void TCustomChart::pushAxis(TChartAxis *axis)
             q->append(texts.at(i), values.at(i));
     }
     applied = AppliedAxis{true, lo, hi, texts, values};
-    if (q->isVisible() != axis->isShown())
-        q->setVisible(axis->isShown());
+    // A turned or zoomed plot has its axes drawn with it.
+    const bool visible = axis->isShown() && FProjection.isOblique();
+    if (q->isVisible() != visible)
+        q->setVisible(visible);
     q->setReverse(axis->Inverted());
     q->setLineVisible(axis->Axis()->draws());
     q->setLinePen(axis->Axis()->toQPen());

@@ -115,25 +115,37 @@ void TCustomChart::drawBackground(QPainter *painter, const QRectF &rect)
     // The back wall, behind the grid and the series; without axes (a pie alone) there is none.
     const bool anyAxis = FLeftAxis->isShown() || FTopAxis->isShown() || FRightAxis->isShown() || FBottomAxis->isShown();
     const vcl::TColor back = FBackColor != vcl::clDefault ? FBackColor : FBackWall->Color();
-    // In depth the back wall stands at the back plane.
+    // In depth the back wall stands at the back plane (drawn in its picture as the projection
+    // puts it).
     const QRect wallRect = FDepth > 0 ? backRect() : FChartRect;
+    const QTransform toBack = FProjection.oblique(FDepth);
+    painter->save();
+    painter->setTransform(toBack, true);
     if (anyAxis && back != vcl::clDefault && back != vcl::clNone) {
         painter->setPen(FBackWall->Pen()->toQPen());
         painter->setBrush(chart::paintBrush(back, FBackWall->Brush()->Style(), Qt::white));
         painter->drawRect(QRectF(wallRect).adjusted(0, 0, -0.5, -0.5));
     }
-    if (!FBackImage.isNull())
-        chartpaint_p::drawImage(*painter, FBackImage, FBackImageInside ? wallRect : innerRect(), FBackImageMode);
+    if (!FBackImage.isNull() && FBackImageInside)
+        chartpaint_p::drawImage(*painter, FBackImage, wallRect, FBackImageMode);
+    painter->restore();
+    if (!FBackImage.isNull() && !FBackImageInside)
+        chartpaint_p::drawImage(*painter, FBackImage, innerRect(), FBackImageMode);
     if (FDepth > 0) {
         painter->setRenderHint(QPainter::Antialiasing);
         paintDepthWalls(*painter);
         paintDepthGrid(*painter);
         paintDepthAxis(*painter);
         if (FFrame->draws() && anyAxis) {
+            painter->save();
+            painter->setTransform(toBack, true);
             painter->setPen(FFrame->toQPen());
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(QRectF(wallRect).adjusted(0, 0, -0.5, -0.5));
+            painter->restore();
         }
+        if (!FProjection.isOblique())
+            paintTurnedAxes(*painter);
     }
     // A pie's edge lies under the disc Qt Charts draws.
     paintPieEdges(*painter);
@@ -145,7 +157,6 @@ void TCustomChart::paintDepthWalls(QPainter &painter) const
     if (!FView3DWalls)
         return;
     const QRectF front(FChartRect);
-    const QPointF step = depthOffset(FDepth);
     const QColor wallColor = palette().color(QPalette::Midlight);
     auto face = [&](const TChartWall *wall, const QPolygonF &polygon, int darker) {
         painter.setPen(wall->Pen()->toQPen());
@@ -160,16 +171,23 @@ void TCustomChart::paintDepthWalls(QPainter &painter) const
     // Walls with a size are slabs: their front edge and their outer side show.
     const int left = FLeftWall->Size();
     const int bottom = FBottomWall->Size();
+    const double d = FDepth;
+    using P = chart::BoxPoint;
     if (left > 0) {
         const QRectF edge(front.left() - left, front.top(), left, front.height() + bottom);
-        face(FLeftWall, QPolygonF({edge.topLeft(), edge.topRight(), edge.topRight() + step, edge.topLeft() + step}), 115);
-        face(FLeftWall, QPolygonF(edge), 100);
+        face(FLeftWall,
+             FProjection.face({P{edge.left(), edge.top(), 0}, P{edge.right(), edge.top(), 0},
+                               P{edge.right(), edge.top(), d}, P{edge.left(), edge.top(), d}}),
+             115);
+        face(FLeftWall, FProjection.plane(0).map(QPolygonF(edge)), 100);
     }
     if (bottom > 0) {
         const QRectF edge(front.left() - left, front.bottom(), front.width() + left, bottom);
         face(FBottomWall,
-             QPolygonF({edge.topRight(), edge.bottomRight(), edge.bottomRight() + step, edge.topRight() + step}), 130);
-        face(FBottomWall, QPolygonF(edge), 100);
+             FProjection.face({P{edge.right(), edge.top(), 0}, P{edge.right(), edge.bottom(), 0},
+                               P{edge.right(), edge.bottom(), d}, P{edge.right(), edge.top(), d}}),
+             130);
+        face(FBottomWall, FProjection.plane(0).map(QPolygonF(edge)), 100);
     }
 }
 
@@ -178,7 +196,7 @@ void TCustomChart::paintDepthGrid(QPainter &painter) const
     // The grid lies on the walls: a vertical axis's lines run across the left wall and the back
     // wall, a horizontal axis's across the floor and up the back wall.
     const QRectF front(FChartRect);
-    const QPointF step = depthOffset(FDepth);
+    const double d = FDepth;
     for (const TChartAxis *axis : {FLeftAxis, FRightAxis, FBottomAxis, FTopAxis}) {
         if (!axis->isShown() || !axis->Grid()->draws())
             continue;
@@ -190,13 +208,15 @@ void TCustomChart::paintDepthGrid(QPainter &painter) const
             if (axis->Horizontal()) {
                 if (at < front.left() || at > front.right())
                     continue;
-                const QPointF floor(at, front.bottom());
-                painter.drawPolyline(QPolygonF({floor, floor + step, QPointF(at, front.top()) + step}));
+                painter.drawPolyline(QPolygonF({FProjection.project(at, front.bottom(), 0),
+                                                FProjection.project(at, front.bottom(), d),
+                                                FProjection.project(at, front.top(), d)}));
             } else {
                 if (at < front.top() || at > front.bottom())
                     continue;
-                const QPointF wall(front.left(), at);
-                painter.drawPolyline(QPolygonF({wall, wall + step, QPointF(front.right(), at) + step}));
+                painter.drawPolyline(QPolygonF({FProjection.project(front.left(), at, 0),
+                                                FProjection.project(front.left(), at, d),
+                                                FProjection.project(front.right(), at, d)}));
             }
         }
     }
@@ -208,10 +228,11 @@ void TCustomChart::paintDepthAxis(QPainter &painter) const
     // series at the middle of their slices.
     if (!FDepthAxis->Visible() || !FAxisVisible)
         return;
-    const QPointF corner(FChartRect.left() + FChartRect.width(), FChartRect.top() + FChartRect.height());
+    const double right = FChartRect.left() + FChartRect.width();
+    const double bottom = FChartRect.top() + FChartRect.height();
     if (FDepthAxis->Axis()->draws()) {
         painter.setPen(FDepthAxis->Axis()->toQPen());
-        painter.drawLine(corner, corner + depthOffset(FDepth));
+        painter.drawLine(FProjection.project(right, bottom, 0), FProjection.project(right, bottom, FDepth));
     }
     if (!FDepthAxis->Labels())
         return;
@@ -227,9 +248,95 @@ void TCustomChart::paintDepthAxis(QPainter &painter) const
         if (back <= front || named.contains(front))
             continue;
         named << front;
-        const QPointF at = corner + depthOffset((front + back) / 2) + QPointF(FDepthAxis->TickLength() + 2, 0);
+        const QPointF at = FProjection.project(right, bottom, (front + back) / 2) + QPointF(FDepthAxis->TickLength() + 2, 0);
         const QString text = seriesTitle(series, i);
         painter.drawText(QPointF(at.x(), at.y() + metrics.ascent() / 2.0), text);
+    }
+}
+
+void TCustomChart::paintTurnedAxes(QPainter &painter) const
+{
+    // The axes of a turned or zoomed plot stand on its front plane as the projection puts it; their
+    // labels and titles stay upright at the ends of their ticks.
+    const QRectF front(FChartRect);
+    for (const TChartAxis *axis : {FLeftAxis, FTopAxis, FRightAxis, FBottomAxis}) {
+        if (!axis->isShown())
+            continue;
+        const bool horizontal = axis->Horizontal();
+        const double line = axis->linePos();
+        // The way out of the plot on the front plane, and a point of the axis.
+        const QPointF out = axis->Position() == chart::AxisPosition::Left    ? QPointF(-1, 0)
+                            : axis->Position() == chart::AxisPosition::Right ? QPointF(1, 0)
+                            : axis->Position() == chart::AxisPosition::Top   ? QPointF(0, -1)
+                                                                             : QPointF(0, 1);
+        auto onAxis = [&](double along, double outwards) {
+            const QPointF p = horizontal ? QPointF(along, line) : QPointF(line, along);
+            return FProjection.project(p.x() + out.x() * outwards, p.y() + out.y() * outwards, 0);
+        };
+        const double from = horizontal ? front.left() : front.top();
+        const double to = horizontal ? front.right() : front.bottom();
+        if (axis->Axis()->draws()) {
+            painter.setPen(axis->Axis()->toQPen());
+            painter.drawLine(onAxis(from, 0), onAxis(to, 0));
+        }
+        const int tick = axis->TickLength();
+        const QFont font = axis->LabelsFont()->toQFont();
+        const QFontMetrics metrics(font);
+        QPointF farthest = onAxis((from + to) / 2, tick);
+        for (const TChartAxis::Label &label : axis->labels()) {
+            if (!axis->canShow(label.value))
+                continue;
+            const double at = axis->valueToPixel(label.value);
+            if (at < from - 0.5 || at > to + 0.5)
+                continue;
+            if (axis->Ticks()->draws() && tick > 0) {
+                painter.setPen(axis->Ticks()->toQPen());
+                painter.drawLine(onAxis(at, 0), onAxis(at, tick));
+            }
+            if (!axis->Labels() || label.text.isEmpty())
+                continue;
+            const QPointF anchor = onAxis(at, tick + 2);
+            const QStringList lines = label.text.split(u'\n');
+            int width = 0;
+            for (const QString &text : lines)
+                width = qMax(width, metrics.horizontalAdvance(text));
+            const QSizeF size(width, metrics.height() * lines.size());
+            // The label lies beyond its anchor, away from the plot.
+            const QPointF corner(anchor.x() + (out.x() < 0 ? -size.width() : out.x() > 0 ? 0 : -size.width() / 2),
+                                 anchor.y() + (out.y() < 0 ? -size.height() : out.y() > 0 ? 0 : -size.height() / 2));
+            const QRectF box(corner, size);
+            painter.save();
+            painter.setFont(font);
+            painter.setPen(axis->LabelsFont()->textColor());
+            if (axis->LabelsAngle() % 360 != 0) {
+                painter.translate(box.center());
+                painter.rotate(-axis->LabelsAngle());
+                painter.translate(-box.center());
+            }
+            const int align = out.x() < 0 ? Qt::AlignRight : out.x() > 0 ? Qt::AlignLeft : Qt::AlignHCenter;
+            painter.drawText(box, align | Qt::AlignVCenter, label.text);
+            painter.restore();
+            const QPointF edge = anchor + QPointF(out.x() * size.width(), out.y() * size.height());
+            if (QPointF::dotProduct(edge - farthest, out) > 0)
+                farthest = edge;
+        }
+        const QString caption = axis->Title()->Caption();
+        if (caption.isEmpty())
+            continue;
+        // The title beyond the labels, at the middle of the axis; a vertical axis's turned.
+        const QFont titleFont = axis->Title()->Font()->toQFont();
+        const int height = QFontMetrics(titleFont).height();
+        const QPointF middle = onAxis((from + to) / 2, 0);
+        const QPointF centre = horizontal ? QPointF(middle.x(), farthest.y() + out.y() * (height / 2.0 + 2))
+                                          : QPointF(farthest.x() + out.x() * (height / 2.0 + 2), middle.y());
+        painter.save();
+        painter.setFont(titleFont);
+        painter.setPen(axis->Title()->Font()->textColor());
+        painter.translate(centre);
+        if (!horizontal)
+            painter.rotate(-90);
+        painter.drawText(QRectF(-2000, -height / 2.0, 4000, height), Qt::AlignCenter, caption);
+        painter.restore();
     }
 }
 
@@ -370,7 +477,8 @@ void TCustomChart::paintMarks(QPainter &painter, TChartSeries *series, const Ser
     const bool sideways = series->kind() == chart::SeriesKind::HorizBar;
     painter.save();
     if (marks->Clip())
-        painter.setClipRect(depthBounds());
+        painter.setClipRect(FDepth > 0 ? FProjection.bounds() : QRectF(depthBounds()));
+    const QTransform toScreen = view.toScreen();
     painter.setFont(font);
     QPointer<TChartSeries> alive(series);
     const int first = series->firstVisibleIndex();
@@ -380,7 +488,7 @@ void TCustomChart::paintMarks(QPainter &painter, TChartSeries *series, const Ser
         const QString text = series->ValueMarkText(i);
         if (!alive || text.isEmpty())
             continue;
-        const QPointF anchor = series->markAnchor(i, view);
+        const QPointF anchor = toScreen.map(series->markAnchor(i, view));
         const QStringList lines = text.split(u'\n');
         int width = 0;
         for (const QString &line : lines)
@@ -413,14 +521,17 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
     paintWalls(*painter);
     QList<TChartSeries *> series = FSeries;
     if (FDepth > 0) {
-        // The deepest series first: those in front cover them.
-        std::stable_sort(series.begin(), series.end(), [this](const TChartSeries *a, const TChartSeries *b) {
-            double af, ab, bf, bb;
-            seriesDepth(*a, &af, &ab);
-            seriesDepth(*b, &bf, &bb);
-            return af > bf;
-        });
+        // The farthest series first: those nearer cover them.
+        const QPointF centre = QRectF(FChartRect).center();
+        auto distance = [&](const TChartSeries *each) {
+            double front, back;
+            seriesDepth(*each, &front, &back);
+            return FProjection.isOblique() ? front : FProjection.distance(centre.x(), centre.y(), (front + back) / 2);
+        };
+        std::stable_sort(series.begin(), series.end(),
+                         [&](const TChartSeries *a, const TChartSeries *b) { return distance(a) > distance(b); });
     }
+    const QRectF clip = FDepth > 0 ? FProjection.bounds() : QRectF(depthBounds());
     for (TChartSeries *each : std::as_const(series)) {
         QPointer<TChartSeries> alive(each);
         if (!self || !alive || !FSeries.contains(each) || !each->Active())
@@ -430,8 +541,10 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
             continue;
         painter->save();
         if (FClipPoints)
-            painter->setClipRect(depthBounds());
-        each->paintOwn(*painter, each->view());
+            painter->setClipRect(clip);
+        const SeriesView view = each->view();
+        painter->setTransform(view.toScreen(), true);
+        each->paintOwn(*painter, view);
         painter->restore();
     }
     for (TChartSeries *each : series) {

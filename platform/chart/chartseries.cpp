@@ -165,6 +165,19 @@ QPointF SeriesView::toValue(const QPointF &pixel) const
     return QPointF(horizontal->pixelToValue(p.x()), vertical->pixelToValue(p.y()));
 }
 
+QTransform SeriesView::toScreen() const
+{
+    return projection ? projection->oblique(front) : QTransform();
+}
+
+QPointF SeriesView::at(const QPointF &p, double z) const
+{
+    if (!projection || projection->isOblique())
+        return p + QPointF(z - front, front - z);
+    const QPointF screen = projection->project(p.x() - front, p.y() + front, z);
+    return projection->unprojectOblique(screen, front);
+}
+
 bool SeriesView::shows(double x, double y) const
 {
     return horizontal && vertical && horizontal->canShow(x) && vertical->canShow(y);
@@ -596,6 +609,7 @@ SeriesView TChartSeries::view() const
     owner.ensureLayout();
     SeriesView v{GetHorizAxis(), GetVertAxis(), QRectF(owner.ChartRect())};
     owner.seriesDepth(*this, &v.front, &v.back);
+    v.projection = &owner.projection();
     return v;
 }
 

@@ -12,6 +12,7 @@
 // context, so a series that outlives its handler calls nothing.
 
 #include "platform/chart/chartparts.h"
+#include "platform/chart/chartprojection.h"
 
 #include <QList>
 #include <QPointer>
@@ -140,6 +141,14 @@ struct SeriesView {
     // How far the series' front lies from the front plane, and the step from its front to its back.
     QPointF offset() const { return QPointF(front, -front); }
     QPointF depthStep() const { return QPointF(back - front, front - back); }
+    // The chart's projection of its box (null: the oblique view). A series draws in its own
+    // picture, that of its front in the oblique view; toScreen() takes that picture to the screen.
+    const chart::ChartProjection *projection = nullptr;
+    QTransform toScreen() const;
+    // A point of the series' picture moved to z pixels deep, still in that picture: on the
+    // screen it lands where the projection puts the point at that depth.
+    QPointF at(const QPointF &p, double z) const;
+    QPointF behind(const QPointF &p) const { return at(p, back); }
 };
 
 class TChartSeries : public ChartObject {

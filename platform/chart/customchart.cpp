@@ -159,14 +159,24 @@ QPolygonF TCustomChart::wallFace(const TChartWall *wall) const
     if (FDepth <= 0 || !FView3DWalls)
         return {};
     const QRectF front(FChartRect);
-    const QPointF back = depthOffset(FDepth);
-    if (wall == FBackWall)
-        return QPolygonF(QRectF(backRect()));
+    const double l = front.left(), r = front.right(), t = front.top(), b = front.bottom(), d = FDepth;
+    using P = chart::BoxPoint;
+    if (wall == FBackWall) {
+        QPolygonF face = FProjection.face({P{l, t, d}, P{r, t, d}, P{r, b, d}, P{l, b, d}});
+        return face << face.first();
+    }
     if (wall == FLeftWall)
-        return QPolygonF({front.bottomLeft(), front.topLeft(), front.topLeft() + back, front.bottomLeft() + back});
+        return FProjection.face({P{l, b, 0}, P{l, t, 0}, P{l, t, d}, P{l, b, d}});
     if (wall == FBottomWall)
-        return QPolygonF({front.bottomLeft(), front.bottomRight(), front.bottomRight() + back, front.bottomLeft() + back});
+        return FProjection.face({P{l, b, 0}, P{r, b, 0}, P{r, b, d}, P{l, b, d}});
     return {};
+}
+
+chart::View3DSettings TCustomChart::view3DSettings() const
+{
+    const TView3DOptions &o = *FView3DOptions;
+    return chart::View3DSettings{o.Rotation(), o.Elevation(),  o.Tilt(),      o.Zoom(),
+                                 o.HorizOffset(), o.VertOffset(), o.Orthogonal()};
 }
 
 void TCustomChart::invalidate()
@@ -376,9 +386,19 @@ void TCustomChart::saveAxesBeforeZoom()
 void TCustomChart::ZoomRect(const QRect &rect)
 {
     ensureLayout();
-    const QRect r = rect.normalized();
+    QRect r = rect.normalized();
     if (r.width() < 1 || r.height() < 1)
         return;
+    if (!FProjection.isOblique()) {
+        // A rectangle on a turned or zoomed plot: what it covers of the front plane.
+        QPolygonF covered;
+        for (const QPointF &corner : {QPointF(r.topLeft()), QPointF(r.left() + r.width(), r.top()),
+                                      QPointF(r.left(), r.top() + r.height()), QPointF(r.left() + r.width(), r.top() + r.height())})
+            covered << FProjection.unprojectOblique(corner, 0);
+        r = covered.boundingRect().toRect();
+        if (r.width() < 1 || r.height() < 1)
+            return;
+    }
     saveAxesBeforeZoom();
     for (TChartAxis *axis : customchart_p::sideAxes(*this)) {
         double a, b;
@@ -434,6 +454,12 @@ void TCustomChart::scrollBy(const QPoint &delta)
     if (FAllowPanning == chart::PanningMode::None)
         return;
     ensureLayout();
+    // A drag across a turned or zoomed plot moves it by what the drag covers of the front plane.
+    QPoint step = delta;
+    if (!FProjection.isOblique()) {
+        const QPointF centre = FProjection.plane(0).map(QRectF(FChartRect).center());
+        step = (FProjection.unprojectOblique(centre + QPointF(delta), 0) - FProjection.unprojectOblique(centre, 0)).toPoint();
+    }
     QPointer<TCustomChart> self(this);
     bool moved = false;
     for (TChartAxis *axis : customchart_p::sideAxes(*this)) {
@@ -444,7 +470,7 @@ void TCustomChart::scrollBy(const QPoint &delta)
             continue;
         if (!horizontal && FAllowPanning == chart::PanningMode::Horizontal)
             continue;
-        const int pixels = horizontal ? delta.x() : delta.y();
+        const int pixels = horizontal ? step.x() : step.y();
         if (pixels == 0 || axis->startPos() == axis->endPos())
             continue;
         // Dragging moves the data with the mouse: the range moves the other way.
@@ -491,7 +517,19 @@ TCustomChart::ClickedPart TCustomChart::CalcClickedPart(const QPoint &point, Cli
         TChartSeries *series = FSeries.at(i);
         if (!series->Active())
             continue;
-        const int index = series->pointAt(QPointF(point), series->view());
+        const SeriesView view = series->view();
+        int index = -1;
+        if (FProjection.isOblique()) {
+            index = series->pointAt(QPointF(point), view);
+        } else {
+            // A turned series is hit where the line of sight meets it: on its front, halfway back or
+            // on its back (each seen in the series' own picture, that of its front).
+            for (double z : {view.front, (view.front + view.back) / 2, view.back}) {
+                const QPointF onPlane = FProjection.unprojectOblique(QPointF(point), z) + QPointF(view.front - z, z - view.front);
+                if ((index = series->pointAt(onPlane, view)) >= 0)
+                    break;
+            }
+        }
         if (index >= 0) {
             part.part = chart::ClickedPart::Series;
             part.pointIndex = index;
@@ -499,8 +537,10 @@ TCustomChart::ClickedPart TCustomChart::CalcClickedPart(const QPoint &point, Cli
             return part;
         }
     }
+    // The axes and the plot lie on the front plane.
+    const QPoint front = FProjection.unprojectOblique(QPointF(point), 0).toPoint();
     for (TChartAxis *axis : customchart_p::sideAxes(*this)) {
-        if (axis->isShown() && axis->axisRect().contains(point)) {
+        if (axis->isShown() && axis->axisRect().contains(front)) {
             part.part = chart::ClickedPart::Axis;
             part.axis = axis;
             return part;
@@ -514,7 +554,7 @@ TCustomChart::ClickedPart TCustomChart::CalcClickedPart(const QPoint &point, Cli
         part.part = chart::ClickedPart::Foot;
         return part;
     }
-    if (FChartRect.contains(point)) {
+    if (FChartRect.contains(front)) {
         part.part = chart::ClickedPart::ChartRect;
         return part;
     }

@@ -18,6 +18,7 @@
 //
 // GUI thread only.
 
+#include "platform/chart/chartprojection.h"
 #include "platform/chart/chartseries.h"
 
 #include <QImage>
@@ -200,6 +201,11 @@ public:
     // A wall as drawn in depth, in view coordinates: the back wall's rectangle, the left wall's and
     // the floor's faces between the planes; empty when flat or without walls.
     QPolygonF wallFace(const TChartWall *wall) const;
+    // Where the plot's box is drawn, from the last layout: the oblique view (also when flat), or
+    // the box zoomed, moved or turned as View3DOptions ask.
+    const chart::ChartProjection &projection() const { return FProjection; }
+    // The view options as the projection uses them.
+    chart::View3DSettings view3DSettings() const;
     // True when the chart paints the series itself instead of its Qt series: in depth, or on a
     // logarithmic axis.
     bool paintsSeries(const TChartSeries &series) const;
@@ -266,6 +272,7 @@ private:
     void paintDepthWalls(QPainter &painter) const;
     void paintDepthGrid(QPainter &painter) const;
     void paintDepthAxis(QPainter &painter) const;
+    void paintTurnedAxes(QPainter &painter) const;
     void paintPieEdges(QPainter &painter) const;
     void paintPanel(QPainter &painter, const QRectF &rect) const;
     void clicked(const QPoint &pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool dbl);
@@ -311,6 +318,7 @@ private:
     QRect FPieRect;
     int FPieEdge = 0;
     int FDepth = 0;
+    chart::ChartProjection FProjection;
     QList<LegendItem> FLegendItems;
     QList<QRect> FLegendRows;
     QList<int> FLegendColorX;

@@ -17,6 +17,7 @@
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
 
+#include <algorithm>
 #include <cmath>
 
 namespace seriesdraw_p {
@@ -40,12 +41,12 @@ public:
             return;
         painter->save();
         if (FView->ClipPoints())
-            painter->setClipRect(FView->depth() > 0 ? QRectF(FView->depthBounds()) : FChart->plotArea());
+            painter->setClipRect(FView->depth() > 0 ? FView->projection().bounds() : FChart->plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
         // In depth the series stands at its slice's front.
         double front, back;
         FView->seriesDepth(*FSeries, &front, &back);
-        painter->translate(TCustomChart::depthOffset(front));
+        painter->setTransform(FView->projection().plane(front), true);
         QPointer<TCustomChart> view = FView;
         QPointer<TChartSeries> series = FSeries;
         FSeries->paintItem(*painter, [view, series](double x, double y) {
@@ -89,16 +90,44 @@ void attachAxes(QChart &chart, QAbstractSeries *qt, TCustomChart *owner, const T
     (void)chart;
 }
 
-// The faces of a box in depth behind `front`, `step` from its front to its back: the top and the
-// right side, darker than the front when `dark`. The front is drawn by the caller.
-void paintBoxFaces(QPainter &painter, const QRectF &front, const QPointF &step, const QColor &color, bool dark)
+// The faces of a box in depth: `front` in the series' picture, reaching back to the series' back.
+// Those that face the viewer are drawn, but the front (the caller draws it, in its style): the
+// top and bottom a shade darker than the front, the sides and the back two shades when `dark`.
+// Returns whether the front faces the viewer.
+bool paintBoxFaces(QPainter &painter, const QRectF &front, const SeriesView &view, const QColor &color, bool dark)
 {
-    if (step.x() <= 0)
-        return;
-    painter.setBrush(dark ? color.darker(150) : color);
-    painter.drawPolygon(QPolygonF({front.topRight(), front.bottomRight(), front.bottomRight() + step, front.topRight() + step}));
-    painter.setBrush(dark ? color.darker(120) : color);
-    painter.drawPolygon(QPolygonF({front.topLeft(), front.topRight(), front.topRight() + step, front.topLeft() + step}));
+    if (view.back <= view.front)
+        return true;
+    const chart::ChartProjection oblique;
+    const chart::ChartProjection &projection = view.projection ? *view.projection : oblique;
+    // The box's corners on the front plane; f and k its front and back depth.
+    const double l = front.left() - view.front, r = front.right() - view.front;
+    const double t = front.top() + view.front, b = front.bottom() + view.front;
+    const double f = view.front, k = view.back;
+    using P = chart::BoxPoint;
+    struct Face {
+        std::array<P, 4> corners;
+        int shade;
+    };
+    const Face faces[] = {
+        {{P{l, t, k}, P{r, t, k}, P{r, t, f}, P{l, t, f}}, 120}, // top
+        {{P{l, b, f}, P{r, b, f}, P{r, b, k}, P{l, b, k}}, 120}, // bottom
+        {{P{r, t, f}, P{r, t, k}, P{r, b, k}, P{r, b, f}}, 150}, // right
+        {{P{l, t, k}, P{l, t, f}, P{l, b, f}, P{l, b, k}}, 150}, // left
+        {{P{r, t, k}, P{l, t, k}, P{l, b, k}, P{r, b, k}}, 150}, // back
+    };
+    const QTransform fromScreen = view.toScreen().inverted();
+    for (const Face &face : faces) {
+        bool facing = false;
+        const QPolygonF polygon = projection.face(face.corners, &facing);
+        if (!facing)
+            continue;
+        painter.setBrush(dark ? color.darker(face.shade) : color);
+        painter.drawPolygon(fromScreen.map(polygon));
+    }
+    bool frontFacing = false;
+    projection.face({P{l, t, f}, P{r, t, f}, P{r, b, f}, P{l, b, f}}, &frontFacing);
+    return frontFacing;
 }
 
 // A polygon for a bar of that style in `rect`, its value end at the top (or right when sideways).
@@ -438,8 +467,7 @@ void TCustomSeries::paintLines(QPainter &painter, const SeriesView &view)
 {
     const bool area = kind() == chart::SeriesKind::Area;
     const QColor color = seriesQColor();
-    const QPointF step = view.depthStep();
-    const bool deep = step.x() > 0;
+    const bool deep = view.back > view.front;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Run &run : pixelRuns(view)) {
@@ -452,9 +480,10 @@ void TCustomSeries::paintLines(QPainter &painter, const SeriesView &view)
                 painter.setPen(edge);
                 painter.setBrush(fill.darker(115));
                 for (int k = 0; k + 1 < top.size(); ++k)
-                    painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), top.at(k + 1) + step, top.at(k) + step}));
+                    painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), view.behind(top.at(k + 1)), view.behind(top.at(k))}));
                 painter.setBrush(fill.darker(140));
-                painter.drawPolygon(QPolygonF({top.last(), run.base.last(), run.base.last() + step, top.last() + step}));
+                painter.drawPolygon(
+                    QPolygonF({top.last(), run.base.last(), view.behind(run.base.last()), view.behind(top.last())}));
             }
             QPolygonF face = top;
             for (qsizetype k = run.base.size() - 1; k >= 0; --k)
@@ -468,7 +497,7 @@ void TCustomSeries::paintLines(QPainter &painter, const SeriesView &view)
             painter.setPen(QPen(color.darker(150), 1));
             for (int k = 0; k + 1 < top.size(); ++k) {
                 painter.setBrush(top.at(k + 1).y() > top.at(k).y() ? color.darker(115) : color);
-                painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), top.at(k + 1) + step, top.at(k) + step}));
+                painter.drawPolygon(QPolygonF({top.at(k), top.at(k + 1), view.behind(top.at(k + 1)), view.behind(top.at(k))}));
             }
         } else {
             painter.setPen(seriesdraw_p::linePen(*FLinePen, color));
@@ -666,18 +695,30 @@ void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(FBarPen->toQPen());
     TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
-    const QPointF step = view.depthStep();
+    QList<int> order;
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
-        if (isNull(i) || !along->canShow(GetMarkValue(i)))
-            continue;
+        if (!isNull(i) && along->canShow(GetMarkValue(i)))
+            order << i;
+    }
+    // Turned, the bars further from the viewer are drawn first.
+    if (view.projection && !view.projection->isOblique()) {
+        QList<double> distance(Count());
+        for (int i : std::as_const(order)) {
+            const QPointF c = barRect(i, view).center();
+            distance[i] = view.projection->distance(c.x() - view.front, c.y() + view.front, (view.front + view.back) / 2);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance.at(a) > distance.at(b); });
+    }
+    for (int i : std::as_const(order)) {
         const QRectF rect = barRect(i, view);
         const chart::BarStyle style = barStyleAt(i);
         const QColor color = chart::paintColor(FBarBrush->Color(), pointQColor(i));
         const bool upward = GetMarkValue(i) >= origin();
         // In depth a bar is a box: its top and side behind the front drawn below.
-        if (style == chart::BarStyle::Rectangle || style == chart::BarStyle::RectGradient
-            || style == chart::BarStyle::Cilinder)
-            seriesdraw_p::paintBoxFaces(painter, rect, step, color, FDark3D);
+        if ((style == chart::BarStyle::Rectangle || style == chart::BarStyle::RectGradient
+             || style == chart::BarStyle::Cilinder)
+            && !seriesdraw_p::paintBoxFaces(painter, rect, view, color, FDark3D))
+            continue;
         QBrush brush = chart::paintBrush(vcl::clDefault, FBarBrush->Style(), color);
         if (style == chart::BarStyle::RectGradient || style == chart::BarStyle::Cilinder) {
             QLinearGradient gradient(horizontal() ? rect.topLeft() : rect.topLeft(),
