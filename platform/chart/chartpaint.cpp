@@ -144,8 +144,6 @@ void TCustomChart::drawBackground(QPainter *painter, const QRectF &rect)
             painter->drawRect(QRectF(wallRect).adjusted(0, 0, -0.5, -0.5));
             painter->restore();
         }
-        if (!FProjection.isOblique())
-            paintTurnedAxes(*painter);
     }
     // A pie's edge lies under the disc Qt Charts draws.
     paintPieEdges(*painter);
@@ -547,6 +545,9 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
         each->paintOwn(*painter, view);
         painter->restore();
     }
+    // The axes of a turned plot stand on its front plane, in front of the series.
+    if (self && FDepth > 0 && !FProjection.isOblique())
+        paintTurnedAxes(*painter);
     for (TChartSeries *each : series) {
         QPointer<TChartSeries> alive(each);
         if (!self || !alive || !FSeries.contains(each) || !each->Active())
