@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -670,7 +671,21 @@ int TChartSeries::Clicked(int x, int y) const
 {
     if (!FActive)
         return -1;
-    return pointAt(QPointF(x, y), view());
+    const SeriesView v = view();
+    if (!v.projection || v.projection->isOblique())
+        return pointAt(QPointF(x, y), v);
+    // A turned series is hit where the line of sight meets it: on its front, halfway back or on
+    // its back, the nearer first (each seen in the series' own picture, that of its front).
+    std::array<double, 3> planes{v.front, (v.front + v.back) / 2, v.back};
+    const QPointF centre = v.plot.center();
+    if (v.projection->distance(centre.x(), centre.y(), v.back) < v.projection->distance(centre.x(), centre.y(), v.front))
+        std::reverse(planes.begin(), planes.end());
+    for (double z : planes) {
+        const QPointF onPlane = v.projection->unprojectOblique(QPointF(x, y), z) + QPointF(v.front - z, z - v.front);
+        if (const int index = pointAt(onPlane, v); index >= 0)
+            return index;
+    }
+    return -1;
 }
 
 int TChartSeries::GetCursorValueIndex() const

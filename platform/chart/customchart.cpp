@@ -517,19 +517,7 @@ TCustomChart::ClickedPart TCustomChart::CalcClickedPart(const QPoint &point, Cli
         TChartSeries *series = FSeries.at(i);
         if (!series->Active())
             continue;
-        const SeriesView view = series->view();
-        int index = -1;
-        if (FProjection.isOblique()) {
-            index = series->pointAt(QPointF(point), view);
-        } else {
-            // A turned series is hit where the line of sight meets it: on its front, halfway back or
-            // on its back (each seen in the series' own picture, that of its front).
-            for (double z : {view.front, (view.front + view.back) / 2, view.back}) {
-                const QPointF onPlane = FProjection.unprojectOblique(QPointF(point), z) + QPointF(view.front - z, z - view.front);
-                if ((index = series->pointAt(onPlane, view)) >= 0)
-                    break;
-            }
-        }
+        const int index = series->Clicked(point.x(), point.y());
         if (index >= 0) {
             part.part = chart::ClickedPart::Series;
             part.pointIndex = index;

@@ -13,8 +13,11 @@
 // plane, the back wall lies the depth further back (up and right), the left wall and the floor join
 // the two, and each series takes its slice of the depth in list order (bars that share their
 // slots share one slice). Value-to-pixel mappings of a series include its slice's offset, so they
-// give where its points are drawn. Logarithmic axes space their values by their logarithms; the
-// Qt axes then work on that scale and the chart paints the series itself.
+// give where its points are drawn in the oblique picture. View3DOptions then zoom and move that
+// picture, or turn the whole box (projection()); the chart then draws the axes itself and a series
+// draws in its oblique picture through the projection's transform (SeriesView::toScreen).
+// Logarithmic axes space their values by their logarithms; the Qt axes then work on that scale and
+// the chart paints the series itself.
 //
 // GUI thread only.
 
@@ -198,8 +201,9 @@ public:
     // The slice of depth a series takes, from `front` to `back` pixels behind the front plane
     // (both 0 when flat, and for a series that is inactive, has no axes or is not in the chart).
     void seriesDepth(const TChartSeries &series, double *front, double *back) const;
-    // A wall as drawn in depth, in view coordinates: the back wall's rectangle, the left wall's and
-    // the floor's faces between the planes; empty when flat or without walls.
+    // A wall as drawn in depth, in view coordinates: the back wall's outline (closed), the left
+    // wall's and the floor's faces between the planes, as the projection puts them; empty when flat
+    // or without walls.
     QPolygonF wallFace(const TChartWall *wall) const;
     // Where the plot's box is drawn, from the last layout: the oblique view (also when flat), or
     // the box zoomed, moved or turned as View3DOptions ask.

@@ -267,6 +267,10 @@ TEST(ChartView3D, TheDefaultOptionsDrawTheObliqueChartAndZoomAndOffsetsMoveIt)
     const QRect plot = c.chart.ChartRect();
     EXPECT_EQ(corner, QPointF(plot.left(), plot.top() + plot.height()));
     const QPointF centre = c.chart.projection().bounds().center();
+    // A change of an option is a change of the chart: the next layout takes it.
+    c.options().SetZoom(130);
+    c.chart.ensureLayout();
+    EXPECT_FALSE(c.chart.projection().isOblique());
 
     // Setting the options repaints; a zoom moves the corner away from the centre, offsets by
     // their pixels.
@@ -333,7 +337,7 @@ TEST(ChartView3D, ClicksFindTheBarUnderThemInEveryView)
         int rotation, elevation, zoom, horiz;
     };
     for (const View &v : {View{true, 345, 345, 100, 0}, View{true, 345, 345, 180, 40}, View{false, 330, 340, 100, 0},
-                          View{false, 20, 320, 120, -30}, View{false, 300, 10, 80, 0}}) {
+                          View{false, 20, 320, 120, -30}, View{false, 300, 10, 80, 0}, View{false, 160, 340, 100, 0}}) {
         c.options().SetOrthogonal(v.orthogonal);
         c.options().SetRotation(v.rotation);
         c.options().SetElevation(v.elevation);
@@ -346,6 +350,7 @@ TEST(ChartView3D, ClicksFindTheBarUnderThemInEveryView)
                 const ChartClickedPart part = c.chart.CalcClickedPart(p);
                 EXPECT_EQ(part.part, chart::ClickedPart::Series) << v.rotation << " bar " << i;
                 EXPECT_EQ(part.pointIndex, i) << v.rotation << " bar " << i;
+                EXPECT_EQ(c.bars->Clicked(p.x(), p.y()), i) << v.rotation << " bar " << i;
             }
         }
         // Well above the tallest bar's top: the plot, not a bar.
