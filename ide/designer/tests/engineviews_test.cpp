@@ -271,6 +271,15 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_EQ(toolbar->handleStyle(), vcl::Toolbar::HandleStyle::Single);
              EXPECT_EQ(sep->sizeHorz(), 10);
              EXPECT_EQ(sep->parentWidget(), toolbar);
+             // The toolbar lays out what it holds after its handle; the design takes those places,
+             // so the selection frames the widgets where they show.
+             TDesignSurface *surface = b.d->DesignForm();
+             for (const char *name : {"Toolbar1", "SpeedButton1", "ToolbarSep1"}) {
+                 const QWidget *view = surface->ViewOf(QLatin1String(name));
+                 EXPECT_EQ(surface->ComponentRect(QLatin1String(name)), QRect(view->mapTo(surface, QPoint(0, 0)), view->size()))
+                     << name;
+             }
+             EXPECT_GT(surface->ViewOf(QStringLiteral("SpeedButton1"))->x(), 0);
          }},
         {nullptr, "ButtonGrid1",
          [](DesignerBench &b) {

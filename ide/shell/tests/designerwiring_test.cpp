@@ -173,7 +173,7 @@ TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
                               "  object PageControl1: CPageControl\r\n    Left = 8\r\n    Top = 34\r\n    Width = 300\r\n"
                               "    Height = 200\r\n    ActivePage = TabSheet1\r\n    TabOrder = 0\r\n"
                               "    object TabSheet1: CTabSheet\r\n      Caption = 'Customer'\r\n"
-                              "      object Label1: CLabel\r\n        Left = 8\r\n        Top = 12\r\n        Width = 31\r\n"
+                              "      object Label1: CLabel\r\n        Left = 8\r\n        Top = 12\r\n        Width = 45\r\n"
                               "        Height = 13\r\n        Caption = '&Name:'\r\n      end\r\n"
                               "      object Edit1: CEdit\r\n        Left = 72\r\n        Top = 8\r\n        Width = 200\r\n"
                               "        Height = 21\r\n        TabOrder = 0\r\n        Text = 'Ada Lovelace'\r\n      end\r\n"
