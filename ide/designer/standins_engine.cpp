@@ -6,8 +6,8 @@
 // through the same published properties the generated form code sets when it plays, so the
 // engine's own reading of a value (a tab list, column widths, a panel's bevel) is the one the
 // surface shows; collections (status panels, button grid columns) get their items the way the
-// engine adds them. What the surface owns itself stays out: bounds, alignment, font and colour
-// (set before, followed up the parents), visibility, events and references to other components.
+// engine adds them. What the surface owns itself stays out: bounds, alignment, the font (set
+// before, followed up the parents), visibility, events and references to other components.
 // Mouse and keyboard never reach the widgets (the surface's overlay takes them); a click on a tab
 // is answered by turning it into the design change it stands for.
 
@@ -46,7 +46,7 @@ void registerWrappers()
     (void)done;
 }
 
-// The wrapper of the engine class a designer class stands for: CPageControl's is TMPageControl.
+// The engine's wrapper behind a stand-in's widget (a TMPageControl behind a page control's).
 TMControl *wrapperOf(const QWidget *view) { return dynamic_cast<TMControl *>(wrapperOfObject(view)); }
 
 // Makes the engine's control of that wrapper class on `parent`. The wrapper lives as long as its
@@ -74,16 +74,16 @@ QWidget *createControl(const QString &wrapperClass, QWidget *parent)
 bool surfaceOwns(const QString &name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("left"),        QStringLiteral("top"),           QStringLiteral("width"),
-        QStringLiteral("height"),      QStringLiteral("clientwidth"),   QStringLiteral("clientheight"),
-        QStringLiteral("align"),       QStringLiteral("anchors"),       QStringLiteral("visible"),
-        QStringLiteral("enabled"),     QStringLiteral("taborder"),      QStringLiteral("tabstop"),
-        QStringLiteral("font"),        QStringLiteral("parentfont"),    QStringLiteral("color"),
-        QStringLiteral("parentcolor"), QStringLiteral("hint"),          QStringLiteral("showhint"),
-        QStringLiteral("parentshowhint"), QStringLiteral("cursor"),     QStringLiteral("dragcursor"),
-        QStringLiteral("dragmode"),    QStringLiteral("dragkind"),      QStringLiteral("autosize"),
-        QStringLiteral("constraints"), QStringLiteral("helpcontext"),   QStringLiteral("activepage"),
-        QStringLiteral("popupmenu"),   QStringLiteral("query"),         QStringLiteral("datasource"),
+        QStringLiteral("left"),       QStringLiteral("top"),          QStringLiteral("width"),
+        QStringLiteral("height"),     QStringLiteral("clientwidth"),  QStringLiteral("clientheight"),
+        QStringLiteral("align"),      QStringLiteral("anchors"),      QStringLiteral("visible"),
+        QStringLiteral("enabled"),    QStringLiteral("taborder"),     QStringLiteral("tabstop"),
+        QStringLiteral("font"),       QStringLiteral("parentfont"),   QStringLiteral("hint"),
+        QStringLiteral("showhint"),   QStringLiteral("parentshowhint"), QStringLiteral("cursor"),
+        QStringLiteral("dragcursor"), QStringLiteral("dragmode"),     QStringLiteral("dragkind"),
+        QStringLiteral("autosize"),   QStringLiteral("constraints"),  QStringLiteral("helpcontext"),
+        QStringLiteral("activepage"), QStringLiteral("popupmenu"),    QStringLiteral("query"),
+        QStringLiteral("datasource"),
     };
     return names.contains(name.toLower());
 }
@@ -178,7 +178,7 @@ void writeProperty(TMComponent &wrapper, const QString &path, const FormValue &v
         return;
     try {
         info->SetText(*target, *text);
-    } catch (const std::exception &) {
+    } catch (const KorvelError &) {
         // A value the engine refuses shows as the engine's default.
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/vcl/statusbar.h"
 #include "platform/vcl/stringgrid.h"
 #include "platform/vcl/tabs.h"
+#include "platform/vcl/tabset.h"
 
 #include <QFile>
 
@@ -163,6 +164,16 @@ const char *const TabsAndToolbars = "object DesignForm: TDesignForm\r\n"
                                     "      'East')\r\n"
                                     "    TabIndex = 1\r\n"
                                     "  end\r\n"
+                                    "  object TabSet1: CTabSet\r\n"
+                                    "    Left = 8\r\n"
+                                    "    Top = 330\r\n"
+                                    "    Width = 300\r\n"
+                                    "    Height = 21\r\n"
+                                    "    Tabs.Strings = (\r\n"
+                                    "      'Sheet1'\r\n"
+                                    "      'Sheet2')\r\n"
+                                    "    TabIndex = 1\r\n"
+                                    "  end\r\n"
                                     "  object ButtonGrid1: CButtonGrid\r\n"
                                     "    Left = 320\r\n"
                                     "    Top = 40\r\n"
@@ -234,6 +245,13 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              // The designed bounds stay: the label does not size itself to its text.
              EXPECT_EQ(label->size(), QSize(81, 17));
          }},
+        {"HEKPOXAKEP__LsCalc__Main.dfm", "lblY",
+         [](DesignerBench &b) {
+             // A label of its own colour fills itself with it.
+             auto *label = viewAs<TNewLabel>(b, "lblY");
+             ASSERT_NE(label, nullptr);
+             EXPECT_EQ(label->grab().toImage().pixelColor(label->width() / 2, label->height() / 2), QColor(Qt::white));
+         }},
         {"LBALab__LBAPackEd__Settings.dfm", "PageControl1",
          [](DesignerBench &b) {
              auto *pages = viewAs<vcl::PageControl>(b, "PageControl1");
@@ -257,6 +275,13 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_EQ(tabs->tabIndex(), 1);
              EXPECT_TRUE(tabs->multiLine());
              EXPECT_EQ(tabs->tabPosition(), vcl::TabControl::Position::Bottom);
+         }},
+        {nullptr, "TabSet1",
+         [](DesignerBench &b) {
+             auto *tabs = viewAs<vcl::TabSet>(b, "TabSet1");
+             ASSERT_NE(tabs, nullptr);
+             EXPECT_EQ(tabs->tabs(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2")}));
+             EXPECT_EQ(tabs->tabIndex(), 1);
          }},
         {nullptr, "Dock1",
          [](DesignerBench &b) {
@@ -299,6 +324,30 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
         load(b, design);
         c.check(b);
     }
+}
+
+// Values the engine refuses (more fixed columns than columns, a tab index past the tabs) leave the
+// widget at what the engine keeps, while the design keeps them as written and the rest still shows.
+TEST(EngineViews, RefusedValuesStayInTheDesign)
+{
+    DesignerBench b;
+    load(b, "object DesignForm: TDesignForm\r\n  Left = 0\r\n  Top = 0\r\n"
+            "  object StringGrid1: CStringGrid\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n    Height = 100\r\n"
+            "    ColCount = 3\r\n    FixedCols = 9\r\n    RowCount = 7\r\n  end\r\n"
+            "  object TabControl1: CTabControl\r\n    Left = 8\r\n    Top = 120\r\n    Width = 200\r\n    Height = 60\r\n"
+            "    Tabs.Strings = (\r\n      'One')\r\n    TabIndex = 4\r\n  end\r\n"
+            "end\r\n");
+    auto *grid = viewAs<vcl::TStringGrid>(b, "StringGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->ColCount(), 3);
+    EXPECT_EQ(grid->FixedCols(), 1);
+    EXPECT_EQ(grid->RowCount(), 7);
+    EXPECT_TRUE(b.block(QStringLiteral("StringGrid1")).contains(QStringLiteral("FixedCols = 9")));
+    auto *tabs = viewAs<vcl::TabControl>(b, "TabControl1");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabs(), QStringList{QStringLiteral("One")});
+    EXPECT_EQ(tabs->tabIndex(), 0);
+    EXPECT_TRUE(b.block(QStringLiteral("TabControl1")).contains(QStringLiteral("TabIndex = 4")));
 }
 
 // The page control from the corpus: a click on a tab turns the surface to that page, and a
@@ -349,8 +398,8 @@ TEST(EngineViews, PageTabsSwitchSheetsAndTakeDroppedControls)
     EXPECT_EQ(findBlock(*findBlock(saved, QStringLiteral("TabSheet1")), QStringLiteral("Button1")), nullptr);
 }
 
-// A press on any of the engine's widgets selects its component, and a drag moves the component
-// in the design: the widget itself never sees the mouse.
+// A press on any of the engine's widgets selects its component, a click on a tab picks it, and a
+// drag moves the component in the design: the widget itself never sees the mouse.
 TEST(EngineViews, PressesOnTheWidgetsReachTheDesigner)
 {
     DesignerBench b;
@@ -374,6 +423,14 @@ TEST(EngineViews, PressesOnTheWidgetsReachTheDesigner)
         b.release(centre);
         EXPECT_EQ(b.d->Selection(), QStringList{QLatin1String(name)});
     }
+    // A click on a tab of the tab control picks that tab in the design.
+    auto *tabs = viewAs<vcl::TabControl>(b, "TabControl1");
+    ASSERT_NE(tabs, nullptr);
+    b.click(tabs->tabBar()->mapTo(surface->ClientArea(), tabs->tabBar()->tabRect(2).center()));
+    EXPECT_TRUE(b.block(QStringLiteral("TabControl1")).contains(QStringLiteral("TabIndex = 2")));
+    EXPECT_EQ(viewAs<vcl::TabControl>(b, "TabControl1")->tabIndex(), 2);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("TabControl1")});
+
     // Pressed over a cell and dragged, the grid moves instead of selecting cells.
     auto *grid = viewAs<vcl::TStringGrid>(b, "StringGrid1");
     ASSERT_NE(grid, nullptr);
