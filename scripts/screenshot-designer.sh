@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes docs/ide-designer.png: krvdev's main window on the Design page with a small form of a
 # dozen controls, the object inspector beside it and the palette above, on a virtual X display.
-#   scripts/screenshot-designer.sh [OUTPUT.png]
+# With "controls" after the output, the form holds the controls the engine draws itself instead
+# (docked toolbar, page and tab controls, string grid, labels, status bar panels), as in
+# docs/ide-designer-controls.png.
+#   scripts/screenshot-designer.sh [OUTPUT.png] [controls]
 # Builds the shell's test binary and runs its Design page test under xvfb-run, which saves the
 # window when KORVEL_SCREENSHOT names a file. KORVEL_JOBS and KORVEL_BUILD_DIR: see
 # scripts/screenshot-lib.sh.
@@ -9,10 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 output=${1:-docs/ide-designer.png}
+test=DesignPageWithADozenControlsFitsTheWindow
+if [ "${2:-}" = controls ]; then test=DesignPageShowsTheEnginesOwnControls; fi
 source scripts/screenshot-lib.sh
 screenshot_build korvel_shell_tests
 mkdir -p "$(dirname "$output")"
 KORVEL_SCREENSHOT="$(realpath -m "$output")" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$dir/ide/shell/tests/korvel_shell_tests" --gtest_filter='DesignerWiringTest.DesignPageWithADozenControlsFitsTheWindow'
+  "$dir/ide/shell/tests/korvel_shell_tests" --gtest_filter="DesignerWiringTest.$test"
 echo "wrote $output"

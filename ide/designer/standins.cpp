@@ -234,6 +234,7 @@ TStandInTable::TStandInTable()
     standins::registerWidgetStandIns(*this);
     standins::registerDrawnStandIns(*this);
     standins::registerAdapterStandIns(*this);
+    standins::registerEngineStandIns(*this);
     standins::registerChartStandIn(*this);
 }
 

@@ -102,6 +102,10 @@ void registerWidgetStandIns(TStandInTable &table);
 void registerDrawnStandIns(TStandInTable &table);
 // The engine's own platform widgets (standins_adapters.cpp); they replace drawn ones.
 void registerAdapterStandIns(TStandInTable &table);
+// The engine's controls made through their wrappers, the design's values set through the
+// properties the played form sets (standins_engine.cpp): labels, grids, tabs and pages, the status
+// bar, docks and toolbars.
+void registerEngineStandIns(TStandInTable &table);
 // The chart: the engine's chart control with sample values in its series (standins_chart.cpp).
 void registerChartStandIn(TStandInTable &table);
 // Applies what every control shares: font, colour, enabled state, and the tooltip naming it.

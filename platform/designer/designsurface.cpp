@@ -307,13 +307,12 @@ void TDesignSurface::buildGlyphs(const FormObject &block, bool parentShows)
 
 void TDesignSurface::adoptLayoutBounds(const FormObject &)
 {
-    // Alignment places controls itself; the design keeps the places they got.
+    // Alignment places controls itself, and so do controls that arrange what they hold (a dock its
+    // toolbars, a toolbar its buttons); the design keeps the places they got.
     for (auto it = FViews.cbegin(); it != FViews.cend(); ++it) {
         QWidget *view = it.value();
         const FormObject *block = FBlocksOfViews.value(view);
         if (!view || !block)
-            continue;
-        if (designsurface_p::alignOfBlock(FDocument.Client(), *block) == vcl::Align::None)
             continue;
         if (view->geometry() != TDesignDocument::BoundsOf(*block))
             FDocument.AdoptBounds(block->name, view->geometry());

@@ -148,6 +148,12 @@ int Dock::boundLineExtent(bool lowSide) const
     return (FBoundLines & bit) ? docking_p::BoundLineWidth : 0;
 }
 
+void Dock::setEmptyDepth(int value)
+{
+    FEmptyDepth = qMax(0, value);
+    arrange();
+}
+
 void Dock::arrange()
 {
     if (FArranging || FUpdating > 0)
@@ -193,7 +199,7 @@ void Dock::arrange()
     depth += thickness;
     depth += boundLineExtent(false);
     if (bars.isEmpty() && FBoundLines == 0)
-        depth = 0;
+        depth = FEmptyDepth;
     const QRect r = geometry();
     if (down ? r.width() != depth : r.height() != depth)
         setBounds(this, down ? QRect(r.x(), r.y(), depth, r.height()) : QRect(r.x(), r.y(), r.width(), depth));

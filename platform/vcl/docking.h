@@ -56,6 +56,10 @@ public:
     void setBackgroundOnToolbars(bool value);
     bool backgroundTransparent() const { return FBackgroundTransparent; }
     void setBackgroundTransparent(bool value);
+    // How deep the dock stays without toolbars and bound lines: nothing on a playing form; a dock
+    // on a design surface keeps some depth, so that it can be seen and picked.
+    int emptyDepth() const { return FEmptyDepth; }
+    void setEmptyDepth(int value);
 
     // In row order, then by position in the row.
     QList<Toolbar *> toolbars() const;
@@ -87,6 +91,7 @@ private:
     QImage FBackground;
     bool FBackgroundOnToolbars = true;
     bool FBackgroundTransparent = false;
+    int FEmptyDepth = 0;
     int FUpdating = 0;
     bool FArranging = false;
 };

@@ -10,11 +10,12 @@
 #include "platform/designer/formbinary.h"
 #include "platform/vcl/bars.h"
 #include "platform/vcl/graphiccontrols.h"
+#include "platform/vcl/newlabel.h"
 #include "platform/vcl/speedbutton.h"
+#include "platform/vcl/tabs.h"
 #include "platform/vcl/vclpanel.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -440,7 +441,7 @@ TEST_F(FormDesignerTest, StandInsShowTheDesignAndFollowAlignment)
     ASSERT_NE(buttonView, nullptr);
     EXPECT_EQ(buttonView->text(), QStringLiteral("Button1"));
     EXPECT_NE(qobject_cast<QCheckBox *>(b.d->DesignForm()->ViewOf(QStringLiteral("CheckBox1"))), nullptr);
-    EXPECT_EQ(qobject_cast<QLabel *>(b.d->DesignForm()->ViewOf(QStringLiteral("Label1")))->text(), QStringLiteral("Label1"));
+    EXPECT_EQ(qobject_cast<TNewLabel *>(b.d->DesignForm()->ViewOf(QStringLiteral("Label1")))->text(), QStringLiteral("Label1"));
     EXPECT_EQ(buttonView->focusPolicy(), Qt::NoFocus);
 
     // The status bar aligns to the bottom by its class's default, and the design keeps the place.
@@ -648,8 +649,11 @@ TEST_F(FormDesignerTest, PageControlsShowTheirActivePage)
     b.click(area.topLeft() + QPoint(10, 10));
     EXPECT_TRUE(b.block(pages).contains(QStringLiteral("ActivePage = TabSheet1")));
     EXPECT_TRUE(b.d->DesignForm()->ViewOf(first)->isVisibleTo(b.d->DesignForm()));
-    // A page fills its page control below the tabs.
-    EXPECT_EQ(b.d->DesignForm()->ViewOf(first)->geometry().width(), 289 - 8);
+    // A page fills its page control's display area below the tabs.
+    auto *pagesView = dynamic_cast<vcl::PageControl *>(b.d->DesignForm()->ViewOf(pages));
+    ASSERT_NE(pagesView, nullptr);
+    EXPECT_EQ(b.d->DesignForm()->ViewOf(first)->geometry(), pagesView->displayRect());
+    EXPECT_GT(pagesView->displayRect().top(), pagesView->tabBar()->geometry().top());
 }
 
 TEST_F(FormDesignerTest, DesignerSwitchesOffWithCtrlF12AndHidesChartSeries)

@@ -50,6 +50,19 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
+// The window (and the surface alone) as pictures, when KORVEL_SCREENSHOT (and
+// KORVEL_SCREENSHOT_SURFACE) name files.
+void saveScreenshots(TMainForm &f, TDesignSurface &surface)
+{
+    const QByteArray shot = qgetenv("KORVEL_SCREENSHOT");
+    if (shot.isEmpty())
+        return;
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(QString::fromLocal8Bit(shot)));
+    if (qEnvironmentVariableIsSet("KORVEL_SCREENSHOT_SURFACE"))
+        surface.grab().save(qEnvironmentVariable("KORVEL_SCREENSHOT_SURFACE"));
+}
+
 TEST_F(DesignerWiringTest, ThePagesHoldTheDesignerAndThePaletteItsButtons)
 {
     TMainForm &f = *form;
@@ -135,6 +148,82 @@ using namespace shelltest;
 
 // The Design page as a developer sees it with a small form of a dozen controls. With
 // KORVEL_SCREENSHOT naming a file the window is also saved there (scripts/screenshot-designer.sh).
+// A form of the controls the engine draws itself (docked toolbar, page control with its sheets,
+// tab control, string grid, labels, status bar panels): each shows on the surface where the
+// design puts it, inside the form.
+TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
+{
+    TMainForm &f = *form;
+    f.resize(1180, 760);
+    f.Command(S("miComponentPaletteToolbar"))->setChecked(true);
+    const QByteArray design = "object DesignForm: TDesignForm\r\n"
+                              "  Left = 0\r\n  Top = 0\r\n  Caption = 'Orders'\r\n"
+                              "  ClientHeight = 330\r\n  ClientWidth = 600\r\n"
+                              "  object Dock1: CDock\r\n    Left = 0\r\n    Top = 0\r\n    Width = 600\r\n    Height = 26\r\n"
+                              "    object Toolbar1: CToolbar\r\n      Left = 0\r\n      Top = 0\r\n      Caption = 'Standard'\r\n"
+                              "      DockPos = 0\r\n"
+                              "      object SpeedButton1: CSpeedButton\r\n        Left = 0\r\n        Top = 0\r\n"
+                              "        Width = 40\r\n        Height = 22\r\n        Caption = 'New'\r\n      end\r\n"
+                              "      object SpeedButton2: CSpeedButton\r\n        Left = 40\r\n        Top = 0\r\n"
+                              "        Width = 40\r\n        Height = 22\r\n        Caption = 'Open'\r\n      end\r\n"
+                              "      object ToolbarSep1: CToolbarSep\r\n        Left = 80\r\n        Top = 0\r\n      end\r\n"
+                              "      object SpeedButton3: CSpeedButton\r\n        Left = 86\r\n        Top = 0\r\n"
+                              "        Width = 40\r\n        Height = 22\r\n        Caption = 'Print'\r\n      end\r\n"
+                              "    end\r\n  end\r\n"
+                              "  object PageControl1: CPageControl\r\n    Left = 8\r\n    Top = 34\r\n    Width = 300\r\n"
+                              "    Height = 200\r\n    ActivePage = TabSheet1\r\n    TabOrder = 0\r\n"
+                              "    object TabSheet1: CTabSheet\r\n      Caption = 'Customer'\r\n"
+                              "      object Label1: CLabel\r\n        Left = 8\r\n        Top = 12\r\n        Width = 45\r\n"
+                              "        Height = 13\r\n        Caption = '&Name:'\r\n      end\r\n"
+                              "      object Edit1: CEdit\r\n        Left = 72\r\n        Top = 8\r\n        Width = 200\r\n"
+                              "        Height = 21\r\n        TabOrder = 0\r\n        Text = 'Ada Lovelace'\r\n      end\r\n"
+                              "      object Label2: CLabel\r\n        Left = 8\r\n        Top = 44\r\n        Width = 260\r\n"
+                              "        Height = 40\r\n        AutoSize = False\r\n        Caption = 'Orders placed by the customer show on the next page.'\r\n"
+                              "        WordWrap = True\r\n      end\r\n"
+                              "    end\r\n"
+                              "    object TabSheet2: CTabSheet\r\n      Caption = 'Orders'\r\n    end\r\n"
+                              "    object TabSheet3: CTabSheet\r\n      Caption = 'Notes'\r\n    end\r\n"
+                              "  end\r\n"
+                              "  object TabControl1: CTabControl\r\n    Left = 316\r\n    Top = 34\r\n    Width = 276\r\n"
+                              "    Height = 200\r\n    TabOrder = 1\r\n"
+                              "    Tabs.Strings = (\r\n      'Day'\r\n      'Week'\r\n      'Month')\r\n    TabIndex = 1\r\n"
+                              "    object StringGrid1: CStringGrid\r\n      Left = 8\r\n      Top = 30\r\n      Width = 260\r\n"
+                              "      Height = 160\r\n      ColCount = 4\r\n      DefaultColWidth = 60\r\n      DefaultRowHeight = 18\r\n"
+                              "      RowCount = 8\r\n      TabOrder = 0\r\n      ColWidths = (\r\n        24\r\n        80\r\n        70\r\n        60)\r\n"
+                              "    end\r\n  end\r\n"
+                              "  object Label3: CLabel\r\n    Left = 8\r\n    Top = 246\r\n    Width = 160\r\n    Height = 13\r\n"
+                              "    Caption = 'Totals for the week'\r\n    Font.Charset = DEFAULT_CHARSET\r\n    Font.Color = clNavy\r\n"
+                              "    Font.Height = -11\r\n    Font.Name = 'MS Sans Serif'\r\n    Font.Style = [fsBold]\r\n"
+                              "    ParentFont = False\r\n  end\r\n"
+                              "  object StatusBar1: CStatusBar\r\n    Left = 0\r\n    Top = 311\r\n    Width = 600\r\n    Height = 19\r\n"
+                              "    Panels = <\r\n      item\r\n        Text = 'Ready'\r\n        Width = 200\r\n      end\r\n"
+                              "      item\r\n        Alignment = taCenter\r\n        Text = '3 orders'\r\n        Width = 120\r\n      end\r\n"
+                              "      item\r\n        Width = 50\r\n      end>\r\n  end\r\n"
+                              "end\r\n";
+    TCacheClass cls;
+    cls.SetClassName(S("Sample.Orders"));
+    cls.IsForm = true;
+    cls.Loaded = true;
+    cls.SetDesignBytes(design);
+    f.Design().LoadDesignIntoDesigner(&cls);
+    f.SetCurrentEditorSheet(S("tsDesign"));
+    TFormDesigner &d = designer();
+    d.SelectComponents({S("StringGrid1")});
+    QApplication::processEvents();
+
+    TDesignSurface *surface = d.DesignForm();
+    for (const char *name : {"Toolbar1", "PageControl1", "Label1", "Edit1", "TabControl1", "StringGrid1", "Label3", "StatusBar1"}) {
+        QWidget *view = surface->ViewOf(S(name));
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_TRUE(view->isVisibleTo(surface)) << name;
+        const QRect r(view->mapTo(surface, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(surface->ClientArea()->geometry().contains(r)) << name;
+    }
+    EXPECT_FALSE(surface->ViewOf(S("TabSheet2"))->isVisibleTo(surface));
+
+    saveScreenshots(f, *surface);
+}
+
 TEST_F(DesignerWiringTest, DesignPageWithADozenControlsFitsTheWindow)
 {
     TMainForm &f = *form;
@@ -207,13 +296,7 @@ TEST_F(DesignerWiringTest, DesignPageWithADozenControlsFitsTheWindow)
     EXPECT_GT(rows->viewport()->width() - rows->columnWidth(0), 60);
     EXPECT_TRUE(f.tlbPallete->isVisible());
 
-    const QByteArray shot = qgetenv("KORVEL_SCREENSHOT");
-    if (!shot.isEmpty()) {
-        QApplication::processEvents();
-        EXPECT_TRUE(f.grab().save(QString::fromLocal8Bit(shot)));
-        if (qEnvironmentVariableIsSet("KORVEL_SCREENSHOT_SURFACE"))
-            d.DesignForm()->grab().save(qEnvironmentVariable("KORVEL_SCREENSHOT_SURFACE"));
-    }
+    saveScreenshots(f, *d.DesignForm());
 }
 
 } // namespace

@@ -699,6 +699,24 @@ TEST_F(DockTest, ADockIsAsDeepAsItsRowsAndToolbarsLineUpInThem)
     EXPECT_EQ(left->width(), one->width());
 }
 
+// Without toolbars a dock takes the depth it is given to keep (none unless asked); with one it is
+// as deep as the toolbar, and it goes back once the toolbar leaves.
+TEST_F(DockTest, AnEmptyDockKeepsItsEmptyDepth)
+{
+    top->setEmptyDepth(9);
+    left->setEmptyDepth(12);
+    EXPECT_EQ(top->height(), 9);
+    EXPECT_EQ(left->width(), 12);
+    vcl::Toolbar *one = toolbarIn(top, 2);
+    EXPECT_EQ(top->height(), one->height());
+    EXPECT_NE(one->height(), 9);
+    one->setDockedTo(left);
+    EXPECT_EQ(top->height(), 9);
+    EXPECT_EQ(left->width(), one->width());
+    top->setEmptyDepth(-3);
+    EXPECT_EQ(top->height(), 0);
+}
+
 TEST_F(DockTest, AChangeOfDockIsReportedInOrder)
 {
     vcl::Toolbar *toolbar = toolbarIn(top, 2);

@@ -1,0 +1,347 @@
+// The stand-ins that are the run-time engine's controls themselves: the label, the grids, the tab
+// and page controls with their sheets, the status bar, docks, toolbars and their separators.
+//
+// Each stand-in is made as the engine makes the control when a form plays: through the wrapper
+// class the server creates, whose widget then shows on the surface. The design's stored values go
+// through the same published properties the generated form code sets when it plays, so the
+// engine's own reading of a value (a tab list, column widths, a panel's bevel) is the one the
+// surface shows; collections (status panels, button grid columns) get their items the way the
+// engine adds them. What the surface owns itself stays out: bounds, alignment, the font (set
+// before, followed up the parents), visibility, events and references to other components.
+// Mouse and keyboard never reach the widgets (the surface's overlay takes them); a click on a tab
+// is answered by turning it into the design change it stands for.
+
+#include "ide/designer/standins.h"
+
+#include "runtime/controls/mbuttongrid.h"
+#include "runtime/controls/mcontrol.h"
+#include "runtime/controls/mdock.h"
+#include "runtime/controls/mstatusbar.h"
+#include "runtime/controls/mtabs.h"
+#include "runtime/data/dbwrappers/mdbcontrols.h"
+#include "runtime/objects/classinfo.h"
+#include "runtime/objects/handles.h"
+
+#include "platform/vcl/docking.h"
+#include "platform/vcl/newlabel.h"
+
+#include "core/cachelist.h"
+#include "core/errors.h"
+#include "core/servertext.h"
+
+#include <QSet>
+
+namespace standinsengine_p {
+namespace {
+
+bool is(const QString &value, const char *ident) { return value.compare(QLatin1String(ident), Qt::CaseInsensitive) == 0; }
+
+void registerWrappers()
+{
+    static const bool done = [] {
+        registerControlWrappers();
+        registerDBControlWrappers();
+        return true;
+    }();
+    (void)done;
+}
+
+// The engine's wrapper behind a stand-in's widget (a TMPageControl behind a page control's).
+TMControl *wrapperOf(const QWidget *view) { return dynamic_cast<TMControl *>(wrapperOfObject(view)); }
+
+// Makes the engine's control of that wrapper class on `parent`. The wrapper lives as long as its
+// widget: the surface drops widgets when it builds its views anew, and their wrappers go with them.
+QWidget *createControl(const QString &wrapperClass, QWidget *parent)
+{
+    registerWrappers();
+    const TMClassInfo *info = GetClass(wrapperClass);
+    auto *wrapper = info ? dynamic_cast<TMControl *>(info->Create(parent)) : nullptr;
+    QWidget *view = wrapper ? wrapper->Control() : nullptr;
+    if (!view) {
+        delete wrapper;
+        return nullptr;
+    }
+    wrapper->setParent(nullptr);
+    // The widget is on its way out when it says so: the wrapper lets go of it before it goes too.
+    QObject::connect(view, &QObject::destroyed, [wrapper] {
+        wrapper->ReleaseWrappedObject();
+        delete wrapper;
+    });
+    return view;
+}
+
+// Properties the surface sets itself or that have no meaning on it.
+bool surfaceOwns(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("left"),       QStringLiteral("top"),          QStringLiteral("width"),
+        QStringLiteral("height"),     QStringLiteral("clientwidth"),  QStringLiteral("clientheight"),
+        QStringLiteral("align"),      QStringLiteral("anchors"),      QStringLiteral("visible"),
+        QStringLiteral("enabled"),    QStringLiteral("taborder"),     QStringLiteral("tabstop"),
+        QStringLiteral("font"),       QStringLiteral("parentfont"),   QStringLiteral("hint"),
+        QStringLiteral("showhint"),   QStringLiteral("parentshowhint"), QStringLiteral("cursor"),
+        QStringLiteral("dragcursor"), QStringLiteral("dragmode"),     QStringLiteral("dragkind"),
+        QStringLiteral("autosize"),   QStringLiteral("constraints"),  QStringLiteral("helpcontext"),
+        QStringLiteral("activepage"), QStringLiteral("popupmenu"),    QStringLiteral("query"),
+        QStringLiteral("datasource"),
+    };
+    return names.contains(name.toLower());
+}
+
+// A colour, cursor or character set named in the design, as the number the engine takes.
+std::optional<qint64> identNumber(const QString &ident)
+{
+    const TDesignRegistry &registry = TDesignRegistry::instance();
+    qint64 number = 0;
+    if (registry.Colours().IdentToInt(ident, &number)) {
+        // System colours are written 0xFF000000 + index in a design, 0x80000000 + index by the engine.
+        const quint32 bits = quint32(number);
+        return (bits & 0xFF000000u) == 0xFF000000u ? qint64(0x80000000u | (bits & 0xFFu)) : qint64(bits);
+    }
+    if (registry.Cursors().IdentToInt(ident, &number) || registry.Charsets().IdentToInt(ident, &number))
+        return number;
+    return std::nullopt;
+}
+
+// The value as the server hands it to the property: the form the generated code writes it in.
+std::optional<QByteArray> propertyText(const TMPropertyInfo &info, const FormValue &value)
+{
+    switch (value.kind) {
+    case FormValue::Kind::Integer:
+        return QByteArray::number(value.integer);
+    case FormValue::Kind::Float:
+        return toServer(value.text);
+    case FormValue::Kind::String:
+        return toServer(value.text);
+    case FormValue::Kind::Identifier:
+        if (info.Kind() == TMPropertyKind::Integer || info.Kind() == TMPropertyKind::Int64) {
+            const std::optional<qint64> number = identNumber(value.text);
+            return number ? std::optional<QByteArray>(QByteArray::number(*number)) : std::nullopt;
+        }
+        return toServer(value.text);
+    case FormValue::Kind::Set: {
+        std::vector<TCacheList::Value> members;
+        for (const QString &m : value.members)
+            members.emplace_back(m.trimmed());
+        return TCacheList::Build(std::span<const TCacheList::Value>(members));
+    }
+    case FormValue::Kind::List: {
+        // A string list's lines, or a list of numbers (column widths).
+        if (info.Kind() == TMPropertyKind::String && is(info.Name(), "Strings")) {
+            QStringList lines;
+            for (const FormValue &item : value.items)
+                lines.append(item.text);
+            return toServer(lines.join(QStringLiteral("\r\n")));
+        }
+        std::vector<TCacheList::Value> items;
+        for (const FormValue &item : value.items) {
+            if (item.kind == FormValue::Kind::Integer)
+                items.emplace_back(int(item.integer));
+            else
+                items.emplace_back(item.text);
+        }
+        return TCacheList::Build(std::span<const TCacheList::Value>(items));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Writes one stored value through the wrapper's published property of that path ("Tabs.Strings"
+// reaches the tab list's Strings). A path the engine does not publish, or a value it refuses, is
+// left out: the design keeps it, and the surface shows what the engine would.
+void writeProperty(TMComponent &wrapper, const QString &path, const FormValue &value)
+{
+    const QStringList parts = path.split(QLatin1Char('.'));
+    TMComponent *target = &wrapper;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        const TMPropertyInfo *step = target->classInfo().FindProperty(parts.at(i));
+        if (!step || step->Kind() != TMPropertyKind::ObjectHandle || !step->CanRead())
+            return;
+        target = step->Read(*target).object;
+        if (!target)
+            return;
+    }
+    const TMPropertyInfo *info = target->classInfo().FindProperty(parts.last());
+    if (!info || info->IsEvent() || !info->CanWrite() || info->Kind() == TMPropertyKind::ObjectHandle
+        || info->Kind() == TMPropertyKind::ObjectOref)
+        return;
+    // Server text is 8-bit; a caption beyond it is still shown as designed.
+    auto *control = dynamic_cast<TMControl *>(target);
+    if (control && value.kind == FormValue::Kind::String && (is(info->Name(), "Caption") || is(info->Name(), "Text"))
+        && fromServer(toServer(value.text)) != value.text) {
+        control->SetText(value.text);
+        return;
+    }
+    const std::optional<QByteArray> text = propertyText(*info, value);
+    if (!text)
+        return;
+    try {
+        info->SetText(*target, *text);
+    } catch (const KorvelError &) {
+        // A value the engine refuses shows as the engine's default.
+    }
+}
+
+// A control's values, less those the surface owns; a collection item's (a panel's Width) all.
+void writeProperties(TMComponent &wrapper, const std::vector<FormProperty> &properties, bool control = true)
+{
+    for (const FormProperty &p : properties) {
+        if ((control && surfaceOwns(p.name.section(QLatin1Char('.'), 0, 0))) || p.value.kind == FormValue::Kind::Collection)
+            continue;
+        writeProperty(wrapper, p.name, p.value);
+    }
+}
+
+const std::vector<FormCollectionItem> *collectionOf(const TStandInContext &c, const char *name)
+{
+    const FormProperty *p = c.Block().findProperty(QString::fromLatin1(name));
+    return p && p->value.kind == FormValue::Kind::Collection ? &p->value.collection : nullptr;
+}
+
+// The engine's control brought in line with the design: every stored value it publishes.
+void applyStored(QWidget *view, const TStandInContext &c)
+{
+    if (TMControl *wrapper = wrapperOf(view))
+        writeProperties(*wrapper, c.Block().properties);
+}
+
+using Step = std::function<void(QWidget *, const TStandInContext &)>;
+
+// `made` runs on the new widget, `after` once the stored values are set.
+TStandIn engineStandIn(const char *wrapperClass, Step after = {}, std::function<void(QWidget *)> made = {})
+{
+    const QString cls = QString::fromLatin1(wrapperClass);
+    return {[cls, made](QWidget *parent) {
+                QWidget *view = createControl(cls, parent);
+                if (view && made)
+                    made(view);
+                return view;
+            },
+            [after](QWidget *view, const TStandInContext &c) {
+                applyStored(view, c);
+                if (after)
+                    after(view, c);
+            },
+            {},
+            {}};
+}
+
+// ---- Per control --------------------------------------------------------------------------------
+
+// A label keeps the bounds of its design (they are the auto-sized ones already).
+void keepLabelBounds(QWidget *view) { static_cast<TNewLabel *>(view)->setAutoSize(false); }
+
+// A data label shows its name, as it does at design time.
+void applyLabel(QWidget *view, const TStandInContext &c)
+{
+    if (c.Class() && c.Class()->Name().startsWith(QLatin1String("CDB"), Qt::CaseInsensitive))
+        static_cast<TNewLabel *>(view)->setText(c.Name());
+}
+
+void applyStatusPanels(QWidget *view, const TStandInContext &c)
+{
+    auto *wrapper = dynamic_cast<TMStatusBar *>(wrapperOf(view));
+    if (!wrapper)
+        return;
+    vcl::StatusBar &bar = wrapper->Bar();
+    while (bar.count() > 0)
+        bar.removePanel(bar.count() - 1);
+    if (const std::vector<FormCollectionItem> *items = collectionOf(c, "Panels")) {
+        for (const FormCollectionItem &item : *items) {
+            auto *panel = createWrapper<TMStatusPanel>(wrapper->Panels(), bar.add());
+            writeProperties(*panel, item.properties, false);
+        }
+    }
+}
+
+void applyGridColumns(QWidget *view, const TStandInContext &c)
+{
+    auto *wrapper = dynamic_cast<TMButtonGrid *>(wrapperOf(view));
+    const std::vector<FormCollectionItem> *items = collectionOf(c, "Columns");
+    if (!wrapper || !items)
+        return;
+    TMGridColumns *columns = wrapper->Columns();
+    wrapper->ClearColumns();
+    for (const FormCollectionItem &item : *items)
+        writeProperties(*columns->AddColumn(-1, QString()), item.properties, false);
+}
+
+// An empty dock stays as deep as the designer makes a new one, so that it can be picked.
+void keepEmptyDockDepth(QWidget *view) { static_cast<vcl::Dock *>(view)->setEmptyDepth(9); }
+
+// A tab of the control under a point of its view; -1 for none.
+int tabAt(const vcl::TabControl &control, const QPoint &pos)
+{
+    const vcl::TabBar *bar = control.tabBar();
+    return bar->isVisible() ? bar->tabAt(bar->mapFrom(&control, pos)) : -1;
+}
+
+std::optional<FormProperty> clickTabControl(QWidget *view, const FormObject &, const QPoint &pos)
+{
+    const int tab = tabAt(*static_cast<vcl::TabControl *>(view), pos);
+    if (tab < 0)
+        return std::nullopt;
+    return FormProperty{QStringLiteral("TabIndex"), FormValue::integerValue(tab)};
+}
+
+std::optional<FormProperty> clickPageControl(QWidget *view, const FormObject &, const QPoint &pos)
+{
+    auto *pages = static_cast<vcl::PageControl *>(view);
+    const vcl::TabSheet *sheet = pages->sheetOfTab(tabAt(*pages, pos));
+    if (!sheet || sheet->objectName().isEmpty())
+        return std::nullopt;
+    return FormProperty{QStringLiteral("ActivePage"), FormValue::identifier(sheet->objectName())};
+}
+
+// A sheet joins its page control as the engine's sheets do (it is made on it); the design's
+// active page (the first sheet when it names none) is the one shown.
+void applySheet(QWidget *view, const TStandInContext &c)
+{
+    auto *sheet = static_cast<vcl::TabSheet *>(view);
+    sheet->setObjectName(c.Name());
+    vcl::PageControl *pages = sheet->pageControl();
+    if (!pages || c.Ancestors().isEmpty())
+        return;
+    const FormObject &control = *c.Ancestors().last();
+    const FormProperty *active = control.findProperty(QStringLiteral("ActivePage"));
+    bool named = false;
+    const FormObject *first = nullptr;
+    for (const FormObject &child : control.children) {
+        if (child.name.isEmpty())
+            continue;
+        if (!first)
+            first = &child;
+        named = named || (active && child.name.compare(active->value.text, Qt::CaseInsensitive) == 0);
+    }
+    const bool shows = named ? c.Name().compare(active->value.text, Qt::CaseInsensitive) == 0 : first == &c.Block();
+    if (shows)
+        pages->setActivePage(sheet);
+}
+
+} // namespace
+} // namespace standinsengine_p
+
+void standins::registerEngineStandIns(TStandInTable &table)
+{
+    namespace p = standinsengine_p;
+    const TStandIn label = p::engineStandIn("TMLabel", p::applyLabel, p::keepLabelBounds);
+    table.Register(QStringLiteral("CLabel"), label);
+    table.Register(QStringLiteral("CDBLabel"), label);
+    table.Register(QStringLiteral("CStringGrid"), p::engineStandIn("TMStringGrid"));
+    table.Register(QStringLiteral("CRxDrawGrid"), p::engineStandIn("TMRxDrawGrid"));
+    table.Register(QStringLiteral("CButtonGrid"), p::engineStandIn("TMButtonGrid", p::applyGridColumns));
+    table.Register(QStringLiteral("CDBGrid"), p::engineStandIn("TMDBGrid"));
+    TStandIn tabs = p::engineStandIn("TMTabControl");
+    tabs.Click = p::clickTabControl;
+    table.Register(QStringLiteral("CTabControl"), tabs);
+    TStandIn pages = p::engineStandIn("TMPageControl");
+    pages.Click = p::clickPageControl;
+    table.Register(QStringLiteral("CPageControl"), pages);
+    table.Register(QStringLiteral("CTabSheet"), p::engineStandIn("TMTabSheet", p::applySheet));
+    table.Register(QStringLiteral("CTabSet"), p::engineStandIn("TMTabSet"));
+    table.Register(QStringLiteral("CStatusBar"), p::engineStandIn("TMStatusBar", p::applyStatusPanels));
+    table.Register(QStringLiteral("CDock"), p::engineStandIn("TMDock", {}, p::keepEmptyDockDepth));
+    table.Register(QStringLiteral("CToolbar"), p::engineStandIn("TMToolbar"));
+    table.Register(QStringLiteral("CToolbarSep"), p::engineStandIn("TMToolbarSep"));
+}
