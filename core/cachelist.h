@@ -194,11 +194,18 @@ private:
         const auto first = length > 0 ? static_cast<unsigned char>(p[0]) : 0u;
         if (first >= 64 || length == 0 || !((NumberStarts >> first) & 1)) {
             // A string: no number starts like this. The room holds the header, the text and
-            // the closing zero.
-            qToUnaligned(qToLittleEndian(quint16((length + 2) | ShortStringType << 8)), w);
-            for (qsizetype i = 0; i < length; ++i)
-                w[2 + i] = p[i];
-            w[length + 2] = '\0';
+            // the closing zero; up to six bytes of text go out with them as one word.
+            quint64 word = quint64(length + 2) | quint64(ShortStringType) << 8;
+            if (length <= 6) {
+                for (qsizetype i = 0; i < length; ++i)
+                    word |= quint64(static_cast<unsigned char>(p[i])) << (16 + 8 * i);
+                qToUnaligned(qToLittleEndian(word), w);
+            } else {
+                qToUnaligned(qToLittleEndian(quint16(word)), w);
+                for (qsizetype i = 0; i < length; ++i)
+                    w[2 + i] = p[i];
+                w[length + 2] = '\0';
+            }
             d.size = at + length + 2;
             return true;
         }

@@ -272,19 +272,19 @@ TEST(CacheList, ReaderAgreesWithGetPiece)
     EXPECT_FALSE(reader.next());
 }
 
+// String lengths at the edges of the short header (and of the texts a list built by texts
+// writes in place), with the header and type byte of their element.
+const struct StringHeader {
+    qsizetype length;
+    const char *header;
+} stringHeaders[] = {
+    {12, "0e 01"}, {13, "0f 01"}, {252, "fe 01"}, {253, "ff 01"}, {254, "00 ff 00 01"}, {255, "00 00 01 01"},
+    {65534, "00 ff ff 01"},
+};
+
 TEST(CacheList, ShortAndLongHeaders)
 {
-    const struct {
-        qsizetype length;
-        const char *header;
-    } cases[] = {
-        {252, "fe 01"},
-        {253, "ff 01"},
-        {254, "00 ff 00 01"},
-        {255, "00 00 01 01"},
-        {65534, "00 ff ff 01"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : stringHeaders) {
         QByteArray text(c.length, 'q');
         text[0] = '\0';
         text[c.length - 1] = '"';
@@ -481,14 +481,10 @@ std::vector<ByPiecesCase> byPiecesCases()
     };
     for (const auto &i : integers)
         cases.push_back({"integer " + std::to_string(i.value), i.value, QByteArray::number(i.value), hex(i.bytes)});
-    // Strings at the edges of the short header and of the texts written in place.
-    const struct {
-        qsizetype length;
-        const char *header;
-    } strings[] = {
-        {12, "0e 01"}, {13, "0f 01"}, {252, "fe 01"}, {253, "ff 01"}, {254, "00 ff 00 01"}, {255, "00 00 01 01"},
-    };
-    for (const auto &t : strings) {
+    // Strings at the header edges; the longest one is past what the plain build takes.
+    for (const auto &t : stringHeaders) {
+        if (t.length > 255)
+            continue;
         QByteArray text(t.length, 'q');
         text[t.length - 1] = '"';
         cases.push_back({"string of " + std::to_string(t.length), text, text, hex(t.header) + text});
