@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/servertext.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -467,6 +468,7 @@ void TCacheList::invalidate() const
 void TCacheList::SetData(const QByteArray &data)
 {
     FData = data;
+    FRoomLimit = -1;
     invalidate();
 }
 
@@ -561,6 +563,7 @@ void TCacheList::SetPiece(int index, const QByteArray &element)
 {
     if (index < 1)
         return;
+    FRoomLimit = -1;
     const int count = Count();
     qsizetype at = 0;
     int newCount = count;
@@ -601,13 +604,25 @@ void TCacheList::setPieceTextAnyWhere(int index, const QByteArray &text)
         return;
     }
     // Past the end: the element is encoded straight onto the data, and the list stays well
-    // formed, so its count and cursor stay known.
+    // formed, so its count and cursor stay known. A text no header can describe is refused
+    // before anything changes.
+    if (1 + text.size() > 0xFFFF)
+        throw EDravexUserError(maxLengthMessage());
     if (count == 0)
         FData.clear();
-    if (const qsizetype gap = qsizetype(index) - count - 1; gap > 0)
+    const qsizetype gap = qsizetype(index) - count - 1;
+    // Lists built this way grow by one element after another, most of them short ones written
+    // in place by SetPieceText while the room holds them: when it runs short, make room for
+    // many more at once (twice what there is, and no less than a first batch).
+    constexpr qsizetype FirstRoom = 256;
+    if (const qsizetype need = FData.size() + gap + elementLength(text.size()) + 16; FData.capacity() < need)
+        FData.reserve(std::max({need, 2 * FData.capacity(), FirstRoom}));
+    if (gap > 0)
         std::memset(grow(FData, gap), UndefinedElement, size_t(gap));
     const qsizetype at = FData.size();
     appendText(FData, text);
+    const QByteArray::DataPointer &d = FData.data_ptr();
+    FRoomLimit = d.isMutable() ? d.size + d.freeSpaceAtEnd() - ShortRoom : -1;
     FCount = index;
     FCountValid = true;
     FCursorIndex = index;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 
 #include <bit>
 #include <cstddef>
@@ -104,14 +105,11 @@ public:
     // every other case goes the general way.
     void SetPieceText(int index, const QByteArray &text)
     {
-        if (FCountValid && index == FCount + 1 && FCount > 0) {
-            const qsizetype at = appendShortText(FData, text);
-            if (at >= 0) {
-                FCount = index;
-                FCursorIndex = index;
-                FCursorOffset = at;
-                return;
-            }
+        // A count above 0 is always a known one. The read position stays where it is: the
+        // elements before the new one keep their places.
+        if (FCount > 0 && index == FCount + 1 && appendShortText(FData, FRoomLimit, text)) {
+            FCount = index;
+            return;
         }
         setPieceTextAnyWhere(index, text);
     }
@@ -177,67 +175,80 @@ private:
     static constexpr char ShortIntegerType = 4; // 5 when negative
     // The element of a short text (a string of at most 12 bytes, or the canonical text of an
     // integer of at most nine digits) appended in place, the same bytes encodeText gives, when
-    // the data own their bytes and have room for it and the closing zero. Returns where the
-    // element starts, or -1 with nothing changed for every other text and when there is no room.
-    static qsizetype appendShortText(QByteArray &out, QByteArrayView text)
+    // the data own their bytes and have room for it and the closing zero (roomLimit, see
+    // FRoomLimit). False, with nothing changed, for every other text and when there is no room.
+    static constexpr qsizetype ShortText = 12;
+    static constexpr qsizetype ShortRoom = ShortText + 3; // header, type, text, closing zero
+    static bool appendShortText(QByteArray &out, qsizetype roomLimit, QByteArrayView text)
     {
-        constexpr qsizetype ShortText = 12;
         QByteArray::DataPointer &d = out.data_ptr();
         const qsizetype length = text.size();
-        if (length > ShortText || d.needsDetach() || d.freeSpaceAtEnd() <= ShortText + 2)
-            return -1;
+        if (length > ShortText || d.size > roomLimit || d.needsDetach())
+            return false;
         const char *p = text.data();
         const qsizetype at = d.size;
         char *w = d.data() + at;
-        const char first = length > 0 ? p[0] : 'x';
-        const bool digit = first >= '0' && first <= '9';
-        if (!digit && first != '-' && first != '+' && first != '.' && first != ' ') {
-            // A string: no number starts like this.
-            w[0] = char(length + 2);
-            w[1] = ShortStringType;
-            for (qsizetype i = 0; i < length; ++i)
-                w[2 + i] = p[i];
+        // A number starts with a blank, a sign, the point or a digit, all below 64: one bit each.
+        constexpr quint64 NumberStarts = quint64(1) << ' ' | quint64(1) << '+' | quint64(1) << '-'
+                                         | quint64(1) << '.' | quint64(0x3FF) << '0';
+        const auto first = length > 0 ? static_cast<unsigned char>(p[0]) : 0u;
+        if (first >= 64 || length == 0 || !((NumberStarts >> first) & 1)) {
+            // A string: no number starts like this. The room holds the header, the text and
+            // the closing zero; up to six bytes of text go out with them as one word.
+            quint64 word = quint64(length + 2) | quint64(ShortStringType) << 8;
+            if (length <= 6) {
+                for (qsizetype i = 0; i < length; ++i)
+                    word |= quint64(static_cast<unsigned char>(p[i])) << (16 + 8 * i);
+                qToUnaligned(qToLittleEndian(word), w);
+            } else {
+                qToUnaligned(qToLittleEndian(quint16(word)), w);
+                for (qsizetype i = 0; i < length; ++i)
+                    w[2 + i] = p[i];
+                w[length + 2] = '\0';
+            }
             d.size = at + length + 2;
-            w[length + 2] = '\0';
-            return at;
+            return true;
         }
         const bool negative = first == '-';
-        const qsizetype digits = length - (negative ? 1 : 0);
-        if (digits < 1 || digits > 9 || (!digit && !negative))
-            return -1;
         const char *q = p + (negative ? 1 : 0);
-        if (*q == '0' && (digits > 1 || negative))
-            return -1; // not canonical: the general way decides
-        int magnitude = 0;
+        const qsizetype digits = length - (negative ? 1 : 0);
+        // At most nine digits, the first of them no "0" unless it is the whole text ("0"): the
+        // canonical text of an integer. Everything else goes the general way.
+        if (quint64(digits - 1) > 8 || (*q == '0' && length > 1))
+            return false;
+        quint32 magnitude = 0;
         for (qsizetype i = 0; i < digits; ++i) {
-            const unsigned c = unsigned(static_cast<unsigned char>(q[i])) - '0';
+            const quint32 c = quint32(static_cast<unsigned char>(q[i])) - '0';
             if (c > 9)
-                return -1;
-            magnitude = magnitude * 10 + int(c);
+                return false;
+            magnitude = magnitude * 10 + c;
         }
-        // Nine digits fit 32 bits. The bytes of a negative value are those of its two's
-        // complement (255 - byte of -value - 1), so both signs write the low bytes of the value;
-        // all four go into the room, and the element and its closing zero end after the ones
-        // that count.
-        const auto bits = quint32(negative ? -magnitude : magnitude);
-        const int n = (std::bit_width(negative ? ~bits : bits) + 7) / 8;
-        w[0] = char(n + 2);
-        w[1] = char(ShortIntegerType + (negative ? 1 : 0));
-        w[2] = char(bits & 0xFF);
-        w[3] = char((bits >> 8) & 0xFF);
-        w[4] = char((bits >> 16) & 0xFF);
-        w[5] = char(bits >> 24);
+        // Nine digits fit 32 bits. A negative value -v is ~(v - 1) in two's complement: its bytes
+        // are those of v - 1, each 255 less itself. Header, type and value go out as one word
+        // whose bytes past the element are zero, so the same store writes the closing zero; the
+        // room holds more than the word.
+        const quint32 m = negative ? magnitude - 1 : magnitude;
+        // Bytes that count: (bit width + 7) / 8, the width taken of 2m + 1 (never 0) less one.
+        const unsigned n = unsigned(std::bit_width(quint64(m) << 1 | 1) + 6) / 8;
+        const quint64 value = negative ? ~quint64(m) & ((quint64(1) << (8 * n)) - 1) : quint64(m);
+        const quint64 word = quint64(n + 2) | quint64(ShortIntegerType + (negative ? 1 : 0)) << 8 | value << 16;
+        qToUnaligned(qToLittleEndian(word), w);
         d.size = at + n + 2;
-        w[n + 2] = '\0';
-        return at;
+        return true;
     }
 
     void invalidate() const;
     qsizetype elementOffset(int index) const;
 
     QByteArray FData;
+    // The number of elements while FCountValid; 0 whenever it is not.
     mutable int FCount = 0;
     mutable bool FCountValid = false;
+    // While the data's size is at most this, the buffer FData holds has ShortRoom bytes free
+    // after them, for SetPieceText to write a short element in place. Worked out where a list
+    // built by pieces grows, -1 after every other change (copies share it with the buffer,
+    // whose sharing SetPieceText checks itself).
+    qsizetype FRoomLimit = -1;
     // Where the element last visited starts, so that reading in order walks each byte once.
     mutable int FCursorIndex = 0; // 0: no cursor
     mutable qsizetype FCursorOffset = 0;

@@ -65,6 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(typed.GetPiece(index) == text);
     }
 
+    // The input cut at every comma into texts, appended one after another the way lists are built
+    // text by text (the short ones are written in place): the bytes must be those the typing rule
+    // gives each text, and every text must read back.
+    if (bytes.size() < 65535) {
+        TCacheList built;
+        QByteArray expected;
+        const QByteArrayList parts = bytes.split(',');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            built.SetPieceText(int(i) + 1, parts.at(i));
+            expected += TCacheList::encodeText(parts.at(i));
+        }
+        require(built.Data() == expected);
+        require(built.Count() == parts.size());
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            require(built.GetPiece(int(i) + 1) == parts.at(i));
+    }
+
     // Short texts of every shape through the typing rule: numbers must read back unchanged.
     for (qsizetype length = 0; length <= qMin<qsizetype>(bytes.size(), 24); ++length) {
         const QByteArray candidate = bytes.left(length);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -271,19 +272,19 @@ TEST(CacheList, ReaderAgreesWithGetPiece)
     EXPECT_FALSE(reader.next());
 }
 
+// String lengths at the edges of the short header (and of the texts a list built by texts
+// writes in place), with the header and type byte of their element.
+const struct StringHeader {
+    qsizetype length;
+    const char *header;
+} stringHeaders[] = {
+    {12, "0e 01"}, {13, "0f 01"}, {252, "fe 01"}, {253, "ff 01"}, {254, "00 ff 00 01"}, {255, "00 00 01 01"},
+    {65534, "00 ff ff 01"},
+};
+
 TEST(CacheList, ShortAndLongHeaders)
 {
-    const struct {
-        qsizetype length;
-        const char *header;
-    } cases[] = {
-        {252, "fe 01"},
-        {253, "ff 01"},
-        {254, "00 ff 00 01"},
-        {255, "00 00 01 01"},
-        {65534, "00 ff ff 01"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : stringHeaders) {
         QByteArray text(c.length, 'q');
         text[0] = '\0';
         text[c.length - 1] = '"';
@@ -417,8 +418,235 @@ TEST(CacheList, BuildingByPiecesWritesTheTypingRulesBytes)
             expected += TCacheList::encodeText(text);
             ASSERT_EQ(list.Data(), expected) << "after " << i << ": " << text.constData();
             ASSERT_EQ(copy.Data(), before);
+            ASSERT_EQ(copy.Data().constData()[copy.Data().size()], '\0'); // still a C string
             ASSERT_EQ(list.Count(), i + 1);
             ASSERT_EQ(list.GetPiece(i + 1), text);
+        }
+    }
+}
+
+// One element three ways: the typed value for the plain build, the text for the build by
+// pieces, and its wire form written out by hand.
+struct ByPiecesCase {
+    std::string what;
+    std::optional<Value> value;     // none: wider than the 32-bit values the plain build takes
+    std::optional<QByteArray> text; // none: the index is skipped, which leaves it undefined
+    QByteArray bytes;
+};
+
+std::vector<ByPiecesCase> byPiecesCases()
+{
+    std::vector<ByPiecesCase> cases = {
+        {"undefined", nullptr, std::nullopt, hex("01")},
+        {"empty", "", QByteArray(""), hex("02 01")},
+        {"one byte", "x", QByteArray("x"), hex("03 01 78")},
+        {"not canonical: leading zero", "007", QByteArray("007"), hex("05 01 30 30 37")},
+        {"not canonical: minus zero", "-0", QByteArray("-0"), hex("04 01 2d 30")},
+        {"not canonical: plus", "+5", QByteArray("+5"), hex("04 01 2b 35")},
+        {"not canonical: trailing zero", "1.50", QByteArray("1.50"), hex("06 01 31 2e 35 30")},
+        {"decimal", 1.5, QByteArray("1.5"), hex("07 06 f8 80 d1 f0 08")},
+        {"negative decimal", -1.5, QByteArray("-1.5"), hex("07 07 f8 80 2e 0f f7")},
+        {"decimal of two places", 12.25L, QByteArray("12.25"), hex("07 06 f8 40 04 04 49")},
+        {"decimal below one", 0.1, QByteArray("0.1"), hex("06 06 f8 80 96 98")},
+        {"64-bit integer", std::nullopt, QByteArray("4294967296"), hex("07 04 00 00 00 00 01")},
+        {"smallest 64-bit integer", std::nullopt, QByteArray("-9223372036854775808"),
+         hex("0a 05 00 00 00 00 00 00 00 80")},
+    };
+    // Integers at the edges of each width, both signs, and at the nine digits a short text holds.
+    const struct {
+        int value;
+        const char *bytes;
+    } integers[] = {
+        {0, "02 04"},
+        {1, "03 04 01"},
+        {255, "03 04 ff"},
+        {256, "04 04 00 01"},
+        {65535, "04 04 ff ff"},
+        {65536, "05 04 00 00 01"},
+        {16777215, "05 04 ff ff ff"},
+        {16777216, "06 04 00 00 00 01"},
+        {999999999, "06 04 ff c9 9a 3b"},
+        {1000000000, "06 04 00 ca 9a 3b"},
+        {INT_MAX, "06 04 ff ff ff 7f"},
+        {-1, "02 05"},
+        {-2, "03 05 fe"},
+        {-256, "03 05 00"},
+        {-257, "04 05 ff fe"},
+        {-65536, "04 05 00 00"},
+        {-65537, "05 05 ff ff fe"},
+        {-16777216, "05 05 00 00 00"},
+        {-16777217, "06 05 ff ff ff fe"},
+        {-999999999, "06 05 01 36 65 c4"},
+        {INT_MIN, "06 05 00 00 00 80"},
+    };
+    for (const auto &i : integers)
+        cases.push_back({"integer " + std::to_string(i.value), i.value, QByteArray::number(i.value), hex(i.bytes)});
+    // Strings at the header edges; the longest one is past what the plain build takes.
+    for (const auto &t : stringHeaders) {
+        if (t.length > 255)
+            continue;
+        QByteArray text(t.length, 'q');
+        text[t.length - 1] = '"';
+        cases.push_back({"string of " + std::to_string(t.length), text, text, hex(t.header) + text});
+    }
+    return cases;
+}
+
+TEST(CacheList, BuildingByPiecesMatchesThePlainBuild)
+{
+    const std::vector<ByPiecesCase> cases = byPiecesCases();
+    // Each element alone, and after a neighbour, where short texts are written in place.
+    for (const auto &c : cases) {
+        for (const bool afterNeighbour : {false, true}) {
+            const int at = afterNeighbour ? 2 : 1;
+            TCacheList list;
+            QByteArray expected;
+            if (afterNeighbour) {
+                list.SetPieceText(1, "z");
+                expected = hex("03 01 7a");
+            }
+            if (c.text)
+                list.SetPieceText(at, *c.text);
+            else
+                list.SetPieceText(at + 1, "z"); // the skipped index is the undefined element
+            expected += c.bytes;
+            if (!c.text)
+                expected += hex("03 01 7a");
+            EXPECT_EQ(show(list.Data()), show(expected)) << c.what << (afterNeighbour ? " after a neighbour" : "");
+            if (c.value) {
+                const std::vector<Value> values = afterNeighbour ? std::vector<Value>{"z", *c.value}
+                                                                 : std::vector<Value>{*c.value};
+                EXPECT_EQ(show(TCacheList::Build(values) + (c.text ? "" : hex("03 01 7a"))), show(expected))
+                    << c.what;
+            }
+            EXPECT_EQ(list.GetPiece(at), c.text.value_or(QByteArray())) << c.what;
+        }
+    }
+    // All of them in one list, round after round, so the room for writing in place runs out at
+    // every kind of element and every offset.
+    TCacheList byPieces;
+    QByteArray reference;
+    std::vector<Value> plainValues;
+    QByteArray plainReference;
+    int index = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (const auto &c : cases) {
+            ++index;
+            if (c.text)
+                byPieces.SetPieceText(index, *c.text);
+            reference += c.bytes;
+            if (c.value) {
+                plainValues.push_back(*c.value);
+                plainReference += c.bytes;
+            }
+        }
+    }
+    byPieces.SetPieceText(index + 1, "z"); // the list may not end on a skipped index
+    reference += hex("03 01 7a");
+    ASSERT_EQ(byPieces.Data().size(), reference.size());
+    EXPECT_TRUE(byPieces.Data() == reference);
+    EXPECT_EQ(byPieces.Count(), index + 1);
+    ASSERT_LE(plainReference.size(), TCacheList::MaxListLength);
+    EXPECT_TRUE(TCacheList::Build(plainValues) == plainReference);
+}
+
+TEST(CacheList, BuildingByPiecesAtTheLongestHeader)
+{
+    // The long header counts up to 65535 (the type byte and 65534 bytes); a longer text is
+    // refused with the list unchanged, also when it would have left a gap before it.
+    const struct {
+        qsizetype length;
+        const char *header; // none: refused
+    } cases[] = {{65534, "00 ff ff 01"}, {65535, nullptr}, {65536, nullptr}};
+    for (const auto &c : cases) {
+        const QByteArray text(c.length, 'q');
+        for (const int index : {2, 4}) {
+            TCacheList list = TCacheList::CreateFrom({7});
+            const QByteArray before = list.Data();
+            if (c.header) {
+                list.SetPieceText(index, text);
+                EXPECT_TRUE(list.Data() == before + QByteArray(index - 2, '\x01') + hex(c.header) + text) << c.length;
+                EXPECT_EQ(list.GetPiece(index), text) << c.length;
+                continue;
+            }
+            try {
+                list.SetPieceText(index, text);
+                ADD_FAILURE() << c.length << " bytes encoded";
+            } catch (const EDravexUserError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
+            }
+            EXPECT_EQ(show(list.Data()), show(before)) << c.length << " @" << index;
+            EXPECT_EQ(list.Count(), 1) << c.length << " @" << index;
+        }
+    }
+}
+
+TEST(CacheList, AppendingAfterAnyChangeWritesIntoItsOwnBytes)
+{
+    // A list built by pieces keeps room after its data for the next short texts. Whatever
+    // replaces or changes the data afterwards (often with bytes that have no room at all),
+    // appending again must write the right bytes into the list's own data and nowhere else,
+    // and a copy that shares the old bytes must keep them, closing zero included.
+    const auto built = [] {
+        TCacheList list;
+        for (int i = 1; i <= 40; ++i)
+            list.SetPieceText(i, i % 2 ? QByteArray::number(i) : QByteArray("ab"));
+        return list;
+    };
+    // The new bytes are temporaries, so that the list alone holds them afterwards.
+    const struct {
+        const char *what;
+        std::function<void(TCacheList &)> change;
+    } cases[] = {
+        {"new data", [](TCacheList &l) { l.SetData(hex("03 04 05 04 01 61 62")); }},
+        {"another list assigned", [](TCacheList &l) { l = TCacheList(hex("03 04 05 04 01 61 62")); }},
+        {"a copy of another list assigned",
+         [](TCacheList &l) {
+             const TCacheList other = TCacheList::CreateFrom({5, "ab"});
+             l = other;
+         }},
+        {"element replaced", [](TCacheList &l) { l.SetPiece(3, TCacheList::EncodeString("longer text")); }},
+        {"element replaced while a copy shares the bytes",
+         [](TCacheList &l) {
+             const TCacheList keep = l;
+             l.SetPiece(3, TCacheList::EncodeInt(1));
+         }},
+        {"list copied and its copy assigned back",
+         [](TCacheList &l) {
+             TCacheList other = l;
+             other.SetPieceText(41, "n");
+             l = other;
+         }},
+        {"element appended whole", [](TCacheList &l) { l.SetPiece(41, TCacheList::EncodeInt(5)); }},
+        {"integer put", [](TCacheList &l) { l.SetPieceInt(2, 300); }},
+        {"text put inside", [](TCacheList &l) { l.SetPieceText(5, "a much longer text than before"); }},
+        {"malformed data", [](TCacheList &l) { l.SetData(hex("05 01 61")); }},
+        {"a lone byte", [](TCacheList &l) { l.SetData(hex("01")); }},
+        {"nothing", [](TCacheList &) {}},
+    };
+    for (const auto &c : cases) {
+        for (const bool withCopy : {false, true}) {
+            TCacheList list = built();
+            c.change(list);
+            std::optional<TCacheList> copy;
+            QByteArray copied;
+            if (withCopy) {
+                copy = list;
+                copied = QByteArray(copy->Data().constData(), copy->Data().size()); // bytes of its own
+            }
+            const int count = list.Count();
+            QByteArray expected = count == 0 ? QByteArray() : QByteArray(list.Data().constData(), list.Data().size());
+            for (int i = 1; i <= 30; ++i) {
+                const QByteArray text = i % 3 ? QByteArray::number(-i * 1000) : QByteArray("t");
+                list.SetPieceText(count + i, text);
+                expected += TCacheList::encodeText(text);
+            }
+            EXPECT_EQ(show(list.Data()), show(expected)) << c.what << (withCopy ? " with a copy" : "");
+            EXPECT_EQ(list.Count(), count + 30) << c.what;
+            if (withCopy) {
+                EXPECT_EQ(show(copy->Data()), show(copied)) << c.what;
+                EXPECT_EQ(copy->Data().constData()[copy->Data().size()], '\0') << c.what;
+            }
         }
     }
 }
