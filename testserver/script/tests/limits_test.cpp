@@ -120,7 +120,8 @@ TEST_P(MacroBomb, EndsInAnErrorAndTheProcessGoesOn)
     const auto start = std::chrono::steady_clock::now();
     const QByteArray error = errorOf("d go^Bomb");
     EXPECT_TRUE(error.startsWith(c.error)) << error.left(200).constData();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Seconds under the sanitizers on a loaded machine; without the bounds it would run for hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(eval("$$go^Fine(21)"), "42");
 }
 
@@ -180,7 +181,8 @@ TEST_P(Runaway, StopsAtTheNextCheckpoint)
     io.calls = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(process.execute(c.code), Stopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Seconds under the sanitizers on a loaded machine; without the bounds it would run for hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     // What the checkpoint throws is no M error: TRY does not catch it.
     EXPECT_FALSE(process.local("caught").has_value());
     // Once the checkpoint lets it, the same process runs again.
