@@ -144,6 +144,11 @@ public:
     // Returns false (and changes nothing) when !validSubscripts(subs), or when the result would
     // be deeper than MaxSubscripts.
     bool merge(const Subscripts &subs, const Node &source);
+    // A record and its header in one walk: change(value) rewrites the value of the node at subs
+    // in place and answers the key and value of one child to set below it (a header that counts
+    // its records, and the record it counts). False, and nothing changed, when that node holds no
+    // value; the key change answers must not be "" and subs must be shorter than MaxSubscripts.
+    template <class F> bool changeWithChild(const Subscripts &subs, F &&change);
     void clear()
     {
         count(-contentCost(FRoot));
@@ -446,6 +451,30 @@ void MTree<V>::forEachUnder(const Subscripts &subs, F &&visit) const
         return;
     Subscripts path = subs;
     walk(*n, path, visit);
+}
+
+template <class V>
+template <class F>
+bool MTree<V>::changeWithChild(const Subscripts &subs, F &&change)
+{
+    if (!validSubscripts(subs) || subs.size() >= MaxSubscripts)
+        return false;
+    Node *n = findMutable(subs);
+    if (!n || !n->value)
+        return false;
+    const qint64 before = FMeter ? valueCost(*n->value) : 0;
+    std::pair<QByteArray, V> child = change(*n->value);
+    if (FMeter)
+        count(valueCost(*n->value) - before);
+    auto &slot = n->children[SubscriptKey(child.first)];
+    if (!slot) {
+        slot = std::make_unique<Node>();
+        count(nodeCost(child.first));
+    }
+    if (FMeter)
+        count(valueCost(child.second) - (slot->value ? valueCost(*slot->value) : 0));
+    slot->value = std::move(child.second);
+    return true;
 }
 
 template <class V>

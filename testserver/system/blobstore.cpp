@@ -94,19 +94,18 @@ qint64 createLocked(GlobalData &data, const QByteArray &kind)
 
 std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArray &bytes)
 {
-    // Every block written passes here (twice: into the scratch BLOB, then into place), so the
-    // id's subscript is made once for the three steps.
-    Subscripts node{idText(id)};
-    const auto v = data.get(kGlobal, node);
-    if (!v)
+    // Every block written passes here (twice: into the scratch BLOB, then into place): the
+    // header is read, counted up and written back, and the block stored below it, in one walk.
+    qint64 blocks = 0;
+    const bool added = data.changeWithChild(kGlobal, {idText(id)}, [&](StoredValue &header) {
+        Header h = parseHeader(header.text);
+        blocks = ++h.blocks;
+        header = headerValue(h);
+        return std::pair<QByteArray, StoredValue>(idText(blocks), StoredValue{bytes, false});
+    });
+    if (!added)
         return std::nullopt;
-    Header h = parseHeader(v->text);
-    h.blocks += 1;
-    node.append(idText(h.blocks));
-    data.set(kGlobal, node, StoredValue{bytes, false});
-    node.removeLast();
-    data.set(kGlobal, node, headerValue(h));
-    return h.blocks;
+    return blocks;
 }
 
 bool clearLocked(GlobalData &data, qint64 id, bool compressed)
