@@ -24,8 +24,18 @@ struct Keyword {
 template <class Id, std::size_t N>
 const Keyword<Id> *findKeyword(const Keyword<Id> (&table)[N], const QByteArray &upper)
 {
+    // Every command word and $ name a parse meets is looked up: only words with the same first
+    // letter are compared in full.
+    if (upper.isEmpty()) {
+        for (const Keyword<Id> &k : table) {
+            if (!*k.full || !*k.abbrev)
+                return &k;
+        }
+        return nullptr;
+    }
+    const char first = upper.front();
     for (const Keyword<Id> &k : table) {
-        if (upper == k.full || upper == k.abbrev)
+        if ((k.full[0] == first && upper == k.full) || (k.abbrev[0] == first && upper == k.abbrev))
             return &k;
     }
     return nullptr;
