@@ -466,7 +466,12 @@ bool MTree<V>::changeWithChild(const Subscripts &subs, F &&change)
     std::pair<QByteArray, V> child = change(*n->value);
     if (FMeter)
         count(valueCost(*n->value) - before);
-    auto &slot = n->children[SubscriptKey(child.first)];
+    // Records are mostly added after the last one: placed there without a search.
+    SubscriptKey key(child.first);
+    auto &children = n->children;
+    auto &slot = !children.empty() && children.key_comp()(std::prev(children.end())->first, key)
+        ? children.emplace_hint(children.end(), std::move(key), nullptr)->second
+        : children[std::move(key)];
     if (!slot) {
         slot = std::make_unique<Node>();
         count(nodeCost(child.first));

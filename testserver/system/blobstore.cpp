@@ -53,6 +53,30 @@ StoredValue headerValue(const Header &h)
     return StoredValue{std::move(text), false};
 }
 
+// The header counts one more block: its count piece is written anew, the pieces around it kept
+// as they are. Answers the new count.
+qint64 countBlock(StoredValue &header)
+{
+    const QByteArrayView text(header.text);
+    const qsizetype first = text.indexOf('~');
+    const qsizetype countStart = first < 0 ? text.size() : first + 1;
+    const qsizetype second = first < 0 ? -1 : text.indexOf('~', countStart);
+    const qsizetype countEnd = second < 0 ? text.size() : second;
+    bool ok = false;
+    const qint64 n = countStart < text.size() ? text.sliced(countStart, countEnd - countStart).toLongLong(&ok) : 0;
+    const qint64 blocks = (ok && n > 0 ? n : 0) + 1;
+    char count[24];
+    const auto counted = std::to_chars(count, count + sizeof count, blocks);
+    // A header without its pieces gets the form a new BLOB has.
+    const QByteArrayView kind = first < 0 ? text : text.first(first);
+    const QByteArrayView rest = second < 0 ? QByteArrayView("~0") : text.sliced(second);
+    QByteArray out;
+    out.reserve(kind.size() + 1 + (counted.ptr - count) + rest.size());
+    out.append(kind).append('~').append(count, counted.ptr - count).append(rest);
+    header = StoredValue{std::move(out), false};
+    return blocks;
+}
+
 StoredValue numberValue(qint64 n) { return StoredValue{QByteArray::number(n), true}; }
 
 std::optional<Header> header(const GlobalData &data, qint64 id)
@@ -98,9 +122,7 @@ std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArr
     // header is read, counted up and written back, and the block stored below it, in one walk.
     qint64 blocks = 0;
     const bool added = data.changeWithChild(kGlobal, {idText(id)}, [&](StoredValue &header) {
-        Header h = parseHeader(header.text);
-        blocks = ++h.blocks;
-        header = headerValue(h);
+        blocks = countBlock(header);
         return std::pair<QByteArray, StoredValue>(idText(blocks), StoredValue{bytes, false});
     });
     if (!added)
