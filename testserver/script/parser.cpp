@@ -237,7 +237,7 @@ ExprPtr Parser::primary()
     }
     if (Scanner::isDigit(c) || (c == '.' && Scanner::isDigit(FS.peek(1)))) {
         auto e = makeExpr(ExprKind::Literal);
-        e->literal = Value::numberFromText(FS.readNumber());
+        e->literal = Value::numberLiteral(FS.readNumber());
         return e;
     }
     if (c == '(') {

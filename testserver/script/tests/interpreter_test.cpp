@@ -65,6 +65,9 @@ const ExprCase OperatorCases[] = {
     {"", "\"\"\"\"\"\"", "\"\""},
     {"", "$l(\"a\"\"\"\"b\"_\"c\")", "5"},
     {"", "\"ab\"\"\"_\"\"\"cd\"", "ab\"\"cd"},
+    // Number literals used as text take their canonical form, as subscripts too.
+    {"", "007_\"|\"_1.50_\"|\"_.5E1_\"|\"_00_\"|\"_1E-2", "7|1.5|5|0|.01"},
+    {"k ^ZLIT s ^ZLIT(01.0)=1,^ZLIT(2.50)=2,^ZLIT(\"01\")=3", "$o(^ZLIT(\"\"))_$o(^ZLIT(1))_$o(^ZLIT(2.5))", "12.501"},
     // Dollar signs in literals: no macro, whether three stand together or not.
     {"", "\"x$$$y\"", "x$$$y"},
     {"", "\"a$$\"_\"$b$\"_\"$$\"", "a$$$b$$$"},
