@@ -168,6 +168,8 @@ private:
     }
     // The values and the nodes below n (n's own node and key not included).
     static qint64 subtreeCost(const Node &n);
+    // subtreeCost, freeing the subtree below n on the way.
+    static qint64 dismantle(Node &n);
     qint64 contentCost(const Node &n) const { return FMeter ? subtreeCost(n) : 0; }
     void count(qint64 delta)
     {
@@ -204,6 +206,15 @@ qint64 MTree<V>::subtreeCost(const Node &n)
     qint64 cost = n.value ? valueCost(*n.value) : 0;
     for (const auto &[key, child] : n.children)
         cost += nodeCost(key) + subtreeCost(*child);
+    return cost;
+}
+
+template <class V>
+qint64 MTree<V>::dismantle(Node &n)
+{
+    qint64 cost = n.value ? valueCost(*n.value) : 0;
+    for (auto it = n.children.begin(); it != n.children.end(); it = n.children.erase(it))
+        cost += nodeCost(it->first) + dismantle(*it->second);
     return cost;
 }
 
@@ -300,9 +311,15 @@ void MTree<V>::kill(const Subscripts &subs)
     const auto it = parent->children.find(subs.last());
     if (it == parent->children.end())
         return;
-    if (FMeter)
-        count(-(nodeCost(it->first) + subtreeCost(*it->second)));
-    parent->children.erase(it);
+    if (FMeter) {
+        // Counted while it is taken apart: a large subtree (a BLOB's blocks) is walked once.
+        const qint64 key = nodeCost(it->first);
+        const std::unique_ptr<Node> gone = std::move(it->second);
+        parent->children.erase(it);
+        count(-(key + dismantle(*gone)));
+    } else {
+        parent->children.erase(it);
+    }
     prune(subs.first(subs.size() - 1));
 }
 
