@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <charconv>
+#include <limits>
 
 namespace ts::blob {
 
@@ -64,7 +65,7 @@ qint64 countBlock(StoredValue &header)
     const qsizetype countEnd = second < 0 ? text.size() : second;
     bool ok = false;
     const qint64 n = countStart < text.size() ? text.sliced(countStart, countEnd - countStart).toLongLong(&ok) : 0;
-    const qint64 blocks = (ok && n > 0 ? n : 0) + 1;
+    const qint64 blocks = (ok && n > 0 && n < std::numeric_limits<qint64>::max() ? n : 0) + 1;
     char count[24];
     const auto counted = std::to_chars(count, count + sizeof count, blocks);
     // A header without its pieces gets the form a new BLOB has.

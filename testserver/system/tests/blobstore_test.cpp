@@ -128,6 +128,7 @@ TEST(BlobStore, AddingABlockCountsItInAnyHeader)
         {"Blob~", "Blob~1~0"},
         {"Blob~x~1", "Blob~1~1"},
         {"Blob~-4~1", "Blob~1~1"},
+        {"Blob~9223372036854775807~0", "Blob~1~0"}, // no count past the largest
         {"~~", "~1~"},
         {"", "~1~0"},
     };
