@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ts {
@@ -218,12 +219,43 @@ void Connection::writePieces(const QByteArray &bytes, std::vector<qsizetype> cut
     }
 }
 
-void Connection::flushMerged()
+void Connection::flushMerged(int flags)
 {
-    if (FMerged.isEmpty())
+    if (FMerged.empty())
         return;
-    const QByteArray bytes = std::exchange(FMerged, QByteArray());
-    writeAll(bytes.constData(), bytes.size());
+    const std::vector<QByteArray> held = std::exchange(FMerged, {});
+    FMergedBytes = 0;
+    if (held.size() == 1) {
+        writeAll(held.front().constData(), held.front().size(), flags);
+        return;
+    }
+    std::vector<iovec> pieces;
+    pieces.reserve(held.size());
+    for (const QByteArray &bytes : held)
+        pieces.push_back({const_cast<char *>(bytes.constData()), size_t(bytes.size())});
+    size_t first = 0;
+    while (first < pieces.size()) {
+        if (FAborted.load())
+            throw JobAborted();
+        msghdr message{};
+        message.msg_iov = pieces.data() + first;
+        message.msg_iovlen = std::min<size_t>(pieces.size() - first, IOV_MAX);
+        ssize_t n = ::sendmsg(FFd, &message, MSG_NOSIGNAL | flags);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write failed: " + QByteArray(std::strerror(errno)));
+        }
+        // Past the pieces written whole; the one written in part goes on from where it stopped.
+        while (first < pieces.size() && size_t(n) >= pieces[first].iov_len) {
+            n -= ssize_t(pieces[first].iov_len);
+            ++first;
+        }
+        if (first < pieces.size()) {
+            pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + n;
+            pieces[first].iov_len -= size_t(n);
+        }
+    }
 }
 
 void Connection::send(const QByteArray &bytes, bool more)
@@ -259,8 +291,8 @@ void Connection::send(const QByteArray &bytes, bool more)
             gap = FFaults->chunkGap;
         }
     }
-    // Without faults a short message that another follows at once waits for it, and the two
-    // go out in one write (a reply's last group and its "<OK>").
+    // Without faults a message that another follows at once waits for it, and they go out in
+    // one write (a reply's last group and its "<OK>").
     const bool plain = !merge && cuts.empty() && delay.count() == 0;
     if (!plain && !merge)
         flushMerged();
@@ -269,16 +301,21 @@ void Connection::send(const QByteArray &bytes, bool more)
         throw JobAborted();
     FTranscript.append(FJob, Direction::ToClient, bytes);
     if (merge) {
-        FMerged += bytes;
+        FMerged.push_back(bytes);
+        FMergedBytes += bytes.size();
         if (!cuts.empty())
             flushMerged();
         return;
     }
-    constexpr qsizetype ShortMessage = 4096;
-    if (plain && (more ? bytes.size() : FMerged.size()) <= ShortMessage && (more || !FMerged.isEmpty())) {
-        FMerged += bytes;
+    // Held back while the client has no use for more than this before the rest.
+    constexpr qsizetype HeldMessages = 256 * 1024;
+    if (plain && (more || !FMerged.empty())) {
+        FMerged.push_back(bytes);
+        FMergedBytes += bytes.size();
         if (!more)
             flushMerged();
+        else if (FMergedBytes > HeldMessages)
+            flushMerged(MSG_MORE);
         return;
     }
     flushMerged();

@@ -68,7 +68,8 @@ public:
     bool aborted() const { return FAborted.load(); }
 
 private:
-    void flushMerged();
+    // Writes the messages held back, in one write however large they are.
+    void flushMerged(int flags = 0);
     void writeAll(const char *data, qsizetype size, int flags = 0);
     void writePieces(const QByteArray &bytes, std::vector<qsizetype> cuts, std::chrono::milliseconds gap);
     void pause(std::chrono::milliseconds time);
@@ -80,7 +81,9 @@ private:
     FrameReader FReader;
     std::atomic<int> FJob{0};
     std::shared_ptr<FaultState> FFaults;
-    QByteArray FMerged;
+    // Messages held back to go out with the next one: shared, not copied.
+    std::vector<QByteArray> FMerged;
+    qsizetype FMergedBytes = 0;
     std::atomic<bool> FAborted{false};
     std::mutex FPauseMutex;
     std::condition_variable FPauseWake;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ts {
 
 bool Scanner::accept(const char *word)
@@ -96,34 +100,65 @@ QByteArray Scanner::readNumber()
     return FText.mid(start, FPos - start);
 }
 
-qsizetype Scanner::stringEnd(qsizetype from, qsizetype *doubled) const
+namespace {
+
+// The first double quote in data[from, size), or size when there is none. A literal may carry
+// many kilobytes with quotes every few dozen bytes (BLOB blocks): sixteen bytes are looked at a
+// time where the machine can.
+qsizetype nextQuote(const char *data, qsizetype from, qsizetype size)
 {
-    // Taken from quote to quote: a literal may carry many kilobytes (BLOB blocks).
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    for (; size - from >= 16; from += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes));
+        if (mask)
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(size - from)));
+    return quote ? quote - data : size;
+}
+
+} // namespace
+
+qsizetype Scanner::stringEnd(qsizetype from, qsizetype *doubled, bool remember) const
+{
+    for (const KnownLiteral &k : FKnown) {
+        if (k.from == from) {
+            if (doubled)
+                *doubled = k.doubled;
+            return k.closing;
+        }
+    }
     const char *data = FText.constData();
     const qsizetype size = FText.size();
+    const qsizetype start = from;
     qsizetype pairs = 0;
-    while (from < size) {
-        const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(size - from)));
-        if (!quote)
-            break;
-        const qsizetype at = quote - data;
+    for (;;) {
+        const qsizetype at = nextQuote(data, from, size);
+        if (at >= size)
+            return -1;
         if (at + 1 < size && data[at + 1] == '"') {
             ++pairs;
             from = at + 2;
             continue;
         }
+        if (remember) {
+            FKnown[FKnownNext] = {start, at, pairs};
+            FKnownNext = (FKnownNext + 1) % KnownLiterals;
+        }
         if (doubled)
             *doubled = pairs;
         return at;
     }
-    return -1;
 }
 
 bool Scanner::skipString()
 {
     if (peek() != '"')
         return false;
-    const qsizetype closing = stringEnd(FPos + 1, nullptr);
+    const qsizetype closing = stringEnd(FPos + 1, nullptr, true);
     FPos = int(closing < 0 ? FText.size() : closing + 1);
     return closing >= 0;
 }
@@ -134,7 +169,7 @@ bool Scanner::readString(QByteArray *value)
         return false;
     value->clear();
     qsizetype doubled = 0;
-    const qsizetype closing = stringEnd(FPos + 1, &doubled);
+    const qsizetype closing = stringEnd(FPos + 1, &doubled, false);
     if (closing < 0) {
         FPos = int(FText.size());
         return false;
@@ -150,12 +185,12 @@ bool Scanner::readString(QByteArray *value)
     value->resize(closing - from - doubled);
     char *out = value->data();
     while (from < closing) {
-        const auto *quote = static_cast<const char *>(std::memchr(data + from, '"', size_t(closing - from)));
-        const qsizetype run = (quote ? quote - data : closing) - from;
+        const qsizetype quote = nextQuote(data, from, closing);
+        const qsizetype run = quote - from;
         std::memcpy(out, data + from, size_t(run));
         out += run;
         from += run;
-        if (quote) {
+        if (quote < closing) {
             *out++ = '"';
             from += 2;
         }

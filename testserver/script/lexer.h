@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstddef>
 
 namespace ts {
@@ -23,8 +24,18 @@ struct Keyword {
 template <class Id, std::size_t N>
 const Keyword<Id> *findKeyword(const Keyword<Id> (&table)[N], const QByteArray &upper)
 {
+    // Every command word and $ name a parse meets is looked up: only words with the same first
+    // letter are compared in full.
+    if (upper.isEmpty()) {
+        for (const Keyword<Id> &k : table) {
+            if (!*k.full || !*k.abbrev)
+                return &k;
+        }
+        return nullptr;
+    }
+    const char first = upper.front();
     for (const Keyword<Id> &k : table) {
-        if (upper == k.full || upper == k.abbrev)
+        if ((k.full[0] == first && upper == k.full) || (k.abbrev[0] == first && upper == k.abbrev))
             return &k;
     }
     return nullptr;
@@ -33,6 +44,14 @@ const Keyword<Id> *findKeyword(const Keyword<Id> (&table)[N], const QByteArray &
 class Scanner {
 public:
     explicit Scanner(const QByteArray &text, int pos = 0) : FText(text), FPos(pos) {}
+    // A look-ahead over the same text: literals it passes are found again without a second scan.
+    Scanner probe() const { return *this; }
+    // Takes over what a probe learnt about the literals it passed.
+    void learnFrom(const Scanner &probe)
+    {
+        FKnown = probe.FKnown;
+        FKnownNext = probe.FKnownNext;
+    }
 
     int pos() const { return FPos; }
     void setPos(int pos) { FPos = pos; }
@@ -87,8 +106,20 @@ public:
 
 private:
     // The position of the quote that closes a literal whose body starts at from, and how many
-    // doubled quotes the body holds; -1 when it is not closed.
-    qsizetype stringEnd(qsizetype from, qsizetype *doubled) const;
+    // doubled quotes the body holds; -1 when it is not closed. remember: the literal is passed
+    // over now and read later, so its end is kept for then.
+    qsizetype stringEnd(qsizetype from, qsizetype *doubled, bool remember) const;
+
+    // The last literals passed over: a command may carry many kilobytes of literal data (BLOB
+    // blocks), and look-aheads pass over a literal before it is read.
+    struct KnownLiteral {
+        qsizetype from = -1;
+        qsizetype closing = -1;
+        qsizetype doubled = 0;
+    };
+    static constexpr int KnownLiterals = 4;
+    mutable std::array<KnownLiteral, KnownLiterals> FKnown;
+    mutable int FKnownNext = 0;
 
 public:
     static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (uchar(c) >= 0x80); }

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ts {
 
 namespace {
@@ -188,7 +192,19 @@ bool hasTripleDollar(const QByteArray &line)
 {
     const char *data = line.constData();
     const qsizetype size = line.size();
-    for (qsizetype from = 0; from + 3 <= size;) {
+    qsizetype from = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time: a dollar there and in the two bytes after it.
+    const __m128i dollars = _mm_set1_epi8('$');
+    for (; from + 18 <= size; from += 16) {
+        const auto at = [&](qsizetype offset) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + offset)), dollars);
+        };
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(at(0), at(1)), at(2))))
+            return true;
+    }
+#endif
+    for (; from + 3 <= size;) {
         const auto *dollar = static_cast<const char *>(std::memchr(data + from, '$', size_t(size - from - 2)));
         if (!dollar)
             return false;

@@ -237,7 +237,7 @@ ExprPtr Parser::primary()
     }
     if (Scanner::isDigit(c) || (c == '.' && Scanner::isDigit(FS.peek(1)))) {
         auto e = makeExpr(ExprKind::Literal);
-        e->literal = Value::numberFromText(FS.readNumber());
+        e->literal = Value::numberLiteral(FS.readNumber());
         return e;
     }
     if (c == '(') {
@@ -1085,7 +1085,7 @@ void Parser::doArgument(Command &c)
     const char ch = FS.peek();
     bool objectCall = ch == '#' || (ch == '$' && FS.peek(1) != '$') || (ch == '.' && FS.peek(1) == '.');
     if (!objectCall && Scanner::isNameStart(ch)) {
-        Scanner probe(FS.text(), FS.pos());
+        Scanner probe = FS.probe();
         probe.readName();
         if (probe.peek() == '(') {
             // label(args) or x(1).M(): look past the parentheses
@@ -1104,6 +1104,7 @@ void Parser::doArgument(Command &c)
             }
         }
         objectCall = probe.peek() == '.' && (Scanner::isNameStart(probe.peek(1)) || probe.peek(1) == '#');
+        FS.learnFrom(probe);
     }
     if (objectCall) {
         a.expr = FS.peek() == '$' ? dollar() : primary();

@@ -29,7 +29,7 @@ QByteArray Value::toBytes() const
     case Kind::String:
         return FBytes;
     case Kind::Number:
-        return FNumber.toText();
+        return FBytes.isEmpty() ? FNumber.toText() : FBytes;
     case Kind::Object:
         return QByteArray::number(FObject->orefNumber()) + '@' + FObject->className();
     case Kind::Absent:
@@ -77,6 +77,13 @@ Value Value::normalizedNumber() const
     if (FKind == Kind::String && MNumber::isCanonicalText(FBytes))
         return Value(MNumber::parse(FBytes));
     return *this;
+}
+
+Value Value::numberLiteral(const QByteArray &text)
+{
+    Value v(MNumber::parse(text));
+    v.FBytes = v.FNumber.toText();
+    return v;
 }
 
 Value Value::fromStored(const StoredValue &stored)

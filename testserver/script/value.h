@@ -44,6 +44,9 @@ public:
     static Value fromBool(bool b) { return Value(b ? 1 : 0); }
     // A number written as text (a stored number, a literal): parsed as its numeric prefix.
     static Value numberFromText(const QByteArray &text) { return Value(MNumber::parse(text)); }
+    // The same for a literal of code: its canonical text is made once, not each time it is used
+    // as a string (a subscript, most often).
+    static Value numberLiteral(const QByteArray &text);
 
     Kind kind() const { return FKind; }
     bool isString() const { return FKind == Kind::String; }
@@ -70,7 +73,7 @@ public:
     Value normalizedNumber() const;
 
     // The bytes the value keeps on the heap (a job's memory limit counts them).
-    qsizetype heapBytes() const { return FBytes.size(); }
+    qsizetype heapBytes() const { return FKind == Kind::Number ? 0 : FBytes.size(); }
 
     // Globals keep the text and whether it was a number.
     StoredValue toStored() const { return StoredValue{toBytes(), FKind == Kind::Number}; }
@@ -90,6 +93,7 @@ private:
     }
 
     Kind FKind = Kind::String;
+    // A string's bytes; a number literal's canonical text (empty for other numbers).
     QByteArray FBytes;
     MNumber FNumber;
     std::shared_ptr<Object> FObject;

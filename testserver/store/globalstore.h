@@ -37,6 +37,16 @@ public:
     std::optional<StoredValue> get(const QByteArray &name, const Subscripts &subs) const;
     // False (nothing stored) when a subscript is "" (M's <SUBSCRIPT>) or the name is not valid.
     bool set(const QByteArray &name, const Subscripts &subs, StoredValue value);
+    // MTree::changeWithChild on the global name; false as there, or when the global does not exist.
+    template <class F> bool changeWithChild(const QByteArray &name, const Subscripts &subs, F &&change)
+    {
+        const auto it = FGlobals.find(stored(name));
+        if (it == FGlobals.end() || !it->second.changeWithChild(subs, std::forward<F>(change)))
+            return false;
+        ++FChanges;
+        ++FGeneration;
+        return true;
+    }
     void kill(const QByteArray &name, const Subscripts &subs);
     int data(const QByteArray &name, const Subscripts &subs) const;
     QByteArray order(const QByteArray &name, const Subscripts &subs, int direction = 1) const;

@@ -144,6 +144,11 @@ public:
     // Returns false (and changes nothing) when !validSubscripts(subs), or when the result would
     // be deeper than MaxSubscripts.
     bool merge(const Subscripts &subs, const Node &source);
+    // A record and its header in one walk: change(value) rewrites the value of the node at subs
+    // in place and answers the key and value of one child to set below it (a header that counts
+    // its records, and the record it counts). False, and nothing changed, when that node holds no
+    // value; the key change answers must not be "" and subs must be shorter than MaxSubscripts.
+    template <class F> bool changeWithChild(const Subscripts &subs, F &&change);
     void clear()
     {
         count(-contentCost(FRoot));
@@ -163,6 +168,8 @@ private:
     }
     // The values and the nodes below n (n's own node and key not included).
     static qint64 subtreeCost(const Node &n);
+    // subtreeCost, freeing the subtree below n on the way.
+    static qint64 dismantle(Node &n);
     qint64 contentCost(const Node &n) const { return FMeter ? subtreeCost(n) : 0; }
     void count(qint64 delta)
     {
@@ -199,6 +206,15 @@ qint64 MTree<V>::subtreeCost(const Node &n)
     qint64 cost = n.value ? valueCost(*n.value) : 0;
     for (const auto &[key, child] : n.children)
         cost += nodeCost(key) + subtreeCost(*child);
+    return cost;
+}
+
+template <class V>
+qint64 MTree<V>::dismantle(Node &n)
+{
+    qint64 cost = n.value ? valueCost(*n.value) : 0;
+    for (auto it = n.children.begin(); it != n.children.end(); it = n.children.erase(it))
+        cost += nodeCost(it->first) + dismantle(*it->second);
     return cost;
 }
 
@@ -295,9 +311,15 @@ void MTree<V>::kill(const Subscripts &subs)
     const auto it = parent->children.find(subs.last());
     if (it == parent->children.end())
         return;
-    if (FMeter)
-        count(-(nodeCost(it->first) + subtreeCost(*it->second)));
-    parent->children.erase(it);
+    if (FMeter) {
+        // Counted while it is taken apart: a large subtree (a BLOB's blocks) is walked once.
+        const qint64 key = nodeCost(it->first);
+        const std::unique_ptr<Node> gone = std::move(it->second);
+        parent->children.erase(it);
+        count(-(key + dismantle(*gone)));
+    } else {
+        parent->children.erase(it);
+    }
     prune(subs.first(subs.size() - 1));
 }
 
@@ -446,6 +468,35 @@ void MTree<V>::forEachUnder(const Subscripts &subs, F &&visit) const
         return;
     Subscripts path = subs;
     walk(*n, path, visit);
+}
+
+template <class V>
+template <class F>
+bool MTree<V>::changeWithChild(const Subscripts &subs, F &&change)
+{
+    if (!validSubscripts(subs) || subs.size() >= MaxSubscripts)
+        return false;
+    Node *n = findMutable(subs);
+    if (!n || !n->value)
+        return false;
+    const qint64 before = FMeter ? valueCost(*n->value) : 0;
+    std::pair<QByteArray, V> child = change(*n->value);
+    if (FMeter)
+        count(valueCost(*n->value) - before);
+    // Records are mostly added after the last one: placed there without a search.
+    SubscriptKey key(child.first);
+    auto &children = n->children;
+    auto &slot = !children.empty() && children.key_comp()(std::prev(children.end())->first, key)
+        ? children.emplace_hint(children.end(), std::move(key), nullptr)->second
+        : children[std::move(key)];
+    if (!slot) {
+        slot = std::make_unique<Node>();
+        count(nodeCost(child.first));
+    }
+    if (FMeter)
+        count(valueCost(child.second) - (slot->value ? valueCost(*slot->value) : 0));
+    slot->value = std::move(child.second);
+    return true;
 }
 
 template <class V>

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <charconv>
+#include <limits>
 
 namespace ts::blob {
 
@@ -53,6 +54,30 @@ StoredValue headerValue(const Header &h)
     return StoredValue{std::move(text), false};
 }
 
+// The header counts one more block: its count piece is written anew, the pieces around it kept
+// as they are. Answers the new count.
+qint64 countBlock(StoredValue &header)
+{
+    const QByteArrayView text(header.text);
+    const qsizetype first = text.indexOf('~');
+    const qsizetype countStart = first < 0 ? text.size() : first + 1;
+    const qsizetype second = first < 0 ? -1 : text.indexOf('~', countStart);
+    const qsizetype countEnd = second < 0 ? text.size() : second;
+    bool ok = false;
+    const qint64 n = countStart < text.size() ? text.sliced(countStart, countEnd - countStart).toLongLong(&ok) : 0;
+    const qint64 blocks = (ok && n > 0 && n < std::numeric_limits<qint64>::max() ? n : 0) + 1;
+    char count[24];
+    const auto counted = std::to_chars(count, count + sizeof count, blocks);
+    // A header without its pieces gets the form a new BLOB has.
+    const QByteArrayView kind = first < 0 ? text : text.first(first);
+    const QByteArrayView rest = second < 0 ? QByteArrayView("~0") : text.sliced(second);
+    QByteArray out;
+    out.reserve(kind.size() + 1 + (counted.ptr - count) + rest.size());
+    out.append(kind).append('~').append(count, counted.ptr - count).append(rest);
+    header = StoredValue{std::move(out), false};
+    return blocks;
+}
+
 StoredValue numberValue(qint64 n) { return StoredValue{QByteArray::number(n), true}; }
 
 std::optional<Header> header(const GlobalData &data, qint64 id)
@@ -94,19 +119,16 @@ qint64 createLocked(GlobalData &data, const QByteArray &kind)
 
 std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArray &bytes)
 {
-    // Every block written passes here (twice: into the scratch BLOB, then into place), so the
-    // id's subscript is made once for the three steps.
-    Subscripts node{idText(id)};
-    const auto v = data.get(kGlobal, node);
-    if (!v)
+    // Every block written passes here (twice: into the scratch BLOB, then into place): the
+    // header is read, counted up and written back, and the block stored below it, in one walk.
+    qint64 blocks = 0;
+    const bool added = data.changeWithChild(kGlobal, {idText(id)}, [&](StoredValue &header) {
+        blocks = countBlock(header);
+        return std::pair<QByteArray, StoredValue>(idText(blocks), StoredValue{bytes, false});
+    });
+    if (!added)
         return std::nullopt;
-    Header h = parseHeader(v->text);
-    h.blocks += 1;
-    node.append(idText(h.blocks));
-    data.set(kGlobal, node, StoredValue{bytes, false});
-    node.removeLast();
-    data.set(kGlobal, node, headerValue(h));
-    return h.blocks;
+    return blocks;
 }
 
 bool clearLocked(GlobalData &data, qint64 id, bool compressed)

@@ -258,8 +258,18 @@ TEST_F(ProtocolTest, RequestsAnswerWithGroupsOkOrErrorReply)
         std::vector<QByteArray> steps;
         std::vector<QByteArray> replies;
     };
+    // Large groups one after another: more than are held back for one write, and more than the
+    // socket takes at once, so the writes go out in parts.
+    std::vector<QByteArray> largeSteps, largeReplies;
+    for (int i = 0; i < 12; ++i) {
+        largeSteps.push_back("bytes " + QByteArray::number(30000 + i));
+        largeReplies.push_back(group(QByteArray(30000 + i, 'x')));
+    }
+    largeReplies.push_back(OK);
     const std::vector<Case> cases = {
         {"one group", "r", {"group abc"}, {group("abc"), OK}},
+        {"large groups", "fl", largeSteps, largeReplies},
+        {"one large group", "r", {"bytes 32000"}, {group(QByteArray(32000, 'x')), OK}},
         {"grouped evaluation", "fl", {"group 1", "group two", "group 3"}, {group("1"), group("two"), group("3"), OK}},
         {"nothing to say", "x", {}, {OK}},
         {"set and kill answer the same way", "w", {"group"}, {group(""), OK}},

@@ -65,6 +65,9 @@ const ExprCase OperatorCases[] = {
     {"", "\"\"\"\"\"\"", "\"\""},
     {"", "$l(\"a\"\"\"\"b\"_\"c\")", "5"},
     {"", "\"ab\"\"\"_\"\"\"cd\"", "ab\"\"cd"},
+    // Number literals used as text take their canonical form, as subscripts too.
+    {"", "007_\"|\"_1.50_\"|\"_.5E1_\"|\"_00_\"|\"_1E-2", "7|1.5|5|0|.01"},
+    {"k ^ZLIT s ^ZLIT(01.0)=1,^ZLIT(2.50)=2,^ZLIT(\"01\")=3", "$o(^ZLIT(\"\"))_$o(^ZLIT(1))_$o(^ZLIT(2.5))", "12.501"},
     // Dollar signs in literals: no macro, whether three stand together or not.
     {"", "\"x$$$y\"", "x$$$y"},
     {"", "\"a$$\"_\"$b$\"_\"$$\"", "a$$$b$$$"},
@@ -217,10 +220,58 @@ TEST_F(ScriptTest, StringLiteralsOfAnyLengthReadBackWhole)
         EXPECT_EQ(eval("$lg(y,3)"), "2") << value.size();
         EXPECT_EQ(eval("z"), QByteArray::number(value.size()) + '/' + value) << value.size();
     }
+    // Quotes and their doubles at every place around the sixteen-byte steps of the scan.
+    for (int at = 0; at < 40; ++at) {
+        for (const QByteArray &mark : {QByteArray("\""), QByteArray("\"\"")}) {
+            const QByteArray value = QByteArray(at, 'a') + mark + QByteArray(40 - at, 'b');
+            QByteArray literal = value;
+            literal.replace('"', "\"\"");
+            run("s x=\"" + literal + "\"");
+            EXPECT_EQ(eval("x"), value) << at;
+            // The literal closing at each place, with the text ending right after it.
+            run("s x=\"" + QByteArray(at, 'c') + "\"");
+            EXPECT_EQ(eval("$l(x)"), QByteArray::number(at));
+        }
+    }
     // A literal that is not closed, however long, is a syntax error and sets nothing.
     run("k x");
     EXPECT_TRUE(errorOf("s x=\"" + dense.replace('"', "'") + " s y=1").startsWith("<SYNTAX>"));
     EXPECT_EQ(eval("$d(x)"), "0");
+}
+
+TEST_F(ScriptTest, CallArgumentsThatAreLongLiteralsArriveWhole)
+{
+    // A call of a label is looked over before it is read (it might go on as an object call):
+    // literals among its arguments, more than a few of them, with doubled quotes, arrive as
+    // written.
+    QByteArray values[6];
+    QByteArray call = "go d put(";
+    for (int i = 0; i < 6; ++i) {
+        values[i] = QByteArray(500 * i, char('a' + i)) + "\"" + QByteArray(i, '"') + "end";
+        QByteArray literal = values[i];
+        literal.replace('"', "\"\"");
+        call += (i ? ",\"" : "\"") + literal + '"';
+    }
+    storeRoutine("ZCALL", {"ZCALL ;", call + ") q", "put(a,b,c,d,e,f) s ^ZCALL=a_\"|\"_b_\"|\"_c_\"|\"_d_\"|\"_e_\"|\"_f q"});
+    run("d go^ZCALL");
+    QByteArray expected;
+    for (int i = 0; i < 6; ++i)
+        expected += (i ? "|" : "") + values[i];
+    EXPECT_EQ(eval("^ZCALL"), expected);
+}
+
+TEST_F(ScriptTest, MacrosAreFoundAtAnyPlaceOfALongLine)
+{
+    // Three dollars stand anywhere around the sixteen-byte steps of the look for them; two, or
+    // three inside a literal, are no macro.
+    for (int pad = 0; pad < 40; ++pad) {
+        const QByteArray text = "s x=\"" + QByteArray(pad, '$') + "\" s y=$$$OK";
+        run(text);
+        EXPECT_EQ(eval("y"), "1") << pad;
+        EXPECT_EQ(eval("$l(x)"), QByteArray::number(pad));
+        run("s y=\"" + QByteArray(pad, 'z') + "$$\"");
+        EXPECT_EQ(eval("$l(y)"), QByteArray::number(pad + 2));
+    }
 }
 
 } // namespace

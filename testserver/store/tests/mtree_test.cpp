@@ -335,3 +335,65 @@ TEST(MTreeMerge, CopiesSubtreeEvenWhenOverlapping)
     EXPECT_EQ(t.data(subs({"a"})), 11);
     EXPECT_EQ(copy.data(subs({"a"})), 0);
 }
+
+namespace {
+
+struct Sized {
+    QByteArray text;
+    qsizetype heapBytes() const { return text.size(); }
+};
+
+} // namespace
+
+TEST(MTreeChangeWithChild, MatchesAGetAndTwoSetsAndTheirSize)
+{
+    // The same records written by the one-walk form and by plain sets, on metered trees: same
+    // content and same size estimate, also when a record is written over or a header grows.
+    auto meterA = std::make_shared<TreeMeter>();
+    auto meterB = std::make_shared<TreeMeter>();
+    MTree<Sized> a;
+    MTree<Sized> b;
+    a.setMeter(meterA);
+    b.setMeter(meterB);
+    for (MTree<Sized> *t : {&a, &b}) {
+        t->set(subs({"7"}), Sized{"count~0"});
+        t->set(subs({"7", "2"}), Sized{"an old record written over"});
+    }
+    const QByteArray records[] = {"first", QByteArray(3000, 'x'), "", "last"};
+    int n = 0;
+    for (const QByteArray &record : records) {
+        ++n;
+        const QByteArray key = QByteArray::number(n);
+        const QByteArray header = "count~" + QByteArray(n * 5, '9'); // grows from record to record
+        ASSERT_TRUE(a.changeWithChild(subs({"7"}), [&](Sized &value) {
+            EXPECT_EQ(value.text, n == 1 ? QByteArray("count~0") : "count~" + QByteArray((n - 1) * 5, '9'));
+            value.text = header;
+            return std::pair<QByteArray, Sized>(key, Sized{record});
+        }));
+        b.set(subs({"7", key}), Sized{record});
+        b.set(subs({"7"}), Sized{header});
+        EXPECT_EQ(meterA->bytes, meterB->bytes) << n;
+    }
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(a.get(subs({"7", QByteArray::number(i)}))->text, b.get(subs({"7", QByteArray::number(i)}))->text);
+    EXPECT_EQ(a.order(subs({"7", ""})), "1");
+    a.kill(subs({"7"}));
+    EXPECT_EQ(meterA->bytes, 0);
+}
+
+TEST(MTreeChangeWithChild, ChangesNothingWithoutAValueAtTheNode)
+{
+    MTree<int> t;
+    t.set(subs({"a", "1"}), 5); // "a" has children but no value of its own
+    bool called = false;
+    const auto change = [&](int &) {
+        called = true;
+        return std::pair<QByteArray, int>("2", 1);
+    };
+    EXPECT_FALSE(t.changeWithChild(subs({"a"}), change));
+    EXPECT_FALSE(t.changeWithChild(subs({"missing"}), change));
+    EXPECT_FALSE(t.changeWithChild(subs({""}), change));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(t.data(subs({"a", "2"})), 0);
+    EXPECT_EQ(t.data(subs({"missing"})), 0);
+}

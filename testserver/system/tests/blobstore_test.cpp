@@ -111,3 +111,32 @@ TEST(BlobStore, CreateWithCompressesAndCutsBlocks)
     blob::clear(store, packed, false);
     EXPECT_FALSE(blob::compressed(store, packed));
 }
+
+TEST(BlobStore, AddingABlockCountsItInAnyHeader)
+{
+    // Headers written by others: the count piece is read as the clients read it (0 when it is
+    // no positive number) and written back one higher; the pieces around it stay as they were.
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"Blob~3~1", "Blob~4~1"},
+        {"Blob~0~0", "Blob~1~0"},
+        {"Blob~9~0~kept", "Blob~10~0~kept"},
+        {"Blob", "Blob~1~0"},
+        {"Blob~", "Blob~1~0"},
+        {"Blob~x~1", "Blob~1~1"},
+        {"Blob~-4~1", "Blob~1~1"},
+        {"Blob~9223372036854775807~0", "Blob~1~0"}, // no count past the largest
+        {"~~", "~1~"},
+        {"", "~1~0"},
+    };
+    for (const Case &c : cases) {
+        GlobalStore store;
+        store.set("BLOB", {"5"}, StoredValue{c.before, false});
+        EXPECT_EQ(blob::addBlock(store, 5, "data"), c.after.split('~').value(1).toLongLong()) << c.before.constData();
+        EXPECT_EQ(header(store, 5), c.after) << c.before.constData();
+        EXPECT_EQ(store.get("BLOB", {"5", c.after.split('~').value(1)})->text, "data") << c.before.constData();
+    }
+}
