@@ -11,6 +11,8 @@
 // switches twice per request), and a blocking wait for data is one receive with a receive time-out
 // instead of a readiness call followed by a receive.
 
+#include "core/spinwait.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -55,9 +57,10 @@ public:
     bool SendAll(const QByteArray &data, int timeOutMs, bool *timedOut = nullptr);
     // One receive call; the count, 0 when the peer closed, or -1.
     int ReceiveBuf(char *buffer, int size, int flags = 0);
-    // One receive that waits at most timeOutMs for data, whatever the mode. Returns the count,
-    // 0 when the peer closed, or -1 with errno set (EAGAIN when the time ran out, EINTR after a
-    // signal). Nothing is reported: the caller decides what a failure means.
+    // One receive that waits at most timeOutMs for data, whatever the mode: a short poll first
+    // (SpinWait), then a blocking receive. Returns the count, 0 when the peer closed, or -1 with
+    // errno set (EAGAIN when the time ran out, EINTR after a signal). Nothing is reported: the
+    // caller decides what a failure means.
     int receiveWithin(char *buffer, int size, int timeOutMs);
     int PeekBuf(char *buffer, int size);
     // Everything waiting right now (may be empty).
@@ -98,6 +101,7 @@ protected:
     int FLastError = 0;
     int FReceiveTimeOut = 0;
     QSocketNotifier *FNotifier = nullptr;
+    SpinWait FWait;
 };
 
 class TIpSocket : public TBaseSocket {

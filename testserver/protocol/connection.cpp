@@ -127,6 +127,19 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // Held-back messages must go out before we wait for the client, or both sides wait.
         flushMerged();
 
+        // The client usually answers within microseconds: a short poll before the wait.
+        const ssize_t polled = FWait.receive(FFd, buffer, sizeof buffer, wakeUp);
+        if (polled > 0) {
+            FReader.feed(buffer, qsizetype(polled));
+            continue;
+        }
+        if (polled == 0)
+            fail("connection closed by the client");
+        if (errno != EAGAIN)
+            fail("connection failed: " + QByteArray(std::strerror(errno)));
+        if (wakeUp && wakeUp())
+            return false;
+
         // Waiting for the client alone (an answer to a callback, the next message of a
         // handshake without a time limit): the socket blocks, and the receive is the wait, one
         // system call for each message as the client's side has. abort() shuts the socket down,
@@ -134,6 +147,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // A socket that does not block (EAGAIN) is waited for by the poll below.
         if (!wakeUp && !limited) {
             const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            FWait.settled();
             if (n == 0)
                 fail("connection closed by the client");
             if (n > 0) {
@@ -156,6 +170,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         }
         pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
         const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, waitMs);
+        FWait.settled();
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
