@@ -1,5 +1,7 @@
 #include "core/socketclient.h"
 
+#include "core/spinwait.h"
+
 #include "core/errors.h"
 
 #include <QAbstractEventDispatcher>
@@ -130,7 +132,7 @@ int pollOne(int fd, short events, int timeOutMs, short *revents)
 // ---------------------------------------------------------------------------------------------
 // TBaseSocket
 
-TBaseSocket::TBaseSocket(QObject *parent) : QObject(parent) {}
+TBaseSocket::TBaseSocket(QObject *parent) : QObject(parent), FWait(std::make_unique<SpinWait>()) {}
 
 TBaseSocket::~TBaseSocket()
 {
@@ -364,13 +366,13 @@ int TBaseSocket::receiveWithin(char *buffer, int size, int timeOutMs)
         errno = EBADF;
         return -1;
     }
-    ssize_t rc = FWait.receive(FSocket, buffer, size_t(size));
+    ssize_t rc = FWait->receive(FSocket, buffer, size_t(size));
     if (rc < 0 && errno == EAGAIN) {
         // The time-out stays set between calls, so a reader that keeps its time-out pays for it once.
         if (!setReceiveTimeOut(qMax(timeOutMs, 1)))
             return -1;
         rc = ::recv(FSocket, buffer, size_t(size), 0);
-        FWait.settled();
+        FWait->settled();
     }
     if (rc > 0)
         FBytesReceived += quint32(rc);

@@ -11,14 +11,14 @@
 // switches twice per request), and a blocking wait for data is one receive with a receive time-out
 // instead of a readiness call followed by a receive.
 
-#include "core/spinwait.h"
-
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
+class SpinWait;
 
 enum TServerSocketBlockMode { bmBlocking, bmNonBlocking, bmThreadBlocking };
 using TSocketBlockMode = TServerSocketBlockMode;
@@ -101,7 +101,7 @@ protected:
     int FLastError = 0;
     int FReceiveTimeOut = 0;
     QSocketNotifier *FNotifier = nullptr;
-    SpinWait FWait;
+    std::unique_ptr<SpinWait> FWait; // the short poll before a blocking receive
 };
 
 class TIpSocket : public TBaseSocket {

@@ -3,7 +3,6 @@
 // for pushes and for stopping), and writes that pass through the job's fault settings. Only the
 // connection's own thread reads and writes; abort() and wake() may come from any thread.
 
-#include "core/spinwait.h"
 #include "testserver/protocol/framereader.h"
 #include "testserver/protocol/transcript.h"
 
@@ -15,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class SpinWait;
 
 namespace ts {
 
@@ -79,7 +80,7 @@ private:
     int FWake[2] = {-1, -1};
     Transcript &FTranscript;
     FrameReader FReader;
-    SpinWait FWait;
+    std::unique_ptr<SpinWait> FWait; // the short poll before a blocking read
     std::atomic<int> FJob{0};
     std::shared_ptr<FaultState> FFaults;
     QByteArray FMerged;

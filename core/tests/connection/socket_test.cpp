@@ -2,6 +2,7 @@
 // reader's time-out, and when the read notification reaches OnAsyncRead.
 
 #include "core/socketclient.h"
+#include "core/spinwait.h"
 
 #include <gtest/gtest.h>
 

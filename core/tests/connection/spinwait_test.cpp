@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sched.h>
@@ -52,12 +53,12 @@ TEST(SpinWait, PollingTimeFollowsHowLateAnswersCome)
         Duration polled, waited, next;
     } cases[] = {
         {"an answer within the poll keeps it", 50us, 30us, 50us},
-        {"an answer at its very end keeps it", 200us, 200us, 200us},
-        {"a little late doubles it", 50us, 80us, 100us},
-        {"doubling stops at the longest", 150us, 190us, SpinWait::Longest},
+        {"an answer at its very end keeps it", SpinWait::Longest, SpinWait::Longest, SpinWait::Longest},
+        {"a little late doubles it", SpinWait::Initial, SpinWait::Initial + 10us, 2 * SpinWait::Initial},
+        {"doubling stops at the longest", SpinWait::Longest * 3 / 4, SpinWait::Longest - 1us, SpinWait::Longest},
         {"a short poll grows to the initial one at once", 10us, 40us, SpinWait::Initial},
-        {"none comes back when answers are quick again", 0us, 120us, SpinWait::Initial},
-        {"late halves it", 200us, 5ms, 100us},
+        {"none comes back when answers are quick again", 0us, SpinWait::Longest / 2, SpinWait::Initial},
+        {"late halves it", SpinWait::Longest, 5ms, SpinWait::Longest / 2},
         {"halving below the shortest drops it", 15us, 1ms, 0us},
         {"none stays none while answers are late", 0us, 3s, 0us},
     };
@@ -70,7 +71,7 @@ TEST(SpinWait, IdleTrafficStopsPollingAndNeverPollsLongerThanTheLongest)
     Duration polled = SpinWait::Initial;
     // Quick answers after a late one push it up, never past the longest.
     for (int i = 0; i < 20; ++i) {
-        polled = SpinWait::adapt(polled, polled + 1us);
+        polled = SpinWait::adapt(polled, std::min<Duration>(polled + 1us, SpinWait::Longest));
         EXPECT_LE(polled, SpinWait::Longest);
     }
     EXPECT_EQ(polled, SpinWait::Longest);
@@ -82,6 +83,47 @@ TEST(SpinWait, IdleTrafficStopsPollingAndNeverPollsLongerThanTheLongest)
     }
     EXPECT_EQ(polled, Duration::zero());
     EXPECT_LE(waits, 6);
+}
+
+// Rounds of waits decide between polling and blocking by their mean waits; the way not taken is
+// tried again now and then, and idle waits decide nothing.
+TEST(SpinWait, TheQuickerWayWinsAndTheOtherIsTriedAgain)
+{
+    if (!SpinWait().enabled())
+        GTEST_SKIP() << "one processor: nothing is polled";
+    struct Case {
+        const char *what;
+        Duration polledWait, blockedWait;
+        int pollingRounds; // of the 16 rounds after both were tried once
+    } cases[] = {
+        {"polling answers sooner", 8us, 40us, 16 - 16 / SpinWait::Retry},
+        {"blocking answers sooner (busy processors)", 90us, 30us, 16 / SpinWait::Retry},
+    };
+    for (const Case &c : cases) {
+        SpinWait wait;
+        const auto round = [&] {
+            const Duration waited = wait.polling() ? c.polledWait : c.blockedWait;
+            for (int i = 0; i < SpinWait::Round; ++i)
+                wait.record(waited);
+        };
+        EXPECT_TRUE(wait.polling()) << c.what;
+        round();
+        EXPECT_FALSE(wait.polling()) << c.what << ": blocking is tried before anything is decided";
+        round();
+        int polling = 0;
+        for (int r = 0; r < 16; ++r) {
+            polling += wait.polling() ? 1 : 0;
+            round();
+        }
+        EXPECT_EQ(polling, c.pollingRounds) << c.what;
+
+        // A peer that falls idle: long waits shrink the poll away and end no round.
+        const bool before = wait.polling();
+        for (int i = 0; i < 10 * SpinWait::Round; ++i)
+            wait.record(5ms);
+        EXPECT_EQ(wait.polling(), before) << c.what;
+        EXPECT_EQ(wait.budget(), Duration::zero()) << c.what;
+    }
 }
 
 TEST(SpinWait, PollReturnsWhatTheSocketHas)
@@ -112,14 +154,13 @@ TEST(SpinWait, PollReturnsWhatTheSocketHas)
     EXPECT_EQ(got, 4);
     EXPECT_EQ(std::string(buf, 4), "late");
 
-    // Nothing: it gives up after the polling time, and a wait that then takes long shortens it.
+    // Nothing: it gives up after the polling time (or sooner when another thread took the
+    // processor), and a wait that then takes long shortens it.
     const Duration before = wait.budget();
     ASSERT_GT(before, Duration::zero());
-    const auto start = SpinWait::Clock::now();
     errno = 0;
     EXPECT_EQ(wait.receive(sockets.waiter(), buf, sizeof buf), -1);
     EXPECT_EQ(errno, EAGAIN);
-    EXPECT_GE(SpinWait::Clock::now() - start, before);
     std::this_thread::sleep_for(5ms);
     errno = EINTR;
     wait.settled();
