@@ -11,7 +11,8 @@
 //
 // The machine may be busy with other work, so the four are measured in alternating blocks of
 // round trips within one run: neighbouring blocks see the same load. Each figure printed is the
-// median over the blocks, and each ratio the median of the ratios of neighbouring blocks.
+// median over the blocks, and each ratio the median of the ratios of neighbouring blocks. Each
+// round starts after a pause, so that the raw block is not slowed by what the others left behind.
 
 #include "bench/benchutil.h"
 #include "core/cachelist.h"
@@ -119,6 +120,9 @@ void BM_Rounds(benchmark::State &state)
     };
     std::vector<double> raws, evals, engines, servers, evalRatios, engineRatios, serverRatios;
     for (auto _ : state) {
+        state.PauseTiming();
+        settleBeforeBaseline();
+        state.ResumeTiming();
         raws.push_back(rawBlock(raw.fd()));
         const auto start = Clock::now();
         for (int i = 0; i < kBlock; ++i) {
@@ -144,7 +148,7 @@ void BM_Rounds(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Rounds)->UseRealTime()->MinTime(4.0);
+BENCHMARK(BM_Rounds)->UseRealTime()->Iterations(40);
 
 int main(int argc, char **argv)
 {

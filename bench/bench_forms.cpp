@@ -145,6 +145,9 @@ void BM_Rounds(benchmark::State &state)
     std::vector<double> raws, qts;
     std::vector<double> builds[2], limits[2], ratios[2];
     for (auto _ : state) {
+        state.PauseTiming();
+        settleBeforeBaseline();
+        state.ResumeTiming();
         auto start = Clock::now();
         for (int i = 0; i < rawBlock; ++i) {
             if (!raw.roundTrip(answer))

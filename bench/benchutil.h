@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -43,6 +44,16 @@ inline double median(std::vector<double> values)
         return 0;
     std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
     return values[values.size() / 2];
+}
+
+// Lets the scheduler forget the work before a baseline. Where it wakes a thread depends on how
+// busy the process's threads were lately (an average that halves within some 30 ms): right after
+// threads that polled their sockets, a ping-pong's peer is woken on another, sleeping processor
+// and every round trip pays that processor's wake-up, so the baseline would be measured in a
+// state the work left behind instead of at its best.
+inline void settleBeforeBaseline()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 // The least a protocol exchange can cost: a connected loopback socket whose peer thread reads

@@ -1,5 +1,7 @@
 #include "core/socketclient.h"
 
+#include "core/spinwait.h"
+
 #include "core/errors.h"
 
 #include <QAbstractEventDispatcher>
@@ -130,7 +132,7 @@ int pollOne(int fd, short events, int timeOutMs, short *revents)
 // ---------------------------------------------------------------------------------------------
 // TBaseSocket
 
-TBaseSocket::TBaseSocket(QObject *parent) : QObject(parent) {}
+TBaseSocket::TBaseSocket(QObject *parent) : QObject(parent), FWait(std::make_unique<SpinWait>()) {}
 
 TBaseSocket::~TBaseSocket()
 {
@@ -364,10 +366,14 @@ int TBaseSocket::receiveWithin(char *buffer, int size, int timeOutMs)
         errno = EBADF;
         return -1;
     }
-    // The time-out stays set between calls, so a reader that keeps its time-out pays for it once.
-    if (!setReceiveTimeOut(qMax(timeOutMs, 1)))
-        return -1;
-    const ssize_t rc = ::recv(FSocket, buffer, size_t(size), 0);
+    ssize_t rc = FWait->receive(FSocket, buffer, size_t(size));
+    if (rc < 0 && errno == EAGAIN) {
+        // The time-out stays set between calls, so a reader that keeps its time-out pays for it once.
+        if (!setReceiveTimeOut(qMax(timeOutMs, 1)))
+            return -1;
+        rc = ::recv(FSocket, buffer, size_t(size), 0);
+        FWait->settled();
+    }
     if (rc > 0)
         FBytesReceived += quint32(rc);
     return rc < 0 ? -1 : int(rc);

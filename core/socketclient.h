@@ -15,8 +15,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
+class SpinWait;
 
 enum TServerSocketBlockMode { bmBlocking, bmNonBlocking, bmThreadBlocking };
 using TSocketBlockMode = TServerSocketBlockMode;
@@ -55,9 +57,10 @@ public:
     bool SendAll(const QByteArray &data, int timeOutMs, bool *timedOut = nullptr);
     // One receive call; the count, 0 when the peer closed, or -1.
     int ReceiveBuf(char *buffer, int size, int flags = 0);
-    // One receive that waits at most timeOutMs for data, whatever the mode. Returns the count,
-    // 0 when the peer closed, or -1 with errno set (EAGAIN when the time ran out, EINTR after a
-    // signal). Nothing is reported: the caller decides what a failure means.
+    // One receive that waits at most timeOutMs for data, whatever the mode: a short poll first
+    // (SpinWait), then a blocking receive. Returns the count, 0 when the peer closed, or -1 with
+    // errno set (EAGAIN when the time ran out, EINTR after a signal). Nothing is reported: the
+    // caller decides what a failure means.
     int receiveWithin(char *buffer, int size, int timeOutMs);
     int PeekBuf(char *buffer, int size);
     // Everything waiting right now (may be empty).
@@ -98,6 +101,7 @@ protected:
     int FLastError = 0;
     int FReceiveTimeOut = 0;
     QSocketNotifier *FNotifier = nullptr;
+    std::unique_ptr<SpinWait> FWait; // the short poll before a blocking receive
 };
 
 class TIpSocket : public TBaseSocket {

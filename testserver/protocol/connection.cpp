@@ -1,5 +1,6 @@
 #include "testserver/protocol/connection.h"
 
+#include "core/spinwait.h"
 #include "testserver/protocol/logonlist.h"
 #include "testserver/protocol/requesthandler.h"
 
@@ -18,7 +19,7 @@ namespace ts {
 using Direction = TranscriptEntry::Direction;
 
 Connection::Connection(int fd, Transcript &transcript, qsizetype maxBody)
-    : FFd(fd), FTranscript(transcript), FReader(maxBody)
+    : FFd(fd), FTranscript(transcript), FReader(maxBody), FWait(std::make_unique<SpinWait>())
 {
     if (::pipe2(FWake, O_NONBLOCK | O_CLOEXEC) != 0)
         FWake[0] = FWake[1] = -1;
@@ -128,6 +129,19 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // Held-back messages must go out before we wait for the client, or both sides wait.
         flushMerged();
 
+        // The client usually answers within microseconds: a short poll before the wait.
+        const ssize_t polled = FWait->receive(FFd, buffer, sizeof buffer, wakeUp);
+        if (polled > 0) {
+            FReader.feed(buffer, qsizetype(polled));
+            continue;
+        }
+        if (polled == 0)
+            fail("connection closed by the client");
+        if (errno != EAGAIN)
+            fail("connection failed: " + QByteArray(std::strerror(errno)));
+        if (wakeUp && wakeUp())
+            return false;
+
         // Waiting for the client alone (an answer to a callback, the next message of a
         // handshake without a time limit): the socket blocks, and the receive is the wait, one
         // system call for each message as the client's side has. abort() shuts the socket down,
@@ -135,6 +149,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         // A socket that does not block (EAGAIN) is waited for by the poll below.
         if (!wakeUp && !limited) {
             const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            FWait->settled();
             if (n == 0)
                 fail("connection closed by the client");
             if (n > 0) {
@@ -157,6 +172,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         }
         pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
         const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, waitMs);
+        FWait->settled();
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+class SpinWait;
+
 namespace ts {
 
 // What the tests asked a job to do wrong. Shared between the test thread (setting) and the job's
@@ -79,6 +81,7 @@ private:
     int FWake[2] = {-1, -1};
     Transcript &FTranscript;
     FrameReader FReader;
+    std::unique_ptr<SpinWait> FWait; // the short poll before a blocking read
     std::atomic<int> FJob{0};
     std::shared_ptr<FaultState> FFaults;
     // Messages held back to go out with the next one: shared, not copied.

@@ -2,6 +2,7 @@
 // reader's time-out, and when the read notification reaches OnAsyncRead.
 
 #include "core/socketclient.h"
+#include "core/spinwait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -141,6 +143,28 @@ TEST_F(SocketModeTest, ReaderTimeOutEndsOneWaitAndDoesNotOutliveIt)
     timer.restart();
     EXPECT_EQ(client.receiveWithin(buf, sizeof buf, 60000), 0);
     EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// A silent server costs the waiting reader (almost) no processor time, however many waits there
+// are: the short poll before each one gives up and the receive blocks.
+TEST_F(SocketModeTest, SilentPeerCostsTheWaitingReaderNoProcessorTime)
+{
+    const auto threadCpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    client.SetBlockMode(bmBlocking);
+    char buf[16];
+    const auto cpuBefore = threadCpu();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(client.receiveWithin(buf, sizeof buf, 30), -1);
+    const auto cpu = threadCpu() - cpuBefore;
+    EXPECT_GE(timer.elapsed(), 250);
+    // Polling throughout would burn the whole 300 ms; each wait polls at most the longest time.
+    EXPECT_LT(cpu, 10 * SpinWait::Longest + std::chrono::milliseconds(20)) << cpu.count() << " ns";
 }
 
 TEST_F(SocketModeTest, ReadNotificationOnlyWhileNonBlocking)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace tstest;
@@ -435,6 +437,41 @@ TEST_F(ProtocolTest, PushesReachAnIdleClient)
     EXPECT_EQ(client.readMessage(), "<CALLBACK>6:3" + NUL + "bye");
     client.send("qt");
     EXPECT_THROW(orphan.get(), std::runtime_error);
+}
+
+// A job that waits for its client stops polling the socket after a moment and then costs no
+// processor time: waiting for the next request, and waiting for a callback's answer, even right
+// after a burst of quick requests (which keeps the poll at its longest).
+TEST_F(ProtocolTest, WaitingJobsCostNoProcessorTime)
+{
+    start();
+    RawClient client(port);
+    logIn(client);
+    const auto processCpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto costOfQuiet = [&] {
+        const auto before = processCpu();
+        EXPECT_TRUE(client.quietFor(300ms));
+        return processCpu() - before;
+    };
+    for (int i = 0; i < 50; ++i) {
+        run(client, "r", {"group quick"});
+        ASSERT_EQ(client.readMessage(), group("quick"));
+        ASSERT_EQ(client.readMessage(), OK);
+    }
+    const auto idle = costOfQuiet();
+    EXPECT_LT(idle, 30ms) << "waiting for the next request: " << idle.count() << " ns";
+
+    run(client, "x", {"cb 5 ask"});
+    EXPECT_EQ(client.readMessage(), "<CALLBACK>5:3" + NUL + "ask");
+    const auto answering = costOfQuiet();
+    EXPECT_LT(answering, 30ms) << "waiting for the answer: " << answering.count() << " ns";
+    client.send(callbackAnswer(5, "yes"));
+    EXPECT_EQ(client.readMessage(), group("answer:yes"));
+    EXPECT_EQ(client.readMessage(), OK);
 }
 
 TEST_F(ProtocolTest, MessagesStayWithin32768Bytes)
