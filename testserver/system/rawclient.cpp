@@ -108,7 +108,7 @@ bool RawClient::connect(std::uint16_t port, const QByteArray &nameSpace, QString
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(FSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-        return failed(QStringLiteral("connect() failed"));
+        return failed(QStringLiteral("connect() failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
     QByteArray hello = "QR:cr:" + nameSpace;
     if (!userName.isEmpty()) {
         const QByteArray logon = stringList({userName, password, "krvtest"});

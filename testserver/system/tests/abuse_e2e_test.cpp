@@ -303,8 +303,10 @@ TEST(Program, NoDescriptorLeftIsNoBusyLoopAndServiceComesBack)
     // loaded machine under the sanitizers: the bound is generous, the wait ends at the first answer.
     RawClient c;
     const auto until = Clock::now() + 30s;
-    while (!c.connect(port) && Clock::now() < until)
+    QString why;
+    while (!c.connect(port, "USER", &why) && Clock::now() < until)
         std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(c.connected()) << why.toStdString() << "\n" << p.readAllStandardError().right(2000).constData();
     EXPECT_EQ(c.eval("2*21"), "42");
     c.quit();
     EXPECT_TRUE(programtest::stopProgram(p));
