@@ -278,6 +278,20 @@ TEST(Abuse, OneJobCannotTakeAllTheMemory)
 TEST(Program, NoDescriptorLeftIsNoBusyLoopAndServiceComesBack)
 {
     QProcess p;
+    // Under the sanitizers, a job's thread that starts while every descriptor is taken now and
+    // then gets a type-check report on the standard library's own thread state object, although
+    // the report itself names an object of the right class; the report ends the server. It
+    // comes only while no descriptor is free and says nothing about the server: left out here.
+    QTemporaryDir dir;
+    QFile suppressions(dir.filePath(QStringLiteral("ubsan.supp")));
+    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+    suppressions.write("vptr_check:_State_impl\n");
+    suppressions.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString ubsan = env.value(QStringLiteral("UBSAN_OPTIONS"));
+    env.insert(QStringLiteral("UBSAN_OPTIONS"),
+               (ubsan.isEmpty() ? QString() : ubsan + u':') + QStringLiteral("suppressions=") + suppressions.fileName());
+    p.setProcessEnvironment(env);
     const std::uint16_t port = programtest::startProgram(p, {QStringLiteral("--max-jobs"), QStringLiteral("1000")}, {}, [] {
         rlimit few{64, 64};
         ::setrlimit(RLIMIT_NOFILE, &few);
@@ -306,6 +320,8 @@ TEST(Program, NoDescriptorLeftIsNoBusyLoopAndServiceComesBack)
     QString why;
     while (!c.connect(port, "USER", &why) && Clock::now() < until)
         std::this_thread::sleep_for(50ms);
+    if (!c.connected())
+        p.waitForFinished(3000); // a server that ended says why on its standard error
     ASSERT_TRUE(c.connected()) << why.toStdString() << "\n" << p.readAllStandardError().right(2000).constData();
     EXPECT_EQ(c.eval("2*21"), "42");
     c.quit();
