@@ -703,6 +703,7 @@ void TCustomChart::layoutChart()
     if (FPieEdge > 0 && customRadius <= 0)
         side = qMax(1, qMin(side, plot.height() - FPieEdge));
     FPieRect = QRect(plot.center().x() - side / 2, plot.center().y() - side / 2 - FPieEdge / 2, side, side);
+    FPieSolids = FView3D && !chart::ChartProjection::obliqueView(view3DSettings());
     pushToQt();
 }
 

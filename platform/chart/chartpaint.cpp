@@ -340,7 +340,7 @@ void TCustomChart::paintTurnedAxes(QPainter &painter) const
 
 void TCustomChart::paintPieEdges(QPainter &painter) const
 {
-    if (FPieEdge <= 0)
+    if (FPieEdge <= 0 || FPieSolids)
         return;
     for (const TChartSeries *each : FSeries) {
         const auto *pie = qobject_cast<const TPieSeries *>(each);
@@ -348,23 +348,13 @@ void TCustomChart::paintPieEdges(QPainter &painter) const
             continue;
         const QRectF circle(pie->circleRect());
         const QList<TPieSeries::Slice> slices = pie->slices();
-        double biggest = -1;
-        int biggestAt = -1;
-        for (int i = 0; i < slices.size(); ++i) {
-            if (slices.at(i).value > biggest) {
-                biggest = slices.at(i).value;
-                biggestAt = i;
-            }
-        }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         // The edge is the disc repeated downwards in the slices' darker colours.
         for (int i = 0; i < slices.size(); ++i) {
             const TPieSeries::Slice &slice = slices.at(i);
-            int explode = slice.index >= 0 && slice.index < pie->Count() ? pie->GetExplodedSlice(slice.index) : 0;
-            if (i == biggestAt && pie->ExplodeBiggest() > 0)
-                explode = qMax(explode, pie->ExplodeBiggest());
+            const int explode = slice.explode;
             const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
             const QPointF shift(std::sin(mid) * circle.width() / 2 * explode / 100.0,
                                 -std::cos(mid) * circle.height() / 2 * explode / 100.0);
@@ -467,17 +457,53 @@ void TCustomChart::paintLegend(QPainter &painter)
     painter.restore();
 }
 
+void TCustomChart::paintMark(QPainter &painter, const TSeriesMarks &marks, const QPointF &anchor, const QPointF &away,
+                             const QString &text) const
+{
+    const QFontMetrics metrics(painter.font());
+    const QStringList lines = text.split(u'\n');
+    int width = 0;
+    for (const QString &line : lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    const QSizeF size(width + 6, int(lines.size()) * metrics.height() + 2);
+    const int arrow = marks.ArrowLength();
+    const bool sideways = std::abs(away.x()) > std::abs(away.y());
+    QRectF box;
+    QPointF end;
+    if (sideways && away.x() > 0) {
+        box = QRectF(QPointF(anchor.x() + arrow, anchor.y() - size.height() / 2), size);
+        end = QPointF(box.left(), box.center().y());
+    } else if (sideways) {
+        box = QRectF(QPointF(anchor.x() - arrow - size.width(), anchor.y() - size.height() / 2), size);
+        end = QPointF(box.right(), box.center().y());
+    } else if (away.y() > 0) {
+        box = QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() + arrow), size);
+        end = QPointF(box.center().x(), box.top());
+    } else {
+        box = QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() - arrow - size.height()), size);
+        end = QPointF(box.center().x(), box.bottom());
+    }
+    if (arrow > 0 && marks.Arrow()->draws()) {
+        painter.setPen(marks.Arrow()->toQPen(Qt::white));
+        painter.drawLine(anchor, end);
+    }
+    painter.setPen(marks.Frame()->toQPen());
+    painter.setBrush(marks.Transparent() ? QBrush(Qt::NoBrush)
+                                         : QBrush(chart::paintColor(marks.BackColor(), QColor(255, 255, 128))));
+    painter.drawRect(box);
+    painter.setPen(marks.Font()->textColor());
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 void TCustomChart::paintMarks(QPainter &painter, TChartSeries *series, const SeriesView &view)
 {
     TSeriesMarks *marks = series->Marks();
-    const QFont font = marks->Font()->toQFont();
-    const QFontMetrics metrics(font);
-    const bool sideways = series->kind() == chart::SeriesKind::HorizBar;
+    const QPointF away = series->kind() == chart::SeriesKind::HorizBar ? QPointF(1, 0) : QPointF(0, -1);
     painter.save();
     if (marks->Clip())
         painter.setClipRect(FDepth > 0 ? FProjection.bounds() : QRectF(depthBounds()));
     const QTransform toScreen = view.toScreen();
-    painter.setFont(font);
+    painter.setFont(marks->Font()->toQFont());
     QPointer<TChartSeries> alive(series);
     const int first = series->firstVisibleIndex();
     for (int i = first; first >= 0 && alive && i <= series->lastVisibleIndex(); ++i) {
@@ -486,27 +512,7 @@ void TCustomChart::paintMarks(QPainter &painter, TChartSeries *series, const Ser
         const QString text = series->ValueMarkText(i);
         if (!alive || text.isEmpty())
             continue;
-        const QPointF anchor = toScreen.map(series->markAnchor(i, view));
-        const QStringList lines = text.split(u'\n');
-        int width = 0;
-        for (const QString &line : lines)
-            width = qMax(width, metrics.horizontalAdvance(line));
-        const QSizeF size(width + 6, int(lines.size()) * metrics.height() + 2);
-        const int arrow = marks->ArrowLength();
-        const QRectF box = sideways
-                               ? QRectF(QPointF(anchor.x() + arrow, anchor.y() - size.height() / 2), size)
-                               : QRectF(QPointF(anchor.x() - size.width() / 2, anchor.y() - arrow - size.height()), size);
-        if (arrow > 0 && marks->Arrow()->draws()) {
-            painter.setPen(marks->Arrow()->toQPen(Qt::white));
-            painter.drawLine(anchor, sideways ? QPointF(box.left(), box.center().y())
-                                              : QPointF(box.center().x(), box.bottom()));
-        }
-        painter.setPen(marks->Frame()->toQPen());
-        painter.setBrush(marks->Transparent() ? QBrush(Qt::NoBrush)
-                                              : QBrush(chart::paintColor(marks->BackColor(), QColor(255, 255, 128))));
-        painter.drawRect(box);
-        painter.setPen(marks->Font()->textColor());
-        painter.drawText(box, Qt::AlignCenter, text);
+        paintMark(painter, *marks, toScreen.map(series->markAnchor(i, view)), away, text);
     }
     painter.restore();
 }
@@ -538,10 +544,12 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
         if (!self || !alive)
             continue;
         painter->save();
-        if (FClipPoints)
+        if (FClipPoints && each->usesAxes())
             painter->setClipRect(clip);
         const SeriesView view = each->view();
-        painter->setTransform(view.toScreen(), true);
+        // A series without axes (a pie) draws on the screen itself.
+        if (each->usesAxes())
+            painter->setTransform(view.toScreen(), true);
         each->paintOwn(*painter, view);
         painter->restore();
     }

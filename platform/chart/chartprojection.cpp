@@ -51,17 +51,29 @@ int ChartProjection::usableOffset(int pixels)
     return std::clamp(pixels, -MaxOffset, MaxOffset);
 }
 
+bool ChartProjection::obliqueView(const View3DSettings &settings)
+{
+    return settings.orthogonal && usableZoom(settings.zoom) == 100 && usableOffset(settings.horizOffset) == 0
+           && usableOffset(settings.vertOffset) == 0;
+}
+
 ChartProjection::ChartProjection(const QRectF &front, double depth, const View3DSettings &settings)
+    // The room the oblique box takes: the front plane and the back plane together.
+    : ChartProjection(front, depth, settings,
+                      QRectF(front.left(), front.top() - std::max(0.0, depth), front.width() + std::max(0.0, depth),
+                             front.height() + std::max(0.0, depth)))
+{
+}
+
+ChartProjection::ChartProjection(const QRectF &front, double depth, const View3DSettings &settings, const QRectF &room)
 {
     depth = std::max(0.0, depth);
     const int zoom = usableZoom(settings.zoom);
     FShift = QPointF(usableOffset(settings.horizOffset), usableOffset(settings.vertOffset));
     FOrthogonal = settings.orthogonal;
-    // The room the oblique box takes: the front plane and the back plane together.
-    const QRectF room(front.left(), front.top() - depth, front.width() + depth, front.height() + depth);
     FCentre = room.center();
     FScale = zoom / 100.0;
-    FOblique = FOrthogonal && zoom == 100 && FShift.isNull();
+    FOblique = obliqueView(settings);
     if (!FOrthogonal) {
         const double a = radians(-usableAngle(settings.rotation));
         const double b = radians(-usableAngle(settings.elevation));

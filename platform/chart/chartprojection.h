@@ -41,12 +41,17 @@ public:
     ChartProjection() = default;
     // The view of the box whose front plane is `front` and which is `depth` pixels deep.
     ChartProjection(const QRectF &front, double depth, const View3DSettings &settings);
+    // The same, with the room the view is fitted into (and zoomed about) given: a turned box fills
+    // it one way, keeping its proportions.
+    ChartProjection(const QRectF &front, double depth, const View3DSettings &settings, const QRectF &room);
 
     // The zoom in use (percent, 1 .. 2000) and the angles in use (degrees, 0 .. 359).
     static int usableZoom(int zoom);
     static int usableAngle(int degrees);
     static int usableOffset(int pixels);
 
+    // True when the options ask for the oblique view itself (nothing turned, moved or zoomed).
+    static bool obliqueView(const View3DSettings &settings);
     // True when the projection is the oblique one itself (nothing turned, moved or zoomed).
     bool isOblique() const { return FOblique; }
     QPointF project(double x, double y, double z) const;

@@ -1005,11 +1005,18 @@ QList<TPieSeries::Slice> TPieSeries::slices() const
         out << slice;
     }
     double angle = FRotationAngle;
-    for (Slice &slice : out) {
+    int biggest = -1;
+    for (int i = 0; i < out.size(); ++i) {
+        Slice &slice = out[i];
         slice.startAngle = angle;
         slice.span = slice.value * 360.0 / total;
         angle += slice.span;
+        slice.explode = slice.index >= 0 && slice.index < FExploded.size() ? FExploded.at(slice.index) : 0;
+        if (biggest < 0 || slice.value > out.at(biggest).value)
+            biggest = i;
     }
+    if (biggest >= 0 && FExplodeBiggest > 0)
+        out[biggest].explode = qMax(out.at(biggest).explode, FExplodeBiggest);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/chart/chartparts.h"
 #include "platform/chart/chartprojection.h"
+#include "platform/chart/piesolid.h"
 
 #include <QList>
 #include <QPointer>
@@ -588,14 +589,19 @@ public:
         double value = 0;
         double startAngle = 0; // degrees, clockwise from 12 o'clock
         double span = 0;
+        int explode = 0; // percent of the radius (the slice's own, or ExplodeBiggest's)
         QColor color;
         QString label;
     };
     QList<Slice> slices() const;
+    // The pie as a solid in the chart's 3D view; drawn so (instead of by Qt Charts) when the chart
+    // turns, zooms or moves its pies (TCustomChart::drawsPieSolids).
+    chart::PieSolid solid() const;
 
     bool usesAxes() const override { return false; }
     int pointAt(const QPointF &pixel, const SeriesView &view) const override;
     QPointF markAnchor(int index, const SeriesView &view) const override;
+    void paintOwn(QPainter &painter, const SeriesView &view) override;
     void syncQt(QChart &chart) override;
     QColor legendColor(int index) const override;
 

@@ -187,6 +187,15 @@ public:
     QRect pieRect() const { return FPieRect; }
     // The thickness of a pie's edge below its disc (0 when flat).
     int pieEdge() const { return FPieEdge; }
+    // Where a pie and its edge go: what a turned or zoomed pie is fitted into and zoomed about.
+    QRectF pieRoom() const { return QRectF(FPieRect.left(), FPieRect.top(), FPieRect.width(), FPieRect.height() + FPieEdge); }
+    // True when View3DOptions turn, zoom or move the pies: the chart then draws them as solids
+    // (TPieSeries::solid) instead of Qt Charts.
+    bool drawsPieSolids() const { return FPieSolids; }
+    // One mark: its text in a box ArrowLength pixels from the anchor, the way `away` points (the box
+    // above, below, left or right of the arrow's end as `away` leans most).
+    void paintMark(QPainter &painter, const TSeriesMarks &marks, const QPointF &anchor, const QPointF &away,
+                   const QString &text) const;
 
     // ---- Depth ----------------------------------------------------------------------------------
     // The plot's depth in pixels from the last layout: 0 when flat (View3D off, Chart3DPercent 0,
@@ -321,6 +330,7 @@ private:
     QRect FChartRect;
     QRect FPieRect;
     int FPieEdge = 0;
+    bool FPieSolids = false;
     int FDepth = 0;
     chart::ChartProjection FProjection;
     QList<LegendItem> FLegendItems;

@@ -780,11 +780,6 @@ void TPieSeries::syncQt(QChart &chart)
         for (int i = 0; i < wanted.size(); ++i)
             pie->append(new QPieSlice(QString(), 1.0));
     }
-    int biggest = -1;
-    for (int i = 0; i < wanted.size(); ++i) {
-        if (biggest < 0 || wanted.at(i).value > wanted.at(biggest).value)
-            biggest = i;
-    }
     const QRect plot = owner->ChartRect();
     const QRect circle = owner->pieRect();
     if (plot.width() > 0 && plot.height() > 0) {
@@ -809,9 +804,7 @@ void TPieSeries::syncQt(QChart &chart)
             slice->setBrush(want.color);
         if (slice->pen() != pen)
             slice->setPen(pen);
-        int explode = want.index >= 0 && want.index < FExploded.size() ? FExploded.at(want.index) : 0;
-        if (i == biggest && FExplodeBiggest > 0)
-            explode = qMax(explode, FExplodeBiggest);
+        const int explode = want.explode;
         if (slice->isExploded() != (explode > 0))
             slice->setExploded(explode > 0);
         if (explode > 0 && !qFuzzyCompare(slice->explodeDistanceFactor(), explode / 100.0))
@@ -829,11 +822,55 @@ void TPieSeries::syncQt(QChart &chart)
                 slice->setLabelArmLengthFactor(Marks()->ArrowLength() / 100.0);
         }
     }
-    pie->setVisible(Active());
+    // Turned or zoomed, the chart draws the pie as a solid instead.
+    pie->setVisible(Active() && !owner->drawsPieSolids());
+}
+
+chart::PieSolid TPieSeries::solid() const
+{
+    const TCustomChart *owner = ParentChart();
+    QList<chart::PieSolid::Slice> shapes;
+    const QList<Slice> all = slices();
+    for (const Slice &slice : all)
+        shapes << chart::PieSolid::Slice{slice.startAngle, slice.span, slice.explode / 100.0, slice.color};
+    if (!owner)
+        return chart::PieSolid(QRectF(), 0, QRectF(), chart::View3DSettings(), shapes, FDark3D);
+    return chart::PieSolid(QRectF(owner->pieRect()), owner->pieEdge(), owner->pieRoom(), owner->view3DSettings(),
+                           shapes, FDark3D);
+}
+
+void TPieSeries::paintOwn(QPainter &painter, const SeriesView &)
+{
+    TCustomChart *owner = ParentChart();
+    if (!owner || !owner->drawsPieSolids() || !Active())
+        return;
+    const chart::PieSolid pie = solid();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    pie.paint(painter, FPiePen->draws() ? FPiePen->toQPen() : QPen(Qt::NoPen));
+    if (Marks()->Visible()) {
+        // Each mark points away from the middle of the pie, from its slice's rim.
+        painter.setFont(Marks()->Font()->toQFont());
+        const QList<Slice> all = slices();
+        QPointer<TPieSeries> alive(this);
+        for (int i = 0; i < all.size() && alive; ++i) {
+            const Slice &slice = all.at(i);
+            const QString text = slice.index >= 0 ? ValueMarkText(slice.index) : slice.label;
+            if (!alive || text.isEmpty())
+                continue;
+            const QPointF anchor = pie.rimPoint(i);
+            owner->paintMark(painter, *Marks(), anchor, anchor - pie.centre(), text);
+        }
+    }
+    painter.restore();
 }
 
 int TPieSeries::pointAt(const QPointF &pixel, const SeriesView &) const
 {
+    if (const TCustomChart *owner = ParentChart(); owner && owner->drawsPieSolids()) {
+        const int at = solid().sliceAt(pixel);
+        return at >= 0 ? slices().at(at).index : -1;
+    }
     const QRectF circle = circleRect();
     if (circle.width() <= 0 || circle.height() <= 0)
         return -1;
@@ -855,14 +892,20 @@ int TPieSeries::pointAt(const QPointF &pixel, const SeriesView &) const
 
 QPointF TPieSeries::markAnchor(int index, const SeriesView &) const
 {
+    const QList<Slice> all = slices();
+    const TCustomChart *owner = ParentChart();
+    const bool solidView = owner && owner->drawsPieSolids();
     const QRectF circle = circleRect();
-    for (const Slice &slice : slices()) {
+    for (int i = 0; i < all.size(); ++i) {
+        const Slice &slice = all.at(i);
         if (slice.index != index)
             continue;
+        if (solidView)
+            return solid().rimPoint(i);
         const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
         return circle.center() + QPointF(std::sin(mid) * circle.width() / 2, -std::cos(mid) * circle.height() / 2);
     }
-    return circle.center();
+    return solidView ? solid().centre() : circle.center();
 }
 
 // ---- Shapes -------------------------------------------------------------------------------------

@@ -441,4 +441,392 @@ TEST(ChartView3D, ARotatedBarChartPicture)
     }
 }
 
+
+// ---- Pies -----------------------------------------------------------------------------------------
+
+using chart::PieSolid;
+
+const QRectF Disc(200, 100, 160, 160);
+constexpr double Edge = 20;
+const QRectF PieRoom(200, 100, 160, 180);
+
+// Four slices from half past one o'clock round, in four colours.
+QList<PieSolid::Slice> fourSlices(double explode = 0)
+{
+    QList<PieSolid::Slice> out;
+    double start = 45;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    int i = 0;
+    for (double span : {120.0, 90.0, 60.0, 90.0}) {
+        out << PieSolid::Slice{start, span, i == 1 ? explode : 0, colours[i]};
+        start += span;
+        ++i;
+    }
+    return out;
+}
+
+double middleAngle(const PieSolid::Slice &slice)
+{
+    return slice.startAngle + slice.span / 2;
+}
+
+// The angle of a screen direction, clockwise from twelve o'clock, 0 .. 360.
+double clockAngle(const QPointF &v)
+{
+    return std::fmod(std::atan2(v.x(), -v.y()) * 180.0 / M_PI + 720.0, 360.0);
+}
+
+double angleGap(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360 - d);
+}
+
+QRectF capBounds(const PieSolid &pie)
+{
+    QRectF out;
+    for (const PieSolid::Face &face : pie.faces())
+        if (face.kind == PieSolid::Face::Cap)
+            out = out.united(face.polygon.boundingRect());
+    return out;
+}
+
+TEST(ChartView3D, PieSolidsShowTheCapTurnedTowardsTheViewerAndStayInTheirRoom)
+{
+    enum Cap { Top, Bottom, None };
+    struct Row {
+        const char *name;
+        View3DSettings settings;
+        Cap cap;
+    };
+    const Row rows[] = {
+        {"oblique", View3DSettings(), Top},
+        {"turned as the oblique view looks", turned(345, 345), Top},
+        {"from above", turned(0, 270), Top},
+        {"from behind", turned(180, 320), Top},
+        {"from below", turned(30, 30), Bottom},
+        {"from below and behind", turned(200, 60, 20), Bottom},
+        {"edge on", turned(0, 0), None},
+        {"edge on from the side", turned(90, 180), None},
+        {"tilted", turned(20, 310, 30), Top},
+    };
+    const QList<PieSolid::Slice> slices = fourSlices();
+    for (const Row &row : rows) {
+        const PieSolid pie(Disc, Edge, PieRoom, row.settings, slices, true);
+        int caps = 0;
+        for (const PieSolid::Face &face : pie.faces()) {
+            for (const QPointF &p : face.polygon)
+                ASSERT_TRUE(finite(p)) << row.name;
+            if (face.kind != PieSolid::Face::Cap)
+                continue;
+            ++caps;
+            // The top in the slice's colour, the bottom darker.
+            const QColor own = slices.at(face.slice).color;
+            EXPECT_EQ(face.color == own, row.cap == Top) << row.name;
+        }
+        EXPECT_EQ(caps, row.cap == None ? 0 : int(slices.size())) << row.name;
+        EXPECT_FALSE(pie.faces().isEmpty()) << row.name;
+        // Fitted into the room, filling it one way.
+        const QRectF bounds = pie.bounds();
+        EXPECT_GE(bounds.left(), PieRoom.left() - 0.5) << row.name;
+        EXPECT_LE(bounds.right(), PieRoom.right() + 0.5) << row.name;
+        EXPECT_GE(bounds.top(), PieRoom.top() - 0.5) << row.name;
+        EXPECT_LE(bounds.bottom(), PieRoom.bottom() + 0.5) << row.name;
+        EXPECT_TRUE(std::abs(bounds.width() - PieRoom.width()) < 1.5 || std::abs(bounds.height() - PieRoom.height()) < 1.5)
+            << row.name << " " << bounds.width() << "x" << bounds.height();
+    }
+    // Nothing turns into a NaN, however extreme the options, nor for a pie of no size or thickness.
+    for (int angle : {INT_MIN, -1, 89, 90, 180, 270, INT_MAX}) {
+        for (int zoom : {INT_MIN, 0, INT_MAX}) {
+            for (bool orthogonal : {true, false}) {
+                View3DSettings s = turned(angle, angle, angle);
+                s.orthogonal = orthogonal;
+                s.zoom = zoom;
+                s.horizOffset = INT_MAX;
+                s.vertOffset = INT_MIN;
+                for (const QRectF &disc : {Disc, QRectF(10, 10, 0, 0)}) {
+                    for (double edge : {0.0, Edge}) {
+                        const PieSolid pie(disc, edge, PieRoom, s, fourSlices(0.3), false);
+                        for (const PieSolid::Face &face : pie.faces())
+                            for (const QPointF &p : face.polygon)
+                                ASSERT_TRUE(finite(p)) << angle << " " << zoom;
+                        EXPECT_TRUE(finite(pie.centre()) && finite(pie.rimPoint(2)));
+                        EXPECT_EQ(pie.sliceAt(QPointF(-1e9, 1e9)), -1);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ChartView3D, PieSlicesKeepTheirAnglesAndTurnWithTheView)
+{
+    // Seen straight from above the disc keeps its angles: each slice's middle lies where its
+    // angle says, turned back by the rotation and on by the tilt.
+    struct Row {
+        int rotation, tilt;
+    };
+    const QList<PieSolid::Slice> slices = fourSlices();
+    for (const Row &row : {Row{0, 0}, Row{90, 0}, Row{200, 0}, Row{0, 40}, Row{300, 100}}) {
+        const PieSolid pie(Disc, Edge, PieRoom, turned(row.rotation, 270, row.tilt), slices, true);
+        for (int i = 0; i < slices.size(); ++i) {
+            const double want = middleAngle(slices.at(i)) - row.rotation + row.tilt;
+            EXPECT_NEAR(angleGap(clockAngle(pie.rimPoint(i) - pie.centre()), want), 0, 1e-6)
+                << row.rotation << " " << row.tilt << " slice " << i;
+        }
+    }
+    // The elevation flattens the disc: its cap is as high as its width times the sine of the angle
+    // above it (near enough in the mild perspective).
+    for (int elevation : {300, 330, 345, 60}) {
+        const PieSolid pie(Disc, Edge, PieRoom, turned(0, elevation), slices, true);
+        const QRectF cap = capBounds(pie);
+        EXPECT_NEAR(cap.height() / cap.width(), std::abs(std::sin(elevation * M_PI / 180)), 0.05) << elevation;
+    }
+    // The oblique view is the flat disc with its edge below, zoomed about the room's middle and
+    // moved by the offsets.
+    struct Zoom {
+        int zoom, horiz, vert;
+    };
+    for (const Zoom &z : {Zoom{100, 0, 0}, Zoom{150, 0, 0}, Zoom{60, 12, -30}, Zoom{250, -40, 5}}) {
+        const PieSolid pie(Disc, Edge, PieRoom, oblique(z.zoom, z.horiz, z.vert), slices, true);
+        const double s = z.zoom / 100.0;
+        auto expected = [&](const QPointF &flat) { return PieRoom.center() + s * (flat - PieRoom.center()) + QPointF(z.horiz, z.vert); };
+        const double r = Disc.width() / 2;
+        for (int i = 0; i < slices.size(); ++i) {
+            const double a = middleAngle(slices.at(i)) * M_PI / 180;
+            const QPointF want = expected(Disc.center() + QPointF(r * std::sin(a), -r * std::cos(a)));
+            EXPECT_NEAR(pie.rimPoint(i).x(), want.x(), 1e-6) << z.zoom;
+            EXPECT_NEAR(pie.rimPoint(i).y(), want.y(), 1e-6) << z.zoom;
+        }
+        const QRectF bounds = pie.bounds();
+        const QPointF topLeft = expected(Disc.topLeft());
+        const QPointF bottomRight = expected(Disc.bottomRight() + QPointF(0, Edge));
+        EXPECT_NEAR(bounds.left(), topLeft.x(), 0.1) << z.zoom;
+        EXPECT_NEAR(bounds.top(), topLeft.y(), 0.1) << z.zoom;
+        EXPECT_NEAR(bounds.right(), bottomRight.x(), 0.1) << z.zoom;
+        EXPECT_NEAR(bounds.bottom(), bottomRight.y(), 0.1) << z.zoom;
+    }
+    // An exploded slice moves out along its middle by its share of the radius; the others stay.
+    const PieSolid whole(Disc, Edge, PieRoom, oblique(100), slices, true);
+    const PieSolid apart(Disc, Edge, PieRoom, oblique(100), fourSlices(0.25), true);
+    const double a = middleAngle(slices.at(1)) * M_PI / 180;
+    const QPointF moved = apart.rimPoint(1) - whole.rimPoint(1);
+    EXPECT_NEAR(moved.x(), 0.25 * 80 * std::sin(a), 1e-6);
+    EXPECT_NEAR(moved.y(), -0.25 * 80 * std::cos(a), 1e-6);
+    EXPECT_EQ(apart.rimPoint(0), whole.rimPoint(0));
+    // Its cut faces show; a whole pie has none.
+    auto cuts = [](const PieSolid &pie) {
+        return std::count_if(pie.faces().begin(), pie.faces().end(),
+                             [](const PieSolid::Face &f) { return f.kind == PieSolid::Face::Cut; });
+    };
+    EXPECT_EQ(cuts(whole), 0);
+    EXPECT_GT(cuts(PieSolid(Disc, Edge, PieRoom, turned(345, 330), fourSlices(0.25), true)), 0);
+}
+
+// A chart of a fixed size without a legend, with one pie of five slices in five colours.
+struct PieChart {
+    PieChart()
+    {
+        chart.resize(480, 320);
+        chart.Legend()->SetVisible(false);
+        pie = new TPieSeries(&chart);
+        pie->SetParentChart(&chart);
+        pie->Marks()->SetVisible(false);
+        const vcl::TColor colours[] = {vcl::clRed, vcl::clGreen, vcl::clBlue, vcl::clYellow, vcl::clFuchsia};
+        int i = 0;
+        for (double v : {35, 20, 15, 18, 12})
+            pie->Add(v, QString(), colours[i++]);
+        chart.layoutChart();
+    }
+    void view(bool orthogonal, int rotation, int elevation, int zoom = 100, int tilt = 0, int horiz = 0)
+    {
+        TView3DOptions &o = *chart.View3DOptions();
+        o.SetOrthogonal(orthogonal);
+        o.SetRotation(rotation);
+        o.SetElevation(elevation);
+        o.SetZoom(zoom);
+        o.SetTilt(tilt);
+        o.SetHorizOffset(horiz);
+        chart.layoutChart();
+    }
+    // A point well inside slice i's cap (the i-th slice drawn).
+    QPoint inside(int i) const
+    {
+        const QList<TPieSeries::Slice> slices = pie->slices();
+        const TPieSeries::Slice &s = slices.at(i);
+        return pie->solid().at(i, s.startAngle + s.span / 2, 0.6).toPoint();
+    }
+    MChart chart;
+    TPieSeries *pie = nullptr;
+};
+
+struct PieView {
+    const char *name;
+    bool orthogonal;
+    int rotation, elevation, zoom, tilt, horiz;
+};
+const PieView PieViews[] = {
+    {"oblique", true, 345, 345, 100, 0, 0},          {"zoomed and moved", true, 345, 345, 160, 0, -30},
+    {"turned", false, 345, 330, 100, 0, 0},          {"from behind", false, 180, 320, 100, 0, 0},
+    {"from below", false, 30, 30, 100, 0, 0},        {"tilted", false, 90, 300, 100, 40, 0},
+    {"turned and zoomed", false, 250, 315, 70, 0, 25},
+};
+
+TEST(ChartView3D, ClicksFindThePieSliceUnderThemInEveryView)
+{
+    PieChart c;
+    c.pie->SetExplodedSlice(1, 20);
+    c.pie->SetExplodedSlice(3, 10);
+    for (const PieView &v : PieViews) {
+        c.view(v.orthogonal, v.rotation, v.elevation, v.zoom, v.tilt, v.horiz);
+        EXPECT_EQ(c.chart.drawsPieSolids(), std::string(v.name) != "oblique") << v.name;
+        const QList<TPieSeries::Slice> slices = c.pie->slices();
+        ASSERT_EQ(slices.size(), 5);
+        const QImage image = c.chart.grab().toImage();
+        const chart::PieSolid solid = c.pie->solid();
+        for (int i = 0; i < slices.size(); ++i) {
+            const QPoint p = c.inside(i);
+            const ChartClickedPart part = c.chart.CalcClickedPart(p);
+            EXPECT_EQ(part.part, chart::ClickedPart::Series) << v.name << " slice " << i;
+            EXPECT_EQ(part.pointIndex, slices.at(i).index) << v.name << " slice " << i;
+            EXPECT_EQ(c.pie->Clicked(p.x(), p.y()), slices.at(i).index) << v.name << " slice " << i;
+            // Drawn there: the slice's colour, its bottom's shade when seen from below.
+            QColor want = slices.at(i).color;
+            for (const chart::PieSolid::Face &face : solid.faces())
+                if (face.slice == i && face.kind == chart::PieSolid::Face::Cap)
+                    want = face.color;
+            EXPECT_TRUE(close(image.pixelColor(p), want)) << v.name << " slice " << i << " "
+                                                           << image.pixelColor(p).name().toStdString();
+        }
+        // Far from the pie: no slice.
+        const QPoint corner(3, 3);
+        EXPECT_NE(c.chart.CalcClickedPart(corner).part, chart::ClickedPart::Series) << v.name;
+    }
+}
+
+TEST(ChartView3D, TurnedPiesAreSolidsInsideThePlotWithTheirSidesShowing)
+{
+    PieChart c;
+    const QImage before = c.chart.grab().toImage();
+    for (const PieView &v : PieViews) {
+        c.view(v.orthogonal, v.rotation, v.elevation, v.zoom, v.tilt, v.horiz);
+        const chart::PieSolid solid = c.pie->solid();
+        // Unzoomed, the pie stays in its room inside the plot.
+        if (v.zoom == 100) {
+            const QRectF plot(c.chart.ChartRect());
+            const QRectF room = c.chart.pieRoom();
+            EXPECT_TRUE(plot.contains(room)) << v.name;
+            EXPECT_TRUE(room.adjusted(-1, -1, 1, 1).contains(solid.bounds())) << v.name;
+        }
+        // Halfway down a side that faces the viewer: the slice's colour, darker.
+        if (!c.chart.drawsPieSolids())
+            continue;
+        const QImage image = c.chart.grab().toImage();
+        int sides = 0;
+        for (const chart::PieSolid::Face &face : solid.faces()) {
+            if (face.kind != chart::PieSolid::Face::Side || face.polygon.size() < 6)
+                continue;
+            const qsizetype n = face.polygon.size();
+            const QPointF onSide = (face.polygon.at(n / 4) + face.polygon.at(n - 1 - n / 4)) / 2;
+            // Only where no cap covers it, in the picture.
+            // Only where this side shows, well inside it (a side seen nearly edge on is a sliver),
+            // in the picture.
+            auto showsThere = [&](const QPointF &p) {
+                const bool underCap = std::any_of(solid.faces().begin(), solid.faces().end(), [&](const chart::PieSolid::Face &f) {
+                    return f.kind == chart::PieSolid::Face::Cap && f.polygon.containsPoint(p, Qt::WindingFill);
+                });
+                return !underCap && solid.sliceAt(p) == face.slice && face.polygon.containsPoint(p, Qt::WindingFill)
+                       && image.rect().contains(p.toPoint());
+            };
+            if (!showsThere(onSide) || !showsThere(onSide + QPointF(3, 0)) || !showsThere(onSide + QPointF(-3, 0))
+                || !showsThere(onSide + QPointF(0, 3)) || !showsThere(onSide + QPointF(0, -3)))
+                continue;
+            ++sides;
+            EXPECT_TRUE(close(image.pixelColor(onSide.toPoint()), face.color, 24))
+                << v.name << " " << image.pixelColor(onSide.toPoint()).name().toStdString() << " "
+                << face.color.name().toStdString();
+        }
+        if (v.elevation != 30)
+            EXPECT_GT(sides, 0) << v.name;
+    }
+    // Back at the defaults Qt Charts draws the pie again, to the pixel.
+    c.view(true, 345, 345);
+    EXPECT_FALSE(c.chart.drawsPieSolids());
+    EXPECT_EQ(c.chart.grab().toImage(), before);
+    // A flat pie does not take the options.
+    c.chart.SetView3D(false);
+    const QImage flat = c.chart.grab().toImage();
+    c.view(false, 300, 330, 150);
+    EXPECT_FALSE(c.chart.drawsPieSolids());
+    EXPECT_EQ(c.chart.grab().toImage(), flat);
+}
+
+TEST(ChartView3D, TurnedPiesMarksPointAwayFromThePie)
+{
+    PieChart c;
+    c.pie->Marks()->SetVisible(true);
+    c.pie->Marks()->SetArrowLength(12);
+    const QColor back(255, 255, 128);
+    for (bool shown : {true, false}) {
+        c.pie->Marks()->SetVisible(shown);
+        for (const PieView &v : PieViews) {
+            c.view(v.orthogonal, v.rotation, v.elevation, v.zoom, v.tilt, v.horiz);
+            if (!c.chart.drawsPieSolids())
+                continue;
+            const QImage image = c.chart.grab().toImage();
+            const chart::PieSolid solid = c.pie->solid();
+            for (int i = 0; i < c.pie->slices().size(); ++i) {
+                // Just past the arrow's end, away from the pie's middle, the mark's box.
+                const QPointF anchor = solid.rimPoint(i);
+                const QPointF away = anchor - solid.centre();
+                const bool sideways = std::abs(away.x()) > std::abs(away.y());
+                const double reach = 12 + 4;
+                const QPoint probe = (anchor + (sideways ? QPointF(away.x() > 0 ? reach : -reach, 0)
+                                                         : QPointF(0, away.y() > 0 ? reach : -reach)))
+                                         .toPoint();
+                if (!image.rect().adjusted(2, 2, -2, -2).contains(probe))
+                    continue;
+                bool found = false;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        found = found || image.pixelColor(probe + QPoint(dx, dy)) == back;
+                EXPECT_EQ(found, shown) << v.name << " slice " << i;
+            }
+        }
+    }
+}
+
+TEST(ChartView3D, ATurnedPiePicture)
+{
+    // The picture kept for a look (KORVEL_CHART_PNG_DIR): a turned pie with an exploded slice.
+    MChart chart;
+    chart.resize(560, 360);
+    chart.Title()->SetText({QStringLiteral("Sales by region")});
+    chart.SetChart3DPercent(25);
+    auto *pie = new TPieSeries(&chart);
+    pie->SetParentChart(&chart);
+    const char *regions[] = {"North", "South", "East", "West", "Online"};
+    const double values[] = {35, 20, 15, 18, 12};
+    for (int i = 0; i < 5; ++i)
+        pie->Add(values[i], QString::fromLatin1(regions[i]));
+    pie->SetExplodedSlice(1, 15);
+    pie->Marks()->SetVisible(true);
+    chart.View3DOptions()->SetOrthogonal(false);
+    chart.View3DOptions()->SetRotation(340);
+    chart.View3DOptions()->SetElevation(320);
+    const QImage image = chart.grab().toImage();
+    const QString dir = qEnvironmentVariable("KORVEL_CHART_PNG_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + QStringLiteral("/chart-3d-pie.png"));
+    // Every slice drawn in its colour somewhere.
+    for (int i = 0; i < pie->Count(); ++i) {
+        const QColor colour = pie->pointQColor(i);
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; y += 2)
+            for (int x = 0; x < image.width() && !found; x += 2)
+                found = close(image.pixelColor(x, y), colour, 2);
+        EXPECT_TRUE(found) << colour.name().toStdString();
+    }
+}
+
 } // namespace view3d_test
