@@ -671,7 +671,12 @@ int TChartSeries::Clicked(int x, int y) const
 {
     if (!FActive)
         return -1;
-    const SeriesView v = view();
+    return pointOnScreen(QPointF(x, y), view());
+}
+
+int TChartSeries::pointOnScreen(const QPointF &screen, const SeriesView &v) const
+{
+    const double x = screen.x(), y = screen.y();
     if (!v.projection || v.projection->isOblique())
         return pointAt(QPointF(x, y), v);
     // A turned series is hit where the line of sight meets it: on its front, halfway back or on

@@ -274,8 +274,11 @@ public:
     virtual bool usesAxes() const { return true; }
     // The range of its values on its axes, over points from..to (all when from < 0).
     virtual void extent(double *xmin, double *xmax, double *ymin, double *ymax) const;
-    // The point whose drawing covers the pixel, -1 when none.
+    // The point whose drawing covers the pixel (of the series' picture), -1 when none.
     virtual int pointAt(const QPointF &pixel, const SeriesView &view) const;
+    // The point drawn at a screen point, -1 when none: pointAt where the line of sight meets the
+    // series (Clicked).
+    virtual int pointOnScreen(const QPointF &screen, const SeriesView &view) const;
     // Where the point's mark points to.
     virtual QPointF markAnchor(int index, const SeriesView &view) const;
     // Draws what Qt Charts does not (pointers, own shapes); after the Qt series, before marks.
@@ -494,6 +497,7 @@ public:
 
     void extent(double *xmin, double *xmax, double *ymin, double *ymax) const override;
     int pointAt(const QPointF &pixel, const SeriesView &view) const override;
+    int pointOnScreen(const QPointF &screen, const SeriesView &view) const override;
     QPointF markAnchor(int index, const SeriesView &view) const override;
     void paintOwn(QPainter &painter, const SeriesView &view) override;
     void syncQt(QChart &chart) override;
@@ -512,6 +516,8 @@ protected:
     explicit TCustomBarSeries(QObject *parent = nullptr);
     // The bar series sharing this one's category slots, and this one's place among them.
     void barSlot(int *slot, int *slots) const;
+    // The bars shown, in the order they are drawn (the farthest first).
+    QList<int> drawOrder(const SeriesView &view) const;
     double origin() const { return FUseYOrigin ? FYOrigin : 0.0; }
 
 private:

@@ -197,6 +197,203 @@ QPainterPath barPath(chart::BarStyle style, const QRectF &rect, bool sideways, b
     return path;
 }
 
+
+// A bar style drawn as a solid of its own in depth (a box is drawn by paintBoxFaces).
+bool solidStyle(chart::BarStyle style)
+{
+    return style == chart::BarStyle::Pyramid || style == chart::BarStyle::InvPyramid || style == chart::BarStyle::Ellipse
+           || style == chart::BarStyle::Arrow;
+}
+
+// A face of a solid bar on the screen, with the shade its side takes (percent darker; 100 for the
+// front, which takes the bar's own brush).
+struct ScreenFace {
+    QPolygonF polygon;
+    int shade = 100;
+};
+
+// The shade of a face by which way it faces (its outward normal): the front as it is, the top and
+// bottom a shade darker, the sides and the back two.
+int shadeOf(double nx, double ny, double nz)
+{
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length <= 0)
+        return 150;
+    if (nz / length < -0.7)
+        return 100;
+    return int(std::lround(120 + 30 * std::abs(nx) / length + 30 * std::max(0.0, nz / length)));
+}
+
+// The faces of a bar of a solid style (pyramid, inverted pyramid, ellipse, arrow) that face the
+// viewer, in drawing order, on the screen. `rect` is the bar's front in the series' picture; the
+// solid reaches from the series' front to its back. A pyramid stands on the whole of its base (as
+// wide as the bar, as deep as the series) with its apex in the middle of the other end; an ellipse
+// and an arrow are their front shapes carried back through the depth.
+QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool sideways, bool upward,
+                                const SeriesView &view)
+{
+    QList<ScreenFace> out;
+    if (view.back <= view.front)
+        return out;
+    const chart::ChartProjection oblique;
+    const chart::ChartProjection &projection = view.projection ? *view.projection : oblique;
+    const double f = view.front, k = view.back;
+    using P = chart::BoxPoint;
+    auto at = [&](const QPointF &p, double z) { return P{p.x() - f, p.y() + f, z}; };
+    auto onScreen = [&](const QList<P> &corners) {
+        QPolygonF polygon;
+        for (const P &p : corners)
+            polygon << projection.project(p);
+        return polygon;
+    };
+    auto area = [](const QPolygonF &polygon) {
+        double sum = 0;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF &a = polygon.at(i);
+            const QPointF &b = polygon.at((i + 1) % polygon.size());
+            sum += a.x() * b.y() - b.x() * a.y();
+        }
+        return sum;
+    };
+    // Corners going round clockwise as seen from outside face the viewer when they go round
+    // clockwise on the screen.
+    auto facing = [&](const QPolygonF &polygon) { return area(polygon) > 1e-9; };
+    struct Placed {
+        ScreenFace face;
+        double distance;
+    };
+    QList<Placed> sides;
+    auto place = [&](const QList<P> &corners, const QPolygonF &polygon, int shade) {
+        double x = 0, y = 0, z = 0;
+        for (const P &p : corners) {
+            x += p.x;
+            y += p.y;
+            z += p.z;
+        }
+        const double n = double(corners.size());
+        sides << Placed{ScreenFace{polygon, shade}, projection.distance(x / n, y / n, z / n)};
+    };
+
+    if (style == chart::BarStyle::Pyramid || style == chart::BarStyle::InvPyramid) {
+        // The base at the origin's end (the value's for the inverted one), the apex at the other.
+        const bool baseAtOrigin = style == chart::BarStyle::Pyramid;
+        QList<P> base;
+        P apex;
+        const double zm = (f + k) / 2;
+        if (sideways) {
+            const bool left = baseAtOrigin == upward;
+            const double b = left ? rect.left() : rect.right();
+            const double a = left ? rect.right() : rect.left();
+            base = {at({b, rect.top()}, f), at({b, rect.bottom()}, f), at({b, rect.bottom()}, k), at({b, rect.top()}, k)};
+            apex = at({a, rect.center().y()}, zm);
+        } else {
+            const bool bottom = baseAtOrigin == upward;
+            const double b = bottom ? rect.bottom() : rect.top();
+            const double a = bottom ? rect.top() : rect.bottom();
+            base = {at({rect.left(), b}, f), at({rect.right(), b}, f), at({rect.right(), b}, k), at({rect.left(), b}, k)};
+            apex = at({rect.center().x(), a}, zm);
+        }
+        // A convex solid: each face is turned to go round clockwise from outside, found by its
+        // normal pointing away from the middle; facing faces never cover one another.
+        P middle{apex.x, apex.y, apex.z};
+        for (const P &p : base) {
+            middle.x += p.x / 4;
+            middle.y += p.y / 4;
+            middle.z += p.z / 4;
+        }
+        middle = P{middle.x / 2, middle.y / 2, middle.z / 2};
+        QList<QList<P>> faces{base};
+        for (int i = 0; i < 4; ++i)
+            faces << QList<P>{base.at(i), base.at((i + 1) % 4), apex};
+        for (QList<P> &corners : faces) {
+            // Newell's normal of the corners as they go; outwards it must point for clockwise.
+            double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
+            for (qsizetype i = 0; i < corners.size(); ++i) {
+                const P &a = corners.at(i);
+                const P &b = corners.at((i + 1) % corners.size());
+                nx += (a.y - b.y) * (a.z + b.z);
+                ny += (a.z - b.z) * (a.x + b.x);
+                nz += (a.x - b.x) * (a.y + b.y);
+                cx += a.x / corners.size();
+                cy += a.y / corners.size();
+                cz += a.z / corners.size();
+            }
+            if (nx * (cx - middle.x) + ny * (cy - middle.y) + nz * (cz - middle.z) > 0) {
+                std::reverse(corners.begin(), corners.end());
+                nx = -nx;
+                ny = -ny;
+                nz = -nz;
+            }
+            const QPolygonF polygon = onScreen(corners);
+            if (facing(polygon))
+                out << ScreenFace{polygon, shadeOf(-nx, -ny, -nz)};
+        }
+        return out;
+    }
+
+    // A prism: the front shape, going round clockwise, carried back.
+    QPolygonF shape = barPath(style, rect, sideways, upward).toFillPolygon();
+    if (shape.size() > 1 && shape.first() == shape.last())
+        shape.removeLast();
+    if (shape.size() < 3)
+        return out;
+    if (area(shape) < 0)
+        std::reverse(shape.begin(), shape.end());
+    const bool smooth = style == chart::BarStyle::Ellipse;
+    // The sides, each edge's own; a smooth side's facing edges run together into one polygon.
+    QList<int> run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        QList<P> corners;
+        for (int i : std::as_const(run))
+            corners << at(shape.at(i), k);
+        corners << at(shape.at((run.last() + 1) % shape.size()), k);
+        corners << at(shape.at((run.last() + 1) % shape.size()), f);
+        for (qsizetype j = run.size() - 1; j >= 0; --j)
+            corners << at(shape.at(run.at(j)), f);
+        const QPointF a = shape.at(run.first()), b = shape.at((run.last() + 1) % shape.size());
+        // The outward normal of a clockwise edge (y down) a -> b is (dy, -dx) on the front plane.
+        place(corners, onScreen(corners), smooth ? 135 : shadeOf(b.y() - a.y(), -(b.x() - a.x()), 0));
+        run.clear();
+    };
+    const qsizetype n = shape.size();
+    // A smooth shape's run may go round past its first edge: start after an edge that does not face.
+    qsizetype first = 0;
+    QList<bool> edgeFaces(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = shape.at(i), b = shape.at((i + 1) % n);
+        edgeFaces[i] = facing(onScreen({at(a, k), at(b, k), at(b, f), at(a, f)}));
+        if (!edgeFaces.at(i))
+            first = i + 1;
+    }
+    for (qsizetype j = 0; j < n; ++j) {
+        const int i = int((first + j) % n);
+        if (!edgeFaces.at(i)) {
+            flush();
+            continue;
+        }
+        run << i;
+        if (!smooth)
+            flush();
+    }
+    flush();
+    std::stable_sort(sides.begin(), sides.end(), [](const Placed &a, const Placed &b) { return a.distance > b.distance; });
+    for (const Placed &placed : std::as_const(sides))
+        out << placed.face;
+    // The front or the back, whichever faces the viewer, in front of its sides.
+    QList<P> front, back;
+    for (const QPointF &p : std::as_const(shape))
+        front << at(p, f);
+    for (qsizetype i = n - 1; i >= 0; --i)
+        back << at(shape.at(i), k);
+    if (const QPolygonF polygon = onScreen(front); facing(polygon))
+        out << ScreenFace{polygon, 100};
+    else if (const QPolygonF polygon = onScreen(back); facing(polygon))
+        out << ScreenFace{polygon, 150};
+    return out;
+}
+
 } // namespace
 } // namespace seriesdraw_p
 
@@ -686,14 +883,9 @@ void TCustomBarSeries::removeQt(QChart &chart)
     TChartSeries::removeQt(chart);
 }
 
-void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
+QList<int> TCustomBarSeries::drawOrder(const SeriesView &view) const
 {
-    if (!Active() || FDrawnByQt)
-        return;
     const int first = firstVisibleIndex();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(FBarPen->toQPen());
     TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
     QList<int> order;
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
@@ -709,17 +901,38 @@ void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
         }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance.at(a) > distance.at(b); });
     }
-    for (int i : std::as_const(order)) {
+    return order;
+}
+
+void TCustomBarSeries::paintOwn(QPainter &painter, const SeriesView &view)
+{
+    if (!Active() || FDrawnByQt)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(FBarPen->toQPen());
+    const QTransform fromScreen = view.toScreen().inverted();
+    const QList<int> order = drawOrder(view);
+    for (int i : order) {
         const QRectF rect = barRect(i, view);
         const chart::BarStyle style = barStyleAt(i);
         const QColor color = chart::paintColor(FBarBrush->Color(), pointQColor(i));
         const bool upward = GetMarkValue(i) >= origin();
+        QBrush brush = chart::paintBrush(vcl::clDefault, FBarBrush->Style(), color);
+        // In depth a pyramid, an ellipse or an arrow is a solid of its own.
+        if (view.back > view.front && seriesdraw_p::solidStyle(style)) {
+            for (const seriesdraw_p::ScreenFace &face :
+                 seriesdraw_p::solidBarFaces(style, rect, horizontal(), upward, view)) {
+                painter.setBrush(face.shade == 100 ? brush : QBrush(FDark3D ? color.darker(face.shade) : color));
+                painter.drawPolygon(fromScreen.map(face.polygon), Qt::WindingFill);
+            }
+            continue;
+        }
         // In depth a bar is a box: its top and side behind the front drawn below.
         if ((style == chart::BarStyle::Rectangle || style == chart::BarStyle::RectGradient
              || style == chart::BarStyle::Cilinder)
             && !seriesdraw_p::paintBoxFaces(painter, rect, view, color, FDark3D))
             continue;
-        QBrush brush = chart::paintBrush(vcl::clDefault, FBarBrush->Style(), color);
         if (style == chart::BarStyle::RectGradient || style == chart::BarStyle::Cilinder) {
             QLinearGradient gradient(horizontal() ? rect.topLeft() : rect.topLeft(),
                                      horizontal() ? rect.bottomLeft() : rect.topRight());
@@ -743,11 +956,36 @@ int TCustomBarSeries::pointAt(const QPointF &pixel, const SeriesView &view) cons
 {
     const int first = firstVisibleIndex();
     TChartAxis *along = horizontal() ? view.horizontal : view.vertical;
+    const bool solids = view.back > view.front;
     for (int i = first; first >= 0 && i <= lastVisibleIndex(); ++i) {
+        // Solid bars are found on the screen (pointOnScreen).
+        if (solids && seriesdraw_p::solidStyle(const_cast<TCustomBarSeries *>(this)->barStyleAt(i)))
+            continue;
         if (!isNull(i) && along->canShow(GetMarkValue(i)) && barRect(i, view).adjusted(-1, -1, 1, 1).contains(pixel))
             return i;
     }
     return -1;
+}
+
+int TCustomBarSeries::pointOnScreen(const QPointF &screen, const SeriesView &view) const
+{
+    if (view.back > view.front) {
+        // The solids nearest the viewer first: the last drawn is the one seen.
+        const QList<int> order = drawOrder(view);
+        for (qsizetype k = order.size() - 1; k >= 0; --k) {
+            const int i = order.at(k);
+            const chart::BarStyle style = const_cast<TCustomBarSeries *>(this)->barStyleAt(i);
+            if (!seriesdraw_p::solidStyle(style))
+                continue;
+            const QRectF rect = barRect(i, view);
+            for (const seriesdraw_p::ScreenFace &face :
+                 seriesdraw_p::solidBarFaces(style, rect, horizontal(), GetMarkValue(i) >= origin(), view)) {
+                if (face.polygon.containsPoint(screen, Qt::WindingFill))
+                    return i;
+            }
+        }
+    }
+    return TChartSeries::pointOnScreen(screen, view);
 }
 
 QPointF TCustomBarSeries::markAnchor(int index, const SeriesView &view) const

@@ -829,4 +829,72 @@ TEST(ChartView3D, ATurnedPiePicture)
     }
 }
 
+TEST(ChartView3D, PyramidEllipseAndArrowBarsAreSolidsFoundWhereTheyAreDrawn)
+{
+    // Each row: a style, a point inside its solid, and a point on its right side (fractions across
+    // and down the bar's front, and of the depth).
+    struct Style {
+        chart::BarStyle style;
+        QPointF inside;
+        QPointF right;
+        double rightDepth;
+    };
+    const Style styles[] = {
+        {chart::BarStyle::Pyramid, {0.5, 0.75}, {5.0 / 6, 2.0 / 3}, 0.5},
+        {chart::BarStyle::InvPyramid, {0.5, 0.25}, {5.0 / 6, 1.0 / 3}, 0.5},
+        {chart::BarStyle::Ellipse, {0.5, 0.5}, {1.0, 0.5}, 0.5},
+        {chart::BarStyle::Arrow, {0.5, 0.8}, {0.75, 0.85}, 0.5},
+    };
+    struct View {
+        const char *name;
+        bool orthogonal;
+        int rotation, elevation, zoom;
+    };
+    const View views[] = {
+        {"oblique", true, 345, 345, 100},    {"zoomed", true, 345, 345, 150},     {"turned", false, 330, 340, 100},
+        {"from the left", false, 20, 320, 100}, {"from behind", false, 160, 340, 100}, {"from below", false, 300, 10, 100},
+    };
+    for (const Style &style : styles) {
+        BarChart c;
+        c.bars->SetBarStyle(style.style);
+        for (const View &v : views) {
+            c.options().SetOrthogonal(v.orthogonal);
+            c.options().SetRotation(v.rotation);
+            c.options().SetElevation(v.elevation);
+            c.options().SetZoom(v.zoom);
+            c.chart.layoutChart();
+            const QImage image = c.chart.grab().toImage();
+            for (int i = 0; i < c.bars->Count(); ++i) {
+                const QPoint p = c.onBar(i, style.inside, 0.5);
+                const ChartClickedPart part = c.chart.CalcClickedPart(p);
+                EXPECT_EQ(part.part, chart::ClickedPart::Series) << int(style.style) << " " << v.name << " bar " << i;
+                EXPECT_EQ(part.pointIndex, i) << int(style.style) << " " << v.name << " bar " << i;
+                // Drawn there in red or one of its shades (beside the lines an axis or an outline
+                // may draw across).
+                bool red = false;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const QColor seen = image.pixelColor(p + QPoint(dx, dy));
+                        red = red || (seen.red() > 120 && seen.green() < 40 && seen.blue() < 40);
+                    }
+                }
+                EXPECT_TRUE(red) << int(style.style) << " " << v.name << " bar " << i;
+            }
+            // Above the tallest bar: no bar.
+            EXPECT_NE(c.chart.CalcClickedPart(c.onBar(3, QPointF(0.5, -0.3), 0.5)).part, chart::ClickedPart::Series)
+                << int(style.style) << " " << v.name;
+        }
+        // Seen from the right, the right side of the outermost bar shows, a shade darker.
+        c.turn(300, 350);
+        const QImage image = c.chart.grab().toImage();
+        const QColor side = image.pixelColor(c.onBar(3, style.right, style.rightDepth));
+        EXPECT_TRUE(side.red() >= 140 && side.red() <= 225 && side.green() < 40 && side.blue() < 40)
+            << int(style.style) << " " << side.name().toStdString();
+        // Flat, the bar is its front shape alone: halfway back beside it is not the bar's.
+        c.chart.SetView3D(false);
+        c.chart.layoutChart();
+        EXPECT_EQ(c.bars->Clicked(c.onBar(1, style.inside, 0).x(), c.onBar(1, style.inside, 0).y()), 1) << int(style.style);
+    }
+}
+
 } // namespace view3d_test
