@@ -54,6 +54,9 @@ public:
     static bool obliqueView(const View3DSettings &settings);
     // True when the projection is the oblique one itself (nothing turned, moved or zoomed).
     bool isOblique() const { return FOblique; }
+    // True when the box is turned (not the oblique view, however zoomed or moved): a screen
+    // coordinate then depends on both coordinates of a plane's point.
+    bool isTurned() const { return !FOrthogonal; }
     QPointF project(double x, double y, double z) const;
     QPointF project(const BoxPoint &p) const { return project(p.x, p.y, p.z); }
     // How far a point lies from the viewer along the line of sight (further is larger): what is

@@ -619,52 +619,80 @@ QPointF TChartSeries::pointPixel(int index, const SeriesView &view) const
     return view.toPixel(XValue(index), YValue(index));
 }
 
+// Positions and sizes on the screen. A point's position is where it is drawn, in every view. A
+// value alone has a position (and a size) of its own on the screen only while the box is not
+// turned: zoomed and moved, the oblique picture is only scaled and shifted. Turned, a screen
+// coordinate of a point of the series' plane depends on both of its values, and these give (and
+// take) positions in the oblique picture, as the unturned chart draws it.
 int TChartSeries::CalcXPos(int index) const
 {
     checkIndex(index);
-    return int(std::lround(pointPixel(index, view()).x()));
+    const SeriesView v = view();
+    return int(std::lround(v.toScreen().map(pointPixel(index, v)).x()));
 }
 
 int TChartSeries::CalcYPos(int index) const
 {
     checkIndex(index);
-    return int(std::lround(pointPixel(index, view()).y()));
+    const SeriesView v = view();
+    return int(std::lround(v.toScreen().map(pointPixel(index, v)).y()));
 }
+
+namespace chartseries_p {
+namespace {
+
+// The oblique picture's positions to the screen's, when the view only scales and shifts them (the
+// identity for a turned view).
+QTransform scaledView(const SeriesView &v)
+{
+    return v.projection && !v.projection->isTurned() ? v.toScreen() : QTransform();
+}
+
+} // namespace
+} // namespace chartseries_p
 
 int TChartSeries::CalcXPosValue(double value) const
 {
     const SeriesView v = view();
-    return int(std::lround(v.horizontal->valueToPixel(value) + v.offset().x()));
+    const QTransform t = chartseries_p::scaledView(v);
+    return int(std::lround(t.m11() * (v.horizontal->valueToPixel(value) + v.offset().x()) + t.dx()));
 }
 
 int TChartSeries::CalcYPosValue(double value) const
 {
     const SeriesView v = view();
-    return int(std::lround(v.vertical->valueToPixel(value) + v.offset().y()));
+    const QTransform t = chartseries_p::scaledView(v);
+    return int(std::lround(t.m22() * (v.vertical->valueToPixel(value) + v.offset().y()) + t.dy()));
 }
 
 int TChartSeries::CalcXSizeValue(double value) const
 {
     const SeriesView v = view();
-    return int(std::lround(std::abs(v.horizontal->valueToPixel(value) - v.horizontal->valueToPixel(0))));
+    const double size = std::abs(v.horizontal->valueToPixel(value) - v.horizontal->valueToPixel(0));
+    return int(std::lround(std::abs(chartseries_p::scaledView(v).m11()) * size));
 }
 
 int TChartSeries::CalcYSizeValue(double value) const
 {
     const SeriesView v = view();
-    return int(std::lround(std::abs(v.vertical->valueToPixel(value) - v.vertical->valueToPixel(0))));
+    const double size = std::abs(v.vertical->valueToPixel(value) - v.vertical->valueToPixel(0));
+    return int(std::lround(std::abs(chartseries_p::scaledView(v).m22()) * size));
 }
 
 double TChartSeries::XScreenToValue(int position) const
 {
     const SeriesView v = view();
-    return v.horizontal->pixelToValue(position - v.offset().x());
+    const QTransform t = chartseries_p::scaledView(v);
+    const double pixel = t.m11() != 0 ? (position - t.dx()) / t.m11() : position;
+    return v.horizontal->pixelToValue(pixel - v.offset().x());
 }
 
 double TChartSeries::YScreenToValue(int position) const
 {
     const SeriesView v = view();
-    return v.vertical->pixelToValue(position - v.offset().y());
+    const QTransform t = chartseries_p::scaledView(v);
+    const double pixel = t.m22() != 0 ? (position - t.dy()) / t.m22() : position;
+    return v.vertical->pixelToValue(pixel - v.offset().y());
 }
 
 int TChartSeries::Clicked(int x, int y) const

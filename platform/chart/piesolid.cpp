@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace chart {
-
+namespace piesolid_p {
 namespace {
 
 // The outer side of a slice is drawn in steps of at most this many degrees.
@@ -31,6 +31,11 @@ double signedArea(const QPolygonF &polygon)
 }
 
 } // namespace
+} // namespace piesolid_p
+
+using piesolid_p::radians;
+using piesolid_p::signedArea;
+using piesolid_p::StepDegrees;
 
 PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const View3DSettings &settings,
                    const QList<Slice> &slices, bool dark)

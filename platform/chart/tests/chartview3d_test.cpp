@@ -897,4 +897,58 @@ TEST(ChartView3D, PyramidEllipseAndArrowBarsAreSolidsFoundWhereTheyAreDrawn)
     }
 }
 
+TEST(ChartView3D, PositionsOnTheScreenFollowTheView)
+{
+    // A point's position is where the view draws it; a value's alone follows a zoom and the offsets
+    // (and is taken back from the screen the same way), and stays in the unturned picture when the
+    // box turns.
+    struct Row {
+        const char *name;
+        bool orthogonal;
+        int rotation, elevation, zoom, horiz, vert;
+    };
+    const Row rows[] = {
+        {"oblique", true, 345, 345, 100, 0, 0},     {"zoomed", true, 345, 345, 180, 0, 0},
+        {"moved", true, 345, 345, 100, 35, -20},    {"zoomed out and moved", true, 345, 345, 60, -15, 40},
+        {"turned", false, 330, 340, 100, 0, 0},     {"from behind", false, 170, 320, 120, 10, 0},
+    };
+    for (const Row &row : rows) {
+        BarChart c;
+        c.options().SetOrthogonal(row.orthogonal);
+        c.options().SetRotation(row.rotation);
+        c.options().SetElevation(row.elevation);
+        c.options().SetZoom(row.zoom);
+        c.options().SetHorizOffset(row.horiz);
+        c.options().SetVertOffset(row.vert);
+        c.chart.layoutChart();
+        const SeriesView view = c.bars->view();
+        TChartAxis *bottom = c.chart.BottomAxis();
+        TChartAxis *left = c.chart.LeftAxis();
+        for (int i = 0; i < c.bars->Count(); ++i) {
+            // The point (its value at its place) on the series' front, as the projection puts it.
+            const QPointF want = c.chart.projection().project(bottom->valueToPixel(c.bars->XValue(i)),
+                                                              left->valueToPixel(c.bars->YValue(i)), view.front);
+            EXPECT_NEAR(c.bars->CalcXPos(i), want.x(), 1) << row.name << " " << i;
+            EXPECT_NEAR(c.bars->CalcYPos(i), want.y(), 1) << row.name << " " << i;
+            // The top of the bar is there: just below it, inside its front, the bar is found.
+            if (row.orthogonal)
+                EXPECT_EQ(c.bars->Clicked(c.bars->CalcXPos(i), c.bars->CalcYPos(i) + 4), i) << row.name << " " << i;
+        }
+        const double scale = row.orthogonal ? row.zoom / 100.0 : 1.0;
+        for (double value : {0.0, 1.5, 3.0}) {
+            const QPointF flat(bottom->valueToPixel(value) + view.front, left->valueToPixel(value * 30) - view.front);
+            const QPointF want = row.orthogonal ? c.chart.projection().plane(0).map(flat) : flat;
+            EXPECT_NEAR(c.bars->CalcXPosValue(value), want.x(), 1) << row.name << " " << value;
+            EXPECT_NEAR(c.bars->CalcYPosValue(value * 30), want.y(), 1) << row.name << " " << value;
+            const double pixel = (bottom->Maximum() - bottom->Minimum()) / (bottom->endPos() - bottom->startPos());
+            EXPECT_NEAR(c.bars->XScreenToValue(c.bars->CalcXPosValue(value)), value, 1.5 * pixel / scale) << row.name;
+            const double vpixel = (left->Maximum() - left->Minimum()) / std::abs(left->endPos() - left->startPos());
+            EXPECT_NEAR(c.bars->YScreenToValue(c.bars->CalcYPosValue(value * 30)), value * 30, 1.5 * vpixel / scale)
+                << row.name;
+        }
+        const int size = int(std::lround(std::abs(left->valueToPixel(40) - left->valueToPixel(0))));
+        EXPECT_NEAR(c.bars->CalcYSizeValue(40), size * scale, 1) << row.name;
+    }
+}
+
 } // namespace view3d_test
