@@ -2,17 +2,22 @@
 // calls it (each point an encoded argument list, the series' add events sent to a handler that
 // answers nothing, then one layout that pushes the points to Qt Charts), against the same points
 // appended to a QLineSeries on a QChart directly, and against one replace() of all of them.
+// And a pie of twelve slices with marks drawn turned (the chart's own solid) against the same pie
+// drawn flat (by Qt Charts).
 
 #include "runtime/charts/mchart.h"
 #include "runtime/charts/mserieskinds.h"
 
 #include "core/cachelist.h"
+#include "platform/chart/mchart.h"
 
 #include "bench/benchutil.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -119,8 +124,43 @@ void BM_QLineSeriesReplace(benchmark::State &state)
     }
 }
 
+// A chart with a pie of twelve slices (one exploded) and their marks, drawn into an image.
+void drawPie(benchmark::State &state, bool turned)
+{
+    MChart chart;
+    chart.resize(640, 400);
+    auto *pie = new TPieSeries(&chart);
+    pie->SetParentChart(&chart);
+    pie->Marks()->SetVisible(true);
+    for (int i = 0; i < 12; ++i)
+        pie->Add(10 + (i * 7) % 23, QStringLiteral("Slice %1").arg(i + 1));
+    pie->SetExplodedSlice(2, 15);
+    chart.View3DOptions()->SetOrthogonal(!turned);
+    chart.View3DOptions()->SetRotation(330);
+    chart.View3DOptions()->SetElevation(320);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        chart.render(&painter);
+    }
+    if (chart.drawsPieSolids() != turned)
+        state.SkipWithError("the pie was not drawn the way asked");
+}
+
+void BM_PieFlat(benchmark::State &state)
+{
+    drawPie(state, false);
+}
+
+void BM_PieTurned(benchmark::State &state)
+{
+    drawPie(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_PieFlat)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PieTurned)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_QLineSeriesAppend)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_QLineSeriesReplace)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WrapperAdd)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -142,5 +182,10 @@ int main(int argc, char **argv)
             std::printf("%d points through the wrapper %.1f ms, %s %.1f ms, ratio %.2f\n", kPoints, wrapper * 1000,
                         name + 3, qt * 1000, wrapper / qt);
     }
+    const double flat = reporter.seconds["BM_PieFlat"];
+    const double turned = reporter.seconds["BM_PieTurned"];
+    if (flat > 0 && turned > 0)
+        std::printf("a pie of 12 slices drawn turned %.2f ms, flat (Qt Charts) %.2f ms, ratio %.2f\n", turned * 1000,
+                    flat * 1000, turned / flat);
     return 0;
 }

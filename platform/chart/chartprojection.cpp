@@ -196,16 +196,20 @@ QPolygonF ChartProjection::face(const std::array<BoxPoint, 4> &corners, bool *fa
     QPolygonF polygon;
     for (const BoxPoint &p : corners)
         polygon << project(p);
-    if (facing) {
-        double area = 0;
-        for (int i = 0; i < 4; ++i) {
-            const QPointF &a = polygon.at(i);
-            const QPointF &b = polygon.at((i + 1) % 4);
-            area += a.x() * b.y() - b.x() * a.y();
-        }
-        *facing = area > 1e-9;
-    }
+    if (facing)
+        *facing = screenArea(polygon) > 1e-9;
     return polygon;
+}
+
+double ChartProjection::screenArea(const QPolygonF &polygon)
+{
+    double area = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF &a = polygon.at(i);
+        const QPointF &b = polygon.at((i + 1) % polygon.size());
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    return area;
 }
 
 } // namespace chart

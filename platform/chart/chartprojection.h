@@ -72,6 +72,9 @@ public:
     // The screen polygon of a face given by its corners; true when its outer side faces the viewer.
     // The corners go round so that (corner 3 - corner 0) x (corner 1 - corner 0) points outwards.
     QPolygonF face(const std::array<BoxPoint, 4> &corners, bool *facing = nullptr) const;
+    // Twice the signed area of a screen polygon: above 0 when it goes round clockwise on the
+    // screen (y down), as the faces turned to the viewer do.
+    static double screenArea(const QPolygonF &polygon);
     // The bounding rectangle of the whole box on the screen.
     QRectF bounds() const { return FBounds; }
 

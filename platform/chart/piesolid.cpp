@@ -18,23 +18,10 @@ double radians(double degrees)
     return degrees * M_PI / 180.0;
 }
 
-// Twice the signed area of a screen polygon: positive when it goes round clockwise on the screen.
-double signedArea(const QPolygonF &polygon)
-{
-    double area = 0;
-    for (qsizetype i = 0; i < polygon.size(); ++i) {
-        const QPointF &a = polygon.at(i);
-        const QPointF &b = polygon.at((i + 1) % polygon.size());
-        area += a.x() * b.y() - b.x() * a.y();
-    }
-    return area;
-}
-
 } // namespace
 } // namespace piesolid_p
 
 using piesolid_p::radians;
-using piesolid_p::signedArea;
 using piesolid_p::StepDegrees;
 
 PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const View3DSettings &settings,
@@ -79,7 +66,7 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
     // left corner to its back left one, the bottom one the other way. Seen edge on (in perspective,
     // from between the two planes) neither does.
     auto capArea = [&](double y) {
-        return signedArea(QPolygonF({map(-r, y, -r), map(-r, y, r), map(r, y, r), map(r, y, -r)}));
+        return ChartProjection::screenArea(QPolygonF({map(-r, y, -r), map(-r, y, r), map(r, y, r), map(r, y, -r)}));
     };
     const double tiny = 1e-6 * r * r;
     FTopShows = capArea(0) > tiny;
@@ -203,7 +190,7 @@ double PieSolid::distance(double x, double y, double z) const
 
 bool PieSolid::facing(const QPolygonF &polygon) const
 {
-    return signedArea(polygon) > 1e-9 * std::max(1.0, FRadius * FRadius);
+    return ChartProjection::screenArea(polygon) > 1e-9 * std::max(1.0, FRadius * FRadius);
 }
 
 int PieSolid::sliceAt(const QPointF &screen) const

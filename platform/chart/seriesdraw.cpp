@@ -246,18 +246,9 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
             polygon << projection.project(p);
         return polygon;
     };
-    auto area = [](const QPolygonF &polygon) {
-        double sum = 0;
-        for (qsizetype i = 0; i < polygon.size(); ++i) {
-            const QPointF &a = polygon.at(i);
-            const QPointF &b = polygon.at((i + 1) % polygon.size());
-            sum += a.x() * b.y() - b.x() * a.y();
-        }
-        return sum;
-    };
     // Corners going round clockwise as seen from outside face the viewer when they go round
     // clockwise on the screen.
-    auto facing = [&](const QPolygonF &polygon) { return area(polygon) > 1e-9; };
+    auto facing = [&](const QPolygonF &polygon) { return chart::ChartProjection::screenArea(polygon) > 1e-9; };
     struct Placed {
         ScreenFace face;
         double distance;
@@ -337,7 +328,7 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
         shape.removeLast();
     if (shape.size() < 3)
         return out;
-    if (area(shape) < 0)
+    if (chart::ChartProjection::screenArea(shape) < 0)
         std::reverse(shape.begin(), shape.end());
     const bool smooth = style == chart::BarStyle::Ellipse;
     // The sides, each edge's own; a smooth side's facing edges run together into one polygon.

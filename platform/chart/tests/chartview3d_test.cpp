@@ -215,15 +215,37 @@ TEST(ChartView3D, OptionsOutOfRangeAreWrappedOrClamped)
 
 // ---- On a chart ---------------------------------------------------------------------------------
 
-// A chart of a fixed size without a legend, in depth, with one bar series of four red bars.
-struct BarChart {
-    BarChart()
+// A chart of a fixed size without a legend, with one series of kind S without marks.
+template <class S>
+struct OneSeriesChart {
+    OneSeriesChart()
     {
         chart.resize(480, 320);
         chart.Legend()->SetVisible(false);
-        bars = new TBarSeries(&chart);
-        bars->SetParentChart(&chart);
-        bars->Marks()->SetVisible(false);
+        series = new S(&chart);
+        series->SetParentChart(&chart);
+        series->Marks()->SetVisible(false);
+    }
+    void view(bool orthogonal, int rotation, int elevation, int zoom = 100, int tilt = 0, int horiz = 0, int vert = 0)
+    {
+        TView3DOptions &o = *chart.View3DOptions();
+        o.SetVertOffset(vert);
+        o.SetOrthogonal(orthogonal);
+        o.SetRotation(rotation);
+        o.SetElevation(elevation);
+        o.SetZoom(zoom);
+        o.SetTilt(tilt);
+        o.SetHorizOffset(horiz);
+        chart.layoutChart();
+    }
+    MChart chart;
+    S *series = nullptr;
+};
+
+// In depth, with one bar series of four red bars.
+struct BarChart : OneSeriesChart<TBarSeries> {
+    BarChart()
+    {
         bars->SetSeriesColor(vcl::clRed);
         for (double v : {40, 70, 55, 90})
             bars->Add(v);
@@ -247,8 +269,7 @@ struct BarChart {
         const double z = view.front + (view.back - view.front) * depth;
         return view.toScreen().map(view.at(p, z)).toPoint();
     }
-    MChart chart;
-    TBarSeries *bars = nullptr;
+    TBarSeries *bars = series;
 };
 
 bool close(const QColor &a, const QColor &b, int tolerance = 8)
@@ -397,13 +418,33 @@ TEST(ChartView3D, ZoomRectanglesAndDragsOnAZoomedPlotWorkOnWhatTheyCover)
     }
 }
 
+// A chart for a picture, with its title and depth.
+void pictureChart(MChart &chart, const QString &title, int depthPercent)
+{
+    chart.resize(560, 360);
+    chart.Title()->SetText({title});
+    chart.SetChart3DPercent(depthPercent);
+}
+
+// Saves the chart's picture for a look (when KORVEL_CHART_PNG_DIR names a folder) and says whether
+// the colour shows somewhere in it.
+bool showsColour(const QImage &image, const QString &name, const QColor &colour)
+{
+    const QString dir = qEnvironmentVariable("KORVEL_CHART_PNG_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + u'/' + name);
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (close(image.pixelColor(x, y), colour, 2))
+                return true;
+    return false;
+}
+
 TEST(ChartView3D, ARotatedBarChartPicture)
 {
     // The picture kept for a look (KORVEL_CHART_PNG_DIR): bars, a line and axis titles, turned.
     MChart chart;
-    chart.resize(560, 360);
-    chart.Title()->SetText({QStringLiteral("Sales by quarter")});
-    chart.SetChart3DPercent(35);
+    pictureChart(chart, QStringLiteral("Sales by quarter"), 35);
     auto *bars = new TBarSeries(&chart);
     bars->SetParentChart(&chart);
     bars->SetTitle(QStringLiteral("2025"));
@@ -427,18 +468,9 @@ TEST(ChartView3D, ARotatedBarChartPicture)
     chart.View3DOptions()->SetRotation(330);
     chart.View3DOptions()->SetElevation(340);
     const QImage image = chart.grab().toImage();
-    const QString dir = qEnvironmentVariable("KORVEL_CHART_PNG_DIR");
-    if (!dir.isEmpty())
-        image.save(dir + QStringLiteral("/chart-3d-rotated.png"));
     // Both series drawn: somewhere in the picture each one's colour shows.
-    const QColor colours[] = {bars->seriesQColor(), more->seriesQColor()};
-    for (const QColor &colour : colours) {
-        bool found = false;
-        for (int y = 0; y < image.height() && !found; y += 2)
-            for (int x = 0; x < image.width() && !found; x += 2)
-                found = close(image.pixelColor(x, y), colour, 2);
-        EXPECT_TRUE(found) << colour.name().toStdString();
-    }
+    for (const QColor &colour : {bars->seriesQColor(), more->seriesQColor()})
+        EXPECT_TRUE(showsColour(image, QStringLiteral("chart-3d-rotated.png"), colour)) << colour.name().toStdString();
 }
 
 
@@ -623,30 +655,14 @@ TEST(ChartView3D, PieSlicesKeepTheirAnglesAndTurnWithTheView)
     EXPECT_GT(cuts(PieSolid(Disc, Edge, PieRoom, turned(345, 330), fourSlices(0.25), true)), 0);
 }
 
-// A chart of a fixed size without a legend, with one pie of five slices in five colours.
-struct PieChart {
+// With one pie of five slices in five colours.
+struct PieChart : OneSeriesChart<TPieSeries> {
     PieChart()
     {
-        chart.resize(480, 320);
-        chart.Legend()->SetVisible(false);
-        pie = new TPieSeries(&chart);
-        pie->SetParentChart(&chart);
-        pie->Marks()->SetVisible(false);
         const vcl::TColor colours[] = {vcl::clRed, vcl::clGreen, vcl::clBlue, vcl::clYellow, vcl::clFuchsia};
         int i = 0;
         for (double v : {35, 20, 15, 18, 12})
             pie->Add(v, QString(), colours[i++]);
-        chart.layoutChart();
-    }
-    void view(bool orthogonal, int rotation, int elevation, int zoom = 100, int tilt = 0, int horiz = 0)
-    {
-        TView3DOptions &o = *chart.View3DOptions();
-        o.SetOrthogonal(orthogonal);
-        o.SetRotation(rotation);
-        o.SetElevation(elevation);
-        o.SetZoom(zoom);
-        o.SetTilt(tilt);
-        o.SetHorizOffset(horiz);
         chart.layoutChart();
     }
     // A point well inside slice i's cap (the i-th slice drawn).
@@ -656,8 +672,7 @@ struct PieChart {
         const TPieSeries::Slice &s = slices.at(i);
         return pie->solid().at(i, s.startAngle + s.span / 2, 0.6).toPoint();
     }
-    MChart chart;
-    TPieSeries *pie = nullptr;
+    TPieSeries *pie = series;
 };
 
 struct PieView {
@@ -800,9 +815,7 @@ TEST(ChartView3D, ATurnedPiePicture)
 {
     // The picture kept for a look (KORVEL_CHART_PNG_DIR): a turned pie with an exploded slice.
     MChart chart;
-    chart.resize(560, 360);
-    chart.Title()->SetText({QStringLiteral("Sales by region")});
-    chart.SetChart3DPercent(25);
+    pictureChart(chart, QStringLiteral("Sales by region"), 25);
     auto *pie = new TPieSeries(&chart);
     pie->SetParentChart(&chart);
     const char *regions[] = {"North", "South", "East", "West", "Online"};
@@ -815,18 +828,10 @@ TEST(ChartView3D, ATurnedPiePicture)
     chart.View3DOptions()->SetRotation(340);
     chart.View3DOptions()->SetElevation(320);
     const QImage image = chart.grab().toImage();
-    const QString dir = qEnvironmentVariable("KORVEL_CHART_PNG_DIR");
-    if (!dir.isEmpty())
-        image.save(dir + QStringLiteral("/chart-3d-pie.png"));
     // Every slice drawn in its colour somewhere.
-    for (int i = 0; i < pie->Count(); ++i) {
-        const QColor colour = pie->pointQColor(i);
-        bool found = false;
-        for (int y = 0; y < image.height() && !found; y += 2)
-            for (int x = 0; x < image.width() && !found; x += 2)
-                found = close(image.pixelColor(x, y), colour, 2);
-        EXPECT_TRUE(found) << colour.name().toStdString();
-    }
+    for (int i = 0; i < pie->Count(); ++i)
+        EXPECT_TRUE(showsColour(image, QStringLiteral("chart-3d-pie.png"), pie->pointQColor(i)))
+            << pie->pointQColor(i).name().toStdString();
 }
 
 TEST(ChartView3D, PyramidEllipseAndArrowBarsAreSolidsFoundWhereTheyAreDrawn)
@@ -858,11 +863,7 @@ TEST(ChartView3D, PyramidEllipseAndArrowBarsAreSolidsFoundWhereTheyAreDrawn)
         BarChart c;
         c.bars->SetBarStyle(style.style);
         for (const View &v : views) {
-            c.options().SetOrthogonal(v.orthogonal);
-            c.options().SetRotation(v.rotation);
-            c.options().SetElevation(v.elevation);
-            c.options().SetZoom(v.zoom);
-            c.chart.layoutChart();
+            c.view(v.orthogonal, v.rotation, v.elevation, v.zoom);
             const QImage image = c.chart.grab().toImage();
             for (int i = 0; i < c.bars->Count(); ++i) {
                 const QPoint p = c.onBar(i, style.inside, 0.5);
@@ -914,13 +915,7 @@ TEST(ChartView3D, PositionsOnTheScreenFollowTheView)
     };
     for (const Row &row : rows) {
         BarChart c;
-        c.options().SetOrthogonal(row.orthogonal);
-        c.options().SetRotation(row.rotation);
-        c.options().SetElevation(row.elevation);
-        c.options().SetZoom(row.zoom);
-        c.options().SetHorizOffset(row.horiz);
-        c.options().SetVertOffset(row.vert);
-        c.chart.layoutChart();
+        c.view(row.orthogonal, row.rotation, row.elevation, row.zoom, 0, row.horiz, row.vert);
         const SeriesView view = c.bars->view();
         TChartAxis *bottom = c.chart.BottomAxis();
         TChartAxis *left = c.chart.LeftAxis();
