@@ -230,15 +230,20 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
     const qint64 perReply = longest + 4 <= BlobReplyBytes ? BlobReplyBytes / (longest + 4) : 1;
     QByteArray expression;
     for (qint64 i = 1; i <= blocks;) {
-        const qint64 j = qMin(blocks + 1, i + perReply);
-        if (j == i + 1) {
+        if (perReply == 1 || i == blocks) {
             writeAll(stream, Eval(node + num(i) + ")"));
-            i = j;
+            ++i;
             continue;
         }
+        // Blocks i to j - 1, as many as the reply and the request may carry.
         expression = "$lb(";
-        for (qint64 k = i; k < j; ++k)
-            expression.append(k > i ? "," : "").append(node).append(num(k)).append(')');
+        qint64 j = i;
+        for (; j <= blocks && j - i < perReply; ++j) {
+            const QByteArray reference = node + num(j) + ')';
+            if (j > i && expression.size() + 1 + reference.size() + 1 > BlobCommandBytes)
+                break;
+            expression.append(j > i ? "," : "").append(reference);
+        }
         expression += ')';
         const QByteArray reply = Eval(expression);
         qint64 got = 0;
