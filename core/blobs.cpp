@@ -228,6 +228,12 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
     }
     // A list element's header and type take at most 4 bytes for a block of up to 64 KB.
     const qint64 perReply = longest + 4 <= BlobReplyBytes ? BlobReplyBytes / (longest + 4) : 1;
+    // A memory stream gets room for the whole content at once rather than growing block by block
+    // (within reason: a header may claim any count).
+    if (auto *buffer = qobject_cast<QBuffer *>(stream)) {
+        constexpr qint64 MostReserved = qint64(1) << 28;
+        buffer->buffer().reserve(qsizetype(longest > 0 && blocks > MostReserved / longest ? MostReserved : blocks * longest));
+    }
     QByteArray expression;
     for (qint64 i = 1; i <= blocks;) {
         if (perReply == 1 || i == blocks) {
