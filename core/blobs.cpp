@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include <zlib.h>
 
@@ -84,6 +83,39 @@ void readBlock(QIODevice *stream, QByteArray &block)
     }
     block.resize(filled);
 }
+
+// The blocks of a stream, one at a time, each up to one block long and short only at the end. A
+// memory buffer hands out views of its own bytes, read from its position on without a copy
+// (its position is left where it was); other devices are read into a buffer kept from block to
+// block. A block stays valid until the next one is asked for.
+class BlockSource {
+public:
+    explicit BlockSource(QIODevice *stream) : FStream(stream), FMemory(qobject_cast<QBuffer *>(stream))
+    {
+        if (FMemory && !FMemory->isReadable())
+            FMemory = nullptr; // read() says why
+        if (FMemory)
+            FAt = FMemory->pos();
+    }
+    QByteArrayView next()
+    {
+        if (!FMemory) {
+            readBlock(FStream, FBlock);
+            return FBlock;
+        }
+        const QByteArray &bytes = FMemory->data();
+        const qsizetype n = qBound(qsizetype(0), bytes.size() - FAt, qsizetype(TMConnect::BlobBlockSize));
+        const QByteArrayView block(bytes.constData() + FAt, n);
+        FAt += n;
+        return block;
+    }
+
+private:
+    QIODevice *FStream;
+    QBuffer *FMemory;
+    qint64 FAt = 0;
+    QByteArray FBlock;
+};
 
 QByteArray inflateAll(QIODevice *source, int id)
 {
@@ -170,55 +202,64 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
     const QByteArray header = Eval("^BLOB(" + num(id) + ")");
     const qint64 blocks = qMax<qint64>(0, replyIntegerOr(header.split('~').value(1), 0));
     startFilling(stream);
-    // Blocks come back several to a reply, as one $LIST, as many as one reply may carry. Their
-    // lengths are asked first, as many as one request may ask for, since the server may hold
-    // blocks of any size; a block too long to share a reply comes alone, as itself.
-    std::vector<qint64> sizes;
-    for (qint64 first = 1; first <= blocks;) {
-        QByteArray lengthsExpression = "$lb(";
-        qint64 last = first;
-        for (; last <= blocks && last - first < BlobLengthBatch; ++last) {
-            const QByteArray length = (last > first ? ",$l(" : "$l(") + node + num(last) + "))";
-            if (last > first && lengthsExpression.size() + length.size() + 1 > BlobCommandBytes)
+    if (blocks == 0) {
+        rewind(stream);
+        return;
+    }
+    // Blocks come back several to a reply, as one $LIST, as many as one reply may carry. The
+    // server may hold blocks of any size, so it is asked first for the longest of them, by one
+    // loop that runs on the server under the lock; every reply then carries as many blocks as
+    // that length allows, and a block too long to share a reply comes alone, as itself.
+    qint64 longest = -1;
+    try {
+        Execute("s KRVMax=0 f KRVBlk=1:1:" + num(blocks) + " s:$l(" + node + "KRVBlk))>KRVMax KRVMax=$l(" + node
+                + "KRVBlk))");
+        const QByteArray reply = Eval(QByteArrayLiteral("KRVMax"));
+        if (!replyInteger(reply, &longest) || longest < 0)
+            throw EMConnectError(
+                QStringLiteral("Invalid longest block length '%1' of BLOB %2.").arg(fromServer(reply)).arg(id));
+        Execute(QByteArrayLiteral("k KRVBlk,KRVMax"));
+    } catch (...) {
+        try {
+            Execute(QByteArrayLiteral("k KRVBlk,KRVMax"));
+        } catch (...) {
+        }
+        throw;
+    }
+    // A list element's header and type take at most 4 bytes for a block of up to 64 KB.
+    const qint64 perReply = longest + 4 <= BlobReplyBytes ? BlobReplyBytes / (longest + 4) : 1;
+    // A memory stream gets room for the whole content at once rather than growing block by block
+    // (within reason: a header may claim any count).
+    if (auto *buffer = qobject_cast<QBuffer *>(stream)) {
+        constexpr qint64 MostReserved = qint64(1) << 28;
+        buffer->buffer().reserve(qsizetype(longest > 0 && blocks > MostReserved / longest ? MostReserved : blocks * longest));
+    }
+    QByteArray expression;
+    for (qint64 i = 1; i <= blocks;) {
+        if (perReply == 1 || i == blocks) {
+            writeAll(stream, Eval(node + num(i) + ")"));
+            ++i;
+            continue;
+        }
+        // Blocks i to j - 1, as many as the reply and the request may carry.
+        expression = "$lb(";
+        qint64 j = i;
+        for (; j <= blocks && j - i < perReply; ++j) {
+            const QByteArray reference = node + num(j) + ')';
+            if (j > i && expression.size() + 1 + reference.size() + 1 > BlobCommandBytes)
                 break;
-            lengthsExpression += length;
+            expression.append(j > i ? "," : "").append(reference);
         }
-        --last;
-        const QByteArray lengths = Eval(lengthsExpression + ')');
-        sizes.clear();
-        sizes.reserve(size_t(last - first + 1));
-        for (TCacheList::Reader reader(lengths); reader.next();)
-            sizes.push_back(replyIntegerOr(reader.toByteArray(), -1));
-        if (qint64(sizes.size()) != last - first + 1)
-            throw EMConnectError(QStringLiteral("Invalid block lengths of BLOB %1.").arg(id));
-
-        for (qint64 i = first; i <= last;) {
-            qint64 j = i;
-            qint64 bytes = 0;
-            while (j <= last && sizes[size_t(j - first)] >= 0
-                   && bytes + sizes[size_t(j - first)] + 4 <= BlobReplyBytes) {
-                bytes += sizes[size_t(j - first)] + 4;
-                ++j;
-            }
-            if (j <= i + 1) {
-                writeAll(stream, Eval(node + num(i) + ")"));
-                ++i;
-                continue;
-            }
-            QByteArray expression = "$lb(";
-            for (qint64 k = i; k < j; ++k)
-                expression += (k > i ? "," : "") + node + num(k) + ")";
-            const QByteArray reply = Eval(expression + ')');
-            qint64 got = 0;
-            for (TCacheList::Reader reader(reply); reader.next(); ++got) {
-                if (got < j - i)
-                    writeAll(stream, reader.text());
-            }
-            if (got != j - i)
-                throw EMConnectError(QStringLiteral("Invalid blocks %1 to %2 of BLOB %3.").arg(i).arg(j - 1).arg(id));
-            i = j;
+        expression += ')';
+        const QByteArray reply = Eval(expression);
+        qint64 got = 0;
+        for (TCacheList::Reader reader(reply); reader.next(); ++got) {
+            if (got < j - i)
+                writeAll(stream, reader.text());
         }
-        first = last + 1;
+        if (got != j - i)
+            throw EMConnectError(QStringLiteral("Invalid blocks %1 to %2 of BLOB %3.").arg(i).arg(j - 1).arg(id));
+        i = j;
     }
     rewind(stream);
 }
@@ -269,8 +310,8 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     if (s != stream)
         rewind(s);
 
-    QByteArray block;
-    readBlock(s, block);
+    BlockSource source(s);
+    QByteArrayView block = source.next();
     if (block.isEmpty()) {
         Execute("d ClearBLOB(" + num(id) + ",0)");
         return;
@@ -306,7 +347,7 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
                 command += call;
             }
             ++blocks;
-            readBlock(s, block);
+            block = source.next();
         }
         if (!command.isEmpty())
             Execute(command);

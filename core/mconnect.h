@@ -300,9 +300,6 @@ public:
     // oldest server's longest string.
     static constexpr qsizetype BlobCommandBytes = 32000;
     static constexpr qsizetype BlobReplyBytes = 32000;
-    // The most block lengths one request asks for (fewer when their expression would pass
-    // BlobCommandBytes); their list stays well within one reply.
-    static constexpr qint64 BlobLengthBatch = 2000;
     // The kind under which a write files its scratch BLOB while the new blocks are sent.
     static QByteArray blobScratchKind() { return QByteArrayLiteral("KorvelScratch"); }
 

@@ -177,12 +177,14 @@ bool Scanner::readString(QByteArray *value)
     const char *data = FText.constData();
     qsizetype from = FPos + 1;
     FPos = int(closing + 1);
+    // Made at exactly its size: a literal may become a stored value as it is (a BLOB block), and
+    // growing room would double what the store holds and what the job's heap must map in.
+    *value = QByteArray(closing - from - doubled, Qt::Uninitialized);
     if (doubled == 0) {
-        value->append(data + from, closing - from);
+        std::memcpy(value->data(), data + from, size_t(closing - from));
         return true;
     }
-    // Made once at its full size, then filled run by run.
-    value->resize(closing - from - doubled);
+    // Filled run by run.
     char *out = value->data();
     while (from < closing) {
         const qsizetype quote = nextQuote(data, from, closing);

@@ -194,15 +194,20 @@ bool hasTripleDollar(const QByteArray &line)
     const qsizetype size = line.size();
     qsizetype from = 0;
 #if defined(__SSE2__)
-    // Sixteen places at a time: a dollar there and in the two bytes after it.
+    // Sixteen bytes at a time, one load each: a bit per dollar, with the last two bits of the
+    // sixteen before in front, so that three dollars across two loads are seen too.
     const __m128i dollars = _mm_set1_epi8('$');
-    for (; from + 18 <= size; from += 16) {
-        const auto at = [&](qsizetype offset) {
-            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + offset)), dollars);
-        };
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(at(0), at(1)), at(2))))
+    unsigned carried = 0;
+    for (; from + 16 <= size; from += 16) {
+        const auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, dollars)));
+        const unsigned bits = (found << 2) | carried;
+        if (bits & (bits >> 1) & (bits >> 2))
             return true;
+        carried = found >> 14;
     }
+    // The rest from the last two bytes looked at, which may begin three dollars.
+    from = qMax<qsizetype>(0, from - 2);
 #endif
     for (; from + 3 <= size;) {
         const auto *dollar = static_cast<const char *>(std::memchr(data + from, '$', size_t(size - from - 2)));

@@ -171,6 +171,8 @@ TEST_F(BlobTest, BlocksOfAnySizeTheServerHoldsReadBack)
     }
     server->store().set("BLOB", {idText}, ts::StoredValue{"Memo~" + QByteArray::number(n) + "~0", false});
     EXPECT_EQ(readBack(*connection, id), content);
+    // The server's loop over the blocks leaves none of its variables behind.
+    EXPECT_EQ(connection->Eval("$d(KRVBlk)_$d(KRVMax)"), "00");
 
     // A block that is missing is an error, as reading it alone is.
     server->store().kill("BLOB", {idText, "5"});
@@ -179,6 +181,43 @@ TEST_F(BlobTest, BlocksOfAnySizeTheServerHoldsReadBack)
     EXPECT_THROW(connection->ReadBlob(id, &buffer), EMConnectError);
     EXPECT_FALSE(connection->IsBusy());
     EXPECT_EQ(connection->Eval("$d(LockResult)"), "0");
+    EXPECT_EQ(connection->Eval("$d(KRVBlk)_$d(KRVMax)"), "00");
+}
+
+TEST_F(BlobTest, BlocksReadBackInRequestsAndRepliesOfBoundedSize)
+{
+    // The longest block sets how many share a reply; the request that names them stays within
+    // one message as well, however short the blocks are.
+    const struct {
+        const char *name;
+        int blocks;
+        int size;
+        int mostRequests; // block requests at most, besides the few of the frame
+    } cases[] = {
+        {"many one-byte blocks", 3000, 1, 3},
+        {"written blocks", 40, 2048, 3},
+        {"blocks that fill a reply alone", 3, 31000, 3},
+    };
+    for (const auto &c : cases) {
+        const int id = connection->CreateBlob("Memo");
+        const QByteArray idText = QByteArray::number(id);
+        QByteArray content;
+        for (int b = 1; b <= c.blocks; ++b) {
+            const QByteArray block = pattern(c.size, b);
+            server->store().set("BLOB", {idText, QByteArray::number(b)}, ts::StoredValue{block, false});
+            content += block;
+        }
+        server->store().set("BLOB", {idText}, ts::StoredValue{"Memo~" + QByteArray::number(c.blocks) + "~0", false});
+        transcript().clear();
+        EXPECT_EQ(readBack(*connection, id), content) << c.name;
+        int blockRequests = 0;
+        for (const QByteArray &m : sent()) {
+            EXPECT_LE(m.size() - m.indexOf('\0') - 1, TCacheList::MaxListLength) << c.name;
+            blockRequests += m.contains("^BLOB(" + idText + ",") && !m.contains("KRVBlk") ? 1 : 0;
+        }
+        EXPECT_LE(blockRequests, c.mostRequests) << c.name;
+        EXPECT_GT(blockRequests, 0) << c.name;
+    }
 }
 
 TEST_F(BlobTest, BytesThatNeedCareInsideALiteralSurvive)

@@ -265,10 +265,14 @@ TEST_F(ScriptTest, MacrosAreFoundAtAnyPlaceOfALongLine)
     // Three dollars stand anywhere around the sixteen-byte steps of the look for them; two, or
     // three inside a literal, are no macro.
     for (int pad = 0; pad < 40; ++pad) {
-        const QByteArray text = "s x=\"" + QByteArray(pad, '$') + "\" s y=$$$OK";
-        run(text);
-        EXPECT_EQ(eval("y"), "1") << pad;
-        EXPECT_EQ(eval("$l(x)"), QByteArray::number(pad));
+        // Filled with dollars, or with other bytes so that the macro is the only three dollars.
+        for (const char fill : {'$', 'z'}) {
+            run("k y");
+            const QByteArray text = "s x=\"" + QByteArray(pad, fill) + "\" s y=$$$OK";
+            run(text);
+            EXPECT_EQ(eval("y"), "1") << pad << fill;
+            EXPECT_EQ(eval("$l(x)"), QByteArray::number(pad));
+        }
         run("s y=\"" + QByteArray(pad, 'z') + "$$\"");
         EXPECT_EQ(eval("$l(y)"), QByteArray::number(pad + 2));
     }
