@@ -8,10 +8,11 @@
 // through the same published properties the generated form code sets when it plays, so the
 // engine's own reading of a value (a tab list, column widths, a panel's bevel) is the one the
 // surface shows; collections (status panels, button grid columns) get their items the way the
-// engine adds them, and a design's pictures go into the engine's pictures as the played form streams
-// them in. The values are set while the control is loading, as they are when a form plays (an item
-// index set before the items comes into force with them). What the surface owns itself stays out: bounds, alignment, the font (set
-// before, followed up the parents), visibility, events and references to other components.
+// engine adds them, and a design's pictures go into the engine's pictures as the played form
+// streams them in. The values are set while the control is loading, as they are when a form plays
+// (an item index set before the items comes into force with them). What the surface owns itself
+// stays out: bounds, alignment, the font (set before, followed up the parents), visibility, events
+// and references to other components.
 // Mouse and keyboard never reach the widgets (the surface's overlay takes them); a click on a tab
 // is answered by turning it into the design change it stands for.
 

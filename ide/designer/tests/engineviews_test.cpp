@@ -603,7 +603,8 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_EQ(shape->pen().width(), 3);
              // Cleared, the circle shows the form through it; its ring is red.
              const QImage face = b.d->DesignForm()->ClientArea()->grab(shape->geometry()).toImage();
-             EXPECT_EQ(face.pixelColor(32, 32), b.d->DesignForm()->ClientArea()->grab(QRect(600, 400, 1, 1)).toImage().pixelColor(0, 0));
+             const QColor form = b.d->DesignForm()->ClientArea()->grab(QRect(600, 400, 1, 1)).toImage().pixelColor(0, 0);
+             EXPECT_EQ(face.pixelColor(32, 32), form);
              EXPECT_EQ(face.pixelColor(32, 1), QColor(Qt::red));
          },
          BarsAndContainers},
