@@ -233,7 +233,6 @@ TStandInTable::TStandInTable()
 {
     standins::registerWidgetStandIns(*this);
     standins::registerDrawnStandIns(*this);
-    standins::registerAdapterStandIns(*this);
     standins::registerEngineStandIns(*this);
     standins::registerChartStandIn(*this);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // How a designer class looks on the design surface: one table of stand-ins by designer class.
 // A stand-in makes the widget that shows a control of the class and brings it in line with the
-// control's design (caption, text, items, font, colour ...). Where the run-time engine has an
-// adapter widget for a control, its stand-in is that widget, so a form looks the same designed
-// and played; the others draw a faithful picture of the control. An adapter that lands later
-// replaces a drawn stand-in by registering under the same class.
+// control's design (caption, text, items, font, colour ...). Where the run-time engine has a
+// wrapper for a control, its stand-in is the engine's control made through that wrapper, so a
+// form looks the same designed and played; the others draw a faithful picture of the control. A
+// stand-in registered later under the same class replaces an earlier one.
 //
 //     TStandInTable::instance().Register(u"CStatusBar", {
 //         [](QWidget *parent) { return new vcl::StatusBar(parent); },
@@ -95,16 +95,15 @@ private:
     QHash<QString, TStandIn> FStandIns; // lower-case class name
 };
 
-// The stand-ins of the standard controls (standins.cpp), the drawn ones (standins_drawn.cpp) and
-// the engine's platform widgets (standins_adapters.cpp).
+// The stand-ins of the standard controls (standins.cpp) and the drawn ones (standins_drawn.cpp).
 namespace standins {
 void registerWidgetStandIns(TStandInTable &table);
 void registerDrawnStandIns(TStandInTable &table);
-// The engine's own platform widgets (standins_adapters.cpp); they replace drawn ones.
-void registerAdapterStandIns(TStandInTable &table);
 // The engine's controls made through their wrappers, the design's values set through the
-// properties the played form sets (standins_engine.cpp): labels, grids, tabs and pages, the status
-// bar, docks and toolbars.
+// properties the played form sets (standins_engine.cpp): labels, panels, bevels, radio groups,
+// shapes, images, paint boxes, speed buttons, scroll and track bars, splitters, grids, tabs, pages
+// and notebooks, the status bar, docks, toolbars and the embedded-object container. They replace
+// drawn ones.
 void registerEngineStandIns(TStandInTable &table);
 // The chart: the engine's chart control with sample values in its series (standins_chart.cpp).
 void registerChartStandIn(TStandInTable &table);

@@ -1,7 +1,7 @@
-// The drawn stand-ins: the scroll box, the paint box, the OLE container, the splitter and the
-// notebook with its pages, drawn the way they look at design time, and the framed box with its
-// name that any other control shows. An adapter registered under the same
-// class later replaces its drawing.
+// The drawn stand-ins: the scroll box, drawn the way it looks at design time (the engine's scroll
+// box is part of the form library, which the designer does not take in), and the framed box with
+// its name that any other control shows. An engine stand-in registered under the same class later
+// replaces its drawing.
 
 #include "ide/designer/standins.h"
 
@@ -22,7 +22,6 @@ void frame3D(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &b
     p.drawLine(r.topRight(), r.bottomRight());
 }
 
-void raised(QPainter &p, const QRect &r, const QPalette &pal) { frame3D(p, r, pal.color(QPalette::Light), pal.color(QPalette::Dark)); }
 void sunken(QPainter &p, const QRect &r, const QPalette &pal) { frame3D(p, r, pal.color(QPalette::Dark), pal.color(QPalette::Light)); }
 
 // A view that draws itself from values taken at the last apply.
@@ -82,27 +81,7 @@ void applyScrollBox(DrawnView &v, const TStandInContext &c)
     v.values.insert(QStringLiteral("single"), !is(c.Ident(QStringLiteral("BorderStyle")), "bsNone"));
 }
 
-// ---- Pictures, shapes, bevels -----------------------------------------------------------------------
-
-void paintDashed(QPainter &p, DrawnView &v)
-{
-    QPen dashed(v.palette().color(QPalette::Dark));
-    dashed.setStyle(Qt::DashLine);
-    p.setPen(dashed);
-    p.drawRect(v.rect().adjusted(0, 0, -1, -1));
-}
-
-void paintOle(QPainter &p, DrawnView &v)
-{
-    p.fillRect(v.rect(), Qt::white);
-    sunken(p, v.rect(), v.palette());
-}
-
-void paintSplitter(QPainter &p, DrawnView &v)
-{
-    if (v.flag("beveled"))
-        raised(p, v.rect(), v.palette());
-}
+// ---- Any other control ----------------------------------------------------------------------------
 
 // A box with the component's name, for designer classes without a stand-in of their own.
 void paintFallback(QPainter &p, DrawnView &v)
@@ -119,15 +98,7 @@ void paintFallback(QPainter &p, DrawnView &v)
 void standins::registerDrawnStandIns(TStandInTable &table)
 {
     using namespace standinsdrawn_p;
-    auto nothing = [](DrawnView &, const TStandInContext &) {};
     table.Register(QStringLiteral("CScrollBox"), drawnStandIn(applyScrollBox, paintScrollBox));
-    table.Register(QStringLiteral("CPaintBox"), drawnStandIn(nothing, paintDashed, false));
-    table.Register(QStringLiteral("COleContainer"), drawnStandIn(nothing, paintOle));
-    table.Register(QStringLiteral("CSplitter"), drawnStandIn([](DrawnView &v, const TStandInContext &c) {
-                                                    v.values.insert(QStringLiteral("beveled"), c.Bool(QStringLiteral("Beveled")));
-                                                }, paintSplitter));
-    table.Register(QStringLiteral("CNotebook"), drawnStandIn(nothing, {}));
-    table.Register(QStringLiteral("TPage"), drawnStandIn(nothing, {}));
     TStandIn fallback = drawnStandIn([](DrawnView &v, const TStandInContext &c) { v.values.insert(QStringLiteral("name"), c.Name()); },
                                      paintFallback);
     table.Register(QStringLiteral("TControl"), fallback);

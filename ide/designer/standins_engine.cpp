@@ -1,34 +1,45 @@
-// The stand-ins that are the run-time engine's controls themselves: the label, the grids, the tab
-// and page controls with their sheets, the status bar, docks, toolbars and their separators.
+// The stand-ins that are the run-time engine's controls themselves: the label, the panel, the bevel,
+// the radio group, the shape, the image, the paint box, the speed button, the scroll and track bars,
+// the splitter, the grids, the tab and page controls with their sheets, the notebook with its pages,
+// the status bar, docks, toolbars and their separators, and the embedded-object container.
 //
 // Each stand-in is made as the engine makes the control when a form plays: through the wrapper
 // class the server creates, whose widget then shows on the surface. The design's stored values go
 // through the same published properties the generated form code sets when it plays, so the
 // engine's own reading of a value (a tab list, column widths, a panel's bevel) is the one the
 // surface shows; collections (status panels, button grid columns) get their items the way the
-// engine adds them. What the surface owns itself stays out: bounds, alignment, the font (set
-// before, followed up the parents), visibility, events and references to other components.
+// engine adds them, and a design's pictures go into the engine's pictures as the played form
+// streams them in. The values are set while the control is loading, as they are when a form plays
+// (an item index set before the items comes into force with them). What the surface owns itself
+// stays out: bounds, alignment, the font (set before, followed up the parents), visibility, events
+// and references to other components.
 // Mouse and keyboard never reach the widgets (the surface's overlay takes them); a click on a tab
 // is answered by turning it into the design change it stands for.
 
 #include "ide/designer/standins.h"
 
 #include "runtime/controls/mbuttongrid.h"
+#include "runtime/controls/mgraphiccontrols.h"
 #include "runtime/controls/mcontrol.h"
 #include "runtime/controls/mdock.h"
 #include "runtime/controls/mstatusbar.h"
 #include "runtime/controls/mtabs.h"
 #include "runtime/data/dbwrappers/mdbcontrols.h"
+#include "runtime/devices/devices.h"
 #include "runtime/objects/classinfo.h"
 #include "runtime/objects/handles.h"
 
+#include "platform/vcl/controlloading.h"
 #include "platform/vcl/docking.h"
 #include "platform/vcl/newlabel.h"
+#include "platform/vcl/tabset.h"
 
 #include "core/cachelist.h"
 #include "core/errors.h"
 #include "core/servertext.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSet>
 
 namespace standinsengine_p {
@@ -41,6 +52,7 @@ void registerWrappers()
     static const bool done = [] {
         registerControlWrappers();
         registerDBControlWrappers();
+        registerDeviceWrappers();
         return true;
     }();
     (void)done;
@@ -147,12 +159,39 @@ std::optional<QByteArray> propertyText(const TMPropertyInfo &info, const FormVal
     }
 }
 
+// The engine's picture behind a published picture property of the wrapper (an image's Picture, a
+// speed button's Glyph); null when it has none.
+GraphicObject *pictureObject(TMComponent &wrapper, const QString &name)
+{
+    if (auto *image = dynamic_cast<TMImage *>(&wrapper); image && is(name, "Picture"))
+        return &image->PictureObject();
+    const TMPropertyInfo *info = wrapper.classInfo().FindProperty(name);
+    if (!info || info->Kind() != TMPropertyKind::ObjectHandle || !info->CanRead())
+        return nullptr;
+    auto *graphic = dynamic_cast<TMGraphic *>(info->Read(wrapper).object);
+    return graphic ? graphic->Graphic() : nullptr;
+}
+
+// A design picture ("Picture.Data", "Glyph.Data"): the bytes the played form streams into the
+// engine's picture, put there. A picture record names its graphic class first; bitmaps do not.
+void writePicture(TMComponent &wrapper, const QStringList &parts, const FormValue &value)
+{
+    if (parts.size() != 2 || !is(parts.at(1), "Data"))
+        return;
+    if (GraphicObject *picture = pictureObject(wrapper, parts.at(0)))
+        picture->setImage(standins::pictureOf(value, is(parts.at(0), "Picture")).toImage());
+}
+
 // Writes one stored value through the wrapper's published property of that path ("Tabs.Strings"
 // reaches the tab list's Strings). A path the engine does not publish, or a value it refuses, is
 // left out: the design keeps it, and the surface shows what the engine would.
 void writeProperty(TMComponent &wrapper, const QString &path, const FormValue &value)
 {
     const QStringList parts = path.split(QLatin1Char('.'));
+    if (value.kind == FormValue::Kind::Binary) {
+        writePicture(wrapper, parts, value);
+        return;
+    }
     TMComponent *target = &wrapper;
     for (int i = 0; i + 1 < parts.size(); ++i) {
         const TMPropertyInfo *step = target->classInfo().FindProperty(parts.at(i));
@@ -199,11 +238,16 @@ const std::vector<FormCollectionItem> *collectionOf(const TStandInContext &c, co
     return p && p->value.kind == FormValue::Kind::Collection ? &p->value.collection : nullptr;
 }
 
-// The engine's control brought in line with the design: every stored value it publishes.
+// The engine's control brought in line with the design: every stored value it publishes, set while
+// the control is loading.
 void applyStored(QWidget *view, const TStandInContext &c)
 {
-    if (TMControl *wrapper = wrapperOf(view))
-        writeProperties(*wrapper, c.Block().properties);
+    TMControl *wrapper = wrapperOf(view);
+    if (!wrapper)
+        return;
+    BeginControlLoading(view);
+    writeProperties(*wrapper, c.Block().properties);
+    EndControlLoading(view);
 }
 
 using Step = std::function<void(QWidget *, const TStandInContext &)>;
@@ -227,7 +271,67 @@ TStandIn engineStandIn(const char *wrapperClass, Step after = {}, std::function<
             {}};
 }
 
+// The same, where a value may turn the control and its size with it (a vertical scroll bar): the
+// design's bounds are the ones the surface shows.
+TStandIn keepingBounds(TStandIn standIn)
+{
+    standIn.Apply = [apply = standIn.Apply](QWidget *view, const TStandInContext &c) {
+        const QRect bounds = view->geometry();
+        apply(view, c);
+        view->setGeometry(bounds);
+    };
+    return standIn;
+}
+
 // ---- Per control --------------------------------------------------------------------------------
+
+// A frame around a windowless control that may show nothing of its own (an image without a
+// picture, a paint box), drawn over what the control paints, so that it can be found and grabbed.
+class DashedOutline : public QObject {
+public:
+    explicit DashedOutline(QWidget *view) : QObject(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || FPainting)
+            return false;
+        auto *view = static_cast<QWidget *>(watched);
+        FPainting = true;
+        static_cast<QObject *>(view)->event(event);
+        FPainting = false;
+        QPainter p(view);
+        QPen dashed(view->palette().color(QPalette::Dark));
+        dashed.setStyle(Qt::DashLine);
+        p.setPen(dashed);
+        p.drawRect(view->rect().adjusted(0, 0, -1, -1));
+        return true;
+    }
+
+private:
+    bool FPainting = false;
+};
+
+void outline(QWidget *view) { new DashedOutline(view); }
+
+// A notebook page shows when it is the one the notebook's PageIndex names (the first by default),
+// as the engine's notebook shows it once its pages are made.
+void applyNotebookPage(QWidget *view, const TStandInContext &c)
+{
+    vcl::Notebook *notebook = static_cast<vcl::NotebookPage *>(view)->notebook();
+    if (!notebook || c.Ancestors().isEmpty())
+        return;
+    const FormObject &book = *c.Ancestors().last();
+    const std::optional<FormValue> shown = TStandInContext::ValueOf(book, false, QStringLiteral("PageIndex"));
+    qint64 index = 0;
+    for (const FormObject &child : book.children) {
+        if (&child == &c.Block())
+            break;
+        ++index;
+    }
+    if (index == (shown ? shown->integer : 0))
+        notebook->setPageIndex(notebook->indexOf(static_cast<vcl::NotebookPage *>(view)));
+}
 
 // A label keeps the bounds of its design (they are the auto-sized ones already).
 void keepLabelBounds(QWidget *view) { static_cast<TNewLabel *>(view)->setAutoSize(false); }
@@ -344,4 +448,19 @@ void standins::registerEngineStandIns(TStandInTable &table)
     table.Register(QStringLiteral("CDock"), p::engineStandIn("TMDock", {}, p::keepEmptyDockDepth));
     table.Register(QStringLiteral("CToolbar"), p::engineStandIn("TMToolbar"));
     table.Register(QStringLiteral("CToolbarSep"), p::engineStandIn("TMToolbarSep"));
+    table.Register(QStringLiteral("CPanel"), p::engineStandIn("TMPanel"));
+    table.Register(QStringLiteral("CBevel"), p::engineStandIn("TMBevel"));
+    table.Register(QStringLiteral("CRadioGroup"), p::engineStandIn("TMRadioGroup"));
+    table.Register(QStringLiteral("CDBRadioGroup"), p::engineStandIn("TMDBRadioGroup"));
+    table.Register(QStringLiteral("CShape"), p::engineStandIn("TMShape"));
+    table.Register(QStringLiteral("CImage"), p::engineStandIn("TMImage", {}, p::outline));
+    table.Register(QStringLiteral("CDBImage"), p::engineStandIn("TMDBImage", {}, p::outline));
+    table.Register(QStringLiteral("CPaintBox"), p::engineStandIn("TMPaintBox", {}, p::outline));
+    table.Register(QStringLiteral("CSpeedButton"), p::engineStandIn("TMSpeedButton"));
+    table.Register(QStringLiteral("CScrollBar"), p::keepingBounds(p::engineStandIn("TMScrollBar")));
+    table.Register(QStringLiteral("CTrackBar"), p::keepingBounds(p::engineStandIn("TMTrackBar")));
+    table.Register(QStringLiteral("CSplitter"), p::engineStandIn("TMSplitter"));
+    table.Register(QStringLiteral("CNotebook"), p::engineStandIn("TMNoteBook"));
+    table.Register(QStringLiteral("TPage"), p::engineStandIn("TMPage", p::applyNotebookPage));
+    table.Register(QStringLiteral("COleContainer"), p::engineStandIn("TMOleContainer"));
 }

@@ -1,5 +1,6 @@
 #include "platform/vcl/vclpanel.h"
 
+#include "platform/vcl/controlloading.h"
 #include "platform/vcl/vclcolors.h"
 
 #include <QEvent>
@@ -203,6 +204,8 @@ RadioGroup::RadioGroup(QWidget *parent) : QGroupBox(parent)
 
 void RadioGroup::setItems(const QStringList &items)
 {
+    // An index set while loading, before the items, is the one to check once they are here.
+    const bool pending = FItemIndex >= FItems.size() && IsControlLoading(this);
     const QString checked = FItemIndex >= 0 && FItemIndex < FItems.size() ? FItems.at(FItemIndex) : QString();
     FItems = items;
     FUpdating = true;
@@ -226,7 +229,7 @@ void RadioGroup::setItems(const QStringList &items)
     }
     FUpdating = false;
     // The checked item keeps its place only while it is the same entry.
-    if (FItemIndex >= items.size() || (FItemIndex >= 0 && items.at(FItemIndex) != checked))
+    if (!pending && (FItemIndex >= items.size() || (FItemIndex >= 0 && items.at(FItemIndex) != checked)))
         FItemIndex = -1;
     setItemIndex(FItemIndex);
     arrangeButtons();
@@ -240,7 +243,8 @@ void RadioGroup::setColumns(int value)
 
 void RadioGroup::setItemIndex(int index)
 {
-    if (index < -1 || index >= FButtons.size())
+    // Past the items it stays pending while the group is loading (its items may follow).
+    if (index < -1 || (index >= FButtons.size() && !IsControlLoading(this)))
         index = -1;
     FItemIndex = index;
     FUpdating = true;

@@ -4,6 +4,8 @@
 // line drawn in the button shadow and highlight colours) and the radio group (a group box whose
 // radio buttons are made from a list of captions and laid out in columns).
 
+#include "platform/vcl/controlloading.h"
+
 #include <QGroupBox>
 #include <QList>
 #include <QPointer>
@@ -79,7 +81,7 @@ private:
     bool FRaised = false;
 };
 
-class RadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox, public ControlLoadingSteps {
     Q_OBJECT
 
 public:
@@ -93,9 +95,13 @@ public:
     void setColumns(int value);
     // -1: none checked.
     int itemIndex() const { return FItemIndex; }
-    // An index outside the items checks none.
+    // An index outside the items checks none; while the group is loading it is kept until items
+    // reach it (a form sets the index before the items), and dropped if none do by the end.
     void setItemIndex(int index);
     QRadioButton *button(int index) const;
+
+    void BeginLoadingSteps() override {}
+    void EndLoadingSteps() override { setItemIndex(FItemIndex); }
 
 Q_SIGNALS:
     // The user checked another item.

@@ -5,17 +5,27 @@
 
 #include "ide/designer/tests/designertestsupport.h"
 
+#include "ide/designer/designstream.h"
+#include "ide/designer/standins.h"
+
 #include "runtime/data/dbcontrols/dbgrid.h"
 
 #include "platform/designer/formtext.h"
+#include "platform/vcl/bars.h"
 #include "platform/vcl/docking.h"
+#include "platform/vcl/graphiccontrols.h"
 #include "platform/vcl/newlabel.h"
+#include "platform/vcl/speedbutton.h"
+#include "platform/vcl/splitter.h"
 #include "platform/vcl/statusbar.h"
 #include "platform/vcl/stringgrid.h"
 #include "platform/vcl/tabs.h"
 #include "platform/vcl/tabset.h"
+#include "platform/vcl/vclpanel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRadioButton>
 
 #include <functional>
 
@@ -54,7 +64,10 @@ const FormObject *findBlock(const FormObject &block, const QString &name)
 // left out.
 std::optional<FormObject> adopt(const FormObject &block)
 {
-    const TDesignClass *cls = TDesignRegistry::instance().FindClass(QLatin1Char('C') + block.className.mid(1));
+    // A notebook's pages keep their class; the others are read as the designer class of the name.
+    const TDesignRegistry &registry = TDesignRegistry::instance();
+    const TDesignClass *own = registry.FindClass(block.className);
+    const TDesignClass *cls = own && own->IsDesignerClass() ? own : registry.FindClass(QLatin1Char('C') + block.className.mid(1));
     if (!cls || !cls->IsDesignerClass())
         return std::nullopt;
     FormObject out;
@@ -83,8 +96,8 @@ QByteArray corpusForm(const char *file)
 }
 
 // A design holding the named block of a corpus form (and what it contains), put at the form's
-// top left.
-QByteArray designWith(const char *file, const char *blockName)
+// top left; `change` may then set values of its own on the block.
+QByteArray designWith(const char *file, const char *blockName, const std::function<void(FormObject &)> &change = {})
 {
     const FormObject source = readFormText(corpusForm(file));
     const FormObject *block = findBlock(source, QLatin1String(blockName));
@@ -95,6 +108,8 @@ QByteArray designWith(const char *file, const char *blockName)
         return QByteArray();
     adopted->setProperty(QStringLiteral("Left"), FormValue::integerValue(8));
     adopted->setProperty(QStringLiteral("Top"), FormValue::integerValue(8));
+    if (change)
+        change(*adopted);
     FormObject root = readFormText(EmptyForm);
     root.children.push_back(std::move(*adopted));
     return writeFormText(root);
@@ -192,11 +207,135 @@ const char *const TabsAndToolbars = "object DesignForm: TDesignForm\r\n"
                                     "  end\r\n"
                                     "end\r\n";
 
+// The controls no corpus form holds, and a design of values the engine refuses.
+const char *const BarsAndContainers = "object DesignForm: TDesignForm\r\n"
+                                      "  Left = 0\r\n"
+                                      "  Top = 0\r\n"
+                                      "  ClientHeight = 420\r\n"
+                                      "  ClientWidth = 640\r\n"
+                                      "  object ScrollBar1: CScrollBar\r\n"
+                                      "    Left = 8\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 17\r\n"
+                                      "    Height = 150\r\n"
+                                      "    Kind = sbVertical\r\n"
+                                      "    Max = 40\r\n"
+                                      "    Min = 10\r\n"
+                                      "    PageSize = 0\r\n"
+                                      "    Position = 25\r\n"
+                                      "    TabOrder = 0\r\n"
+                                      "  end\r\n"
+                                      "  object OleContainer1: COleContainer\r\n"
+                                      "    Left = 40\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 185\r\n"
+                                      "    Height = 121\r\n"
+                                      "    BorderStyle = bsNone\r\n"
+                                      "    TabOrder = 1\r\n"
+                                      "  end\r\n"
+                                      "  object Shape1: CShape\r\n"
+                                      "    Left = 240\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 65\r\n"
+                                      "    Height = 65\r\n"
+                                      "    Brush.Style = bsClear\r\n"
+                                      "    Pen.Color = clRed\r\n"
+                                      "    Pen.Width = 3\r\n"
+                                      "    Shape = stCircle\r\n"
+                                      "  end\r\n"
+                                      "  object PaintBox1: CPaintBox\r\n"
+                                      "    Left = 320\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 100\r\n"
+                                      "    Height = 60\r\n"
+                                      "  end\r\n"
+                                      "  object Image1: CImage\r\n"
+                                      "    Left = 440\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 100\r\n"
+                                      "    Height = 60\r\n"
+                                      "  end\r\n"
+                                      "  object RadioGroup1: CRadioGroup\r\n"
+                                      "    Left = 40\r\n"
+                                      "    Top = 160\r\n"
+                                      "    Width = 200\r\n"
+                                      "    Height = 90\r\n"
+                                      "    Caption = 'Size'\r\n"
+                                      "    Columns = 2\r\n"
+                                      "    ItemIndex = 3\r\n"
+                                      "    Items.Strings = (\r\n"
+                                      "      'Small'\r\n"
+                                      "      'Medium'\r\n"
+                                      "      'Large'\r\n"
+                                      "      'Huge')\r\n"
+                                      "    TabOrder = 2\r\n"
+                                      "  end\r\n"
+                                      "  object Panel1: CPanel\r\n"
+                                      "    Left = 260\r\n"
+                                      "    Top = 160\r\n"
+                                      "    Width = 200\r\n"
+                                      "    Height = 90\r\n"
+                                      "    Alignment = taLeftJustify\r\n"
+                                      "    BevelInner = bvLowered\r\n"
+                                      "    BorderStyle = bsSingle\r\n"
+                                      "    Caption = 'Totals'\r\n"
+                                      "    TabOrder = 3\r\n"
+                                      "    object Splitter1: CSplitter\r\n"
+                                      "      Left = 2\r\n"
+                                      "      Top = 2\r\n"
+                                      "      Width = 4\r\n"
+                                      "      Height = 82\r\n"
+                                      "      Align = alLeft\r\n"
+                                      "      Beveled = True\r\n"
+                                      "    end\r\n"
+                                      "  end\r\n"
+                                      "  object SpeedButton1: CSpeedButton\r\n"
+                                      "    Left = 480\r\n"
+                                      "    Top = 160\r\n"
+                                      "    Width = 60\r\n"
+                                      "    Height = 25\r\n"
+                                      "    AllowAllUp = True\r\n"
+                                      "    GroupIndex = 3\r\n"
+                                      "    Down = True\r\n"
+                                      "    Caption = 'Bold'\r\n"
+                                      "    Flat = False\r\n"
+                                      "  end\r\n"
+                                      "  object TrackBar1: CTrackBar\r\n"
+                                      "    Left = 480\r\n"
+                                      "    Top = 200\r\n"
+                                      "    Width = 28\r\n"
+                                      "    Height = 150\r\n"
+                                      "    Max = 20\r\n"
+                                      "    Orientation = trVertical\r\n"
+                                      "    Position = 15\r\n"
+                                      "    TabOrder = 4\r\n"
+                                      "    TickMarks = tmBoth\r\n"
+                                      "    TickStyle = tsNone\r\n"
+                                      "  end\r\n"
+                                      "  object Bevel1: CBevel\r\n"
+                                      "    Left = 40\r\n"
+                                      "    Top = 270\r\n"
+                                      "    Width = 400\r\n"
+                                      "    Height = 50\r\n"
+                                      "    Shape = bsFrame\r\n"
+                                      "    Style = bsRaised\r\n"
+                                      "  end\r\n"
+                                      "end\r\n";
+
 struct Case {
-    const char *file; // corpus form; null: the design above
+    const char *file; // corpus form; null: the design given
     const char *block;
     std::function<void(DesignerBench &)> check;
+    const char *design = TabsAndToolbars;
+    // Values of its own set on the corpus block.
+    std::function<void(FormObject &)> change = {};
 };
+
+// A point of a view, in the surface's client area.
+QPoint onSurface(DesignerBench &b, const QWidget *view, const QPoint &at)
+{
+    return view->mapTo(b.d->DesignForm()->ClientArea(), at);
+}
 
 TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
 {
@@ -315,11 +454,231 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_EQ(grid->ColWidths(0), 40);
              EXPECT_EQ(grid->ColWidths(1), 90);
          }},
+        {"LBALab__LBAPackEd__Settings.dfm", "rgLMBMode",
+         [](DesignerBench &b) {
+             auto *group = viewAs<vcl::RadioGroup>(b, "rgLMBMode");
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(group->title(), QStringLiteral("Dragging entries with LEFT mouse button:"));
+             EXPECT_EQ(group->items().size(), 5);
+             EXPECT_EQ(group->items().value(4), QStringLiteral("Depending on mouse position"));
+             // The index comes before the items in the design, and still checks the first.
+             EXPECT_EQ(group->itemIndex(), 0);
+             ASSERT_NE(group->button(0), nullptr);
+             EXPECT_TRUE(group->button(0)->isChecked());
+             EXPECT_FALSE(group->button(1)->isChecked());
+             EXPECT_EQ(group->size(), QSize(233, 97));
+         }},
+        {"IlyaSkriblovsky__FlowchartBuilder__Source__Options.dfm", "shpHelp",
+         [](DesignerBench &b) {
+             auto *shape = viewAs<vcl::ShapeBox>(b, "shpHelp");
+             ASSERT_NE(shape, nullptr);
+             EXPECT_EQ(shape->shape(), vcl::ShapeType::Rectangle);
+             // Brush.Color 11468799 is $AEFFFF: blue AE, green FF, red FF.
+             EXPECT_EQ(shape->brush().color(), QColor(0xFF, 0xFF, 0xAE));
+             EXPECT_EQ(shape->brush().style(), Qt::SolidPattern);
+             EXPECT_EQ(shape->pen().color(), QColor(Qt::blue));
+             EXPECT_EQ(shape->grab().toImage().pixelColor(shape->width() / 2, shape->height() / 2), QColor(0xFF, 0xFF, 0xAE));
+         }},
+        {"HEKPOXAKEP__LsCalc__Main.dfm", "panLcd",
+         [](DesignerBench &b) {
+             auto *lcd = viewAs<vcl::Panel>(b, "panLcd");
+             auto *y = viewAs<vcl::Panel>(b, "panLcdY");
+             ASSERT_NE(lcd, nullptr);
+             ASSERT_NE(y, nullptr);
+             EXPECT_EQ(lcd->bevelWidth(), 3);
+             EXPECT_EQ(lcd->bevelOuter(), vcl::BevelCut::Raised);
+             EXPECT_EQ(y->bevelOuter(), vcl::BevelCut::Lowered);
+             EXPECT_EQ(y->parentWidget(), lcd);
+             // The paint box fills the panel inside its bevel.
+             auto *box = viewAs<vcl::PaintBox>(b, "pboxLcdY");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->parentWidget(), y);
+             EXPECT_EQ(box->geometry(), QRect(1, 1, 390, 26));
+         }},
+        {"HEKPOXAKEP__LsCalc__Main.dfm", "imgLogo",
+         [](DesignerBench &b) {
+             auto *image = viewAs<vcl::ImageBox>(b, "imgLogo");
+             ASSERT_NE(image, nullptr);
+             EXPECT_FALSE(image->picture().isNull());
+             EXPECT_EQ(image->size(), QSize(176, 48));
+         }},
+        {"BrickBot__BricxCC__Controller.dfm", "grpMotors",
+         [](DesignerBench &b) {
+             auto *track = viewAs<vcl::TrackBar>(b, "SpeedA");
+             ASSERT_NE(track, nullptr);
+             EXPECT_EQ(track->maximum(), 7);
+             EXPECT_EQ(track->value(), 4);
+             EXPECT_EQ(track->pageStep(), 1);
+             EXPECT_EQ(track->orientation(), Qt::Horizontal);
+             EXPECT_EQ(track->geometry(), QRect(144, 12, 141, 28));
+             auto *forward = viewAs<vcl::SpeedButton>(b, "FwdABtn");
+             auto *off = viewAs<vcl::SpeedButton>(b, "OffABtn");
+             ASSERT_NE(forward, nullptr);
+             ASSERT_NE(off, nullptr);
+             EXPECT_TRUE(forward->flat());
+             EXPECT_EQ(forward->groupIndex(), 1);
+             EXPECT_EQ(forward->glyph().size(), QSize(32, 16));
+             EXPECT_EQ(forward->numGlyphs(), 2);
+             EXPECT_FALSE(forward->downState());
+             EXPECT_TRUE(off->downState());
+         }},
+        {"Robert-Nelson__ldapadmin__PrefWiz.dfm", "Notebook",
+         [](DesignerBench &b) {
+             auto *book = viewAs<vcl::Notebook>(b, "Notebook");
+             ASSERT_NE(book, nullptr);
+             ASSERT_EQ(book->count(), 5);
+             for (int i = 0; i < book->count(); ++i)
+                 EXPECT_EQ(book->page(i)->caption(), QString::number(i));
+             EXPECT_EQ(book->pageIndex(), 0);
+             auto *label = viewAs<TNewLabel>(b, "Label1");
+             ASSERT_NE(label, nullptr);
+             EXPECT_EQ(label->parentWidget(), book->page(0));
+             EXPECT_TRUE(label->isVisibleTo(b.d->DesignForm()));
+             auto *bevel = viewAs<vcl::Bevel>(b, "Bevel5");
+             ASSERT_NE(bevel, nullptr);
+             EXPECT_EQ(bevel->shape(), vcl::Bevel::Shape::BottomLine);
+             EXPECT_FALSE(bevel->isVisibleTo(b.d->DesignForm()));
+         }},
+        {"Robert-Nelson__ldapadmin__PrefWiz.dfm", "Notebook",
+         [](DesignerBench &b) {
+             // The page the design names shows, the others are hidden.
+             auto *book = viewAs<vcl::Notebook>(b, "Notebook");
+             ASSERT_NE(book, nullptr);
+             EXPECT_EQ(book->pageIndex(), 2);
+             for (int i = 0; i < book->count(); ++i)
+                 EXPECT_EQ(book->page(i)->isVisibleTo(b.d->DesignForm()), i == 2) << i;
+             EXPECT_TRUE(b.d->DesignForm()->ViewOf(QStringLiteral("Label11"))->isVisibleTo(b.d->DesignForm()));
+         },
+         nullptr,
+         [](FormObject &book) { book.setProperty(QStringLiteral("PageIndex"), FormValue::integerValue(2)); }},
+        {"EkkaKEA__RSosudi__Osnov.dfm", "Splitter1",
+         [](DesignerBench &b) {
+             auto *splitter = viewAs<vcl::Splitter>(b, "Splitter1");
+             ASSERT_NE(splitter, nullptr);
+             EXPECT_TRUE(splitter->beveled());
+             EXPECT_EQ(splitter->height(), 5);
+         }},
+        {nullptr, "ScrollBar1",
+         [](DesignerBench &b) {
+             // Turned upright, the bar keeps the design's bounds.
+             auto *bar = viewAs<vcl::ScrollBar>(b, "ScrollBar1");
+             ASSERT_NE(bar, nullptr);
+             EXPECT_EQ(bar->orientation(), Qt::Vertical);
+             EXPECT_EQ(bar->geometry(), QRect(8, 8, 17, 150));
+             EXPECT_EQ(bar->min(), 10);
+             EXPECT_EQ(bar->max(), 40);
+             EXPECT_EQ(bar->position(), 25);
+         },
+         BarsAndContainers},
+        {nullptr, "TrackBar1",
+         [](DesignerBench &b) {
+             auto *track = viewAs<vcl::TrackBar>(b, "TrackBar1");
+             ASSERT_NE(track, nullptr);
+             EXPECT_EQ(track->orientation(), Qt::Vertical);
+             EXPECT_EQ(track->geometry(), QRect(480, 200, 28, 150));
+             EXPECT_EQ(track->maximum(), 20);
+             EXPECT_EQ(track->value(), 15);
+             EXPECT_EQ(track->tickMarks(), vcl::TickMark::Both);
+             EXPECT_EQ(track->tickStyle(), vcl::TickStyle::None);
+         },
+         BarsAndContainers},
+        {nullptr, "OleContainer1",
+         [](DesignerBench &b) {
+             // The engine's container face (its header's types clash with the designer's, so it
+             // is known here by its class name).
+             auto *ole = viewAs<QFrame>(b, "OleContainer1");
+             ASSERT_NE(ole, nullptr);
+             EXPECT_TRUE(ole->inherits("OleContainerView"));
+             EXPECT_EQ(ole->frameShape(), QFrame::NoFrame);
+             EXPECT_EQ(ole->size(), QSize(185, 121));
+         },
+         BarsAndContainers},
+        {nullptr, "Shape1",
+         [](DesignerBench &b) {
+             auto *shape = viewAs<vcl::ShapeBox>(b, "Shape1");
+             ASSERT_NE(shape, nullptr);
+             EXPECT_EQ(shape->shape(), vcl::ShapeType::Circle);
+             EXPECT_EQ(shape->brush().style(), Qt::NoBrush);
+             EXPECT_EQ(shape->pen().color(), QColor(Qt::red));
+             EXPECT_EQ(shape->pen().width(), 3);
+             // Cleared, the circle shows the form through it; its ring is red.
+             const QImage face = b.d->DesignForm()->ClientArea()->grab(shape->geometry()).toImage();
+             const QColor form = b.d->DesignForm()->ClientArea()->grab(QRect(600, 400, 1, 1)).toImage().pixelColor(0, 0);
+             EXPECT_EQ(face.pixelColor(32, 32), form);
+             EXPECT_EQ(face.pixelColor(32, 1), QColor(Qt::red));
+         },
+         BarsAndContainers},
+        {nullptr, "RadioGroup1",
+         [](DesignerBench &b) {
+             auto *group = viewAs<vcl::RadioGroup>(b, "RadioGroup1");
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(group->title(), QStringLiteral("Size"));
+             EXPECT_EQ(group->columns(), 2);
+             EXPECT_EQ(group->itemIndex(), 3);
+             ASSERT_NE(group->button(3), nullptr);
+             EXPECT_TRUE(group->button(3)->isChecked());
+             // Two columns: the third item starts the second.
+             EXPECT_GT(group->button(2)->x(), group->button(0)->x());
+         },
+         BarsAndContainers},
+        {nullptr, "Panel1",
+         [](DesignerBench &b) {
+             auto *panel = viewAs<vcl::Panel>(b, "Panel1");
+             ASSERT_NE(panel, nullptr);
+             EXPECT_EQ(panel->text(), QStringLiteral("Totals"));
+             EXPECT_EQ(panel->alignment(), vcl::Panel::HAlign::Left);
+             EXPECT_EQ(panel->bevelInner(), vcl::BevelCut::Lowered);
+             EXPECT_EQ(panel->bevelOuter(), vcl::BevelCut::Raised);
+             EXPECT_TRUE(panel->singleBorder());
+             auto *splitter = viewAs<vcl::Splitter>(b, "Splitter1");
+             ASSERT_NE(splitter, nullptr);
+             EXPECT_EQ(splitter->parentWidget(), panel);
+             EXPECT_TRUE(splitter->beveled());
+         },
+         BarsAndContainers},
+        {nullptr, "SpeedButton1",
+         [](DesignerBench &b) {
+             auto *button = viewAs<vcl::SpeedButton>(b, "SpeedButton1");
+             ASSERT_NE(button, nullptr);
+             EXPECT_EQ(button->text(), QStringLiteral("Bold"));
+             EXPECT_FALSE(button->flat());
+             EXPECT_TRUE(button->allowAllUp());
+             EXPECT_TRUE(button->downState());
+         },
+         BarsAndContainers},
+        {nullptr, "Bevel1",
+         [](DesignerBench &b) {
+             auto *bevel = viewAs<vcl::Bevel>(b, "Bevel1");
+             ASSERT_NE(bevel, nullptr);
+             EXPECT_EQ(bevel->shape(), vcl::Bevel::Shape::Frame);
+             EXPECT_TRUE(bevel->raised());
+         },
+         BarsAndContainers},
+        {nullptr, "PaintBox1",
+         [](DesignerBench &b) {
+             // The paint box and an image without a picture show a dashed outline to be found by.
+             for (const char *name : {"PaintBox1", "Image1"}) {
+                 SCOPED_TRACE(name);
+                 QWidget *view = b.d->DesignForm()->ViewOf(QLatin1String(name));
+                 ASSERT_NE(view, nullptr);
+                 const QImage face = view->grab().toImage();
+                 const QRgb dark = view->palette().color(QPalette::Dark).rgb();
+                 int dashes = 0;
+                 for (int x = 0; x < face.width(); ++x)
+                     dashes += face.pixelColor(x, 0).rgb() == dark ? 1 : 0;
+                 EXPECT_GT(dashes, face.width() / 4);
+                 EXPECT_LT(dashes, face.width());
+                 EXPECT_NE(face.pixelColor(face.width() / 2, face.height() / 2).rgb(), dark);
+             }
+             EXPECT_NE(viewAs<vcl::PaintBox>(b, "PaintBox1"), nullptr);
+             EXPECT_NE(viewAs<vcl::ImageBox>(b, "Image1"), nullptr);
+         },
+         BarsAndContainers},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "own design") + " " + c.block);
         DesignerBench b;
-        const QByteArray design = c.file ? designWith(c.file, c.block) : QByteArray(TabsAndToolbars);
+        const QByteArray design = c.file ? designWith(c.file, c.block, c.change) : QByteArray(c.design);
         ASSERT_FALSE(design.isEmpty());
         load(b, design);
         c.check(b);
@@ -348,6 +707,91 @@ TEST(EngineViews, RefusedValuesStayInTheDesign)
     EXPECT_EQ(tabs->tabs(), QStringList{QStringLiteral("One")});
     EXPECT_EQ(tabs->tabIndex(), 0);
     EXPECT_TRUE(b.block(QStringLiteral("TabControl1")).contains(QStringLiteral("TabIndex = 4")));
+}
+
+// The same for the radio group (more columns than it shows, an index past its items) and the track
+// bar (a position past its end): shown as the engine keeps them, written as designed.
+TEST(EngineViews, RefusedGroupAndBarValuesStayInTheDesign)
+{
+    DesignerBench b;
+    const QByteArray design = "object DesignForm: TDesignForm\r\n  Left = 0\r\n  Top = 0\r\n"
+                              "  object RadioGroup1: CRadioGroup\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n"
+                              "    Height = 100\r\n    Columns = 40\r\n    ItemIndex = 9\r\n    Items.Strings = (\r\n"
+                              "      'One'\r\n      'Two')\r\n    TabOrder = 0\r\n  end\r\n"
+                              "  object TrackBar1: CTrackBar\r\n    Left = 8\r\n    Top = 120\r\n    Width = 150\r\n"
+                              "    Height = 45\r\n    Max = 5\r\n    Position = 8\r\n    TabOrder = 1\r\n  end\r\n"
+                              "end\r\n";
+    load(b, design);
+    auto *group = viewAs<vcl::RadioGroup>(b, "RadioGroup1");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->columns(), 16);
+    EXPECT_EQ(group->itemIndex(), -1);
+    EXPECT_EQ(group->items(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_FALSE(group->button(0)->isChecked());
+    EXPECT_FALSE(group->button(1)->isChecked());
+    auto *track = viewAs<vcl::TrackBar>(b, "TrackBar1");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->value(), 5);
+    EXPECT_FALSE(b.d->Modified());
+    EXPECT_EQ(b.doc().DesignText(), design);
+    EXPECT_TRUE(b.block(QStringLiteral("RadioGroup1")).contains(QStringLiteral("Columns = 40")));
+    EXPECT_TRUE(b.block(QStringLiteral("RadioGroup1")).contains(QStringLiteral("ItemIndex = 9")));
+    EXPECT_TRUE(b.block(QStringLiteral("TrackBar1")).contains(QStringLiteral("Position = 8")));
+}
+
+// The design with the bounds of aligned and right- or bottom-anchored blocks, sheets and pages left
+// out: the layout places a block taken out of its form among other neighbours than it had there.
+QByteArray withoutAlignedBounds(FormObject block, bool isRoot = true)
+{
+    const std::optional<FormValue> align = TStandInContext::ValueOf(block, isRoot, QStringLiteral("Align"));
+    const std::optional<FormValue> anchors = TStandInContext::ValueOf(block, isRoot, QStringLiteral("Anchors"));
+    const bool aligned = (align && align->text.compare(QLatin1String("alNone"), Qt::CaseInsensitive) != 0)
+                         || (anchors && anchors->members.join(QLatin1Char(',')).contains(QLatin1String("akRight")))
+                         || (anchors && anchors->members.join(QLatin1Char(',')).contains(QLatin1String("akBottom")))
+                         || block.className == QLatin1String("CTabSheet") || block.className == QLatin1String("TPage");
+    if (!isRoot && aligned) {
+        std::erase_if(block.properties, [](const FormProperty &p) {
+            return QStringList{QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"), QStringLiteral("Height")}
+                .contains(p.name, Qt::CaseInsensitive);
+        });
+    }
+    for (FormObject &child : block.children)
+        child = readFormText(withoutAlignedBounds(child, false));
+    return writeFormText(block);
+}
+
+// Opening a design does not change it: every control of the corpus forms, shown by the engine's
+// widgets where the form puts it, leaves the design text as the designer reads it (values equal to
+// their defaults dropped; aligned blocks where alignment puts them) and the design unmodified.
+TEST(EngineViews, OpeningCorpusBlocksLeavesTheDesignAsWritten)
+{
+    const QStringList files = QDir(QStringLiteral(KORVEL_DESIGNER_CORPUS_DIR)).entryList({QStringLiteral("*.dfm")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    int opened = 0;
+    for (const QString &file : files) {
+        const FormObject source = readFormText(corpusForm(file.toLatin1().constData()));
+        for (const FormObject &block : source.children) {
+            SCOPED_TRACE((file + QLatin1Char(' ') + block.name).toStdString());
+            std::optional<FormObject> adopted = adopt(block);
+            if (!adopted)
+                continue;
+            FormObject root = readFormText(EmptyForm);
+            for (const char *size : {"ClientWidth", "ClientHeight"}) {
+                if (const FormProperty *p = source.findProperty(QLatin1String(size)))
+                    root.setProperty(p->name, p->value);
+            }
+            root.children.push_back(std::move(*adopted));
+            FormObject expected = root;
+            NormalizeDesign(expected);
+            DesignerBench b;
+            load(b, writeFormText(root));
+            EXPECT_FALSE(b.d->Modified());
+            EXPECT_EQ(withoutAlignedBounds(readFormText(b.doc().DesignText())).toStdString(),
+                      withoutAlignedBounds(expected).toStdString());
+            ++opened;
+        }
+    }
+    EXPECT_GT(opened, 20);
 }
 
 // The page control from the corpus: a click on a tab turns the surface to that page, and a
@@ -440,6 +884,64 @@ TEST(EngineViews, PressesOnTheWidgetsReachTheDesigner)
     grid = viewAs<vcl::TStringGrid>(b, "StringGrid1");
     EXPECT_EQ(grid->Col(), 1);
     EXPECT_EQ(grid->Row(), 1);
+}
+
+// The same for the panel, bevel, radio group, shape, image, paint box, speed button, scroll and
+// track bars, splitter, notebook and container: a press selects, a drag moves, and what the
+// widget would do with the mouse (check an item, go down, move its thumb) does not happen.
+TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
+{
+    DesignerBench b;
+    load(b, BarsAndContainers);
+    TDesignSurface *surface = b.d->DesignForm();
+    b.d->InsertComponent(QStringLiteral("CDBRadioGroup"), b.doc().Root().name, QRect(8, 330, 150, 60));
+    b.d->InsertComponent(QStringLiteral("CDBImage"), b.doc().Root().name, QRect(180, 330, 60, 60));
+    EXPECT_NE(viewAs<vcl::RadioGroup>(b, "DBRadioGroup1"), nullptr);
+    EXPECT_NE(viewAs<vcl::ImageBox>(b, "DBImage1"), nullptr);
+    for (const char *name : {"ScrollBar1", "OleContainer1", "Shape1", "PaintBox1", "Image1", "RadioGroup1", "Panel1", "Splitter1",
+                             "SpeedButton1", "TrackBar1", "Bevel1", "DBRadioGroup1", "DBImage1"}) {
+        SCOPED_TRACE(name);
+        QWidget *view = surface->ViewOf(QLatin1String(name));
+        ASSERT_NE(view, nullptr);
+        b.d->SelectComponents({b.doc().Root().name});
+        const QPoint centre = onSurface(b, view, QPoint(view->width() / 2, view->height() / 2));
+        b.press(centre);
+        b.release(centre);
+        EXPECT_EQ(b.d->Selection(), QStringList{QLatin1String(name)});
+    }
+    // A click on an unchecked item selects the group; the design's item stays checked.
+    auto *group = viewAs<vcl::RadioGroup>(b, "RadioGroup1");
+    ASSERT_NE(group, nullptr);
+    b.d->SelectComponents({b.doc().Root().name});
+    const QWidget *first = group->button(0);
+    b.click(onSurface(b, first, QPoint(6, first->height() / 2)));
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("RadioGroup1")});
+    EXPECT_TRUE(b.block(QStringLiteral("RadioGroup1")).contains(QStringLiteral("ItemIndex = 3")));
+    group = viewAs<vcl::RadioGroup>(b, "RadioGroup1");
+    EXPECT_TRUE(group->button(3)->isChecked());
+    EXPECT_FALSE(group->button(0)->isChecked());
+
+    // Dragged by its thumb, the track bar moves and keeps its position.
+    auto *track = viewAs<vcl::TrackBar>(b, "TrackBar1");
+    ASSERT_NE(track, nullptr);
+    const QPoint from = onSurface(b, track, QPoint(track->width() / 2, track->height() / 2));
+    b.drag(from, from + QPoint(-32, 8));
+    EXPECT_TRUE(b.block(QStringLiteral("TrackBar1")).contains(QStringLiteral("Left = 448")));
+    EXPECT_TRUE(b.block(QStringLiteral("TrackBar1")).contains(QStringLiteral("Top = 208")));
+    track = viewAs<vcl::TrackBar>(b, "TrackBar1");
+    EXPECT_EQ(track->value(), 15);
+    EXPECT_EQ(track->geometry(), QRect(448, 208, 28, 150));
+
+    // A press on a notebook's page selects the notebook.
+    DesignerBench book;
+    load(book, designWith("Robert-Nelson__ldapadmin__PrefWiz.dfm", "Notebook"));
+    auto *notebook = viewAs<vcl::Notebook>(book, "Notebook");
+    ASSERT_NE(notebook, nullptr);
+    book.d->SelectComponents({book.doc().Root().name});
+    const QPoint bare = onSurface(book, notebook, QPoint(notebook->width() - 6, notebook->height() / 2));
+    book.press(bare);
+    book.release(bare);
+    EXPECT_EQ(book.d->Selection(), QStringList{QStringLiteral("Notebook")});
 }
 
 } // namespace

@@ -45,10 +45,36 @@ protected:
     }
     TFormDesigner &designer() { return form->Designer().Designer(); }
 
+    // The design of a form class on the Design page, one component selected.
+    TDesignSurface &showDesign(TCacheClass &cls, const QString &className, const QByteArray &design, const QString &selected)
+    {
+        cls.SetClassName(className);
+        cls.IsForm = true;
+        cls.Loaded = true;
+        cls.SetDesignBytes(design);
+        form->Design().LoadDesignIntoDesigner(&cls);
+        form->SetCurrentEditorSheet(S("tsDesign"));
+        designer().SelectComponents({selected});
+        QApplication::processEvents();
+        return *designer().DesignForm();
+    }
+
     CallLog log;
     RecordingClasses classes{log};
     std::unique_ptr<TMainForm> form;
 };
+
+// Each named view shows on the surface, inside the form.
+void expectShownInsideTheForm(TDesignSurface &surface, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        QWidget *view = surface.ViewOf(S(name));
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_TRUE(view->isVisibleTo(&surface)) << name;
+        const QRect r(view->mapTo(&surface, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(surface.ClientArea()->geometry().contains(r)) << name;
+    }
+}
 
 // The window (and the surface alone) as pictures, when KORVEL_SCREENSHOT (and
 // KORVEL_SCREENSHOT_SURFACE) name files.
@@ -201,27 +227,77 @@ TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
                               "      item\r\n        Width = 50\r\n      end>\r\n  end\r\n"
                               "end\r\n";
     TCacheClass cls;
-    cls.SetClassName(S("Sample.Orders"));
-    cls.IsForm = true;
-    cls.Loaded = true;
-    cls.SetDesignBytes(design);
-    f.Design().LoadDesignIntoDesigner(&cls);
-    f.SetCurrentEditorSheet(S("tsDesign"));
-    TFormDesigner &d = designer();
-    d.SelectComponents({S("StringGrid1")});
-    QApplication::processEvents();
+    TDesignSurface &surface = showDesign(cls, S("Sample.Orders"), design, S("StringGrid1"));
+    expectShownInsideTheForm(surface, {"Toolbar1", "PageControl1", "Label1", "Edit1", "TabControl1", "StringGrid1", "Label3", "StatusBar1"});
+    EXPECT_FALSE(surface.ViewOf(S("TabSheet2"))->isVisibleTo(&surface));
 
-    TDesignSurface *surface = d.DesignForm();
-    for (const char *name : {"Toolbar1", "PageControl1", "Label1", "Edit1", "TabControl1", "StringGrid1", "Label3", "StatusBar1"}) {
-        QWidget *view = surface->ViewOf(S(name));
-        ASSERT_NE(view, nullptr) << name;
-        EXPECT_TRUE(view->isVisibleTo(surface)) << name;
-        const QRect r(view->mapTo(surface, QPoint(0, 0)), view->size());
-        EXPECT_TRUE(surface->ClientArea()->geometry().contains(r)) << name;
-    }
-    EXPECT_FALSE(surface->ViewOf(S("TabSheet2"))->isVisibleTo(surface));
+    saveScreenshots(f, surface);
+}
 
-    saveScreenshots(f, *surface);
+// A form of the panel, radio group, shapes, bevel, track and scroll bars, notebook, speed buttons,
+// paint box, embedded-object container and a splitter between two panels, all the engine's own
+// widgets: each shows where the design puts it, inside the form.
+TEST_F(DesignerWiringTest, DesignPageShowsPanelsBarsAndShapes)
+{
+    TMainForm &f = *form;
+    f.resize(1180, 760);
+    f.Command(S("miComponentPaletteToolbar"))->setChecked(true);
+    const QByteArray design =
+        "object DesignForm: TDesignForm\r\n"
+        "  Left = 0\r\n  Top = 0\r\n  Caption = 'Settings'\r\n  ClientHeight = 330\r\n  ClientWidth = 600\r\n"
+        "  object Panel1: CPanel\r\n    Left = 8\r\n    Top = 8\r\n    Width = 290\r\n    Height = 41\r\n"
+        "    BevelInner = bvLowered\r\n    Caption = 'Printer: Office, tray 2'\r\n    TabOrder = 0\r\n  end\r\n"
+        "  object RadioGroup1: CRadioGroup\r\n    Left = 8\r\n    Top = 56\r\n    Width = 150\r\n    Height = 97\r\n"
+        "    Caption = 'Paper'\r\n    ItemIndex = 1\r\n    Items.Strings = (\r\n      'Letter'\r\n      'A4'\r\n"
+        "      'Legal')\r\n    TabOrder = 1\r\n  end\r\n"
+        "  object Bevel1: CBevel\r\n    Left = 168\r\n    Top = 60\r\n    Width = 130\r\n    Height = 93\r\n"
+        "    Shape = bsFrame\r\n  end\r\n"
+        "  object Shape1: CShape\r\n    Left = 180\r\n    Top = 72\r\n    Width = 48\r\n    Height = 48\r\n"
+        "    Brush.Color = clYellow\r\n    Pen.Color = clNavy\r\n    Shape = stCircle\r\n  end\r\n"
+        "  object Shape2: CShape\r\n    Left = 238\r\n    Top = 84\r\n    Width = 50\r\n    Height = 56\r\n"
+        "    Brush.Color = clSkyBlue\r\n    Shape = stRoundRect\r\n  end\r\n"
+        "  object TrackBar1: CTrackBar\r\n    Left = 8\r\n    Top = 160\r\n    Width = 290\r\n    Height = 33\r\n"
+        "    Position = 6\r\n    TabOrder = 2\r\n  end\r\n"
+        "  object ScrollBar1: CScrollBar\r\n    Left = 8\r\n    Top = 200\r\n    Width = 290\r\n    Height = 17\r\n"
+        "    PageSize = 0\r\n    Position = 30\r\n    TabOrder = 3\r\n  end\r\n"
+        "  object Notebook1: CNotebook\r\n    Left = 316\r\n    Top = 8\r\n    Width = 276\r\n    Height = 110\r\n"
+        "    TabOrder = 4\r\n"
+        "    object TPage\r\n      Left = 0\r\n      Top = 0\r\n      Caption = 'Default'\r\n"
+        "      object Label1: CLabel\r\n        Left = 8\r\n        Top = 8\r\n        Width = 200\r\n        Height = 13\r\n"
+        "        Caption = 'The notebook shows its first page.'\r\n      end\r\n"
+        "      object Edit1: CEdit\r\n        Left = 8\r\n        Top = 32\r\n        Width = 180\r\n        Height = 21\r\n"
+        "        TabOrder = 0\r\n        Text = 'Copies: 2'\r\n      end\r\n"
+        "    end\r\n"
+        "    object TPage\r\n      Left = 0\r\n      Top = 0\r\n      Caption = 'More'\r\n    end\r\n"
+        "  end\r\n"
+        "  object SpeedButton1: CSpeedButton\r\n    Left = 316\r\n    Top = 126\r\n    Width = 28\r\n    Height = 25\r\n"
+        "    AllowAllUp = True\r\n    GroupIndex = 1\r\n    Down = True\r\n    Caption = 'B'\r\n    Flat = False\r\n  end\r\n"
+        "  object SpeedButton2: CSpeedButton\r\n    Left = 344\r\n    Top = 126\r\n    Width = 28\r\n    Height = 25\r\n"
+        "    AllowAllUp = True\r\n    GroupIndex = 2\r\n    Caption = 'I'\r\n    Flat = False\r\n  end\r\n"
+        "  object PaintBox1: CPaintBox\r\n    Left = 316\r\n    Top = 160\r\n    Width = 130\r\n    Height = 57\r\n  end\r\n"
+        "  object OleContainer1: COleContainer\r\n    Left = 456\r\n    Top = 126\r\n    Width = 136\r\n    Height = 91\r\n"
+        "    TabOrder = 5\r\n  end\r\n"
+        "  object Panel2: CPanel\r\n    Left = 8\r\n    Top = 228\r\n    Width = 584\r\n    Height = 94\r\n"
+        "    BevelOuter = bvLowered\r\n    TabOrder = 6\r\n"
+        "    object Panel3: CPanel\r\n      Left = 1\r\n      Top = 1\r\n      Width = 200\r\n      Height = 92\r\n"
+        "      Align = alLeft\r\n      Caption = 'Queue'\r\n      TabOrder = 0\r\n    end\r\n"
+        "    object Splitter1: CSplitter\r\n      Left = 201\r\n      Top = 1\r\n      Width = 6\r\n      Height = 92\r\n"
+        "      Align = alLeft\r\n      Beveled = True\r\n    end\r\n"
+        "    object Panel4: CPanel\r\n      Left = 207\r\n      Top = 1\r\n      Width = 376\r\n      Height = 92\r\n"
+        "      Align = alClient\r\n      Caption = 'Preview'\r\n      TabOrder = 1\r\n    end\r\n"
+        "  end\r\n"
+        "end\r\n";
+    TCacheClass cls;
+    TDesignSurface &surface = showDesign(cls, S("Sample.Settings"), design, S("RadioGroup1"));
+    EXPECT_FALSE(designer().Modified());
+    expectShownInsideTheForm(surface, {"Panel1", "RadioGroup1", "Bevel1", "Shape1", "Shape2", "TrackBar1", "ScrollBar1",
+                                       "Notebook1", "Label1", "Edit1", "SpeedButton1", "SpeedButton2", "PaintBox1",
+                                       "OleContainer1", "Panel2", "Panel3", "Splitter1", "Panel4"});
+    // The splitter lies between the two panels it divides.
+    EXPECT_EQ(surface.ViewOf(S("Splitter1"))->x(), surface.ViewOf(S("Panel3"))->geometry().right() + 1);
+    EXPECT_EQ(surface.ViewOf(S("Panel4"))->x(), surface.ViewOf(S("Splitter1"))->geometry().right() + 1);
+
+    saveScreenshots(f, surface);
 }
 
 TEST_F(DesignerWiringTest, DesignPageWithADozenControlsFitsTheWindow)

@@ -12,6 +12,7 @@
 
 #include "runtime/objects/handles.h"
 
+#include "platform/vcl/controlloading.h"
 #include "platform/vcl/simplecombo.h"
 #include "platform/vcl/vcllayout.h"
 
@@ -405,6 +406,26 @@ TEST_F(FamilyTest, CheckBoxRadioGroupAndPanelSettings)
     EXPECT_EQ(fired, QStringList{QStringLiteral("OnClick")});
     set(*group, "ItemIndex", "7");
     EXPECT_EQ(get(*group, "ItemIndex"), "-1");
+
+    // A form sets the index before the items: while loading, the index waits for an item to check;
+    // one that no item reaches by the end of loading checks none.
+    struct Loading {
+        const char *index;
+        int items;
+        int checked;
+    };
+    for (const Loading &l : {Loading{"2", 3, 2}, Loading{"0", 1, 0}, Loading{"5", 3, -1}, Loading{"-1", 2, -1}}) {
+        SCOPED_TRACE(l.index);
+        TMRadioGroup *loaded = make<TMRadioGroup>(form.get());
+        BeginControlLoading(&loaded->Group());
+        set(*loaded, "ItemIndex", l.index);
+        for (int i = 0; i < l.items; ++i)
+            call(*loaded->Items(), "Add", TCacheList::Build({QStringLiteral("Item %1").arg(i)}));
+        EndControlLoading(&loaded->Group());
+        EXPECT_EQ(get(*loaded, "ItemIndex"), QByteArray::number(l.checked));
+        for (int i = 0; i < l.items; ++i)
+            EXPECT_EQ(loaded->Group().button(i)->isChecked(), i == l.checked) << i;
+    }
 
     // The panel's bevels and border are its own: the client area lies inside them.
     TMPanel *panel = make<TMPanel>(form.get());
