@@ -93,6 +93,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A server that may load the files of folder, and a client connected to it.
+struct LoadingServer {
+    explicit LoadingServer(const QString &folder) : server(options(folder)) { connected = client.connect(server.start()); }
+    static TestServerOptions options(const QString &folder)
+    {
+        TestServerOptions o;
+        o.loadFolders = {folder};
+        return o;
+    }
+    TestServer server;
+    RawClient client;
+    bool connected = false;
+};
+
 std::uint16_t freePort()
 {
     TestServerOptions o;
@@ -195,11 +209,9 @@ TEST(Bootstrap, LoadersReadOnlyFilesTheyMayAndReportWhatFailed)
     const QString broken = package.filePath(QStringLiteral("broken.xml"));
     writeFile(broken, "<Export><Routine name=\"KRVX\" type=\"INT\">x</Export>");
 
-    TestServerOptions o;
-    o.loadFolders = {package.path()};
-    TestServer server(o);
-    RawClient c;
-    ASSERT_TRUE(c.connect(server.start()));
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
 
     EXPECT_NE(c.eval("+$System.OBJ.Load(\"" + outside.toLatin1() + "\")"), "1") << "outside the load folders";
     EXPECT_EQ(c.eval("$d(^ROUTINE(\"%ZQRVXD\"))"), "0");
@@ -258,11 +270,9 @@ TEST(Bootstrap, LoadReadsClassesAndCompilesThemWhenAsked)
     writeFile(halfBad, "<Export><Class name=\"Demo.Good\"><Super>%RegisteredObject</Super></Class>"
                        "<Class name=\"Demo.Nameless\"><Property><Type>%String</Type></Property></Class></Export>");
 
-    TestServerOptions o;
-    o.loadFolders = {package.path()};
-    TestServer server(o);
-    RawClient c;
-    ASSERT_TRUE(c.connect(server.start()));
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
     auto load = [&](const QString &file, const QByteArray &flags) {
         return c.eval("+$System.OBJ.Load(\"" + file.toLatin1() + "\"" + (flags.isNull() ? "" : ",\"" + flags + '"') + ')');
     };
@@ -311,11 +321,9 @@ TEST(Bootstrap, CompileFlagsOfALoad)
     QTemporaryDir package;
     const QString file = package.filePath(QStringLiteral("one.xml"));
     writeFile(file, "<Export><Class name=\"Demo.One\"><Super>%RegisteredObject</Super></Class></Export>");
-    TestServerOptions o;
-    o.loadFolders = {package.path()};
-    TestServer server(o);
-    RawClient c;
-    ASSERT_TRUE(c.connect(server.start()));
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
     const struct {
         const char *flags;
         bool compiles;
