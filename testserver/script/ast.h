@@ -35,6 +35,7 @@ enum class ExprKind : quint8 {
     ByRef,        // .name or .name(subs) among actual arguments: base is the variable
     Omitted,      // an argument left out: f(a,,c)
     StarEnd,      // "*" or "*-n" as a position in $EXTRACT, $PIECE, $LIST: base holds the offset
+    Super,        // ##super(args): the running method's inherited implementation
 };
 
 enum class Op : quint8 {
@@ -88,7 +89,8 @@ struct Expr {
     Value literal;
     std::vector<ExprPtr> args; // subscripts or arguments
     ExprPtr base;              // operand, object, indirected expression
-    ExprPtr right;             // right operand of a binary operator, indirect pattern
+    ExprPtr right;             // right operand of a binary operator, indirect pattern, the
+                               // namespace of an extended global reference
     PatternSeq pattern;
     EntryRef entry;            // Extrinsic
     int func = -1;             // Function / SpecialVar: the evaluator's own id, or -1
@@ -123,6 +125,7 @@ struct CmdArg {
     ExprPtr timeout;               // LOCK
     ExprPtr indirect;              // argument indirection @x
     std::vector<ExprPtr> targets;  // SET targets, KILL/NEW/LOCK names, MERGE target
+    std::vector<ExprPtr> lockTypes; // LOCK: each name's #type (null when it has none)
     EntryRef entry;                // DO, GOTO
     std::vector<ExprPtr> actuals;  // DO label(actuals)
     bool hasActuals = false;
@@ -184,6 +187,9 @@ struct ParsedRoutine {
     QHash<QByteArray, int> labels;  // label -> index in lines (case-sensitive)
     int physicalLines = 0;
     QList<QByteArray> source;       // the stored lines, for $TEXT and the cache check
+    // A method's code made into a routine: the class that defines the method and its name.
+    QByteArray methodClass;
+    QByteArray methodName;
     int labelIndex(const QByteArray &label) const { return labels.value(label, -1); }
 };
 

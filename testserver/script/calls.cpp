@@ -346,17 +346,72 @@ Value Process::callMethod(const Value &objectOrEmpty, const QByteArray &clsName,
     }
     if (!so && !m->classMethod)
         raise("<NO CURRENT OBJECT>", methodName + ',' + cls->name());
+    return runMethod(*m, so, *cls, args, wantValue);
+}
+
+Value Process::runMethod(const MethodDef &m, const std::shared_ptr<ScriptObject> &self, const ClassDef &cls,
+                         CallArgs &args, bool wantValue)
+{
     Frame f;
     f.kind = FrameKind::Native;
-    f.routineName = cls->name();
-    f.self = so;
-    f.classContext = cls->name();
+    f.routineName = cls.name();
+    f.self = self;
+    f.classContext = cls.name();
     FrameGuard guard(*this, f);
-    MethodCall call{*this, so.get(), *cls, args, wantValue};
-    Value v = m->fn(call);
+    MethodCall call{*this, self.get(), cls, args, wantValue};
+    Value v = m.fn(call);
     if (wantValue && v.isAbsent())
         return Value();
     return v;
+}
+
+// ##super(args): the implementation the class that defines the running method inherits, found
+// through its super classes in the order members are found. It runs on the same object (or class
+// context), so ".." inside it still reaches the object's own class.
+Value Process::superCall(const Expr &e, bool wantValue)
+{
+    const Frame *running = nullptr;
+    for (auto it = FFrames.crbegin(); it != FFrames.crend(); ++it) {
+        const Frame *f = *it;
+        if (f->routine && !f->routine->methodName.isEmpty()) {
+            running = f;
+            break;
+        }
+        if (f->kind == FrameKind::Routine || f->kind == FrameKind::Native)
+            break;
+    }
+    if (!running)
+        raise(merr::Syntax, "##super");
+    const QByteArray methodName = running->routine->methodName;
+    const QByteArray definedIn = running->routine->methodClass;
+    auto defining = findClass(definedIn);
+    if (!defining)
+        raise("<CLASS DOES NOT EXIST>", definedIn);
+    const MethodDef *m = nullptr;
+    for (const QByteArray &super : defining->superNames()) {
+        if (auto superClass = findClass(super)) {
+            if ((m = findMethod(*superClass, methodName)))
+                break;
+        }
+    }
+    std::shared_ptr<ScriptObject> self = running->self;
+    const QByteArray context = running->classContext.isEmpty() ? defining->name() : running->classContext;
+    auto cls = findClass(context);
+    if (!cls)
+        cls = defining;
+    CallArgs args = evalArgs(e.args);
+    if (!m) {
+        bool handled = false;
+        if (!defining->superNames().isEmpty()) {
+            Value v = universalMethod(self.get(), *cls, methodName, args, &handled);
+            if (handled)
+                return v;
+        }
+        raise("<METHOD DOES NOT EXIST>", methodName + ',' + defining->superName());
+    }
+    if (!self && !m->classMethod)
+        raise("<NO CURRENT OBJECT>", methodName + ',' + cls->name());
+    return runMethod(*m, self, *cls, args, wantValue);
 }
 
 Value Process::member(const Expr &e, bool wantValue)

@@ -526,6 +526,8 @@ Flow Process::cmdDo(const Command &c)
         if (a.expr) {
             if (a.expr->kind == ExprKind::Member)
                 member(*a.expr, false);
+            else if (a.expr->kind == ExprKind::Super)
+                superCall(*a.expr, false);
             else
                 extrinsic(a.expr->entry, a.expr->args, a.expr->hasArgs, false);
             continue;
@@ -661,6 +663,25 @@ void Process::cmdWrite(const Command &c)
     }
 }
 
+// A lock type is made of the letters S (shared), E (escalating), I (released at once, not at the
+// end of a transaction) and D (deferred); each at most once. Whether it is shared is what counts
+// here: locks do not escalate, and a release is always immediate.
+bool Process::isSharedLockType(const QByteArray &type)
+{
+    bool shared = false;
+    QByteArray seen;
+    for (char ch : type) {
+        const char upper = char(QChar::toUpper(uint(uchar(ch))));
+        if (!QByteArrayView("SEID").contains(upper) || seen.contains(upper))
+            raise(merr::Syntax, "LOCK #\"" + type + '"');
+        seen.append(upper);
+        shared = shared || upper == 'S';
+    }
+    if (seen.contains('I') && seen.contains('D'))
+        raise(merr::Syntax, "LOCK #\"" + type + '"');
+    return shared;
+}
+
 void Process::cmdLock(const Command &c)
 {
     const quint64 job = quint64(FJob);
@@ -670,15 +691,17 @@ void Process::cmdLock(const Command &c)
     }
     for (const CmdArg &a : c.args) {
         QList<LockName> names;
-        for (const ExprPtr &t : a.targets) {
-            const Ref r = resolveRef(*t, false);
+        for (size_t i = 0; i < a.targets.size(); ++i) {
+            const Ref r = resolveRef(*a.targets[i], false);
             if (r.kind == Ref::Property)
                 raise(merr::Syntax, "LOCK");
-            names.append(LockName{r.kind == Ref::Global ? '^' + r.name : r.name, r.subs});
+            const Expr *type = a.lockTypes.size() > i ? a.lockTypes[i].get() : nullptr;
+            names.append(LockName{r.kind == Ref::Global ? '^' + r.name : r.name, r.subs,
+                                  type && isSharedLockType(eval(*type).toBytes())});
         }
         if (a.mode == LockRemove) {
             for (const LockName &n : std::as_const(names))
-                FStore.unlock(job, n.name, n.subs);
+                FStore.unlock(job, n.name, n.subs, n.shared);
             continue;
         }
         if (a.mode == LockPlain)

@@ -163,7 +163,7 @@ Value Process::function(const Expr &e)
         }
         if (!next)
             return Value();
-        return Value(formatName(r.name, *next, r.namedAsGlobal()));
+        return Value(refName(r, *next));
     }
     case Fn::Name: {
         needArgs(1, 2);
@@ -180,7 +180,7 @@ Value Process::function(const Expr &e)
             if (keep < r.subs.size())
                 r.subs = r.subs.first(qsizetype(keep));
         }
-        return Value(formatName(r.name, r.subs, r.namedAsGlobal()));
+        return Value(refName(r));
     }
     case Fn::Select:
         for (size_t i = 0; i + 1 < n; i += 2) {

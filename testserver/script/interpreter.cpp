@@ -179,6 +179,8 @@ Value Process::eval(const Expr &e)
         return extrinsic(e.entry, e.args, e.hasArgs, true);
     case ExprKind::Member:
         return member(e, true);
+    case ExprKind::Super:
+        return superCall(e, true);
     case ExprKind::This: {
         auto self = currentObject();
         if (!self)
@@ -284,6 +286,13 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
     case ExprKind::Global:
         r.kind = Ref::Global;
         r.name = e.name;
+        if (e.right) {
+            // The test server keeps one set of globals for all its namespaces: naming one only
+            // has to name a namespace the server has.
+            r.nameSpace = eval(*e.right).toBytes();
+            if (!knownNamespace(r.nameSpace))
+                raise("<NAMESPACE>", r.nameSpace);
+        }
         if (e.hasArgs)
             r.subs = evalSubscripts(e.args, allowEmptyLast);
         if (e.name.isEmpty()) {
@@ -351,9 +360,26 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
 
 QByteArray Process::refName(const Ref &r) const
 {
+    return refName(r, r.subs);
+}
+
+QByteArray Process::refName(const Ref &r, const Subscripts &subs) const
+{
     if (r.kind == Ref::Property)
-        return formatName(r.name, r.subs, false);
-    return formatName(r.name, r.subs, r.namedAsGlobal());
+        return formatName(r.name, subs, false);
+    QByteArray text = formatName(r.name, subs, r.namedAsGlobal());
+    if (!r.nameSpace.isNull()) {
+        QByteArray quoted = r.nameSpace;
+        quoted.replace("\"", "\"\"");
+        text.insert(1, "|\"" + quoted + "\"|");
+    }
+    return text;
+}
+
+bool Process::knownNamespace(const QByteArray &name) const
+{
+    const QList<QByteArray> names = FTables ? FTables->namespaces() : SystemTables().namespaces();
+    return names.contains(name.toUpper());
 }
 
 void Process::undefined(const Ref &r) const

@@ -260,6 +260,15 @@ ExprPtr Parser::primary()
     }
     if (c == '#' && FS.peek(1) == '#') {
         FS.setPos(FS.pos() + 2);
+        if (FS.acceptNoCase("super")) {
+            // ##super(args): the inherited implementation of the method that runs.
+            if (FS.peek() != '(')
+                syntax("##super");
+            auto e = makeExpr(ExprKind::Super);
+            e->hasArgs = true;
+            actualArguments(&e->args);
+            return postfix(std::move(e));
+        }
         if (!FS.acceptNoCase("class("))
             syntax("##");
         auto e = makeExpr(ExprKind::ClassRef);
@@ -426,9 +435,20 @@ ExprPtr Parser::variable()
         return indirection();
     if (FS.peek() == '^') {
         FS.get();
-        const char c = FS.peek();
-        if (c == '|' || c == '[')
-            throw MError(merr::Syntax, "extended global reference is not supported");
+        char c = FS.peek();
+        // ^|"NS"|X and ^["NS"]X: the global X of another namespace, kept in right.
+        ExprPtr nameSpace;
+        if (c == '|' || c == '[') {
+            FS.get();
+            if (c == '|' && FS.peek() == '|')
+                throw MError(merr::Syntax, "process-private globals are not supported");
+            nameSpace = c == '|' ? expression() : primary();
+            if (!FS.accept(c == '|' ? '|' : ']'))
+                syntax(c == '|' ? "^|" : "^[");
+            c = FS.peek();
+            if (!Scanner::isNameStart(c))
+                syntax("^");
+        }
         if (c == '(') {
             // A naked reference: the name comes from the last global reference when it runs.
             auto naked = makeExpr(ExprKind::Global);
@@ -446,6 +466,7 @@ ExprPtr Parser::variable()
                || (FS.peek() == '.' && Scanner::isAlpha(FS.peek(1))))
             name.append(FS.get());
         e->name = name;
+        e->right = std::move(nameSpace);
         if (FS.peek() == '(')
             subscripts(e.get());
         return e;
@@ -1108,7 +1129,8 @@ void Parser::doArgument(Command &c)
     }
     if (objectCall) {
         a.expr = FS.peek() == '$' ? dollar() : primary();
-        if (a.expr->kind != ExprKind::Member && a.expr->kind != ExprKind::Extrinsic)
+        if (a.expr->kind != ExprKind::Member && a.expr->kind != ExprKind::Extrinsic
+            && a.expr->kind != ExprKind::Super)
             syntax("DO");
     } else if (ch == '@') {
         Scanner probe(FS.text(), FS.pos());
@@ -1158,14 +1180,16 @@ void Parser::gotoArgument(Command &c)
 void Parser::writeArgument(Command &c)
 {
     bool any = false;
-    // "##class(...)" is an expression, not two form feeds.
+    // "##class(...)" and "##super(...)" are expressions, not two form feeds.
     auto classRefAhead = [&] {
-        static const char word[] = "##class(";
-        for (int i = 0; word[i]; ++i) {
-            if (QChar::toLower(uint(uchar(FS.peek(i)))) != uint(uchar(word[i])))
-                return false;
-        }
-        return true;
+        auto ahead = [&](const char *word) {
+            for (int i = 0; word[i]; ++i) {
+                if (QChar::toLower(uint(uchar(FS.peek(i)))) != uint(uchar(word[i])))
+                    return false;
+            }
+            return true;
+        };
+        return ahead("##class(") || ahead("##super(");
     };
     while (FS.peek() == '!' || (FS.peek() == '#' && !classRefAhead())) {
         CmdArg a;
@@ -1201,10 +1225,15 @@ void Parser::lockArgument(Command &c)
         a.mode = LockAdd;
     else if (FS.accept('-'))
         a.mode = LockRemove;
-    if (FS.accept('(')) {
-        listUntilClose([&] { a.targets.push_back(variable()); }, "LOCK");
-    } else {
+    // Each name may carry its lock type: ^X#"S" (shared), #"E", #"I", #"SI", ...
+    auto lockName = [&] {
         a.targets.push_back(variable());
+        a.lockTypes.push_back(FS.accept('#') ? primary() : nullptr);
+    };
+    if (FS.accept('(')) {
+        listUntilClose(lockName, "LOCK");
+    } else {
+        lockName();
     }
     if (FS.accept(':'))
         a.timeout = expression();

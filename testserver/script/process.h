@@ -197,6 +197,8 @@ private:
     void killRef(const Ref &r);
     int dataRef(const Ref &r);
     QByteArray refName(const Ref &r) const;
+    QByteArray refName(const Ref &r, const Subscripts &subs) const;   // r's name with other subscripts
+    bool knownNamespace(const QByteArray &name) const;
     [[noreturn]] void undefined(const Ref &r) const;
     Subscripts evalSubscripts(const std::vector<ExprPtr> &args, bool allowEmptyLast);
     std::shared_ptr<Expr> parsedName(const QByteArray &text);
@@ -209,6 +211,10 @@ private:
     Value view(const std::vector<Value> &args);
     SystemTables &tables() const;
     Value member(const Expr &e, bool wantValue);
+    Value superCall(const Expr &e, bool wantValue);
+    bool isSharedLockType(const QByteArray &type);
+    Value runMethod(const MethodDef &m, const std::shared_ptr<ScriptObject> &self, const ClassDef &cls,
+                    CallArgs &args, bool wantValue);
     Value extrinsic(const EntryRef &entry, const std::vector<ExprPtr> &actuals, bool hasActuals,
                     bool wantValue);
     CallArgs evalArgs(const std::vector<ExprPtr> &actuals);

@@ -51,6 +51,7 @@ struct Frame {
 struct Ref {
     enum Kind : quint8 { Local, Global, Property } kind = Local;
     QByteArray name;
+    QByteArray nameSpace;          // a global named with its namespace (^|"NS"|X), as written
     Subscripts subs;
     std::shared_ptr<LocalVar> var;
     std::shared_ptr<ScriptObject> object;

@@ -275,12 +275,17 @@ std::shared_ptr<const ClassDef> UserClassResolver::build(Process &process, const
             preamble.append("#include " + include.trimmed());
     }
     // One routine per method: the label line "zName(formals)" and the method's lines.
-    auto parse = [&](const QByteArray &label, const QByteArray &formals, const QList<QByteArray> &code) {
+    auto parse = [&](const QByteArray &label, const QByteArray &formals, const QList<QByteArray> &code,
+                     const QByteArray &methodName = {}) {
         QList<QByteArray> lines = preamble;
         lines.append(label + '(' + formals + ')');
         lines += code;
         auto parsed = std::make_shared<ParsedRoutine>(Parser::parseRoutine(routineName, lines, includes));
         parsed->source = lines;
+        if (!methodName.isEmpty()) {
+            parsed->methodClass = className;
+            parsed->methodName = methodName;
+        }
         return std::shared_ptr<const ParsedRoutine>(std::move(parsed));
     };
 
@@ -314,7 +319,7 @@ std::shared_ptr<const ClassDef> UserClassResolver::build(Process &process, const
         try {
             // Labels allow "%" only in front; the methods' own routines keep their names apart.
             const QByteArray label = 'z' + QByteArray(m.name).replace('%', "");
-            auto parsed = parse(label, formalListFromSpec(m.formalSpec), m.code);
+            auto parsed = parse(label, formalListFromSpec(m.formalSpec), m.code, m.name);
             fn = [parsed, label](MethodCall &call) {
                 std::shared_ptr<ScriptObject> self = call.self ? call.self->shared_from_this() : nullptr;
                 return call.process.callParsed(parsed, label, call.args, call.wantValue, std::move(self),

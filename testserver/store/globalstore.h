@@ -151,9 +151,9 @@ public:
     {
         return FLocks.lock(job, names, timeoutMs);
     }
-    void unlock(quint64 job, const QByteArray &name, const Subscripts &subs)
+    void unlock(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared = false)
     {
-        FLocks.unlock(job, name, subs);
+        FLocks.unlock(job, name, subs, shared);
     }
     void unlockAll(quint64 job) { FLocks.unlockAll(job); }
     // See GlobalData::mapGlobal.

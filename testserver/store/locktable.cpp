@@ -25,7 +25,7 @@ bool isPrefix(const Subscripts &shorter, const Subscripts &longer)
 bool LockTable::conflicts(quint64 job, const LockName &wanted) const
 {
     for (const Entry &e : FEntries) {
-        if (e.job == job || e.name != wanted.name)
+        if (e.job == job || e.name != wanted.name || (e.shared && wanted.shared))
             continue;
         if (isPrefix(e.subs, wanted.subs) || isPrefix(wanted.subs, e.subs))
             return true;
@@ -33,10 +33,10 @@ bool LockTable::conflicts(quint64 job, const LockName &wanted) const
     return false;
 }
 
-LockTable::Entry *LockTable::entry(quint64 job, const QByteArray &name, const Subscripts &subs)
+LockTable::Entry *LockTable::entry(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared)
 {
     for (Entry &e : FEntries) {
-        if (e.job == job && e.name == name && e.subs == subs)
+        if (e.job == job && e.shared == shared && e.name == name && e.subs == subs)
             return &e;
     }
     return nullptr;
@@ -59,19 +59,19 @@ bool LockTable::lock(quint64 job, const QList<LockName> &names, int timeoutMs)
     if (FAborted)
         return false;
     for (const LockName &n : names) {
-        if (Entry *e = entry(job, n.name, n.subs))
+        if (Entry *e = entry(job, n.name, n.subs, n.shared))
             ++e->count;
         else
-            FEntries.push_back(Entry{job, n.name, n.subs, 1});
+            FEntries.push_back(Entry{job, n.name, n.subs, 1, n.shared});
     }
     return true;
 }
 
-void LockTable::unlock(quint64 job, const QByteArray &name, const Subscripts &subs)
+void LockTable::unlock(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared)
 {
     {
         std::lock_guard guard(FMutex);
-        Entry *e = entry(job, name, subs);
+        Entry *e = entry(job, name, subs, shared);
         if (!e || --e->count > 0)
             return;
         FEntries.erase(FEntries.begin() + (e - FEntries.data()));
@@ -88,11 +88,11 @@ void LockTable::unlockAll(quint64 job)
     FReleased.notify_all();
 }
 
-int LockTable::count(quint64 job, const QByteArray &name, const Subscripts &subs) const
+int LockTable::count(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared) const
 {
     std::lock_guard guard(FMutex);
     for (const Entry &e : FEntries) {
-        if (e.job == job && e.name == name && e.subs == subs)
+        if (e.job == job && e.shared == shared && e.name == name && e.subs == subs)
             return e.count;
     }
     return 0;

@@ -6,6 +6,11 @@
 //
 // Names are taken as written, so ^X (global) and X (a local name, process-wide like any lock
 // name) are different resources: pass "^X" for globals.
+//
+// A lock is exclusive or shared (LOCK +^X#"S"). Shared locks of several jobs on the same or
+// overlapping names coexist; an exclusive lock conflicts with any lock of another job, shared
+// or not. A job counts its shared and its exclusive takes of a name apart, and gives each back
+// with a release of its own kind.
 
 #include "testserver/store/mtree.h"
 
@@ -19,6 +24,7 @@ namespace ts {
 struct LockName {
     QByteArray name;
     Subscripts subs;
+    bool shared = false;
 };
 
 class LockTable {
@@ -31,11 +37,11 @@ public:
         return lock(job, QList<LockName>{LockName{name, subs}}, timeoutMs);
     }
     // Gives back one take; nothing happens when job does not hold the lock (as in M).
-    void unlock(quint64 job, const QByteArray &name, const Subscripts &subs);
+    void unlock(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared = false);
     // Every lock of job, whatever its count (argumentless LOCK, and the job's end).
     void unlockAll(quint64 job);
     // How many times job holds exactly this lock (0 when it does not).
-    int count(quint64 job, const QByteArray &name, const Subscripts &subs) const;
+    int count(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared = false) const;
     // Wakes every waiter with a failure and makes later waits fail at once (server shutdown).
     void abortWaits();
     bool waitsAborted() const;
@@ -46,9 +52,10 @@ private:
         QByteArray name;
         Subscripts subs;
         int count;
+        bool shared;
     };
     bool conflicts(quint64 job, const LockName &wanted) const;   // FMutex held
-    Entry *entry(quint64 job, const QByteArray &name, const Subscripts &subs);
+    Entry *entry(quint64 job, const QByteArray &name, const Subscripts &subs, bool shared);
 
     mutable std::mutex FMutex;
     std::condition_variable FReleased;

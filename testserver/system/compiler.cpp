@@ -139,6 +139,15 @@ private:
 
 } // namespace
 
+int compileClassList(Process &process, SystemContext &system, const QByteArray &classList)
+{
+    const std::shared_ptr<ClassSourceProvider> dictionary = dictionaryClassSource(system.sharedStore());
+    ClassCompiler compiler(process, *dictionary);
+    const int errors = compiler.compileList(classList);
+    process.flushOutput();
+    return errors;
+}
+
 void registerCompiler(NativeRegistry &registry, SystemContext &system)
 {
     std::shared_ptr<ClassSourceProvider> dictionary = dictionaryClassSource(system.sharedStore());

@@ -39,6 +39,9 @@ void registerDictionary(NativeRegistry &registry, SystemContext &system);
 
 void registerSourceFacilities(NativeRegistry &registry, SystemContext &system); // %Routine, %File, CSP
 void registerCompiler(NativeRegistry &registry, SystemContext &system); // Compile^%apiOBJ, CompileList^%apiOBJ
+// Compiles the comma-separated classes as Compile^%apiOBJ does, its messages on the job's
+// terminal; the number of errors.
+int compileClassList(Process &process, SystemContext &system, const QByteArray &classList);
 void registerProjectClass(NativeRegistry &registry, SystemContext &system); // %Library.KRVProject (projectclass.h)
 void registerGlobalExim(NativeRegistry &registry, SystemContext &system); // %ZGLEXIM (globalexim.cpp)
 // %ZQRVXDNET: Listen() and Halt(), which open and close the dispatcher's listener through

@@ -4,6 +4,8 @@
 #include "testserver/script/process.h"
 #include "testserver/script/status.h"
 #include "testserver/store/globalstore.h"
+#include "testserver/system/dictionarymodel.h"
+#include "testserver/system/facilities.h"
 #include "testserver/system/fileclass.h"
 #include "testserver/system/routineclass.h"
 #include "testserver/system/systemcontext.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace ts {
 
@@ -103,10 +106,134 @@ void report(Process &process, const QList<QByteArray> &lines)
     process.flushOutput();
 }
 
+// The element name of a member kind in a Class element.
+const char *memberTag(DictKind kind)
+{
+    switch (kind) {
+    case DictKind::Property: return "Property";
+    case DictKind::Method: return "Method";
+    case DictKind::Query: return "Query";
+    case DictKind::Parameter: return "Parameter";
+    case DictKind::Index: case DictKind::StorageIndex: return "Index";
+    case DictKind::ForeignKey: return "ForeignKey";
+    case DictKind::Trigger: return "Trigger";
+    case DictKind::Projection: return "Projection";
+    case DictKind::UDLText: case DictKind::PropertyUDLText: return "UDLText";
+    case DictKind::Storage: return "Storage";
+    case DictKind::StorageData: case DictKind::SQLMapData: return "Data";
+    case DictKind::StorageDataValue: return "Value";
+    case DictKind::SQLMap: return "SQLMap";
+    case DictKind::SQLMapRowIdSpec: return "RowIdSpec";
+    case DictKind::SQLMapSubscript: return "Subscript";
+    case DictKind::SQLMapInvalidCondition: return "Invalidcondition";
+    case DictKind::SQLMapAccessVar: return "Accessvar";
+    case DictKind::Class: case DictKind::SQLBinding: break;
+    }
+    return "";
+}
+
+bool validClassName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 255 || name.startsWith('.') || name.endsWith('.') || name.contains(".."))
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name.at(i);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0 && name.at(i - 1) != '.') && c != '.' && !(c == '%' && i == 0))
+            return false;
+    }
+    return true;
+}
+
+// The children of the element the reader has just entered, into d (of d->kind): members by their
+// tag, a member's parameter array, its text stream, and keywords as fields. Depth is bounded by
+// the dictionary's kinds, which nest a few levels only.
+bool readDictElement(QXmlStreamReader &xml, DictData *d, QByteArray *error)
+{
+    const DictKindInfo &info = kindInfo(d->kind);
+    while (xml.readNextStartElement()) {
+        const QByteArray tag = xml.name().toLatin1();
+        const QByteArray name = xml.attributes().value(QLatin1String("name")).toLatin1();
+        const auto member = std::find_if(info.children.begin(), info.children.end(),
+                                         [&](DictKind k) { return tag == memberTag(k); });
+        if (member != info.children.end()) {
+            if (name.isEmpty()) {
+                *error = "a " + tag + " of " + d->name + " has no name";
+                return false;
+            }
+            DictData child;
+            child.kind = *member;
+            child.name = name;
+            if (!readDictElement(xml, &child, error))
+                return false;
+            d->list(kindInfo(*member).collection).push_back(std::move(child));
+        } else if (info.hasParameters && tag == "Parameter") {
+            d->parameters[name] = xml.attributes().value(QLatin1String("value")).toLatin1();
+            xml.skipCurrentElement();
+        } else {
+            // A keyword must not take the place where the dictionary keeps members or parameters.
+            const bool taken = std::any_of(info.children.begin(), info.children.end(), [&](DictKind k) {
+                                   return tag == kindInfo(k).collection;
+                               }) || (info.hasParameters && tag == "Parameters");
+            if (taken || tag.isEmpty()) {
+                *error = tag + " is no keyword of " + d->name;
+                return false;
+            }
+            if (!name.isEmpty()) {
+                // A member of a kind the dictionary here does not keep (XData, ...): refused
+                // rather than dropped.
+                *error = tag + ' ' + name + " of " + d->name + ": this server keeps no such member";
+                return false;
+            }
+            const QByteArray text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).toLatin1();
+            if (xml.error() == QXmlStreamReader::UnexpectedElementError) {
+                *error = tag + " of " + d->name + " holds elements where text belongs";
+                return false;
+            }
+            if (xml.hasError())
+                return false;   // the caller reports where the XML breaks
+            if (info.stream && tag == info.stream)
+                d->stream = QByteArray(text).replace("\r\n", "\n").replace('\n', "\r\n");
+            else
+                d->setField(tag, Value(text));
+        }
+    }
+    return !xml.hasError();
+}
+
+// Compile flags: letters ("ck", "cuk-d": after "-" letters switch off until "+") or qualifiers
+// ("/compile", "/nocompile").
+bool compileRequested(const QByteArray &flags)
+{
+    const QByteArray f = flags.toLower();
+    if (f.contains("/nocompile"))
+        return false;
+    if (f.contains("/compile"))
+        return true;
+    bool on = false;
+    bool off = false;
+    for (char c : f) {
+        if (c == '/')
+            break;
+        if (c == '-' || c == '+')
+            off = c == '-';
+        else if (c == 'c')
+            on = !off;
+    }
+    return on;
+}
+
 } // namespace
 } // namespace routineload_p
 
 bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
+{
+    return parseExportXml(bytes, routines, nullptr, error);
+}
+
+bool parseExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, std::vector<DictData> *classes,
+                    QByteArray *error)
 {
     using namespace routineload_p;
     QXmlStreamReader xml(bytes);
@@ -115,8 +242,24 @@ bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *
         return false;
     }
     while (xml.readNextStartElement()) {
+        if (classes && xml.name() == QLatin1String("Class")) {
+            DictData cls;
+            cls.name = xml.attributes().value(QLatin1String("name")).toLatin1();
+            if (!validClassName(cls.name)) {
+                *error = "not a class name: \"" + cls.name.left(300) + '"';
+                return false;
+            }
+            if (!readDictElement(xml, &cls, error)) {
+                if (!error->isEmpty())
+                    return false;
+                break;
+            }
+            classes->push_back(std::move(cls));
+            continue;
+        }
         if (xml.name() != QLatin1String("Routine")) {
-            *error = "this server loads routines only, not " + xml.name().toLatin1();
+            *error = (classes ? "this server loads routines and classes only, not "
+                              : "this server loads routines only, not ") + xml.name().toLatin1();
             return false;
         }
         LoadedRoutine routine;
@@ -236,8 +379,8 @@ void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
     using namespace routineload_p;
     SystemContext *context = &system;
 
-    // $System.OBJ.Load(file[,flags]): an XML export; answers a %Status. The flags are accepted;
-    // routines are always compiled.
+    // $System.OBJ.Load(file[,flags]): an XML export; answers a %Status. Routines are always
+    // compiled, classes when the flags ask for it.
     ClassDef obj("%SYSTEM.OBJ");
     obj.classMethod("Load", [context](MethodCall &call) -> Value {
         const QByteArray file = call.args.value(0).toBytes();
@@ -251,16 +394,29 @@ void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
             return Value(errorStatus("File " + file + " cannot be opened"));
         }
         std::vector<LoadedRoutine> routines;
+        std::vector<DictData> classes;
         QByteArray error;
-        if (!parseRoutineExportXml(bytes, &routines, &error)) {
+        if (!parseExportXml(bytes, &routines, &classes, &error)) {
             lines.append("ERROR: " + error);
             report(process, lines);
             return Value(errorStatus("File " + file + ": " + error));
         }
-        const bool compiled = storeLoadedRoutines(process.store(), routines, &lines);
+        QList<QByteArray> classNames;
+        for (DictData &cls : classes) {
+            classNames.append(cls.name);
+            lines.append("Imported class: " + cls.name);
+            process.store().withLock([&](GlobalData &data) { dictstore::writeClassLocked(data, std::move(cls)); });
+        }
+        bool compiled = storeLoadedRoutines(process.store(), routines, &lines);
+        if (!classNames.isEmpty() && compileRequested(call.args.value(1).toBytes())) {
+            report(process, lines);
+            lines.clear();
+            compiled = compileClassList(process, *context, classNames.join(',')) == 0 && compiled;
+        }
         lines.append(compiled ? QByteArray("Load finished successfully.") : QByteArray("Load finished with errors."));
         report(process, lines);
-        return Value(compiled ? QByteArray("1") : errorStatus("File " + file + ": routines did not compile"));
+        return Value(compiled ? QByteArray("1") : errorStatus("File " + file + ": " + (classNames.isEmpty() ? "routines" : "routines or classes")
+                                                              + " did not compile"));
     });
     registry.addClass(std::move(obj));
 

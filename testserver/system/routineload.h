@@ -1,8 +1,16 @@
 #pragma once
-// Loading routines from files, as an installation does: $System.OBJ.Load(file) reads an XML
-// export (root "Export", one "Routine" element per routine, its lines as the element's text) and
-// $$rload^%Wr(device,...) reads a routine save file. Both store each routine in its source global
-// and compile it (INT and MAC routines get their object code node ^rOBJ).
+// Loading routines and classes from files, as an installation does: $System.OBJ.Load(file[,flags])
+// reads an XML export (root "Export", one "Routine" element per routine, its lines as the
+// element's text, and one "Class" element per class definition) and $$rload^%Wr(device,...)
+// reads a routine save file. Both store each routine in its source global and compile it (INT
+// and MAC routines get their object code node ^rOBJ). A class replaces the stored definition of
+// the same name and is compiled when the flags ask for it ("c", "/compile").
+//
+// A Class element holds one child element per class keyword or member, named after the
+// dictionary's property: <Super>, <Property name="P"> with <Type> and <Parameter name= value=>,
+// <Method name="M"> with <FormalSpec> and <Implementation>, <Storage name="Default"> with
+// <Data name="D"> and its <Value name="1"><Value>...</Value></Value>, and so on down the
+// dictionary's kinds (dictionarymodel.h).
 //
 // The routine save file, line by line:
 //   1  a description, holding "^" and the routine kinds it carries ("Korvel routines^INC^...")
@@ -22,6 +30,7 @@
 namespace ts {
 
 class GlobalStore;
+struct DictData;
 class NativeRegistry;
 class SystemContext;
 
@@ -36,6 +45,9 @@ struct LoadedRoutine {
 // Each parser fills routines and answers true, or sets *error and answers false (routines then
 // hold what was read before the fault).
 bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
+// The same for an export that may also hold classes.
+bool parseExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, std::vector<DictData> *classes,
+                    QByteArray *error);
 bool parseRoutineSaveFile(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
 
 // Stores each routine (replacing one of the same name) and compiles it; the report lines go to

@@ -2,6 +2,9 @@
 
 #include "testserver/script/tests/scriptfixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ts::testing {
 
 namespace {
@@ -135,6 +138,130 @@ TEST_F(ScriptTest, LockSetsTestAndConflictsAcrossJobs)
     other.releaseAll();
     run("l +^BLOB(6):0");
     EXPECT_EQ(eval("$t"), "1");
+}
+
+// Shared (#"S") and exclusive locks of two jobs, step by step: each line runs on one job with a
+// zero time-out, and $T tells whether it got its locks.
+TEST_F(ScriptTest, SharedLocksAcrossJobs)
+{
+    CaptureIO otherIO;
+    Process other(store, registry, 8, "USER", &otherIO);
+    const struct {
+        int job;
+        const char *line;
+        const char *test;        // $T afterwards; null when the line takes no lock
+    } steps[] = {
+        {1, "l +^S(1)#\"S\":0", "1"},
+        {2, "l +^S(1)#\"s\":0", "1"},            // shared locks of two jobs coexist
+        {2, "l +^S#\"S\":0", "1"},               // ... on overlapping names too
+        {2, "l +^S(1):0", "0"},                   // exclusive is refused while job 1 shares
+        {1, "l +^S(1,2):0", "0"},                 // ... and the other way round
+        {1, "l +(^S(1)#\"S\",^T):0", "1"},       // a list mixing the kinds
+        {2, "l +^T#\"S\":0", "0"},               // job 1's exclusive ^T keeps a shared lock out
+        {1, "l -^T", nullptr},
+        {2, "l +^T#\"SI\":0", "1"},
+        {1, "l -^S(1)#\"S\"", nullptr},          // one of job 1's two shared takes
+        {2, "l +^S(1):0", "0"},
+        {1, "l -^S(1)#\"S\"", nullptr},
+        {2, "l +^S(1):0", "1"},                   // only job 2's own shared locks are left
+        {1, "l +^S(1,5)#\"S\":0", "0"},          // and now its exclusive one keeps job 1 out
+        {2, "l -^S(1)", nullptr},
+        {1, "l +^S(1,5)#\"S\":0", "1"},
+        {2, "l", nullptr},                        // argumentless: every lock of job 2
+        {1, "l +^T:0", "1"},
+        {1, "l ^U#\"S\":0", "1"},                // LOCK without + drops what job 1 held
+        {2, "l +^T:0,+^S:0", "1"},
+        {2, "l +^U#\"E\":0", "0"},
+    };
+    for (const auto &s : steps) {
+        Process &p = s.job == 1 ? *process : other;
+        if (!s.test) {
+            p.execute(s.line);
+            continue;
+        }
+        p.execute(*s.test == '1' ? "i 0" : "i 1");     // $T starts as the other answer
+        p.execute(s.line);
+        EXPECT_EQ(p.evaluate("$t").toBytes(), QByteArray(s.test)) << "job " << s.job << ": " << s.line;
+    }
+    // A job's end gives back its shared locks.
+    process->releaseAll();
+    other.execute("l +^U:0");
+    EXPECT_EQ(other.evaluate("$t").toBytes(), "1");
+
+    for (const char *bad : {"l +^S#\"X\":0", "l +^S#\"SS\"", "l +^S#\"ID\"", "l +^S#:0"})
+        EXPECT_TRUE(errorOf(bad).startsWith("<SYNTAX>")) << bad << " -> " << errorOf(bad).constData();
+}
+
+// A job that waits for an exclusive lock gets it when the last shared lock of another job goes,
+// and a shared lock waits on an exclusive one the same way.
+TEST_F(ScriptTest, LockWaitsEndWhenTheOtherKindIsReleased)
+{
+    CaptureIO otherIO;
+    Process other(store, registry, 8, "USER", &otherIO);
+    for (const bool waiterShared : {false, true}) {
+        const QByteArray holderType = waiterShared ? "" : "#\"S\"";
+        const QByteArray waiterType = waiterShared ? "#\"S\"" : "";
+        run("l +^W" + holderType + ":0");
+        ASSERT_EQ(eval("$t"), "1");
+        std::thread waiter([&] { other.execute("s t0=$zh l +^W(1)" + waiterType + ":10 s got=$t,waited=$zh-t0"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        run("l -^W" + holderType);
+        waiter.join();
+        EXPECT_EQ(other.evaluate("got").toBytes(), "1") << waiterShared;
+        EXPECT_LT(other.evaluate("waited").toNumber().toLongDouble(), 5) << waiterShared;
+        EXPECT_GE(other.evaluate("waited").toNumber().toLongDouble(), 0.1) << waiterShared;
+        other.execute("l");
+    }
+}
+
+// ^|"NS"|X and ^["NS"]X name the globals of a namespace the server has, which here are the
+// one set of globals every namespace shares; every operation on globals takes them.
+TEST_F(ScriptTest, ExtendedGlobalReferences)
+{
+    run("k ^E,^F s ns=\"USER\",^|\"USER\"|E(1)=1,^[\"samples\"]E(2,\"a\")=2,^E(3)=3");
+    run("m ^|\"SAMPLES\"|F=^|ns|E(2) k ^[ns]E(3)");
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"^|\"USER\"|E(1)_^[\"%SYS\"]E(2,\"a\")", "12"},
+        {"$d(^[\"SAMPLES\"]E(2))_$d(^|ns|E(3))_$d(^E(3))", "1000"},
+        {"$o(^|\"SAMPLES\"|E(\"\"))_$o(^|\"SAMPLES\"|E(9),-1)", "12"},
+        {"$q(^|\"SAMPLES\"|E(1))", "^|\"SAMPLES\"|E(2,\"a\")"},
+        {"$q(^[\"samples\"]E)", "^|\"samples\"|E(1)"},     // the namespace as written
+        {"$na(^|ns|E(1,2),1)", "^|\"USER\"|E(1)"},
+        {"@$q(^|\"USER\"|E(1))", "2"},                 // the name $QUERY gives is a reference
+        {"$g(^|\"USER\"|E(9),\"none\")", "none"},
+        {"$i(^|\"USER\"|E(1),5)_\"/\"_^E(1)", "6/6"},
+        {"$g(^F(\"a\"))_$d(^|\"USER\"|F)", "210"},      // the MERGE
+        {"$qs($q(^|ns|E(1)),-1)", "USER"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
+
+    // The lock of an extended name is the lock of the global.
+    CaptureIO otherIO;
+    Process other(store, registry, 8, "USER", &otherIO);
+    run("l +^|\"SAMPLES\"|E(1):0");
+    other.execute("l +^E:0 s got=$t l +^[\"USER\"]E(2):0 s got=got_$t");
+    EXPECT_EQ(other.evaluate("got").toBytes(), "01");
+
+    const struct {
+        const char *line;
+        const char *reply;
+    } errors[] = {
+        {"s ^|\"NOPE\"|E=1", "<NAMESPACE>"},
+        {"w $d(^[\"\"]E)", "<NAMESPACE>"},
+        {"k ^|ns_\"X\"|E", "<NAMESPACE>"},
+        {"w ^|\"USER\"E", "<SYNTAX>"},
+        {"w ^[\"USER\"E", "<SYNTAX>"},
+        {"w ^|\"USER\"|1", "<SYNTAX>"},
+        {"w ^|\"USER\"|", "<SYNTAX>"},
+        {"w ^|nope|E", "<UNDEFINED>"},
+    };
+    for (const auto &c : errors)
+        EXPECT_TRUE(errorOf(c.line).startsWith(c.reply)) << c.line << " -> " << errorOf(c.line).constData();
+    EXPECT_EQ(eval("^E(1)"), "6");                         // nothing was changed by the failures
 }
 
 TEST_F(ScriptTest, NewRestoresWhenTheRequestEnds)

@@ -279,6 +279,106 @@ TEST_F(UserClasses, AChangedSubclassOfANativeClassGetsItsNewAccessorAtOnce)
     EXPECT_EQ(eval("n.Hello(\"!\")_\"/\"_u.Hello(\"!\")"), QByteArray("hello c!/hello b!"));
 }
 
+// ##super(args) runs the implementation the defining class inherits: up a chain of several
+// levels, through the super classes in their declared order, down to a native class, as an
+// expression and as a DO, on the same object so that ".." still reaches the object's own class.
+TEST_F(UserClasses, SuperCallsTheInheritedImplementation)
+{
+    ClassSource base;
+    base.name = "S.Base";
+    base.superClasses = {"%RegisteredObject"};
+    base.properties = {property("Trail", "\"\"")};
+    base.methods = {
+        method("Describe", "x", {" q \"base(\"_x_\")\""}),
+        method("Kind", "", {" q \"B\""}, true),
+        method("Log", "", {" s ..Trail=..Trail_\"B\""}),
+        method("Name", "", {" q ..Tag()"}),
+        method("Tag", "", {" q \"b\""}),
+        method("Sum", "a,b=10", {" q a+b"}),
+        method("Wrap", "x", {" q \"[\"_x_\"]\""}),
+        method("Echo", "x", {" q \"echo:\"_x"}),
+    };
+    source->put(base);
+    ClassSource mid;
+    mid.name = "S.Mid";
+    mid.superClasses = {"S.Base"};
+    mid.methods = {
+        method("Describe", "x", {" q \"mid[\"_##super(x_\"!\")_\"]\""}),
+        method("Kind", "", {" q \"M\"_##super()"}, true),
+        method("Log", "", {" d ##super()", " s ..Trail=..Trail_\"M\""}),
+    };
+    source->put(mid);
+    ClassSource top;
+    top.name = "S.Top";
+    top.superClasses = {"S.Mid"};
+    top.methods = {
+        method("Describe", "x", {" q \"top{\"_##Super(x)_\"}\""}),
+        method("Kind", "", {" q \"T\"_##super()"}, true),
+        method("Log", "", {" d ##super() s ..Trail=..Trail_\"T\""}),   // Mid has none of its own
+        method("Name", "", {" q \"n:\"_##super()"}),
+        method("Tag", "", {" q \"t\""}),
+        method("Sum", "a", {" q ##super(a)_\"/\"_##super(a,1)"}),
+        method("Lonely", "", {" q ##super()"}),
+        method("Echo", "", {" w ##super(\"w\")"}),
+        method("Wrap", "", {" x \"s y=##super(\"\"x\"\")\"", " q y"}),
+    };
+    source->put(top);
+    ClassSource left, right, both;
+    left.name = "S.Left";
+    left.methods = {method("Who", "", {" q \"L\""})};
+    right.name = "S.Right";
+    right.methods = {method("Who", "", {" q \"R\""}), method("Only", "", {" q \"right only\""})};
+    both.name = "S.Both";
+    both.superClasses = {"S.Left", "S.Right"};
+    both.methods = {method("Who", "", {" q \"both>\"_##super()"}),
+                    method("Only", "", {" q \"both>\"_##super()"})};
+    ClassSource onNative;
+    onNative.name = "S.OnNative";
+    onNative.superClasses = {"Test.Native"};
+    onNative.properties = {property("Greeting", "\"you\"")};
+    onNative.methods = {method("Hello", "s", {" q \"<\"_##super(s)_\">\""})};
+    for (ClassSource *c : {&left, &right, &both, &onNative})
+        source->put(*c);
+
+    ASSERT_EQ(errorOf("s t=##class(S.Top).%New(),m=##class(S.Mid).%New(),b=##class(S.Both).%New(),"
+                      "n=##class(S.OnNative).%New()"), QByteArray());
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"t.Describe(1)", "top{mid[base(1!)]}"},          // three levels, arguments passed on
+        {"m.Describe(2)", "mid[base(2!)]"},               // the same code on a shallower object
+        {"##class(S.Top).Kind()", "TMB"},                 // class methods
+        {"##class(S.Mid).Kind()", "MB"},
+        {"t.Name()", "n:t"},                              // the inherited code's ".." is the object's
+        {"t.Sum(1)", "11/2"},                             // the inherited formal list and defaults
+        {"b.Who()", "both>L"},                            // the first super class wins
+        {"b.Only()", "both>right only"},                  // ... and the next one is searched
+        {"n.Hello(\"!\")", "<hello you!>"},                // a native implementation
+        {"t.Wrap()", "[x]"},                              // inside XECUTE in the method
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
+
+    run("d t.Log(),t.Log()");
+    EXPECT_EQ(eval("t.Trail"), QByteArray("BMTBMT"));     // as a DO, through every level
+    io.output.clear();
+    run("d t.Echo()");
+    EXPECT_EQ(io.output, QByteArray("echo:w"));           // WRITE takes it as an expression
+
+    const struct {
+        const char *line;
+        const char *reply;
+    } errors[] = {
+        {"w t.Lonely()", "<METHOD DOES NOT EXIST>zLonely+1^S.Top.1 *Lonely,S.Mid"},
+        {"w ##super()", "<SYNTAX>"},                      // not inside a method
+        {"d ##super", "<SYNTAX>"},
+        {"w ##supper()", "<SYNTAX>"},
+    };
+    for (const auto &c : errors)
+        EXPECT_TRUE(errorOf(c.line).startsWith(c.reply)) << c.line << " -> " << errorOf(c.line).constData();
+}
+
 TEST_F(UserClasses, IncludeRoutinesGiveTheirMacros)
 {
     storeRoutine("TINC", {"#define TWICE(%x) (%x*2)", "#define GREETING \"hi\""}, "rINC");

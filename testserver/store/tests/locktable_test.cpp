@@ -54,6 +54,84 @@ TEST(LockTable, ConflictsWithAncestorsAndDescendantsOfOtherJobs)
     }
 }
 
+// Shared locks coexist with other jobs' shared locks on the same or overlapping names; an
+// exclusive lock on either side conflicts, and the holder's own locks never do.
+TEST(LockTable, SharedLocksCoexistAndExclusiveOnesConflict)
+{
+    const struct {
+        bool heldShared;
+        Subscripts held;
+        bool wantedShared;
+        Subscripts wanted;
+        bool conflict;
+    } cases[] = {
+        {true, {}, true, {}, false},
+        {true, subs({"1"}), true, {}, false},                 // ancestor and descendant, both shared
+        {true, {}, true, subs({"1", "2"}), false},
+        {true, {}, false, {}, true},                          // shared held, exclusive wanted
+        {true, subs({"1"}), false, {}, true},
+        {false, {}, true, {}, true},                          // exclusive held, shared wanted
+        {false, {}, true, subs({"3"}), true},
+        {true, subs({"1"}), false, subs({"2"}), false},       // other nodes do not meet
+        {false, subs({"1"}), true, subs({"2"}), false},
+    };
+    for (const auto &c : cases) {
+        LockTable table;
+        ASSERT_TRUE(table.lock(1, {LockName{"^X", c.held, c.heldShared}}, 0));
+        const bool got = table.lock(2, {LockName{"^X", c.wanted, c.wantedShared}}, 0);
+        EXPECT_EQ(got, !c.conflict) << c.heldShared << '(' << c.held.join(',').constData() << ") vs "
+                                    << c.wantedShared << '(' << c.wanted.join(',').constData() << ')';
+        EXPECT_TRUE(table.lock(1, {LockName{"^X", c.wanted, !c.wantedShared}}, 0) || got)
+            << "the holder is blocked by another job only";
+        table.unlockAll(2);
+        EXPECT_TRUE(table.lock(1, {LockName{"^X", c.wanted, c.wantedShared}}, 0));
+    }
+}
+
+TEST(LockTable, SharedAndExclusiveTakesAreCountedAndReleasedApart)
+{
+    LockTable table;
+    ASSERT_TRUE(table.lock(1, {LockName{"^X", {}, true}}, 0));
+    ASSERT_TRUE(table.lock(1, {LockName{"^X", {}, true}}, 0));
+    ASSERT_TRUE(table.lock(1, {LockName{"^X", {}, false}}, 0));   // its own shared lock is no bar
+    EXPECT_EQ(table.count(1, "^X", {}, true), 2);
+    EXPECT_EQ(table.count(1, "^X", {}, false), 1);
+    EXPECT_FALSE(table.lock(2, {LockName{"^X", {}, true}}, 0));   // the exclusive take keeps others out
+
+    table.unlock(1, "^X", {}, false);
+    EXPECT_EQ(table.count(1, "^X", {}, true), 2);                 // a release of its own kind only
+    ASSERT_TRUE(table.lock(2, {LockName{"^X", {}, true}}, 0));
+    EXPECT_FALSE(table.lock(3, "^X", {}, 0));
+    table.unlock(1, "^X", {}, false);                               // holds none: nothing happens
+    EXPECT_EQ(table.count(1, "^X", {}, true), 2);
+    table.unlock(1, "^X", {}, true);
+    table.unlock(1, "^X", {}, true);
+    EXPECT_FALSE(table.lock(3, "^X", {}, 0));                       // job 2's shared lock is left
+    table.unlockAll(2);
+    EXPECT_TRUE(table.lock(3, "^X", {}, 0));
+}
+
+TEST(LockTable, ExclusiveWaiterIsWokenWhenTheLastSharedLockGoes)
+{
+    LockTable table;
+    ASSERT_TRUE(table.lock(1, {LockName{"^X", {}, true}}, 0));
+    ASSERT_TRUE(table.lock(2, {LockName{"^X", subs({"1"}), true}}, 0));
+    std::atomic<bool> acquired{false};
+    bool result = false;
+    std::thread waiter([&] {
+        result = table.lock(3, "^X", {}, 5000);
+        acquired = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    table.unlock(1, "^X", {}, true);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(acquired.load());                                  // one shared lock is left
+    table.unlockAll(2);
+    waiter.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(table.count(3, "^X", {}), 1);
+}
+
 TEST(LockTable, TimesOutAndCountsIncrementalTakes)
 {
     LockTable table;

@@ -3,6 +3,7 @@
 // krvtestsrv program's terminal tool and kept instances.
 
 #include "testserver/system/rawclient.h"
+#include "testserver/system/dictionarymodel.h"
 #include "testserver/system/routineload.h"
 #include "testserver/system/testserver.h"
 
@@ -91,6 +92,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// A server that may load the files of folder, and a client connected to it.
+struct LoadingServer {
+    explicit LoadingServer(const QString &folder) : server(options(folder)) { connected = client.connect(server.start()); }
+    static TestServerOptions options(const QString &folder)
+    {
+        TestServerOptions o;
+        o.loadFolders = {folder};
+        return o;
+    }
+    TestServer server;
+    RawClient client;
+    bool connected = false;
+};
 
 std::uint16_t freePort()
 {
@@ -194,11 +209,9 @@ TEST(Bootstrap, LoadersReadOnlyFilesTheyMayAndReportWhatFailed)
     const QString broken = package.filePath(QStringLiteral("broken.xml"));
     writeFile(broken, "<Export><Routine name=\"KRVX\" type=\"INT\">x</Export>");
 
-    TestServerOptions o;
-    o.loadFolders = {package.path()};
-    TestServer server(o);
-    RawClient c;
-    ASSERT_TRUE(c.connect(server.start()));
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
 
     EXPECT_NE(c.eval("+$System.OBJ.Load(\"" + outside.toLatin1() + "\")"), "1") << "outside the load folders";
     EXPECT_EQ(c.eval("$d(^ROUTINE(\"%ZQRVXD\"))"), "0");
@@ -213,6 +226,116 @@ TEST(Bootstrap, LoadersReadOnlyFilesTheyMayAndReportWhatFailed)
     EXPECT_EQ(c.eval("$d(^ROUTINE(\"KRVC\"))"), "0");
     const RawClient::Reply missing = c.request("r", {"$$rload^%Wr(\"" + package.filePath(QStringLiteral("none.rsa")).toLatin1() + "\",\"Object\")"});
     EXPECT_TRUE(missing.error.startsWith("<NOTOPEN>")) << missing.error.constData();
+}
+
+// Two classes, the second building on the first, and a routine with its time stamp, in one export.
+const QByteArray kClassExport =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Export generator=\"Cache\" version=\"1\">\n"
+    "<Class name=\"Demo.Base\">\n"
+    "<Super>%Persistent</Super>\n"
+    "<ProcedureBlock>1</ProcedureBlock>\n"
+    "<Parameter name=\"GREETING\"><Default>hello</Default></Parameter>\n"
+    "<Property name=\"Label\"><Type>%String</Type><InitialExpression>\"base\"</InitialExpression>"
+    "<Parameter name=\"MAXLEN\" value=\"10\"/></Property>\n"
+    "<Method name=\"Hello\"><FormalSpec>who:%String</FormalSpec><ReturnType>%String</ReturnType>\n"
+    "<Implementation><![CDATA[ s x=(..#GREETING)_\" \"_who\n q x_\"<\"_..Label_\">\"]]></Implementation></Method>\n"
+    "<Storage name=\"Default\"><Type>%Library.CacheStorage</Type><DataLocation>^Demo.BaseD</DataLocation>\n"
+    "<Data name=\"BaseDefaultData\"><Value name=\"1\"><Value>%%CLASSNAME</Value></Value>"
+    "<Value name=\"2\"><Value>Label</Value></Value></Data></Storage>\n"
+    "</Class>\n"
+    "<Class name=\"Demo.Kid\">\n"
+    "<Super>Demo.Base</Super>\n"
+    "<Method name=\"Hello\"><FormalSpec>who</FormalSpec>"
+    "<Implementation><![CDATA[ q \"kid:\"_##super(who)]]></Implementation></Method>\n"
+    "<Method name=\"Twice\"><ClassMethod>1</ClassMethod><FormalSpec>n</FormalSpec><CodeMode>expression</CodeMode>"
+    "<Implementation>n*2</Implementation></Method>\n"
+    "</Class>\n"
+    "<Routine name=\"KRVL\" type=\"MAC\" timestamp=\"66000,3661\"><![CDATA[KRVL ;loaded\n q 7]]></Routine>\n"
+    "</Export>\n";
+
+TEST(Bootstrap, LoadReadsClassesAndCompilesThemWhenAsked)
+{
+    QTemporaryDir package;
+    const QString classes = package.filePath(QStringLiteral("classes.xml"));
+    writeFile(classes, kClassExport);
+    QByteArray changed = kClassExport;
+    changed.replace("q x_\"<\"", "q \"changed \"_x_\"<\"").replace("<Class name=\"Demo.Kid\">", "<Class name=\"Demo.Kid2\">");
+    const QString second = package.filePath(QStringLiteral("second.xml"));
+    writeFile(second, changed);
+    const QString badCode = package.filePath(QStringLiteral("badcode.xml"));
+    writeFile(badCode, "<Export><Class name=\"Demo.Bad\"><Method name=\"M\"><Implementation> s x=(</Implementation>"
+                       "</Method></Class></Export>");
+    const QString halfBad = package.filePath(QStringLiteral("halfbad.xml"));
+    writeFile(halfBad, "<Export><Class name=\"Demo.Good\"><Super>%RegisteredObject</Super></Class>"
+                       "<Class name=\"Demo.Nameless\"><Property><Type>%String</Type></Property></Class></Export>");
+
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
+    auto load = [&](const QString &file, const QByteArray &flags) {
+        return c.eval("+$System.OBJ.Load(\"" + file.toLatin1() + "\"" + (flags.isNull() ? "" : ",\"" + flags + '"') + ')');
+    };
+    const QByteArray compiled = "##class(%Library.CompiledClass).%ExistsId(\"Demo.Kid\")";
+
+    ASSERT_EQ(load(classes, {}), "1");
+    EXPECT_EQ(c.eval(compiled), "0") << "no compile without the flag";
+    EXPECT_EQ(c.eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Base\")"), "1");
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"##class(Demo.Kid).%New().Hello(\"you\")", "kid:hello you<base>"},
+        {"##class(Demo.Kid).Twice(21)", "42"},
+        {"##class(Demo.Base).#GREETING", "hello"},
+        {"^KRVClassDef(\"Demo.Base\",\"Properties\",1,\"Parameters\",\"MAXLEN\")", "10"},
+        {"##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Kid\").Super", "Demo.Base"},
+        {"##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Base\").ProcedureBlock", "1"},
+        {"^KRVClassDef(\"Demo.Base\",\"Storages\",1,\"Data\",1,\"Values\",2,\"Value\")", "Label"},
+        {"$$^KRVL", "7"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(c.eval(k.expression), QByteArray(k.expected)) << k.expression;
+    // The routine's time stamp is the one in the file; the classes' the moment they were loaded.
+    EXPECT_EQ(c.eval("##class(%RoutineMgr).TS(\"KRVL.MAC\")"), c.eval("$zd(66000,3)_\" 01:01:01\""));
+    EXPECT_EQ(c.eval("##class(%RoutineMgr).TS(\"KRVL.INT\")"), "");
+    EXPECT_EQ(c.eval("$p(##class(%RoutineMgr).TS(\"Demo.Kid.cls\"),\" \")"), c.eval("$zd($h,3)"));
+
+    // Loaded again with the compile flag: the definitions are replaced and compiled.
+    ASSERT_EQ(load(second, "ck"), "1");
+    EXPECT_EQ(c.eval("##class(Demo.Kid2).%New().Hello(\"me\")"), "kid:changed hello me<base>");
+    EXPECT_EQ(c.eval("##class(%Library.CompiledClass).%ExistsId(\"Demo.Kid2\")"), "1");
+    EXPECT_EQ(c.eval(compiled), "0") << "a class of the first file only";
+
+    // Code that does not compile: stored, not compiled, an error status.
+    EXPECT_NE(load(badCode, "c"), "1");
+    EXPECT_EQ(c.eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Bad\")"), "1");
+    EXPECT_EQ(c.eval("##class(%Library.CompiledClass).%ExistsId(\"Demo.Bad\")"), "0");
+    // A file with one malformed class loads nothing of it.
+    EXPECT_NE(load(halfBad, "c"), "1");
+    EXPECT_EQ(c.eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Good\")"), "0");
+}
+
+TEST(Bootstrap, CompileFlagsOfALoad)
+{
+    QTemporaryDir package;
+    const QString file = package.filePath(QStringLiteral("one.xml"));
+    writeFile(file, "<Export><Class name=\"Demo.One\"><Super>%RegisteredObject</Super></Class></Export>");
+    LoadingServer s(package.path());
+    ASSERT_TRUE(s.connected);
+    RawClient &c = s.client;
+    const struct {
+        const char *flags;
+        bool compiles;
+    } cases[] = {
+        {"", false}, {"k", false}, {"c", true}, {"CK", true}, {"ck-d", true}, {"k-c", false},
+        {"-cd", false}, {"-d+c", true}, {"/compile", true}, {"/nocompile", false}, {"c/nocompile", false},
+    };
+    for (const auto &k : cases) {
+        c.request("x", {"k ^KRVCompiled(\"Demo.One\")"});
+        ASSERT_EQ(c.eval("+$System.OBJ.Load(\"" + file.toLatin1() + "\",\"" + k.flags + "\")"), "1") << k.flags;
+        EXPECT_EQ(c.eval("##class(%Library.CompiledClass).%ExistsId(\"Demo.One\")"), k.compiles ? "1" : "0") << k.flags;
+    }
 }
 
 TEST(Bootstrap, RoutineFileParsersRefuseMalformedText)
@@ -234,6 +357,48 @@ TEST(Bootstrap, RoutineFileParsersRefuseMalformedText)
         QByteArray error;
         EXPECT_FALSE(parseRoutineExportXml(text, &routines, &error)) << text.constData();
     }
+    // Classes: a name the server takes, members with names, keywords that are plain text.
+    const QList<QByteArray> badClasses{
+        "<Export><Class/></Export>",
+        "<Export><Class name=\"1A\"/></Export>",
+        "<Export><Class name=\"A..B\"/></Export>",
+        "<Export><Class name=\"A.\"/></Export>",
+        "<Export><Class name=\"A\"><Method><FormalSpec/></Method></Class></Export>",
+        "<Export><Class name=\"A\"><Super><x/></Super></Class></Export>",
+        "<Export><Class name=\"A\"><Storage name=\"S\"><Data><Value name=\"1\"/></Data></Storage></Class></Export>",
+        "<Export><Class name=\"A\"><Super>B</Super></Export>",
+        "<Export><Global name=\"A\"/></Export>",
+        "<Export><Class name=\"A\"><XData name=\"X\"><Data>y</Data></XData></Class></Export>",  // not kept here
+        "<Export><Class name=\"A\"><Methods>x</Methods></Class></Export>",   // where members are kept
+        "<Export><Class name=\"A\"><Property name=\"P\"><Parameters>x</Parameters></Property></Class></Export>",
+    };
+    for (const QByteArray &text : badClasses) {
+        std::vector<LoadedRoutine> routines;
+        std::vector<DictData> classes;
+        QByteArray error;
+        EXPECT_FALSE(parseExportXml(text, &routines, &classes, &error)) << text.constData();
+        EXPECT_FALSE(error.isEmpty()) << text.constData();
+    }
+    // What a good one becomes: line ends of code as the dictionary keeps them, parameters apart
+    // from members, a keyword that names a member elsewhere (an index's Data) as a keyword.
+    std::vector<LoadedRoutine> routines;
+    std::vector<DictData> classes;
+    QByteArray error;
+    ASSERT_TRUE(parseExportXml("<Export><Class name=\"%A.B2\"><Abstract>1</Abstract>"
+                               "<Parameter name=\"P\"><Default>5</Default></Parameter>"
+                               "<Property name=\"X\"><Parameter name=\"MAXLEN\" value=\"3\"/></Property>"
+                               "<Index name=\"I\"><Data>X</Data><Properties>X</Properties></Index>"
+                               "<Method name=\"M\"><Implementation> s a=1\r\n q a\n</Implementation></Method>"
+                               "</Class></Export>", &routines, &classes, &error)) << error.constData();
+    ASSERT_EQ(classes.size(), 1u);
+    const DictData &cls = classes.front();
+    EXPECT_EQ(cls.name, "%A.B2");
+    EXPECT_EQ(cls.field("Abstract").toBytes(), "1");
+    ASSERT_NE(cls.findList("Parameters"), nullptr);
+    EXPECT_EQ(cls.findList("Parameters")->front().field("Default").toBytes(), "5");
+    EXPECT_EQ(cls.findList("Properties")->front().parameters.at("MAXLEN"), "3");
+    EXPECT_EQ(cls.findList("Indices")->front().field("Data").toBytes(), "X");
+    EXPECT_EQ(cls.findList("Methods")->front().stream, " s a=1\r\n q a\r\n");
 }
 
 #ifdef KRVTESTSRV_PATH

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace ts;
 
 namespace {
@@ -237,6 +240,38 @@ TEST_F(DispatcherTest, LockHeldByOneJobIsSeenByAnother)
     other.quit();
     ASSERT_TRUE(server->protocol().waitForJobEnd(other.job().toInt(), std::chrono::seconds(5)));
     client.execute("l +^X:0");
+    EXPECT_EQ(client.eval("$t"), "1");
+}
+
+// Shared locks over the wire: three jobs share a node, an exclusive request waits until the last
+// of them is gone (one releases, one ends), and a shared request waits on an exclusive lock.
+TEST_F(DispatcherTest, SharedLocksOfSeveralJobsAndAWaitingExclusiveOne)
+{
+    RawClient second, third;
+    ASSERT_TRUE(second.connect(port));
+    ASSERT_TRUE(third.connect(port));
+    client.execute("l +^S(1)#\"S\"");
+    second.execute("l +^S#\"S\":0");
+    EXPECT_EQ(second.eval("$t"), "1");
+    third.execute("l +^S(1,2)#\"S\":0 s a=$t l +^S(1):0 s b=$t");
+    EXPECT_EQ(third.eval("a_b"), "10");
+
+    // The exclusive request of the third job waits for the other two.
+    std::thread waiter([&] { third.execute("s t0=$zh l +^S(1):20 s got=$t,waited=$zh-t0"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client.execute("l -^S(1)#\"S\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    second.quit();   // its shared lock goes with the job
+    waiter.join();
+    EXPECT_EQ(third.eval("got"), "1");
+    EXPECT_GE(third.eval("waited").toDouble(), 0.35);
+    EXPECT_LT(third.eval("waited").toDouble(), 15);
+
+    // Now a shared request waits on the exclusive lock, and times out.
+    client.execute("l +^S(1,5)#\"S\":0.3");
+    EXPECT_EQ(client.eval("$t"), "0");
+    third.execute("l -^S(1)");
+    client.execute("l +^S(1,5)#\"S\":0");
     EXPECT_EQ(client.eval("$t"), "1");
 }
 
