@@ -761,8 +761,9 @@ TEST(ChartView3D, TurnedPiesAreSolidsInsideThePlotWithTheirSidesShowing)
                 << v.name << " " << image.pixelColor(onSide.toPoint()).name().toStdString() << " "
                 << face.color.name().toStdString();
         }
-        if (v.elevation != 30)
+        if (v.elevation != 30) {
             EXPECT_GT(sides, 0) << v.name;
+        }
     }
     // Back at the defaults Qt Charts draws the pie again, to the pixel.
     c.view(true, 345, 345);
@@ -926,8 +927,9 @@ TEST(ChartView3D, PositionsOnTheScreenFollowTheView)
             EXPECT_NEAR(c.bars->CalcXPos(i), want.x(), 1) << row.name << " " << i;
             EXPECT_NEAR(c.bars->CalcYPos(i), want.y(), 1) << row.name << " " << i;
             // The top of the bar is there: just below it, inside its front, the bar is found.
-            if (row.orthogonal)
+            if (row.orthogonal) {
                 EXPECT_EQ(c.bars->Clicked(c.bars->CalcXPos(i), c.bars->CalcYPos(i) + 4), i) << row.name << " " << i;
+            }
         }
         const double scale = row.orthogonal ? row.zoom / 100.0 : 1.0;
         for (double value : {0.0, 1.5, 3.0}) {
