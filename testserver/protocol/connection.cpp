@@ -21,17 +21,11 @@ using Direction = TranscriptEntry::Direction;
 Connection::Connection(int fd, Transcript &transcript, qsizetype maxBody)
     : FFd(fd), FTranscript(transcript), FReader(maxBody), FWait(std::make_unique<SpinWait>())
 {
-    if (::pipe2(FWake, O_NONBLOCK | O_CLOEXEC) != 0)
-        FWake[0] = FWake[1] = -1;
 }
 
 Connection::~Connection()
 {
     ::close(FFd);
-    if (FWake[0] >= 0)
-        ::close(FWake[0]);
-    if (FWake[1] >= 0)
-        ::close(FWake[1]);
 }
 
 void Connection::setJob(int job, std::shared_ptr<FaultState> faults)
@@ -65,19 +59,10 @@ void Connection::abort()
     if (FAborted.exchange(true))
         return;
     // shutdown, not close: the descriptor stays ours until the destructor, so no other thread can
-    // be handed the same number while this one still polls it.
+    // be handed the same number while this one still waits on it. It ends that wait.
     ::shutdown(FFd, SHUT_RDWR);
-    wake();
     std::lock_guard<std::mutex> lock(FPauseMutex);
     FPauseWake.notify_all();
-}
-
-void Connection::wake()
-{
-    if (FWake[1] >= 0) {
-        const char c = 1;
-        [[maybe_unused]] auto n = ::write(FWake[1], &c, 1);
-    }
 }
 
 void Connection::fail(const QByteArray &why)
@@ -94,13 +79,16 @@ bool Connection::peerGone() const
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
-bool Connection::readMessage(ClientMessage &message, const std::function<bool()> &wakeUp, bool record,
-                             std::chrono::milliseconds quietLimit)
+bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record, std::chrono::milliseconds quietLimit)
 {
-    char buffer[65536];
     using Clock = std::chrono::steady_clock;
     const bool limited = quietLimit.count() > 0;
     const Clock::time_point deadline = limited ? Clock::now() + quietLimit : Clock::time_point::max();
+    const std::function<bool()> stop = idle ? std::function<bool()>([idle] { return idle->interrupted(); })
+                                            : std::function<bool()>();
+    // A message that goes to no transcript is not kept whole beside its body.
+    const bool keep = record && FTranscript.recording();
+    FReader.setKeepRaw(keep);
     for (;;) {
         if (FAborted.load())
             throw JobAborted();
@@ -116,7 +104,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         QByteArray error;
         switch (FReader.next(message, &error)) {
         case FrameReader::Status::Message:
-            if (record)
+            if (keep)
                 recordReceived(message);
             return true;
         case FrameReader::Status::Malformed:
@@ -124,76 +112,71 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         case FrameReader::Status::NeedMore:
             break;
         }
-        if (wakeUp && wakeUp())
+        if (idle && idle->interrupted())
             return false;
         // Held-back messages must go out before we wait for the client, or both sides wait.
         flushMerged();
 
-        // The client usually answers within microseconds: a short poll before the wait.
-        const ssize_t polled = FWait->receive(FFd, buffer, sizeof buffer, wakeUp);
-        if (polled > 0) {
-            FReader.feed(buffer, qsizetype(polled));
-            continue;
-        }
-        if (polled == 0)
-            fail("connection closed by the client");
-        if (errno != EAGAIN)
-            fail("connection failed: " + QByteArray(std::strerror(errno)));
-        if (wakeUp && wakeUp())
-            return false;
-
-        // Waiting for the client alone (an answer to a callback, the next message of a
-        // handshake without a time limit): the socket blocks, and the receive is the wait, one
-        // system call for each message as the client's side has. abort() shuts the socket down,
-        // which ends the receive as the wake-up pipe would end a poll.
-        // A socket that does not block (EAGAIN) is waited for by the poll below.
-        if (!wakeUp && !limited) {
-            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+        // The bytes are received straight behind the ones buffered. The client usually
+        // answers within microseconds: a short poll before the wait.
+        qsizetype size = 0;
+        char *room = FReader.room(size);
+        ssize_t n = FWait->receive(FFd, room, size_t(size), stop);
+        bool pushed = false;
+        if (n < 0 && errno == EAGAIN) {
+            if (idle && !idle->park()) {
+                FReader.received(0);
+                return false;
+            }
+            n = waitAndReceive(room, size_t(size), limited, deadline);
+            const int waitError = errno;
+            pushed = idle && idle->resumed();
             FWait->settled();
-            if (n == 0)
-                fail("connection closed by the client");
-            if (n > 0) {
-                FReader.feed(buffer, qsizetype(n));
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                fail("connection failed: " + QByteArray(std::strerror(errno)));
+            errno = waitError;
         }
-
-        int waitMs = FWake[0] >= 0 ? -1 : 50;
-        if (limited) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
-                     + " ms: connection closed");
-            waitMs = waitMs < 0 ? int(std::min<qint64>(left, 1 << 30)) : std::min(waitMs, int(left));
-        }
-        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, waitMs);
-        FWait->settled();
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("poll failed");
-        }
-        if (FWake[0] >= 0 && (fds[1].revents & POLLIN)) {
-            while (::read(FWake[0], buffer, sizeof buffer) > 0) {
-            }
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
-            if (n == 0)
-                fail("connection closed by the client");
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                fail("connection failed: " + QByteArray(std::strerror(errno)));
-            }
-            FReader.feed(buffer, qsizetype(n));
-        }
+        const int receiveError = errno;
+        FReader.received(qsizetype(std::max<ssize_t>(n, 0)));
+        errno = receiveError;
+        // What was written to the client meanwhile comes first; what came in waits in the reader.
+        if (pushed && n != 0 && !FAborted.load())
+            return false;
+        if (n > 0)
+            continue;
+        if (n == 0)
+            fail("connection closed by the client");
+        if (errno == ETIMEDOUT)
+            fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
+                 + " ms: connection closed");
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        fail("connection failed: " + QByteArray(std::strerror(errno)));
     }
+}
+
+ssize_t Connection::waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline)
+{
+    // Without a time limit the socket blocks, and the receive is the wait: one system call for
+    // each message, as the client's side has. abort() shuts the socket down, which ends it.
+    if (!limited) {
+        const ssize_t n = ::recv(FFd, buffer, size, 0);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return n;
+        // A socket that does not block is waited for below.
+    }
+    int waitMs = -1;
+    if (limited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        waitMs = int(std::clamp<qint64>(left.count(), 0, 1 << 30));
+    }
+    pollfd fd = {FFd, POLLIN, 0};
+    const int ready = waitMs == 0 ? 0 : ::poll(&fd, 1, waitMs);
+    if (ready < 0)
+        return -1; // EINTR: the caller comes back
+    if (ready == 0) {
+        errno = limited && std::chrono::steady_clock::now() >= deadline ? ETIMEDOUT : EAGAIN;
+        return -1;
+    }
+    return ::recv(FFd, buffer, size, MSG_DONTWAIT);
 }
 
 void Connection::pause(std::chrono::milliseconds time)

@@ -1,7 +1,8 @@
 #pragma once
-// One accepted socket of the test server: blocking reads of whole client messages (woken early
-// for pushes and for stopping), and writes that pass through the job's fault settings. Only the
-// connection's own thread reads and writes; abort() and wake() may come from any thread.
+// One accepted socket of the test server: blocking reads of whole client messages, and writes
+// that pass through the job's fault settings. Only the connection's own thread reads; it writes
+// too, except while a job waiting for its next request has handed the writing to others (see
+// IdleWait). abort() may come from any thread.
 
 #include "testserver/protocol/framereader.h"
 #include "testserver/protocol/transcript.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <sys/types.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +38,25 @@ struct FaultState {
     QByteArray answer;
 };
 
+// A job's side of its wait for the next request. Messages for the client that other threads
+// hand to the job (pushes) must not wait for that request, and the wait is a blocking receive
+// that nothing but the client (or the end of the connection) ends. So while the job is parked
+// in it, whoever brings a message writes it to the client itself, under the job's lock; the
+// job hears of it when the receive ends.
+class IdleWait {
+public:
+    virtual ~IdleWait() = default;
+    // Something is waiting for the job: the wait ends (looked at without a lock while polling).
+    virtual bool interrupted() const = 0;
+    // Just before the blocking receive: false when something is waiting (the wait ends instead);
+    // true when the job is parked, and others may write to the connection until resumed().
+    virtual bool park() = 0;
+    // As soon as the blocking receive has ended, before the connection does anything else: true
+    // when something was written meanwhile that the job must follow up (the wait ends, keeping
+    // what was received).
+    virtual bool resumed() = 0;
+};
+
 class Connection {
 public:
     Connection(int fd, Transcript &transcript, qsizetype maxBody);
@@ -47,10 +68,10 @@ public:
     int job() const { return FJob.load(); }
     const std::shared_ptr<FaultState> &faults() const { return FFaults; }
 
-    // Blocks until a whole message is there (true) or wakeUp() says to stop waiting (false).
+    // Blocks until a whole message is there (true) or idle says to stop waiting (false).
     // Throws JobAborted when the connection is gone or its input cannot be framed, and when no
     // whole message has come within quietLimit (0: no limit; the connection is then closed).
-    bool readMessage(ClientMessage &message, const std::function<bool()> &wakeUp = {}, bool record = true,
+    bool readMessage(ClientMessage &message, IdleWait *idle = nullptr, bool record = true,
                      std::chrono::milliseconds quietLimit = std::chrono::milliseconds(0));
     void recordReceived(const ClientMessage &message);
 
@@ -66,7 +87,6 @@ public:
 
     // Safe from any thread.
     void abort();
-    void wake();
     bool aborted() const { return FAborted.load(); }
 
 private:
@@ -77,8 +97,12 @@ private:
     void pause(std::chrono::milliseconds time);
     [[noreturn]] void fail(const QByteArray &why);
 
+    // The blocking wait for bytes after an empty poll: one receive, or a readiness wait and a
+    // receive when the wait has a time limit or the socket does not block. ETIMEDOUT once the
+    // deadline of a limited wait has passed.
+    ssize_t waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline);
+
     int FFd;
-    int FWake[2] = {-1, -1};
     Transcript &FTranscript;
     FrameReader FReader;
     std::unique_ptr<SpinWait> FWait; // the short poll before a blocking read

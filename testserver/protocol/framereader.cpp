@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace ts {
@@ -35,6 +36,25 @@ int readId(const QByteArray &text)
 }
 
 } // namespace
+
+char *FrameReader::room(qsizetype &size)
+{
+    // Small messages come a few at a time; a long body comes in as few receives as possible.
+    constexpr qsizetype Least = 16384;
+    const qsizetype at = FBuffer.size();
+    size = std::max(Least, FNeeded - at);
+    FBuffer.resize(at + size);
+    FRoomAt = at;
+    return FBuffer.data() + at;
+}
+
+void FrameReader::received(qsizetype count)
+{
+    if (FRoomAt < 0)
+        return;
+    FBuffer.resize(FRoomAt + std::max<qsizetype>(count, 0));
+    FRoomAt = -1;
+}
 
 FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
 {
@@ -112,13 +132,27 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     }
 
     const qsizetype total = nul + 1 + bodyLength;
-    if (FBuffer.size() < total)
+    if (FBuffer.size() < total) {
+        FNeeded = total;
         return Status::NeedMore;
-    m.body = FBuffer.mid(nul + 1, bodyLength);
-    if (FBuffer.size() == total) {
+    }
+    FNeeded = 0;
+    if (FBuffer.size() == total && !FKeepRaw) {
+        // One whole message buffered and nobody wants it whole: the buffer becomes the body
+        // (dropping the header in front moves no bytes).
+        m.body = std::exchange(FBuffer, QByteArray());
+        m.body.remove(0, nul + 1);
+    } else if (FBuffer.size() == total) {
         // The usual case, one whole message buffered: it is taken over, not copied.
+        m.body = FBuffer.mid(nul + 1, bodyLength);
         m.raw = std::exchange(FBuffer, QByteArray());
     } else {
+        m.body = FBuffer.mid(nul + 1, bodyLength);
+        if (!FKeepRaw) {
+            FBuffer.remove(0, total);
+            message = std::move(m);
+            return Status::Message;
+        }
         m.raw = FBuffer.left(total);
         FBuffer.remove(0, total);
     }

@@ -285,7 +285,7 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
         refuse(fd, QByteArray::number(qsizetype(workers.size())) + " connections are served already");
         return true;
     }
-    // A job needs a few descriptors besides its socket (its wake-up pipe among them).
+    // A job needs a few descriptors besides its socket.
     if (!descriptorsLeft(fd, kReservedDescriptors)) {
         refuse(fd, "too few descriptors left");
         return true;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <set>
 #include <thread>
 
 using namespace tstest;
@@ -437,6 +439,121 @@ TEST_F(ProtocolTest, PushesReachAnIdleClient)
     EXPECT_EQ(client.readMessage(), "<CALLBACK>6:3" + NUL + "bye");
     client.send("qt");
     EXPECT_THROW(orphan.get(), std::runtime_error);
+}
+
+// Pushes from several threads at once while the job waits for its next request, with and
+// without a time limit on that wait: each reaches the client once, an awaited one is answered
+// before the next awaited one goes out, and every answer reaches its own push.
+TEST_F(ProtocolTest, PushesFromManyThreadsReachAWaitingJobOneAtATime)
+{
+    for (const auto limit : {0ms, 20000ms}) {
+        SCOPED_TRACE(limit.count());
+        ProtocolServerOptions options;
+        options.idleTimeout = limit;
+        start(options);
+        RawClient client(port);
+        const int job = logIn(client);
+        run(client, "r", {"group first"});
+        ASSERT_EQ(client.readMessage(), group("first"));
+        ASSERT_EQ(client.readMessage(), OK);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+
+        constexpr int kThreads = 4;
+        constexpr int kEach = 25;
+        std::vector<std::future<QByteArray>> answers[kThreads];
+        std::vector<std::thread> pushers;
+        for (int t = 0; t < kThreads; ++t) {
+            pushers.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const QByteArray body = QByteArray::number(t) + "." + QByteArray::number(i);
+                    // Every fifth one an event that awaits no answer.
+                    answers[t].push_back(i % 5 == 4 ? server->pushEvent(job, 0, body)
+                                                    : server->pushCallback(job, t * 100 + i + 1, body));
+                }
+            });
+        }
+        std::set<QByteArray> seen;
+        for (int n = 0; n < kThreads * kEach; ++n) {
+            const QByteArray message = client.readMessage();
+            ASSERT_FALSE(message.isEmpty()) << "after " << n << " pushes";
+            const qsizetype nul = message.indexOf('\0');
+            const QByteArray body = message.mid(nul + 1);
+            EXPECT_TRUE(seen.insert(body).second) << "twice: " << body.constData();
+            if (message.startsWith("<CALLBACK>")) {
+                const int id = message.mid(10, message.indexOf(':') - 10).toInt();
+                client.send(callbackAnswer(id, "a:" + body));
+            } else {
+                EXPECT_TRUE(message.startsWith("<ONMSGCALLBACK>0:")) << message.constData();
+            }
+        }
+        for (std::thread &pusher : pushers)
+            pusher.join();
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kEach; ++i) {
+                ASSERT_EQ(answers[t][i].wait_for(5s), std::future_status::ready);
+                const QByteArray body = QByteArray::number(t) + "." + QByteArray::number(i);
+                EXPECT_EQ(answers[t][i].get(), i % 5 == 4 ? QByteArray() : "a:" + body);
+            }
+        }
+        EXPECT_TRUE(client.quietFor(50ms)) << "nothing was sent twice";
+
+        // On the wire an awaited push is always answered before the next awaited one leaves.
+        QByteArray awaited;
+        for (const ts::TranscriptEntry &e : server->transcript().entries()) {
+            if (e.direction == ts::TranscriptEntry::Direction::ToClient && e.bytes.startsWith("<CALLBACK>")) {
+                EXPECT_TRUE(awaited.isEmpty()) << e.bytes.constData() << " while " << awaited.constData()
+                                               << " is unanswered";
+                awaited = e.bytes.left(e.bytes.indexOf(':') + 1);
+            } else if (e.direction == ts::TranscriptEntry::Direction::FromClient && e.bytes.startsWith("<CALLBACK>")) {
+                EXPECT_EQ(e.bytes.left(e.bytes.indexOf(':') + 1), awaited);
+                awaited.clear();
+            }
+        }
+        run(client, "r", {"group after"});
+        EXPECT_EQ(client.readMessage(), group("after"));
+        EXPECT_EQ(client.readMessage(), OK);
+        client.send("qt");
+        ASSERT_TRUE(server->waitForJobEnd(job, 2000ms));
+        server->stop();
+    }
+}
+
+// A push made just as the client sends a request: whichever the job sees first, the request is
+// answered and so is the push.
+TEST_F(ProtocolTest, PushesRacingARequestLoseNeither)
+{
+    start();
+    RawClient client(port);
+    const int job = logIn(client);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+        const QByteArray n = QByteArray::number(round);
+        std::future<QByteArray> answer;
+        std::thread pusher([&] { answer = server->pushCallback(job, 7, "p" + n); });
+        run(client, "r", {"group r" + n});
+        pusher.join();
+        bool gotGroup = false;
+        bool gotOk = false;
+        bool gotPush = false;
+        while (!(gotOk && gotPush)) {
+            const QByteArray message = client.readMessage();
+            ASSERT_FALSE(message.isEmpty());
+            if (message == "<CALLBACK>7:" + QByteArray::number(1 + n.size()) + NUL + "p" + n) {
+                EXPECT_FALSE(gotPush);
+                gotPush = true;
+                client.send(callbackAnswer(7, "ok" + n));
+            } else if (message == group("r" + n)) {
+                gotGroup = true;
+            } else {
+                ASSERT_EQ(message, OK);
+                EXPECT_TRUE(gotGroup);
+                gotOk = true;
+            }
+        }
+        ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+        EXPECT_EQ(answer.get(), "ok" + n);
+    }
 }
 
 // A job that waits for its client stops polling the socket after a moment and then costs no
