@@ -41,6 +41,9 @@ void Connection::note(const QByteArray &text)
 
 void Connection::recordReceived(const ClientMessage &message)
 {
+    // Read while the transcript was off: nothing to record.
+    if (message.raw.isEmpty())
+        return;
     if (message.kind == ClientMessage::Kind::Connect && message.hasBody) {
         // The log-on list carries the password; it is recorded as "***" with the length to match.
         const QByteArray body = maskedLogon(message.body);
@@ -86,8 +89,9 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
     const Clock::time_point deadline = limited ? Clock::now() + quietLimit : Clock::time_point::max();
     const std::function<bool()> stop = idle ? std::function<bool()>([idle] { return idle->interrupted(); })
                                             : std::function<bool()>();
-    // A message that goes to no transcript is not kept whole beside its body.
-    const bool keep = record && FTranscript.recording();
+    // A message that goes to no transcript is not kept whole beside its body (one read without
+    // recording may still be recorded by the caller).
+    const bool keep = FTranscript.recording();
     FReader.setKeepRaw(keep);
     for (;;) {
         if (FAborted.load())
@@ -104,7 +108,7 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
         QByteArray error;
         switch (FReader.next(message, &error)) {
         case FrameReader::Status::Message:
-            if (keep)
+            if (record && keep)
                 recordReceived(message);
             return true;
         case FrameReader::Status::Malformed:

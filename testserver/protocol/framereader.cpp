@@ -137,23 +137,22 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
         return Status::NeedMore;
     }
     FNeeded = 0;
-    if (FBuffer.size() == total && !FKeepRaw) {
-        // One whole message buffered and nobody wants it whole: the buffer becomes the body
-        // (dropping the header in front moves no bytes).
+    // A message that is all the buffer holds takes the buffer over instead of a copy, unless
+    // the buffer is much larger than the message (the room of a receive): a message may be kept
+    // (in a transcript, as a value) and would keep all of it, and the buffer serves the next
+    // receive instead.
+    const bool handOver = FBuffer.size() == total && FBuffer.capacity() <= total + total / 4 + 256;
+    if (handOver && !FKeepRaw) {
+        // Dropping the header in front moves no bytes.
         m.body = std::exchange(FBuffer, QByteArray());
         m.body.remove(0, nul + 1);
-    } else if (FBuffer.size() == total) {
-        // The usual case, one whole message buffered: it is taken over, not copied.
+    } else if (handOver) {
         m.body = FBuffer.mid(nul + 1, bodyLength);
         m.raw = std::exchange(FBuffer, QByteArray());
     } else {
         m.body = FBuffer.mid(nul + 1, bodyLength);
-        if (!FKeepRaw) {
-            FBuffer.remove(0, total);
-            message = std::move(m);
-            return Status::Message;
-        }
-        m.raw = FBuffer.left(total);
+        if (FKeepRaw)
+            m.raw = FBuffer.left(total);
         FBuffer.remove(0, total);
     }
     message = std::move(m);
