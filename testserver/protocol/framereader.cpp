@@ -71,7 +71,7 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     if (FBuffer.startsWith("qt")) {
         message = ClientMessage();
         message.kind = ClientMessage::Kind::Quit;
-        message.raw = FBuffer.left(2);
+        message.raw = QByteArray(FBuffer.constData(), 2);
         FBuffer.remove(0, 2);
         return Status::Message;
     }
@@ -151,8 +151,9 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
         m.raw = std::exchange(FBuffer, QByteArray());
     } else {
         m.body = FBuffer.mid(nul + 1, bodyLength);
+        // A copy of its own (left() would share the whole buffer when the message fills it).
         if (FKeepRaw)
-            m.raw = FBuffer.left(total);
+            m.raw = QByteArray(FBuffer.constData(), total);
         FBuffer.remove(0, total);
     }
     message = std::move(m);

@@ -173,6 +173,19 @@ TEST(FrameReader, ReceivesStraightIntoItsRoom)
     put("t");
     ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
     EXPECT_EQ(m.kind, Kind::Quit);
+
+    // A short message does not keep the whole room of the receive that brought it.
+    for (const bool keep : {true, false}) {
+        reader.setKeepRaw(keep);
+        put("r:1" + bytes("\0", 1) + "y");
+        ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+        EXPECT_EQ(m.body, "y");
+        EXPECT_LT(m.body.capacity(), 1024);
+        EXPECT_LT(m.raw.capacity(), 1024);
+    }
+    put("qt");
+    ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+    EXPECT_EQ(m.kind, Kind::Quit);
     EXPECT_EQ(reader.buffered(), 0);
 }
 
