@@ -21,6 +21,11 @@ using Direction = TranscriptEntry::Direction;
 Connection::Connection(int fd, Transcript &transcript, qsizetype maxBody)
     : FFd(fd), FTranscript(transcript), FReader(maxBody), FWait(std::make_unique<SpinWait>())
 {
+    FBlockingSocket = (::fcntl(FFd, F_GETFL) & O_NONBLOCK) == 0;
+    // Every other receive does not block: this bounds only the job's wait for its client.
+    const auto wake = std::chrono::duration_cast<std::chrono::microseconds>(kWakeInterval);
+    const timeval limit{time_t(wake.count() / 1000000), suseconds_t(wake.count() % 1000000)};
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 Connection::~Connection()
@@ -93,6 +98,7 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
     // recording may still be recorded by the caller).
     const bool keep = FTranscript.recording();
     FReader.setKeepRaw(keep);
+    bool waited = false;
     for (;;) {
         if (FAborted.load())
             throw JobAborted();
@@ -119,13 +125,18 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
         if (idle && idle->interrupted())
             return false;
         // Held-back messages must go out before we wait for the client, or both sides wait.
+        flushUnsent();
         flushMerged();
 
         // The bytes are received straight behind the ones buffered. The client usually
         // answers within microseconds: a short poll before the wait.
         qsizetype size = 0;
         char *room = FReader.room(size);
-        ssize_t n = FWait->receive(FFd, room, size_t(size), stop);
+        // After a wait that ended empty, the client is not about to answer: no poll.
+        ssize_t n = -1;
+        errno = EAGAIN;
+        if (!std::exchange(waited, false))
+            n = FWait->receive(FFd, room, size_t(size), stop);
         bool pushed = false;
         if (n < 0 && errno == EAGAIN) {
             if (idle && !idle->park()) {
@@ -136,6 +147,7 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
             const int waitError = errno;
             pushed = idle && idle->resumed();
             FWait->settled();
+            waited = n < 0 && waitError == EAGAIN;
             errno = waitError;
         }
         const int receiveError = errno;
@@ -160,17 +172,14 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
 ssize_t Connection::waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline)
 {
     // Without a time limit the socket blocks, and the receive is the wait: one system call for
-    // each message, as the client's side has. abort() shuts the socket down, which ends it.
-    if (!limited) {
-        const ssize_t n = ::recv(FFd, buffer, size, 0);
-        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return n;
-        // A socket that does not block is waited for below.
-    }
-    int waitMs = -1;
+    // each message, as the client's side has. abort() shuts the socket down, which ends it; the
+    // receive time-out (EAGAIN) after kWakeInterval.
+    if (!limited && FBlockingSocket)
+        return ::recv(FFd, buffer, size, 0);
+    int waitMs = int(kWakeInterval.count());
     if (limited) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        waitMs = int(std::clamp<qint64>(left.count(), 0, 1 << 30));
+        waitMs = int(std::clamp<qint64>(left.count(), 0, waitMs));
     }
     pollfd fd = {FFd, POLLIN, 0};
     const int ready = waitMs == 0 ? 0 : ::poll(&fd, 1, waitMs);
@@ -193,6 +202,16 @@ void Connection::pause(std::chrono::milliseconds time)
 
 void Connection::writeAll(const char *data, qsizetype size, int flags)
 {
+    if (FNoWait) {
+        // Behind bytes kept already, these wait too: the order on the socket is the order sent.
+        if (!FUnsent.isEmpty()) {
+            FUnsent.append(data, size);
+            return;
+        }
+        flags |= MSG_DONTWAIT;
+    } else {
+        flushUnsent();
+    }
     while (size > 0) {
         if (FAborted.load())
             throw JobAborted();
@@ -200,11 +219,34 @@ void Connection::writeAll(const char *data, qsizetype size, int flags)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (FNoWait && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                FUnsent = QByteArray(data, size);
+                return;
+            }
             fail("write failed: " + QByteArray(std::strerror(errno)));
         }
         data += n;
         size -= n;
     }
+}
+
+void Connection::flushUnsent()
+{
+    if (FUnsent.isEmpty())
+        return;
+    const QByteArray unsent = std::exchange(FUnsent, QByteArray());
+    writeAll(unsent.constData(), unsent.size());
+}
+
+bool Connection::sendWithoutWaiting(const QByteArray &bytes)
+{
+    struct NoWait {
+        bool &flag;
+        explicit NoWait(bool &f) : flag(f) { flag = true; }
+        ~NoWait() { flag = false; }
+    } noWait(FNoWait);
+    send(bytes);
+    return FUnsent.isEmpty();
 }
 
 void Connection::writePieces(const QByteArray &bytes, std::vector<qsizetype> cuts, std::chrono::milliseconds gap)
@@ -228,6 +270,14 @@ void Connection::flushMerged(int flags)
         return;
     const std::vector<QByteArray> held = std::exchange(FMerged, {});
     FMergedBytes = 0;
+    if (FNoWait || !FUnsent.isEmpty()) {
+        // Seldom (faults that merge messages): one piece, so that only writeAll() keeps bytes.
+        QByteArray joined;
+        for (const QByteArray &bytes : held)
+            joined += bytes;
+        writeAll(joined.constData(), joined.size(), flags);
+        return;
+    }
     if (held.size() == 1) {
         writeAll(held.front().constData(), held.front().size(), flags);
         return;

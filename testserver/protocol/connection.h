@@ -59,6 +59,10 @@ public:
 
 class Connection {
 public:
+    // How long a wait for the client's bytes lasts at most before the connection looks again
+    // whether the job has something to do.
+    static constexpr std::chrono::milliseconds kWakeInterval{200};
+
     Connection(int fd, Transcript &transcript, qsizetype maxBody);
     ~Connection();
     Connection(const Connection &) = delete;
@@ -79,6 +83,12 @@ public:
     // Throws JobAborted when it cannot be written. more: another message follows at once, so
     // the two may reach the client in one segment.
     void send(const QByteArray &bytes, bool more = false);
+    // send() from a thread that must not wait for the client: what the socket does not take at
+    // once is kept, and goes out before anything else the connection writes. False when some
+    // of it was kept. Only while the connection's own thread does not write (see IdleWait).
+    bool sendWithoutWaiting(const QByteArray &bytes);
+    // Writes what sendWithoutWaiting() kept, waiting for the client as long as it takes.
+    void flushUnsent();
     void note(const QByteArray &text);
 
     // True when the client has closed or reset its end (looked at without reading anything), so
@@ -99,10 +109,15 @@ private:
 
     // The blocking wait for bytes after an empty poll: one receive, or a readiness wait and a
     // receive when the wait has a time limit or the socket does not block. ETIMEDOUT once the
-    // deadline of a limited wait has passed.
+    // deadline of a limited wait has passed; EAGAIN at least every kWakeInterval, so that a
+    // parked job looks at what was left for it to write.
     ssize_t waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline);
 
     int FFd;
+    bool FBlockingSocket = true;
+    // While set, writes do not wait: the rest goes to FUnsent (as everything after it does).
+    bool FNoWait = false;
+    QByteArray FUnsent;
     Transcript &FTranscript;
     FrameReader FReader;
     std::unique_ptr<SpinWait> FWait; // the short poll before a blocking read

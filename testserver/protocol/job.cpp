@@ -325,9 +325,12 @@ bool Job::queuePush(Push &push)
         return true;
     }
     // The job waits in a receive that only the client ends: the push goes out from here, as the
-    // job would send it, and the lock keeps the job from going on until it has.
+    // job would send it, and the lock keeps the job from going on until it has. This thread must
+    // not wait for another job's client: what the socket does not take at once the job writes
+    // when its wait next ends (within Connection::kWakeInterval).
+    bool whole = false;
     try {
-        FSetup.connection->send(pushMessage(push));
+        whole = FSetup.connection->sendWithoutWaiting(pushMessage(push));
     } catch (const JobAborted &) {
         push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
         return true;
@@ -337,6 +340,8 @@ bool Job::queuePush(Push &push)
         FPushWaiting = true;
     } else {
         push.answer.set_value(QByteArray());
+        if (!whole)
+            FPushWaiting = true;
     }
     return true;
 }
@@ -346,6 +351,8 @@ void Job::deliverPushes()
     // Looked at before every request: without a push waiting it costs no lock.
     if (!FPushWaiting.load())
         return;
+    // The rest of a push that another thread began to write comes first.
+    FSetup.connection->flushUnsent();
     for (;;) {
         Push push;
         bool sent = false;

@@ -1,8 +1,9 @@
 #pragma once
 // One server job: the request loop of one logged-on connection, and the JobChannel its handler
 // talks back through. Runs on the connection's thread. Pushes come from other threads: while the
-// job waits for its next request, the pushing thread writes the push to the client itself;
-// otherwise it is queued and the job sends it once no request runs.
+// job waits for its next request, the pushing thread writes the push to the client itself, as far
+// as the socket takes it without waiting (the job writes the rest); otherwise it is queued and the
+// job sends it once no request runs.
 
 #include "testserver/protocol/connection.h"
 #include "testserver/protocol/requesthandler.h"
@@ -107,7 +108,8 @@ private:
     // A push that a pushing thread wrote while the job was parked, whose answer the job has yet
     // to read (under FPushMutex).
     std::optional<Push> FAwaited;
-    // Set with the first queued or awaited push, cleared once there is none (both under
+    // Set with the first queued or awaited push, or one that a pushing thread left partly unwritten;
+    // cleared once there is none (both under
     // FPushMutex); read without it, so that the loop looks for pushes without locking.
     std::atomic<bool> FPushWaiting{false};
     bool FParked = false; // under FPushMutex: others write to the connection meanwhile

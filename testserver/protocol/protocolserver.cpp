@@ -294,6 +294,8 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
     // as written.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (options.sendBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options.sendBuffer, sizeof options.sendBuffer);
     auto connection = std::make_shared<Connection>(fd, transcript, options.maxClientBody);
 
     if (!redirect) {

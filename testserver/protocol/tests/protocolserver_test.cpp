@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -66,6 +67,17 @@ protected:
     void run(RawClient &client, const QByteArray &kind, const std::vector<QByteArray> &steps)
     {
         client.send(requestMessage(kind, stringList(steps)));
+    }
+
+    // The job still answers a request; then the client quits, which ends the job and the server.
+    void stillServesThenQuits(RawClient &client, int job)
+    {
+        run(client, "r", {"group after"});
+        EXPECT_EQ(client.readMessage(), group("after"));
+        EXPECT_EQ(client.readMessage(), OK);
+        client.send("qt");
+        ASSERT_TRUE(server->waitForJobEnd(job, 2000ms));
+        server->stop();
     }
 
     std::shared_ptr<HandlerRecord> record = std::make_shared<HandlerRecord>();
@@ -509,12 +521,7 @@ TEST_F(ProtocolTest, PushesFromManyThreadsReachAWaitingJobOneAtATime)
                 awaited.clear();
             }
         }
-        run(client, "r", {"group after"});
-        EXPECT_EQ(client.readMessage(), group("after"));
-        EXPECT_EQ(client.readMessage(), OK);
-        client.send("qt");
-        ASSERT_TRUE(server->waitForJobEnd(job, 2000ms));
-        server->stop();
+        stillServesThenQuits(client, job);
     }
 }
 
@@ -553,6 +560,71 @@ TEST_F(ProtocolTest, PushesRacingARequestLoseNeither)
         }
         ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
         EXPECT_EQ(answer.get(), "ok" + n);
+    }
+}
+
+// A client that stops reading lets its socket fill up. Whoever pushes to it (another client's
+// job, say) must not wait for it: every push returns at once. Once the client reads again it
+// gets every push whole and in the order pushed, each once, and answers the awaited ones, also
+// one that met the full socket.
+TEST_F(ProtocolTest, PushesToAClientThatStopsReadingNeverHoldUpThePusher)
+{
+    constexpr qsizetype kBody = 30000; // a push far larger than the buffers
+    struct Case {
+        const char *name;
+        std::vector<int> callbacks; // positions of awaited pushes; the others are events
+        int pushes;
+        std::chrono::milliseconds idleLimit; // the job's wait for its next request: with a limit, or none
+    };
+    const Case cases[] = {
+        {"an awaited push first, into the empty socket", {0}, 40, 0ms},
+        {"events fill the socket, then an awaited push", {30}, 40, 0ms},
+        {"awaited pushes among the events", {5, 17, 18, 39}, 40, 0ms},
+        {"awaited pushes among the events, waiting with a limit", {5, 17, 18, 39}, 40, 20000ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolServerOptions options;
+        options.keepTranscript = false;
+        options.sendBuffer = 8192;
+        options.idleTimeout = c.idleLimit;
+        start(options);
+        RawClient client(port, 4096);
+        const int job = logIn(client);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+
+        const auto awaited = [&](int i) {
+            return std::find(c.callbacks.begin(), c.callbacks.end(), i) != c.callbacks.end();
+        };
+        const auto bodyOf = [](int i) {
+            QByteArray body = QByteArray::number(i) + ':';
+            return body + QByteArray(kBody - body.size(), char('a' + i % 26));
+        };
+        std::vector<std::future<QByteArray>> answers;
+        auto pushing = std::async(std::launch::async, [&] {
+            for (int i = 0; i < c.pushes; ++i)
+                answers.push_back(awaited(i) ? server->pushCallback(job, i + 1, bodyOf(i))
+                                             : server->pushEvent(job, 0, bodyOf(i)));
+        });
+        // Not a measure of speed: a pusher that waits for the client waits until it reads.
+        const bool returned = pushing.wait_for(5s) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "a push waited for the client to read";
+
+        for (int i = 0; i < c.pushes; ++i) {
+            const QByteArray message = client.readMessage(10s);
+            const QByteArray header = awaited(i) ? "<CALLBACK>" + QByteArray::number(i + 1) : "<ONMSGCALLBACK>0";
+            ASSERT_EQ(message, header + ':' + QByteArray::number(kBody) + NUL + bodyOf(i)) << "push " << i;
+            if (awaited(i))
+                client.send(callbackAnswer(i + 1, "got " + QByteArray::number(i)));
+        }
+        pushing.wait();
+        ASSERT_EQ(answers.size(), size_t(c.pushes));
+        for (int i = 0; i < c.pushes; ++i) {
+            ASSERT_EQ(answers[i].wait_for(5s), std::future_status::ready) << "push " << i;
+            EXPECT_EQ(answers[i].get(), awaited(i) ? "got " + QByteArray::number(i) : QByteArray()) << "push " << i;
+        }
+        EXPECT_TRUE(client.quietFor(50ms)) << "nothing was sent twice";
+        stillServesThenQuits(client, job);
     }
 }
 
