@@ -21,17 +21,16 @@ using Direction = TranscriptEntry::Direction;
 Connection::Connection(int fd, Transcript &transcript, qsizetype maxBody)
     : FFd(fd), FTranscript(transcript), FReader(maxBody), FWait(std::make_unique<SpinWait>())
 {
-    if (::pipe2(FWake, O_NONBLOCK | O_CLOEXEC) != 0)
-        FWake[0] = FWake[1] = -1;
+    FBlockingSocket = (::fcntl(FFd, F_GETFL) & O_NONBLOCK) == 0;
+    // Every other receive does not block: this bounds only the job's wait for its client.
+    const auto wake = std::chrono::duration_cast<std::chrono::microseconds>(kWakeInterval);
+    const timeval limit{time_t(wake.count() / 1000000), suseconds_t(wake.count() % 1000000)};
+    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 Connection::~Connection()
 {
     ::close(FFd);
-    if (FWake[0] >= 0)
-        ::close(FWake[0]);
-    if (FWake[1] >= 0)
-        ::close(FWake[1]);
 }
 
 void Connection::setJob(int job, std::shared_ptr<FaultState> faults)
@@ -47,6 +46,9 @@ void Connection::note(const QByteArray &text)
 
 void Connection::recordReceived(const ClientMessage &message)
 {
+    // Read while the transcript was off: nothing to record.
+    if (message.raw.isEmpty())
+        return;
     if (message.kind == ClientMessage::Kind::Connect && message.hasBody) {
         // The log-on list carries the password; it is recorded as "***" with the length to match.
         const QByteArray body = maskedLogon(message.body);
@@ -65,19 +67,10 @@ void Connection::abort()
     if (FAborted.exchange(true))
         return;
     // shutdown, not close: the descriptor stays ours until the destructor, so no other thread can
-    // be handed the same number while this one still polls it.
+    // be handed the same number while this one still waits on it. It ends that wait.
     ::shutdown(FFd, SHUT_RDWR);
-    wake();
     std::lock_guard<std::mutex> lock(FPauseMutex);
     FPauseWake.notify_all();
-}
-
-void Connection::wake()
-{
-    if (FWake[1] >= 0) {
-        const char c = 1;
-        [[maybe_unused]] auto n = ::write(FWake[1], &c, 1);
-    }
 }
 
 void Connection::fail(const QByteArray &why)
@@ -94,13 +87,18 @@ bool Connection::peerGone() const
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
-bool Connection::readMessage(ClientMessage &message, const std::function<bool()> &wakeUp, bool record,
-                             std::chrono::milliseconds quietLimit)
+bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record, std::chrono::milliseconds quietLimit)
 {
-    char buffer[65536];
     using Clock = std::chrono::steady_clock;
     const bool limited = quietLimit.count() > 0;
     const Clock::time_point deadline = limited ? Clock::now() + quietLimit : Clock::time_point::max();
+    const std::function<bool()> stop = idle ? std::function<bool()>([idle] { return idle->interrupted(); })
+                                            : std::function<bool()>();
+    // A message that goes to no transcript is not kept whole beside its body (one read without
+    // recording may still be recorded by the caller).
+    const bool keep = FTranscript.recording();
+    FReader.setKeepRaw(keep);
+    bool waited = false;
     for (;;) {
         if (FAborted.load())
             throw JobAborted();
@@ -116,7 +114,7 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         QByteArray error;
         switch (FReader.next(message, &error)) {
         case FrameReader::Status::Message:
-            if (record)
+            if (record && keep)
                 recordReceived(message);
             return true;
         case FrameReader::Status::Malformed:
@@ -124,76 +122,74 @@ bool Connection::readMessage(ClientMessage &message, const std::function<bool()>
         case FrameReader::Status::NeedMore:
             break;
         }
-        if (wakeUp && wakeUp())
+        if (idle && idle->interrupted())
             return false;
         // Held-back messages must go out before we wait for the client, or both sides wait.
+        flushUnsent();
         flushMerged();
 
-        // The client usually answers within microseconds: a short poll before the wait.
-        const ssize_t polled = FWait->receive(FFd, buffer, sizeof buffer, wakeUp);
-        if (polled > 0) {
-            FReader.feed(buffer, qsizetype(polled));
-            continue;
-        }
-        if (polled == 0)
-            fail("connection closed by the client");
-        if (errno != EAGAIN)
-            fail("connection failed: " + QByteArray(std::strerror(errno)));
-        if (wakeUp && wakeUp())
-            return false;
-
-        // Waiting for the client alone (an answer to a callback, the next message of a
-        // handshake without a time limit): the socket blocks, and the receive is the wait, one
-        // system call for each message as the client's side has. abort() shuts the socket down,
-        // which ends the receive as the wake-up pipe would end a poll.
-        // A socket that does not block (EAGAIN) is waited for by the poll below.
-        if (!wakeUp && !limited) {
-            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+        // The bytes are received straight behind the ones buffered. The client usually
+        // answers within microseconds: a short poll before the wait.
+        qsizetype size = 0;
+        char *room = FReader.room(size);
+        // After a wait that ended empty, the client is not about to answer: no poll.
+        ssize_t n = -1;
+        errno = EAGAIN;
+        if (!std::exchange(waited, false))
+            n = FWait->receive(FFd, room, size_t(size), stop);
+        bool pushed = false;
+        if (n < 0 && errno == EAGAIN) {
+            if (idle && !idle->park()) {
+                FReader.received(0);
+                return false;
+            }
+            n = waitAndReceive(room, size_t(size), limited, deadline);
+            const int waitError = errno;
+            pushed = idle && idle->resumed();
             FWait->settled();
-            if (n == 0)
-                fail("connection closed by the client");
-            if (n > 0) {
-                FReader.feed(buffer, qsizetype(n));
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                fail("connection failed: " + QByteArray(std::strerror(errno)));
+            waited = n < 0 && waitError == EAGAIN;
+            errno = waitError;
         }
-
-        int waitMs = FWake[0] >= 0 ? -1 : 50;
-        if (limited) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
-                     + " ms: connection closed");
-            waitMs = waitMs < 0 ? int(std::min<qint64>(left, 1 << 30)) : std::min(waitMs, int(left));
-        }
-        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, FWake[0] >= 0 ? 2 : 1, waitMs);
-        FWait->settled();
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("poll failed");
-        }
-        if (FWake[0] >= 0 && (fds[1].revents & POLLIN)) {
-            while (::read(FWake[0], buffer, sizeof buffer) > 0) {
-            }
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
-            if (n == 0)
-                fail("connection closed by the client");
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                fail("connection failed: " + QByteArray(std::strerror(errno)));
-            }
-            FReader.feed(buffer, qsizetype(n));
-        }
+        const int receiveError = errno;
+        FReader.received(qsizetype(std::max<ssize_t>(n, 0)));
+        errno = receiveError;
+        // What was written to the client meanwhile comes first; what came in waits in the reader.
+        if (pushed && n != 0 && !FAborted.load())
+            return false;
+        if (n > 0)
+            continue;
+        if (n == 0)
+            fail("connection closed by the client");
+        if (errno == ETIMEDOUT)
+            fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
+                 + " ms: connection closed");
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        fail("connection failed: " + QByteArray(std::strerror(errno)));
     }
+}
+
+ssize_t Connection::waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline)
+{
+    // Without a time limit the socket blocks, and the receive is the wait: one system call for
+    // each message, as the client's side has. abort() shuts the socket down, which ends it; the
+    // receive time-out (EAGAIN) after kWakeInterval.
+    if (!limited && FBlockingSocket)
+        return ::recv(FFd, buffer, size, 0);
+    int waitMs = int(kWakeInterval.count());
+    if (limited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        waitMs = int(std::clamp<qint64>(left.count(), 0, waitMs));
+    }
+    pollfd fd = {FFd, POLLIN, 0};
+    const int ready = waitMs == 0 ? 0 : ::poll(&fd, 1, waitMs);
+    if (ready < 0)
+        return -1; // EINTR: the caller comes back
+    if (ready == 0) {
+        errno = limited && std::chrono::steady_clock::now() >= deadline ? ETIMEDOUT : EAGAIN;
+        return -1;
+    }
+    return ::recv(FFd, buffer, size, MSG_DONTWAIT);
 }
 
 void Connection::pause(std::chrono::milliseconds time)
@@ -206,6 +202,16 @@ void Connection::pause(std::chrono::milliseconds time)
 
 void Connection::writeAll(const char *data, qsizetype size, int flags)
 {
+    if (FNoWait) {
+        // Behind bytes kept already, these wait too: the order on the socket is the order sent.
+        if (!FUnsent.isEmpty()) {
+            FUnsent.append(data, size);
+            return;
+        }
+        flags |= MSG_DONTWAIT;
+    } else {
+        flushUnsent();
+    }
     while (size > 0) {
         if (FAborted.load())
             throw JobAborted();
@@ -213,11 +219,34 @@ void Connection::writeAll(const char *data, qsizetype size, int flags)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (FNoWait && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                FUnsent = QByteArray(data, size);
+                return;
+            }
             fail("write failed: " + QByteArray(std::strerror(errno)));
         }
         data += n;
         size -= n;
     }
+}
+
+void Connection::flushUnsent()
+{
+    if (FUnsent.isEmpty())
+        return;
+    const QByteArray unsent = std::exchange(FUnsent, QByteArray());
+    writeAll(unsent.constData(), unsent.size());
+}
+
+bool Connection::sendWithoutWaiting(const QByteArray &bytes)
+{
+    struct NoWait {
+        bool &flag;
+        explicit NoWait(bool &f) : flag(f) { flag = true; }
+        ~NoWait() { flag = false; }
+    } noWait(FNoWait);
+    send(bytes);
+    return FUnsent.isEmpty();
 }
 
 void Connection::writePieces(const QByteArray &bytes, std::vector<qsizetype> cuts, std::chrono::milliseconds gap)
@@ -241,6 +270,14 @@ void Connection::flushMerged(int flags)
         return;
     const std::vector<QByteArray> held = std::exchange(FMerged, {});
     FMergedBytes = 0;
+    if (FNoWait || !FUnsent.isEmpty()) {
+        // Seldom (faults that merge messages): one piece, so that only writeAll() keeps bytes.
+        QByteArray joined;
+        for (const QByteArray &bytes : held)
+            joined += bytes;
+        writeAll(joined.constData(), joined.size(), flags);
+        return;
+    }
     if (held.size() == 1) {
         writeAll(held.front().constData(), held.front().size(), flags);
         return;

@@ -1,7 +1,8 @@
 #pragma once
-// One accepted socket of the test server: blocking reads of whole client messages (woken early
-// for pushes and for stopping), and writes that pass through the job's fault settings. Only the
-// connection's own thread reads and writes; abort() and wake() may come from any thread.
+// One accepted socket of the test server: blocking reads of whole client messages, and writes
+// that pass through the job's fault settings. Only the connection's own thread reads; it writes
+// too, except while a job waiting for its next request has handed the writing to others (see
+// IdleWait). abort() may come from any thread.
 
 #include "testserver/protocol/framereader.h"
 #include "testserver/protocol/transcript.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <sys/types.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,8 +38,31 @@ struct FaultState {
     QByteArray answer;
 };
 
+// A job's side of its wait for the next request. Messages for the client that other threads
+// hand to the job (pushes) must not wait for that request, and the wait is a blocking receive
+// that nothing but the client (or the end of the connection) ends. So while the job is parked
+// in it, whoever brings a message writes it to the client itself, under the job's lock; the
+// job hears of it when the receive ends.
+class IdleWait {
+public:
+    virtual ~IdleWait() = default;
+    // Something is waiting for the job: the wait ends (looked at without a lock while polling).
+    virtual bool interrupted() const = 0;
+    // Just before the blocking receive: false when something is waiting (the wait ends instead);
+    // true when the job is parked, and others may write to the connection until resumed().
+    virtual bool park() = 0;
+    // As soon as the blocking receive has ended, before the connection does anything else: true
+    // when something was written meanwhile that the job must follow up (the wait ends, keeping
+    // what was received).
+    virtual bool resumed() = 0;
+};
+
 class Connection {
 public:
+    // How long a wait for the client's bytes lasts at most before the connection looks again
+    // whether the job has something to do.
+    static constexpr std::chrono::milliseconds kWakeInterval{200};
+
     Connection(int fd, Transcript &transcript, qsizetype maxBody);
     ~Connection();
     Connection(const Connection &) = delete;
@@ -47,10 +72,10 @@ public:
     int job() const { return FJob.load(); }
     const std::shared_ptr<FaultState> &faults() const { return FFaults; }
 
-    // Blocks until a whole message is there (true) or wakeUp() says to stop waiting (false).
+    // Blocks until a whole message is there (true) or idle says to stop waiting (false).
     // Throws JobAborted when the connection is gone or its input cannot be framed, and when no
     // whole message has come within quietLimit (0: no limit; the connection is then closed).
-    bool readMessage(ClientMessage &message, const std::function<bool()> &wakeUp = {}, bool record = true,
+    bool readMessage(ClientMessage &message, IdleWait *idle = nullptr, bool record = true,
                      std::chrono::milliseconds quietLimit = std::chrono::milliseconds(0));
     void recordReceived(const ClientMessage &message);
 
@@ -58,6 +83,12 @@ public:
     // Throws JobAborted when it cannot be written. more: another message follows at once, so
     // the two may reach the client in one segment.
     void send(const QByteArray &bytes, bool more = false);
+    // send() from a thread that must not wait for the client: what the socket does not take at
+    // once is kept, and goes out before anything else the connection writes. False when some
+    // of it was kept. Only while the connection's own thread does not write (see IdleWait).
+    bool sendWithoutWaiting(const QByteArray &bytes);
+    // Writes what sendWithoutWaiting() kept, waiting for the client as long as it takes.
+    void flushUnsent();
     void note(const QByteArray &text);
 
     // True when the client has closed or reset its end (looked at without reading anything), so
@@ -66,7 +97,6 @@ public:
 
     // Safe from any thread.
     void abort();
-    void wake();
     bool aborted() const { return FAborted.load(); }
 
 private:
@@ -77,8 +107,17 @@ private:
     void pause(std::chrono::milliseconds time);
     [[noreturn]] void fail(const QByteArray &why);
 
+    // The blocking wait for bytes after an empty poll: one receive, or a readiness wait and a
+    // receive when the wait has a time limit or the socket does not block. ETIMEDOUT once the
+    // deadline of a limited wait has passed; EAGAIN at least every kWakeInterval, so that a
+    // parked job looks at what was left for it to write.
+    ssize_t waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline);
+
     int FFd;
-    int FWake[2] = {-1, -1};
+    bool FBlockingSocket = true;
+    // While set, writes do not wait: the rest goes to FUnsent (as everything after it does).
+    bool FNoWait = false;
+    QByteArray FUnsent;
     Transcript &FTranscript;
     FrameReader FReader;
     std::unique_ptr<SpinWait> FWait; // the short poll before a blocking read

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace ts {
@@ -36,6 +37,25 @@ int readId(const QByteArray &text)
 
 } // namespace
 
+char *FrameReader::room(qsizetype &size)
+{
+    // Small messages come a few at a time; a long body comes in as few receives as possible.
+    constexpr qsizetype Least = 16384;
+    const qsizetype at = FBuffer.size();
+    size = std::max(Least, FNeeded - at);
+    FBuffer.resize(at + size);
+    FRoomAt = at;
+    return FBuffer.data() + at;
+}
+
+void FrameReader::received(qsizetype count)
+{
+    if (FRoomAt < 0)
+        return;
+    FBuffer.resize(FRoomAt + std::max<qsizetype>(count, 0));
+    FRoomAt = -1;
+}
+
 FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
 {
     auto fail = [&](const char *why) {
@@ -51,7 +71,7 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     if (FBuffer.startsWith("qt")) {
         message = ClientMessage();
         message.kind = ClientMessage::Kind::Quit;
-        message.raw = FBuffer.left(2);
+        message.raw = QByteArray(FBuffer.constData(), 2);
         FBuffer.remove(0, 2);
         return Status::Message;
     }
@@ -112,14 +132,28 @@ FrameReader::Status FrameReader::next(ClientMessage &message, QByteArray *error)
     }
 
     const qsizetype total = nul + 1 + bodyLength;
-    if (FBuffer.size() < total)
+    if (FBuffer.size() < total) {
+        FNeeded = total;
         return Status::NeedMore;
-    m.body = FBuffer.mid(nul + 1, bodyLength);
-    if (FBuffer.size() == total) {
-        // The usual case, one whole message buffered: it is taken over, not copied.
+    }
+    FNeeded = 0;
+    // A message that is all the buffer holds takes the buffer over instead of a copy, unless
+    // the buffer is much larger than the message (the room of a receive): a message may be kept
+    // (in a transcript, as a value) and would keep all of it, and the buffer serves the next
+    // receive instead.
+    const bool handOver = FBuffer.size() == total && FBuffer.capacity() <= total + total / 4 + 256;
+    if (handOver && !FKeepRaw) {
+        // Dropping the header in front moves no bytes.
+        m.body = std::exchange(FBuffer, QByteArray());
+        m.body.remove(0, nul + 1);
+    } else if (handOver) {
+        m.body = FBuffer.mid(nul + 1, bodyLength);
         m.raw = std::exchange(FBuffer, QByteArray());
     } else {
-        m.raw = FBuffer.left(total);
+        m.body = FBuffer.mid(nul + 1, bodyLength);
+        // A copy of its own (left() would share the whole buffer when the message fills it).
+        if (FKeepRaw)
+            m.raw = QByteArray(FBuffer.constData(), total);
         FBuffer.remove(0, total);
     }
     message = std::move(m);

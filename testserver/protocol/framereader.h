@@ -41,6 +41,17 @@ public:
     void feed(const char *data, qsizetype size) { FBuffer.append(data, size); }
     void feed(const QByteArray &bytes) { FBuffer.append(bytes); }
 
+    // Room for a receive straight behind the buffered bytes, so that they are not copied on
+    // the way in: at least a few kilobytes, and the rest of a message whose header announced a
+    // longer body. received() then keeps what the receive put there (0 when it failed) and
+    // must come before anything else is done with the reader.
+    char *room(qsizetype &size);
+    void received(qsizetype count);
+
+    // Whether messages carry raw (the whole message as received). Without it a message that is
+    // all the reader holds hands its bytes to the body without copying them.
+    void setKeepRaw(bool keep) { FKeepRaw = keep; }
+
     // Takes the next whole message from the buffered bytes. Malformed: the stream cannot be
     // framed any further (bad length, junk, oversized message); error says why and the reader
     // keeps its bytes, so the caller ends the connection.
@@ -51,6 +62,9 @@ public:
 private:
     QByteArray FBuffer;
     qsizetype FMaxBody;
+    qsizetype FNeeded = 0;    // the whole size of the message being assembled, once known
+    qsizetype FRoomAt = -1;   // where room() put its space, until received()
+    bool FKeepRaw = true;
 };
 
 } // namespace ts

@@ -76,7 +76,7 @@ void Job::run()
             deliverPushes();
             ClientMessage message;
             setIdle(true);
-            const bool got = connection.readMessage(message, [this] { return FPushWaiting.load(); }, true,
+            const bool got = connection.readMessage(message, this, true,
                                                     FHadRequest ? FSetup.idleTimeout : FSetup.firstRequestTimeout);
             if (got && message.kind == ClientMessage::Kind::Request)
                 FHadRequest = true;
@@ -290,16 +290,59 @@ void Job::checkpoint()
     }
 }
 
+QByteArray Job::pushMessage(const Push &push)
+{
+    const QByteArray tag = push.event ? QByteArrayLiteral("<ONMSGCALLBACK>") : QByteArrayLiteral("<CALLBACK>");
+    return framedMessage(tag, QByteArray::number(push.id), push.body);
+}
+
+bool Job::park()
+{
+    std::lock_guard<std::mutex> lock(FPushMutex);
+    if (FPushWaiting.load())
+        return false;
+    FParked = true;
+    return true;
+}
+
+bool Job::resumed()
+{
+    std::lock_guard<std::mutex> lock(FPushMutex);
+    FParked = false;
+    return FPushWaiting.load();
+}
+
 bool Job::queuePush(Push &push)
 {
-    {
-        std::lock_guard<std::mutex> lock(FPushMutex);
-        if (FEnded)
-            return false;
+    std::lock_guard<std::mutex> lock(FPushMutex);
+    if (FEnded)
+        return false;
+    if (!FParked || FPushWaiting.load()) {
+        // The job is busy (or a push before this one is still to be answered): it sends the
+        // push itself as soon as it can.
         FPushes.push_back(std::move(push));
         FPushWaiting = true;
+        return true;
     }
-    FSetup.connection->wake();
+    // The job waits in a receive that only the client ends: the push goes out from here, as the
+    // job would send it, and the lock keeps the job from going on until it has. This thread must
+    // not wait for another job's client: what the socket does not take at once the job writes
+    // when its wait next ends (within Connection::kWakeInterval).
+    bool whole = false;
+    try {
+        whole = FSetup.connection->sendWithoutWaiting(pushMessage(push));
+    } catch (const JobAborted &) {
+        push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
+        return true;
+    }
+    if (push.id >= 1) {
+        FAwaited.emplace(std::move(push));
+        FPushWaiting = true;
+    } else {
+        push.answer.set_value(QByteArray());
+        if (!whole)
+            FPushWaiting = true;
+    }
     return true;
 }
 
@@ -308,21 +351,30 @@ void Job::deliverPushes()
     // Looked at before every request: without a push waiting it costs no lock.
     if (!FPushWaiting.load())
         return;
+    // The rest of a push that another thread began to write comes first.
+    FSetup.connection->flushUnsent();
     for (;;) {
         Push push;
+        bool sent = false;
         {
             std::lock_guard<std::mutex> lock(FPushMutex);
-            if (FPushes.empty()) {
+            if (FAwaited) {
+                push = std::move(*FAwaited);
+                FAwaited.reset();
+                sent = true;
+            } else if (FPushes.empty()) {
                 FPushWaiting = false;
                 return;
+            } else {
+                push = std::move(FPushes.front());
+                FPushes.pop_front();
             }
-            push = std::move(FPushes.front());
-            FPushes.pop_front();
         }
         try {
-            flushGroup();
-            const QByteArray tag = push.event ? QByteArrayLiteral("<ONMSGCALLBACK>") : QByteArrayLiteral("<CALLBACK>");
-            FSetup.connection->send(framedMessage(tag, QByteArray::number(push.id), push.body));
+            if (!sent) {
+                flushGroup();
+                FSetup.connection->send(pushMessage(push));
+            }
             QByteArray answer;
             if (push.id >= 1)
                 answer = awaitAnswer(push.id);
@@ -337,11 +389,16 @@ void Job::deliverPushes()
 void Job::failPushes()
 {
     std::deque<Push> left;
+    std::optional<Push> awaited;
     {
         std::lock_guard<std::mutex> lock(FPushMutex);
         FEnded = true;
+        FParked = false;
         left.swap(FPushes);
+        awaited.swap(FAwaited);
     }
+    if (awaited)
+        awaited->answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the answer")));
     for (Push &push : left)
         push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One server job: the request loop of one logged-on connection, and the JobChannel its handler
-// talks back through. Runs on the connection's thread; pushes are queued from other threads and
-// delivered while no request runs.
+// talks back through. Runs on the connection's thread. Pushes come from other threads: while the
+// job waits for its next request, the pushing thread writes the push to the client itself, as far
+// as the socket takes it without waiting (the job writes the rest); otherwise it is queued and the
+// job sends it once no request runs.
 
 #include "testserver/protocol/connection.h"
 #include "testserver/protocol/requesthandler.h"
@@ -14,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ts {
@@ -34,7 +37,7 @@ QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByt
 // An error reply header as it can travel: no NUL inside, not empty, within one message.
 QByteArray errorReplyHeader(const QByteArray &text);
 
-class Job : public JobChannel {
+class Job : public JobChannel, private IdleWait {
 public:
     struct Setup {
         int number = 0;
@@ -88,6 +91,13 @@ private:
     void flushGroup(bool more = false);
     void checkAlive() const;
     void setIdle(bool idle);
+    // The push's message as the client gets it.
+    static QByteArray pushMessage(const Push &push);
+
+    // IdleWait
+    bool interrupted() const override { return FPushWaiting.load(); }
+    bool park() override;
+    bool resumed() override;
 
     Setup FSetup;
     std::vector<Frame> FFrames;
@@ -95,10 +105,15 @@ private:
     std::atomic<bool> FIdle{false};
     std::mutex FPushMutex;
     std::deque<Push> FPushes;
-    // Set with the first queued push, cleared once the queue is found empty (both under
+    // A push that a pushing thread wrote while the job was parked, whose answer the job has yet
+    // to read (under FPushMutex).
+    std::optional<Push> FAwaited;
+    // Set with the first queued or awaited push, or one that a pushing thread left partly unwritten;
+    // cleared once there is none (both under
     // FPushMutex); read without it, so that the loop looks for pushes without locking.
     std::atomic<bool> FPushWaiting{false};
-    bool FEnded = false; // under FPushMutex
+    bool FParked = false; // under FPushMutex: others write to the connection meanwhile
+    bool FEnded = false;  // under FPushMutex
     // checkpoint(): calls since the clock was last read, and when the socket was last looked at.
     unsigned FCheckpoints = 0;
     bool FHadRequest = false;

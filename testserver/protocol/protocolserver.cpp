@@ -285,7 +285,7 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
         refuse(fd, QByteArray::number(qsizetype(workers.size())) + " connections are served already");
         return true;
     }
-    // A job needs a few descriptors besides its socket (its wake-up pipe among them).
+    // A job needs a few descriptors besides its socket.
     if (!descriptorsLeft(fd, kReservedDescriptors)) {
         refuse(fd, "too few descriptors left");
         return true;
@@ -294,6 +294,8 @@ bool ProtocolServer::Private::accept(int listenerFd, bool redirect)
     // as written.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (options.sendBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options.sendBuffer, sizeof options.sendBuffer);
     auto connection = std::make_shared<Connection>(fd, transcript, options.maxClientBody);
 
     if (!redirect) {

@@ -66,6 +66,9 @@ struct ProtocolServerOptions {
     std::chrono::milliseconds handshakeTimeout{30000};
     // A job that then gets no request for this long is ended. 0: never.
     std::chrono::milliseconds idleTimeout{0};
+    // The send buffer of every connection in bytes (0: the system's own, which grows): tests make
+    // it small to fill it quickly.
+    int sendBuffer = 0;
 };
 
 class ProtocolServer {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using ts::ClientMessage;
 using ts::FrameReader;
 using Kind = ClientMessage::Kind;
@@ -105,7 +108,85 @@ TEST(FrameReader, CutsEveryClientMessageWholeOrInPieces)
                 break;
         }
         check(c, pieces, bad, "byte by byte");
+
+        // Received straight into the reader's room in uneven pieces, and without the whole
+        // message kept: the same messages, their bodies intact.
+        FrameReader direct(1000);
+        direct.setKeepRaw(false);
+        std::vector<ClientMessage> received;
+        bad = false;
+        for (qsizetype at = 0, step = 1; at < c.input.size(); at += step, step = step % 5 + 2) {
+            const qsizetype count = std::min(step, c.input.size() - at);
+            qsizetype size = 0;
+            char *room = direct.room(size);
+            ASSERT_GE(size, count);
+            std::memcpy(room, c.input.constData() + at, size_t(count));
+            direct.received(count);
+            const auto more = readAll(direct, bad);
+            for (const ClientMessage &m : more)
+                EXPECT_TRUE(m.raw.isEmpty() || m.kind == Kind::Quit);
+            received.insert(received.end(), more.begin(), more.end());
+            if (bad)
+                break;
+        }
+        check(c, received, bad, "into its room");
     }
+}
+
+// The room for a receive: a long body announced in a header gets room for all of it at once, a
+// failed receive leaves the buffered bytes as they were, and what stays behind a message is kept
+// for the next one.
+TEST(FrameReader, ReceivesStraightIntoItsRoom)
+{
+    FrameReader reader(1 << 20);
+    ClientMessage m;
+    const QByteArray body(200000, 'b');
+    const QByteArray message = "w:" + QByteArray::number(body.size()) + bytes("\0", 1) + body;
+    const auto put = [&reader](const QByteArray &piece) {
+        qsizetype size = 0;
+        char *room = reader.room(size);
+        EXPECT_GE(size, piece.size());
+        std::memcpy(room, piece.constData(), size_t(piece.size()));
+        reader.received(piece.size());
+    };
+    put(message.left(100));
+    EXPECT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+    qsizetype size = 0;
+    reader.room(size);
+    EXPECT_EQ(size, message.size() - 100) << "room for the whole rest of the body";
+    reader.received(0);
+    EXPECT_EQ(reader.buffered(), 100);
+    put(message.mid(100));
+    put("r:1" + bytes("\0", 1) + "x" + "q");
+    for (const bool keep : {true, false}) {
+        reader.setKeepRaw(keep);
+        ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+        if (keep) {
+            EXPECT_EQ(m.body, body);
+            EXPECT_EQ(m.raw, message);
+        } else {
+            EXPECT_EQ(m.body, "x");
+            EXPECT_TRUE(m.raw.isEmpty());
+        }
+    }
+    EXPECT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+    put("t");
+    ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+    EXPECT_EQ(m.kind, Kind::Quit);
+
+    // A short message does not keep the whole room of the receive that brought it.
+    for (const bool keep : {true, false}) {
+        reader.setKeepRaw(keep);
+        put("r:1" + bytes("\0", 1) + "y");
+        ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+        EXPECT_EQ(m.body, "y");
+        EXPECT_LT(m.body.capacity(), 1024);
+        EXPECT_LT(m.raw.capacity(), 1024);
+    }
+    put("qt");
+    ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+    EXPECT_EQ(m.kind, Kind::Quit);
+    EXPECT_EQ(reader.buffered(), 0);
 }
 
 TEST(FrameReader, WaitsForAnnouncedBodyAndHeaderEnd)

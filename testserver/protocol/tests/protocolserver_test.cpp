@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <set>
 #include <thread>
 
 using namespace tstest;
@@ -64,6 +67,17 @@ protected:
     void run(RawClient &client, const QByteArray &kind, const std::vector<QByteArray> &steps)
     {
         client.send(requestMessage(kind, stringList(steps)));
+    }
+
+    // The job still answers a request; then the client quits, which ends the job and the server.
+    void stillServesThenQuits(RawClient &client, int job)
+    {
+        run(client, "r", {"group after"});
+        EXPECT_EQ(client.readMessage(), group("after"));
+        EXPECT_EQ(client.readMessage(), OK);
+        client.send("qt");
+        ASSERT_TRUE(server->waitForJobEnd(job, 2000ms));
+        server->stop();
     }
 
     std::shared_ptr<HandlerRecord> record = std::make_shared<HandlerRecord>();
@@ -437,6 +451,181 @@ TEST_F(ProtocolTest, PushesReachAnIdleClient)
     EXPECT_EQ(client.readMessage(), "<CALLBACK>6:3" + NUL + "bye");
     client.send("qt");
     EXPECT_THROW(orphan.get(), std::runtime_error);
+}
+
+// Pushes from several threads at once while the job waits for its next request, with and
+// without a time limit on that wait: each reaches the client once, an awaited one is answered
+// before the next awaited one goes out, and every answer reaches its own push.
+TEST_F(ProtocolTest, PushesFromManyThreadsReachAWaitingJobOneAtATime)
+{
+    for (const auto limit : {0ms, 20000ms}) {
+        SCOPED_TRACE(limit.count());
+        ProtocolServerOptions options;
+        options.idleTimeout = limit;
+        start(options);
+        RawClient client(port);
+        const int job = logIn(client);
+        run(client, "r", {"group first"});
+        ASSERT_EQ(client.readMessage(), group("first"));
+        ASSERT_EQ(client.readMessage(), OK);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+
+        constexpr int kThreads = 4;
+        constexpr int kEach = 25;
+        std::vector<std::future<QByteArray>> answers[kThreads];
+        std::vector<std::thread> pushers;
+        for (int t = 0; t < kThreads; ++t) {
+            pushers.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const QByteArray body = QByteArray::number(t) + "." + QByteArray::number(i);
+                    // Every fifth one an event that awaits no answer.
+                    answers[t].push_back(i % 5 == 4 ? server->pushEvent(job, 0, body)
+                                                    : server->pushCallback(job, t * 100 + i + 1, body));
+                }
+            });
+        }
+        std::set<QByteArray> seen;
+        for (int n = 0; n < kThreads * kEach; ++n) {
+            const QByteArray message = client.readMessage();
+            ASSERT_FALSE(message.isEmpty()) << "after " << n << " pushes";
+            const qsizetype nul = message.indexOf('\0');
+            const QByteArray body = message.mid(nul + 1);
+            EXPECT_TRUE(seen.insert(body).second) << "twice: " << body.constData();
+            if (message.startsWith("<CALLBACK>")) {
+                const int id = message.mid(10, message.indexOf(':') - 10).toInt();
+                client.send(callbackAnswer(id, "a:" + body));
+            } else {
+                EXPECT_TRUE(message.startsWith("<ONMSGCALLBACK>0:")) << message.constData();
+            }
+        }
+        for (std::thread &pusher : pushers)
+            pusher.join();
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kEach; ++i) {
+                ASSERT_EQ(answers[t][i].wait_for(5s), std::future_status::ready);
+                const QByteArray body = QByteArray::number(t) + "." + QByteArray::number(i);
+                EXPECT_EQ(answers[t][i].get(), i % 5 == 4 ? QByteArray() : "a:" + body);
+            }
+        }
+        EXPECT_TRUE(client.quietFor(50ms)) << "nothing was sent twice";
+
+        // On the wire an awaited push is always answered before the next awaited one leaves.
+        QByteArray awaited;
+        for (const ts::TranscriptEntry &e : server->transcript().entries()) {
+            if (e.direction == ts::TranscriptEntry::Direction::ToClient && e.bytes.startsWith("<CALLBACK>")) {
+                EXPECT_TRUE(awaited.isEmpty()) << e.bytes.constData() << " while " << awaited.constData()
+                                               << " is unanswered";
+                awaited = e.bytes.left(e.bytes.indexOf(':') + 1);
+            } else if (e.direction == ts::TranscriptEntry::Direction::FromClient && e.bytes.startsWith("<CALLBACK>")) {
+                EXPECT_EQ(e.bytes.left(e.bytes.indexOf(':') + 1), awaited);
+                awaited.clear();
+            }
+        }
+        stillServesThenQuits(client, job);
+    }
+}
+
+// A push made just as the client sends a request: whichever the job sees first, the request is
+// answered and so is the push.
+TEST_F(ProtocolTest, PushesRacingARequestLoseNeither)
+{
+    start();
+    RawClient client(port);
+    const int job = logIn(client);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+        const QByteArray n = QByteArray::number(round);
+        std::future<QByteArray> answer;
+        std::thread pusher([&] { answer = server->pushCallback(job, 7, "p" + n); });
+        run(client, "r", {"group r" + n});
+        pusher.join();
+        bool gotGroup = false;
+        bool gotOk = false;
+        bool gotPush = false;
+        while (!(gotOk && gotPush)) {
+            const QByteArray message = client.readMessage();
+            ASSERT_FALSE(message.isEmpty());
+            if (message == "<CALLBACK>7:" + QByteArray::number(1 + n.size()) + NUL + "p" + n) {
+                EXPECT_FALSE(gotPush);
+                gotPush = true;
+                client.send(callbackAnswer(7, "ok" + n));
+            } else if (message == group("r" + n)) {
+                gotGroup = true;
+            } else {
+                ASSERT_EQ(message, OK);
+                EXPECT_TRUE(gotGroup);
+                gotOk = true;
+            }
+        }
+        ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+        EXPECT_EQ(answer.get(), "ok" + n);
+    }
+}
+
+// A client that stops reading lets its socket fill up. Whoever pushes to it (another client's
+// job, say) must not wait for it: every push returns at once. Once the client reads again it
+// gets every push whole and in the order pushed, each once, and answers the awaited ones, also
+// one that met the full socket.
+TEST_F(ProtocolTest, PushesToAClientThatStopsReadingNeverHoldUpThePusher)
+{
+    constexpr qsizetype kBody = 30000; // a push far larger than the buffers
+    struct Case {
+        const char *name;
+        std::vector<int> callbacks; // positions of awaited pushes; the others are events
+        int pushes;
+        std::chrono::milliseconds idleLimit; // the job's wait for its next request: with a limit, or none
+    };
+    const Case cases[] = {
+        {"an awaited push first, into the empty socket", {0}, 40, 0ms},
+        {"events fill the socket, then an awaited push", {30}, 40, 0ms},
+        {"awaited pushes among the events", {5, 17, 18, 39}, 40, 0ms},
+        {"awaited pushes among the events, waiting with a limit", {5, 17, 18, 39}, 40, 20000ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolServerOptions options;
+        options.keepTranscript = false;
+        options.sendBuffer = 8192;
+        options.idleTimeout = c.idleLimit;
+        start(options);
+        RawClient client(port, 4096);
+        const int job = logIn(client);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+
+        const auto awaited = [&](int i) {
+            return std::find(c.callbacks.begin(), c.callbacks.end(), i) != c.callbacks.end();
+        };
+        const auto bodyOf = [](int i) {
+            QByteArray body = QByteArray::number(i) + ':';
+            return body + QByteArray(kBody - body.size(), char('a' + i % 26));
+        };
+        std::vector<std::future<QByteArray>> answers;
+        auto pushing = std::async(std::launch::async, [&] {
+            for (int i = 0; i < c.pushes; ++i)
+                answers.push_back(awaited(i) ? server->pushCallback(job, i + 1, bodyOf(i))
+                                             : server->pushEvent(job, 0, bodyOf(i)));
+        });
+        // Not a measure of speed: a pusher that waits for the client waits until it reads.
+        const bool returned = pushing.wait_for(5s) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "a push waited for the client to read";
+
+        for (int i = 0; i < c.pushes; ++i) {
+            const QByteArray message = client.readMessage(10s);
+            const QByteArray header = awaited(i) ? "<CALLBACK>" + QByteArray::number(i + 1) : "<ONMSGCALLBACK>0";
+            ASSERT_EQ(message, header + ':' + QByteArray::number(kBody) + NUL + bodyOf(i)) << "push " << i;
+            if (awaited(i))
+                client.send(callbackAnswer(i + 1, "got " + QByteArray::number(i)));
+        }
+        pushing.wait();
+        ASSERT_EQ(answers.size(), size_t(c.pushes));
+        for (int i = 0; i < c.pushes; ++i) {
+            ASSERT_EQ(answers[i].wait_for(5s), std::future_status::ready) << "push " << i;
+            EXPECT_EQ(answers[i].get(), awaited(i) ? "got " + QByteArray::number(i) : QByteArray()) << "push " << i;
+        }
+        EXPECT_TRUE(client.quietFor(50ms)) << "nothing was sent twice";
+        stillServesThenQuits(client, job);
+    }
 }
 
 // A job that waits for its client stops polling the socket after a moment and then costs no

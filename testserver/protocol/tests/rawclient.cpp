@@ -14,9 +14,12 @@ namespace tstest {
 
 using Clock = std::chrono::steady_clock;
 
-RawClient::RawClient(std::uint16_t port)
+RawClient::RawClient(std::uint16_t port, int receiveBuffer)
 {
     FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Before connecting: the window offered to the server follows from it.
+    if (receiveBuffer > 0)
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port);
+    // receiveBuffer: the socket's receive buffer in bytes (0: the system's own, which grows).
+    explicit RawClient(std::uint16_t port, int receiveBuffer = 0);
     ~RawClient();
     RawClient(const RawClient &) = delete;
     RawClient &operator=(const RawClient &) = delete;
