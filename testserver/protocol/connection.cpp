@@ -94,12 +94,13 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
     const Clock::time_point deadline = limited ? Clock::now() + quietLimit : Clock::time_point::max();
     const std::function<bool()> stop = idle ? std::function<bool()>([idle] { return idle->interrupted(); })
                                             : std::function<bool()>();
-    // A message that goes to no transcript is not kept whole beside its body (one read without
-    // recording may still be recorded by the caller).
-    const bool keep = FTranscript.recording();
-    FReader.setKeepRaw(keep);
     bool waited = false;
     for (;;) {
+        // A message that goes to no transcript is not kept whole beside its body (one read without
+        // recording may still be recorded by the caller). Asked again each time round: recording
+        // may start while we wait, and the message that ends the wait belongs to it.
+        const bool keep = FTranscript.recording();
+        FReader.setKeepRaw(keep);
         if (FAborted.load())
             throw JobAborted();
         if (FFaults) {

@@ -951,3 +951,37 @@ TEST_F(ProtocolTest, NestingBeyondTheLimitIsAnErrorReply)
     EXPECT_EQ(client.readMessage(), OK);
     EXPECT_EQ(record->maxDepth.load(), 2);
 }
+
+// Recording may be switched on while a job waits for its next request (the benchmarks count a
+// build's round trips that way): the request that ends the wait is in the transcript, and so is
+// everything after it until recording stops.
+TEST_F(ProtocolTest, RecordingStartedWhileAJobWaitsKeepsTheNextRequest)
+{
+    ProtocolServerOptions options;
+    options.keepTranscript = false;
+    start(options);
+    RawClient client(port);
+    const int job = logIn(client);
+    run(client, "r", {"group before"});
+    EXPECT_EQ(client.readMessage(), group("before"));
+    EXPECT_EQ(client.readMessage(), OK);
+    // The job is back in its wait well within this.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(server->transcript().received(job).empty());
+
+    server->transcript().setRecording(true);
+    const QByteArray request = requestMessage("x", stringList({"cb 2 ask", "group end"}));
+    client.send(request);
+    EXPECT_EQ(client.readMessage(), "<CALLBACK>2:3" + NUL + "ask");
+    client.send(callbackAnswer(2, "yes"));
+    EXPECT_EQ(client.readMessage(), group("answer:yes"));
+    EXPECT_EQ(client.readMessage(), group("end"));
+    EXPECT_EQ(client.readMessage(), OK);
+    server->transcript().setRecording(false);
+
+    const std::vector<QByteArray> received = server->transcript().received(job);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], request);
+    EXPECT_EQ(received[1], callbackAnswer(2, "yes"));
+    stillServesThenQuits(client, job);
+}
