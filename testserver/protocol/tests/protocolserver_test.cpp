@@ -69,12 +69,21 @@ protected:
         client.send(requestMessage(kind, stringList(steps)));
     }
 
+    // A request that sends one group back: the client gets the group and the end of the request.
+    bool groupRoundTrip(RawClient &client, const QByteArray &text)
+    {
+        run(client, "r", {"group " + text});
+        const QByteArray first = client.readMessage();
+        const QByteArray second = client.readMessage();
+        EXPECT_EQ(first, group(text));
+        EXPECT_EQ(second, OK);
+        return first == group(text) && second == OK;
+    }
+
     // The job still answers a request; then the client quits, which ends the job and the server.
     void stillServesThenQuits(RawClient &client, int job)
     {
-        run(client, "r", {"group after"});
-        EXPECT_EQ(client.readMessage(), group("after"));
-        EXPECT_EQ(client.readMessage(), OK);
+        groupRoundTrip(client, "after");
         client.send("qt");
         ASSERT_TRUE(server->waitForJobEnd(job, 2000ms));
         server->stop();
@@ -465,9 +474,7 @@ TEST_F(ProtocolTest, PushesFromManyThreadsReachAWaitingJobOneAtATime)
         start(options);
         RawClient client(port);
         const int job = logIn(client);
-        run(client, "r", {"group first"});
-        ASSERT_EQ(client.readMessage(), group("first"));
-        ASSERT_EQ(client.readMessage(), OK);
+        ASSERT_TRUE(groupRoundTrip(client, "first"));
         ASSERT_TRUE(server->waitForIdle(job, 2000ms));
 
         constexpr int kThreads = 4;
@@ -647,9 +654,7 @@ TEST_F(ProtocolTest, WaitingJobsCostNoProcessorTime)
         return processCpu() - before;
     };
     for (int i = 0; i < 50; ++i) {
-        run(client, "r", {"group quick"});
-        ASSERT_EQ(client.readMessage(), group("quick"));
-        ASSERT_EQ(client.readMessage(), OK);
+        ASSERT_TRUE(groupRoundTrip(client, "quick"));
     }
     const auto idle = costOfQuiet();
     EXPECT_LT(idle, 30ms) << "waiting for the next request: " << idle.count() << " ns";
@@ -750,9 +755,7 @@ TEST_F(ProtocolTest, FaultsShowUpAtTheClient)
     server->answerNextRequestWith(job, "<ZBRKF>");
     run(client, "r", {"group skipped"});
     EXPECT_EQ(client.readMessage(), "<ZBRKF>" + NUL);
-    run(client, "r", {"group runs"});
-    EXPECT_EQ(client.readMessage(), group("runs"));
-    EXPECT_EQ(client.readMessage(), OK);
+    groupRoundTrip(client, "runs");
 
     server->setSilent(job, true);
     run(client, "r", {"group unheard"});
@@ -962,11 +965,8 @@ TEST_F(ProtocolTest, RecordingStartedWhileAJobWaitsKeepsTheNextRequest)
     start(options);
     RawClient client(port);
     const int job = logIn(client);
-    run(client, "r", {"group before"});
-    EXPECT_EQ(client.readMessage(), group("before"));
-    EXPECT_EQ(client.readMessage(), OK);
-    // The job is back in its wait well within this.
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(groupRoundTrip(client, "before"));
+    ASSERT_TRUE(server->waitForIdle(job, 2000ms));
     EXPECT_TRUE(server->transcript().received(job).empty());
 
     server->transcript().setRecording(true);
