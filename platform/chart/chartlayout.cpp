@@ -21,14 +21,6 @@
 namespace chartlayout_p {
 namespace {
 
-int textWidth(const QFontMetrics &metrics, const QString &text)
-{
-    int width = 0;
-    for (const QString &line : text.split(u'\n'))
-        width = qMax(width, metrics.horizontalAdvance(line));
-    return width;
-}
-
 // Labels of equal text would be one category to Qt: zero-width spaces keep them apart.
 QString uniqueLabel(const QString &text, QStringList &seen)
 {
@@ -211,7 +203,7 @@ int TCustomChart::MaxLegendWidth(int minimum)
     const QFontMetrics metrics(FLegend->Font()->toQFont());
     int width = 0;
     for (const LegendItem &item : legendItems(FLegendItems.isEmpty() ? -1 : int(FLegendItems.size())))
-        width = qMax(width, chartlayout_p::textWidth(metrics, item.text));
+        width = qMax(width, chart::widestLine(metrics, item.text));
     return qMax(minimum, width + FLegend->ColorWidth() + 14);
 }
 
@@ -233,7 +225,7 @@ QRect TCustomChart::layoutLegend(QRect &area)
     }
     int textWidth = 0;
     for (const LegendItem &item : std::as_const(FLegendItems))
-        textWidth = qMax(textWidth, chartlayout_p::textWidth(metrics, item.text));
+        textWidth = qMax(textWidth, chart::widestLine(metrics, item.text));
     const int itemWidth = 4 + colorWidth + 4 + textWidth + 6;
     QRect box;
     if (sideways) {
@@ -463,9 +455,9 @@ QList<TChartAxis::Label> TCustomChart::makeLabels(TChartAxis *axis, int length, 
         const double first = std::ceil((lo - eps) / step) * step;
         int n = 0;
         for (double v = first; v <= hi + eps && n < 200; v += step, ++n)
-            widest = qMax(widest, chartlayout_p::textWidth(metrics, axis->formatValue(std::abs(v) < step * 1e-9 ? 0 : v)));
+            widest = qMax(widest, chart::widestLine(metrics, axis->formatValue(std::abs(v) < step * 1e-9 ? 0 : v)));
         // Qt Charts elides a category label that fills its slot: leave it room on both sides.
-        return qMax(widest, chartlayout_p::textWidth(metrics, axis->formatValue(lo))) + 10;
+        return qMax(widest, chart::widestLine(metrics, axis->formatValue(lo))) + 10;
     };
     double step = chart::niceStep(hi - lo, qMax(1.0, double(length) / (metrics.height() * separation)));
     for (int tries = 0; tries < 12; ++tries) {
@@ -537,7 +529,7 @@ QList<TChartAxis::Label> TCustomChart::logLabels(TChartAxis *axis, int length, b
     const QFontMetrics metrics(axis->LabelsFont()->toQFont());
     const double separation = 1.0 + axis->LabelsSeparation() / 100.0;
     auto sizeOf = [&](double v) {
-        return axis->Horizontal() ? chartlayout_p::textWidth(metrics, axis->formatValue(v)) + 10 : metrics.height() + 4;
+        return axis->Horizontal() ? chart::widestLine(metrics, axis->formatValue(v)) + 10 : metrics.height() + 4;
     };
     int widest = 1;
     for (double v : std::as_const(values))
@@ -572,7 +564,7 @@ int TCustomChart::axisThickness(TChartAxis *axis, const QList<TChartAxis::Label>
     int labelSize = 0;
     const bool turned = axis->LabelsAngle() % 180 == 90;
     for (const TChartAxis::Label &label : labels) {
-        const int along = chartlayout_p::textWidth(metrics, label.text);
+        const int along = chart::widestLine(metrics, label.text);
         const int across = metrics.height() * int(label.text.count(u'\n') + 1);
         labelSize = qMax(labelSize, axis->Horizontal() != turned ? across : along);
     }
@@ -627,7 +619,7 @@ void TCustomChart::layoutChart()
         // A label at the right end is centred on it: half of it reaches past the plot.
         if (axis->Horizontal() && !labels.isEmpty() && axis->LabelsAngle() % 180 == 0) {
             const QFontMetrics metrics(axis->LabelsFont()->toQFont());
-            overhang = qMax(overhang, chartlayout_p::textWidth(metrics, labels.last().text) / 2 + 2);
+            overhang = qMax(overhang, chart::widestLine(metrics, labels.last().text) / 2 + 2);
         }
     }
     plot.adjust(thickness[0], thickness[1], -qMax(thickness[2], overhang), -thickness[3]);

@@ -4,6 +4,7 @@
 
 #include "platform/chart/customchart.h"
 
+#include <QtMath>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -294,11 +295,7 @@ void TCustomChart::paintTurnedAxes(QPainter &painter) const
             if (!axis->Labels() || label.text.isEmpty())
                 continue;
             const QPointF anchor = onAxis(at, tick + 2);
-            const QStringList lines = label.text.split(u'\n');
-            int width = 0;
-            for (const QString &text : lines)
-                width = qMax(width, metrics.horizontalAdvance(text));
-            const QSizeF size(width, metrics.height() * lines.size());
+            const QSizeF size(chart::widestLine(metrics, label.text), metrics.height() * (label.text.count(u'\n') + 1));
             // The label lies beyond its anchor, away from the plot.
             const QPointF corner(anchor.x() + (out.x() < 0 ? -size.width() : out.x() > 0 ? 0 : -size.width() / 2),
                                  anchor.y() + (out.y() < 0 ? -size.height() : out.y() > 0 ? 0 : -size.height() / 2));
@@ -355,7 +352,7 @@ void TCustomChart::paintPieEdges(QPainter &painter) const
         for (int i = 0; i < slices.size(); ++i) {
             const TPieSeries::Slice &slice = slices.at(i);
             const int explode = slice.explode;
-            const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
+            const double mid = qDegreesToRadians(slice.startAngle + slice.span / 2);
             const QPointF shift(std::sin(mid) * circle.width() / 2 * explode / 100.0,
                                 -std::cos(mid) * circle.height() / 2 * explode / 100.0);
             painter.setBrush(pie->Dark3D() ? slice.color.darker(140) : slice.color);
@@ -461,11 +458,7 @@ void TCustomChart::paintMark(QPainter &painter, const TSeriesMarks &marks, const
                              const QString &text) const
 {
     const QFontMetrics metrics(painter.font());
-    const QStringList lines = text.split(u'\n');
-    int width = 0;
-    for (const QString &line : lines)
-        width = qMax(width, metrics.horizontalAdvance(line));
-    const QSizeF size(width + 6, int(lines.size()) * metrics.height() + 2);
+    const QSizeF size(chart::widestLine(metrics, text) + 6, int(text.count(u'\n') + 1) * metrics.height() + 2);
     const int arrow = marks.ArrowLength();
     const bool sideways = std::abs(away.x()) > std::abs(away.y());
     QRectF box;

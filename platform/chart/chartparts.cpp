@@ -64,6 +64,14 @@ QString qtDateTimeFormat(const QString &format)
 
 namespace chart {
 
+int widestLine(const QFontMetrics &metrics, const QString &text)
+{
+    int width = 0;
+    for (const QString &line : text.split(u'\n'))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
 double niceStep(double range, double count)
 {
     if (!(range > 0) || !(count >= 1))
@@ -367,10 +375,7 @@ int TChartAxis::LabelWidth(double value) const
 {
     chartRef();
     const QFontMetrics metrics(FLabelsFont->toQFont());
-    int width = 0;
-    for (const QString &line : formatValue(value).split(u'\n'))
-        width = qMax(width, metrics.horizontalAdvance(line));
-    return width;
+    return chart::widestLine(metrics, formatValue(value));
 }
 
 int TChartAxis::MaxLabelsWidth() const

@@ -15,7 +15,12 @@
 
 class TCustomChart;
 
+class QFontMetrics;
+
 namespace chart {
+
+// How wide a text of one or more lines is drawn: its widest line.
+int widestLine(const QFontMetrics &metrics, const QString &text);
 enum class AxisPosition { Left, Top, Right, Bottom, Depth };
 // A step of 1, 2 or 5 times a power of ten that splits `range` into at most `count` parts.
 double niceStep(double range, double count);

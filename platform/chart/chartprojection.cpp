@@ -1,5 +1,6 @@
 #include "platform/chart/chartprojection.h"
 
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -14,11 +15,6 @@ constexpr int MaxOffset = 100000;
 // perspective, in which a turn of some 7 degrees already shows a side of the whole box, and every
 // point of the turned box stays well in front of the viewer.
 constexpr double EyeDistance = 8.0;
-
-double radians(int degrees)
-{
-    return degrees * M_PI / 180.0;
-}
 
 // The eight corners of the box.
 std::array<BoxPoint, 8> corners(const QRectF &front, double depth)
@@ -75,9 +71,9 @@ ChartProjection::ChartProjection(const QRectF &front, double depth, const View3D
     FScale = zoom / 100.0;
     FOblique = obliqueView(settings);
     if (!FOrthogonal) {
-        const double a = radians(-usableAngle(settings.rotation));
-        const double b = radians(-usableAngle(settings.elevation));
-        const double c = radians(usableAngle(settings.tilt));
+        const double a = qDegreesToRadians(-double(usableAngle(settings.rotation)));
+        const double b = qDegreesToRadians(-double(usableAngle(settings.elevation)));
+        const double c = qDegreesToRadians(double(usableAngle(settings.tilt)));
         // Turn about the vertical axis, then about the horizontal one, then about the line of sight.
         const double ry[3][3] = {{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}};
         const double rx[3][3] = {{1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};

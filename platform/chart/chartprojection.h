@@ -45,7 +45,7 @@ public:
     // it one way, keeping its proportions.
     ChartProjection(const QRectF &front, double depth, const View3DSettings &settings, const QRectF &room);
 
-    // The zoom in use (percent, 1 .. 2000) and the angles in use (degrees, 0 .. 359).
+    // The zoom in use (percent, 5 .. 1000) and the angles in use (degrees, 0 .. 359).
     static int usableZoom(int zoom);
     static int usableAngle(int degrees);
     static int usableOffset(int pixels);

@@ -1,5 +1,6 @@
 #include "platform/chart/piesolid.h"
 
+#include <QtMath>
 #include <QPainter>
 #include <QPen>
 
@@ -13,15 +14,9 @@ namespace {
 // The outer side of a slice is drawn in steps of at most this many degrees.
 constexpr double StepDegrees = 3.0;
 
-double radians(double degrees)
-{
-    return degrees * M_PI / 180.0;
-}
-
 } // namespace
 } // namespace piesolid_p
 
-using piesolid_p::radians;
 using piesolid_p::StepDegrees;
 
 PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const View3DSettings &settings,
@@ -40,7 +35,7 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
         FProjection = ChartProjection(front, 2 * FRadius, plain, room);
         QPolygonF outline;
         for (int k = 0; k < 72; ++k) {
-            const double a = radians(k * 5.0);
+            const double a = qDegreesToRadians(k * 5.0);
             for (double y : {0.0, FEdge})
                 outline << map(FRadius * std::sin(a), y, FRadius * std::cos(a));
         }
@@ -162,13 +157,13 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
 QPointF PieSolid::shift(int slice) const
 {
     const Slice &s = FSlices.at(slice);
-    const double mid = radians(s.startAngle + s.span / 2);
+    const double mid = qDegreesToRadians(s.startAngle + s.span / 2);
     return QPointF(s.explode * FRadius * std::sin(mid), s.explode * FRadius * std::cos(mid));
 }
 
 QPointF PieSolid::rim(int slice, double angle) const
 {
-    const double a = radians(angle);
+    const double a = qDegreesToRadians(angle);
     return shift(slice) + QPointF(FRadius * std::sin(a), FRadius * std::cos(a));
 }
 
@@ -206,7 +201,7 @@ QPointF PieSolid::at(int slice, double angle, double reach) const
 {
     if (slice < 0 || slice >= FSlices.size())
         return centre();
-    const double a = radians(angle);
+    const double a = qDegreesToRadians(angle);
     const QPointF p = shift(slice) + reach * QPointF(FRadius * std::sin(a), FRadius * std::cos(a));
     return map(p.x(), FTopShows ? 0 : FEdge, p.y());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/chart/customchart.h"
 
+#include <QtMath>
 #include <QGraphicsObject>
 #include <QLinearGradient>
 #include <QPainter>
@@ -1131,7 +1132,7 @@ QPointF TPieSeries::markAnchor(int index, const SeriesView &) const
             continue;
         if (solidView)
             return solid().rimPoint(i);
-        const double mid = (slice.startAngle + slice.span / 2) * M_PI / 180.0;
+        const double mid = qDegreesToRadians(slice.startAngle + slice.span / 2);
         return circle.center() + QPointF(std::sin(mid) * circle.width() / 2, -std::cos(mid) * circle.height() / 2);
     }
     return solidView ? solid().centre() : circle.center();
