@@ -210,22 +210,24 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
     // server may hold blocks of any size, so it is asked first for the longest of them, by one
     // loop that runs on the server under the lock; every reply then carries as many blocks as
     // that length allows, and a block too long to share a reply comes alone, as itself.
-    qint64 longest = -1;
+    const QByteArray killLoopVariables = QByteArrayLiteral("k KRVBlk,KRVMax");
+    QByteArray reply;
     try {
         Execute("s KRVMax=0 f KRVBlk=1:1:" + num(blocks) + " s:$l(" + node + "KRVBlk))>KRVMax KRVMax=$l(" + node
                 + "KRVBlk))");
-        const QByteArray reply = Eval(QByteArrayLiteral("KRVMax"));
-        if (!replyInteger(reply, &longest) || longest < 0)
-            throw EMConnectError(
-                QStringLiteral("Invalid longest block length '%1' of BLOB %2.").arg(fromServer(reply)).arg(id));
-        Execute(QByteArrayLiteral("k KRVBlk,KRVMax"));
+        reply = Eval(QByteArrayLiteral("KRVMax"));
     } catch (...) {
         try {
-            Execute(QByteArrayLiteral("k KRVBlk,KRVMax"));
+            Execute(killLoopVariables);
         } catch (...) {
         }
         throw;
     }
+    Execute(killLoopVariables);
+    qint64 longest = -1;
+    if (!replyInteger(reply, &longest) || longest < 0)
+        throw EMConnectError(
+            QStringLiteral("Invalid longest block length '%1' of BLOB %2.").arg(fromServer(reply)).arg(id));
     // A list element's header and type take at most 4 bytes for a block of up to 64 KB.
     const qint64 perReply = longest + 4 <= BlobReplyBytes ? BlobReplyBytes / (longest + 4) : 1;
     // A memory stream gets room for the whole content at once rather than growing block by block

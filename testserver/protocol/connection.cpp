@@ -99,8 +99,7 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
         // A message that goes to no transcript is not kept whole beside its body (one read without
         // recording may still be recorded by the caller). Asked again each time round: recording
         // may start while we wait, and the message that ends the wait belongs to it.
-        const bool keep = FTranscript.recording();
-        FReader.setKeepRaw(keep);
+        FReader.setKeepRaw(FTranscript.recording());
         if (FAborted.load())
             throw JobAborted();
         if (FFaults) {
@@ -115,8 +114,8 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
         QByteArray error;
         switch (FReader.next(message, &error)) {
         case FrameReader::Status::Message:
-            if (record && keep)
-                recordReceived(message);
+            if (record)
+                recordReceived(message); // kept whole only while recording
             return true;
         case FrameReader::Status::Malformed:
             fail("malformed input from the client: " + error);

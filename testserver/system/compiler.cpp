@@ -139,13 +139,21 @@ private:
 
 } // namespace
 
-int compileClassList(Process &process, SystemContext &system, const QByteArray &classList)
+namespace {
+
+int compileWith(Process &process, const ClassSourceProvider &dictionary, const QByteArray &classList)
 {
-    const std::shared_ptr<ClassSourceProvider> dictionary = dictionaryClassSource(system.sharedStore());
-    ClassCompiler compiler(process, *dictionary);
+    ClassCompiler compiler(process, dictionary);
     const int errors = compiler.compileList(classList);
     process.flushOutput();
     return errors;
+}
+
+} // namespace
+
+int compileClassList(Process &process, SystemContext &system, const QByteArray &classList)
+{
+    return compileWith(process, *dictionaryClassSource(system.sharedStore()), classList);
 }
 
 void registerCompiler(NativeRegistry &registry, SystemContext &system)
@@ -155,10 +163,8 @@ void registerCompiler(NativeRegistry &registry, SystemContext &system)
     // Both entry points take (classes, flags, .result); the flags are accepted and not
     // interpreted. The result is also the label's value for $$ calls.
     auto entry = [dictionary](RoutineCall &call) {
-        ClassCompiler compiler(call.process, *dictionary);
-        const int errors = compiler.compileList(call.args.value(0).toBytes());
+        const int errors = compileWith(call.process, *dictionary, call.args.value(0).toBytes());
         call.args.setRef(2, Value(qint64(errors)));
-        call.process.flushOutput();
         return Value(qint64(errors));
     };
     api.label("CompileList", entry);
