@@ -60,15 +60,6 @@ const FormProperty *storedProperty(const FormObject &block, const QString &path)
     return nullptr;
 }
 
-// A colour number of the design (system colours as 0xFF000000 + index) as the platform's.
-vcl::TColor platformColor(qint64 value)
-{
-    const quint32 bits = quint32(value);
-    if ((bits & 0xFF000000u) == 0xFF000000u)
-        return vcl::TColor(0x80000000u | (bits & 0xFFu));
-    return vcl::TColor(bits);
-}
-
 QColor colorOfValue(const FormValue &v)
 {
     const QPalette palette = QGuiApplication::palette();
@@ -77,7 +68,7 @@ QColor colorOfValue(const FormValue &v)
         number = v.integer;
     else if (v.kind != FormValue::Kind::Identifier || !TDesignRegistry::instance().Colours().IdentToInt(v.text, &number))
         return QColor();
-    return vcl::ColorToQColor(platformColor(number), palette);
+    return vcl::ColorToQColor(standins::platformColor(number), palette);
 }
 
 } // namespace
@@ -288,6 +279,14 @@ void standins::applyCommon(QWidget *view, const TStandInContext &context)
     view->setPalette(palette);
     if (context.Class() && context.Class()->FindPublished(u"Enabled"))
         view->setEnabled(context.Bool(QStringLiteral("Enabled"), true));
+}
+
+qint32 standins::platformColor(qint64 value)
+{
+    const quint32 bits = quint32(value);
+    if ((bits & 0xFF000000u) == 0xFF000000u)
+        return vcl::TColor(0x80000000u | (bits & 0xFFu));
+    return vcl::TColor(bits);
 }
 
 QPixmap standins::pictureOf(const FormValue &data, bool hasClassName)

@@ -111,4 +111,7 @@ void registerChartStandIn(TStandInTable &table);
 void applyCommon(QWidget *view, const TStandInContext &context);
 // The pixmap of a design picture (Picture.Data, Glyph.Data, Icon.Data bytes); null when none.
 QPixmap pictureOf(const FormValue &data, bool hasClassName);
+// A colour number of a design (system colours as 0xFF000000 + index) as the engine's colour
+// (system colours as 0x80000000 + index).
+qint32 platformColor(qint64 value);
 } // namespace standins

@@ -33,7 +33,6 @@ public:
     Painter painter;
     QColor background;
     QString value(const char *key) const { return values.value(QLatin1String(key)).toString(); }
-    int number(const char *key, int fallback = 0) const { return values.value(QLatin1String(key), fallback).toInt(); }
     bool flag(const char *key) const { return values.value(QLatin1String(key)).toBool(); }
 
 protected:
@@ -49,8 +48,7 @@ protected:
 
 DrawnView *drawn(QWidget *view) { return static_cast<DrawnView *>(view); }
 
-TStandIn drawnStandIn(std::function<void(DrawnView &view, const TStandInContext &c)> apply, DrawnView::Painter painter,
-                      bool opaque = true)
+TStandIn drawnStandIn(std::function<void(DrawnView &view, const TStandInContext &c)> apply, DrawnView::Painter painter)
 {
     TStandIn s;
     s.Create = [painter](QWidget *parent) {
@@ -58,10 +56,10 @@ TStandIn drawnStandIn(std::function<void(DrawnView &view, const TStandInContext 
         v->painter = painter;
         return v;
     };
-    s.Apply = [apply, opaque](QWidget *view, const TStandInContext &c) {
+    s.Apply = [apply](QWidget *view, const TStandInContext &c) {
         DrawnView &v = *drawn(view);
         v.values.clear();
-        v.background = opaque ? c.BackgroundColor() : QColor();
+        v.background = c.BackgroundColor();
         apply(v, c);
         v.update();
     };

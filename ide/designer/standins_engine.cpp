@@ -105,11 +105,8 @@ std::optional<qint64> identNumber(const QString &ident)
 {
     const TDesignRegistry &registry = TDesignRegistry::instance();
     qint64 number = 0;
-    if (registry.Colours().IdentToInt(ident, &number)) {
-        // System colours are written 0xFF000000 + index in a design, 0x80000000 + index by the engine.
-        const quint32 bits = quint32(number);
-        return (bits & 0xFF000000u) == 0xFF000000u ? qint64(0x80000000u | (bits & 0xFFu)) : qint64(bits);
-    }
+    if (registry.Colours().IdentToInt(ident, &number))
+        return qint64(quint32(standins::platformColor(number)));
     if (registry.Cursors().IdentToInt(ident, &number) || registry.Charsets().IdentToInt(ident, &number))
         return number;
     return std::nullopt;
