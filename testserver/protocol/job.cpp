@@ -335,13 +335,13 @@ bool Job::queuePush(Push &push)
         push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
         return true;
     }
-    if (push.id >= 1) {
+    if (push.id >= 1 || !whole) {
+        // Its answer, or (an event) the rest of it, is still to come: the job finishes it, and
+        // a job that ends first fails it rather than report it delivered.
         FAwaited.emplace(std::move(push));
         FPushWaiting = true;
     } else {
         push.answer.set_value(QByteArray());
-        if (!whole)
-            FPushWaiting = true;
     }
     return true;
 }

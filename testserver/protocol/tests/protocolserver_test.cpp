@@ -985,3 +985,20 @@ TEST_F(ProtocolTest, RecordingStartedWhileAJobWaitsKeepsTheNextRequest)
     EXPECT_EQ(received[1], callbackAnswer(2, "yes"));
     stillServesThenQuits(client, job);
 }
+
+// An event the socket takes only in part is not reported delivered while the rest waits: when the
+// client goes away before reading it, the push fails.
+TEST_F(ProtocolTest, AnEventLeftHalfSentFailsWhenTheClientGoesAway)
+{
+    ProtocolServerOptions options;
+    options.keepTranscript = false;
+    options.sendBuffer = 8192;
+    start(options);
+    RawClient client(port, 4096);
+    const int job = logIn(client);
+    ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+    std::future<QByteArray> event = server->pushEvent(job, 0, QByteArray(30000, 'e'));
+    client.close();
+    ASSERT_EQ(event.wait_for(10s), std::future_status::ready);
+    EXPECT_THROW(event.get(), std::runtime_error);
+}
