@@ -289,7 +289,7 @@ class THorizBarSeries : TCustomBarSeries designer
 
 class TPieSeries : TChartSeries designer
   CircleBackColor: TColor = 536870912
-  Circled: Boolean = False
+  Circled: Boolean = True
   CustomXRadius: Integer = 0
   CustomYRadius: Integer = 0
   Dark3D: Boolean = True

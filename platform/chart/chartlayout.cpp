@@ -32,6 +32,8 @@ QString uniqueLabel(const QString &text, QStringList &seen)
 }
 
 constexpr int MaxLabels = 1000;
+// A pie's custom radius is taken up to this many pixels, far beyond any screen.
+constexpr int MaxPieRadius = 1 << 15;
 
 } // namespace
 } // namespace chartlayout_p
@@ -680,22 +682,41 @@ void TCustomChart::layoutChart()
         }
         axis->setLayout(shown[s], axisRect, start, end, line, labels);
     }
-    // A pie takes the middle of the plot, with room for its marks around it.
+    // A pie takes the middle of the plot, with room for its marks around it: an ellipse as wide and
+    // as high as the plot lets it be, or a circle when a pie asks for one. A custom radius fixes its
+    // own direction (a circle's other one too).
     bool marks = false;
-    int customRadius = 0;
+    bool circled = false;
+    int customX = 0;
+    int customY = 0;
     for (const TChartSeries *series : std::as_const(FSeries)) {
         if (const auto *pie = qobject_cast<const TPieSeries *>(series); pie && pie->Active()) {
             marks = marks || pie->Marks()->Visible();
-            customRadius = qMax(customRadius, pie->CustomXRadius());
+            circled = circled || pie->Circled();
+            customX = qMax(customX, qMin(pie->CustomXRadius(), chartlayout_p::MaxPieRadius));
+            customY = qMax(customY, qMin(pie->CustomYRadius(), chartlayout_p::MaxPieRadius));
         }
     }
-    int side = customRadius > 0 ? 2 * customRadius : int(qMin(plot.width(), plot.height()) * (marks ? 0.7 : 0.9));
+    if (circled && (customX <= 0) != (customY <= 0))
+        customX = customY = qMax(customX, customY);
+    const double share = marks ? 0.7 : 0.9;
+    QSize disc(int(plot.width() * share), int(plot.height() * share));
+    if (circled)
+        disc = QSize(qMin(disc.width(), disc.height()), qMin(disc.width(), disc.height()));
+    if (customX > 0)
+        disc.setWidth(2 * customX);
+    if (customY > 0)
+        disc.setHeight(2 * customY);
     // In 3D a pie is a disc: its edge shows below it, and the disc moves up by half of it.
-    FPieEdge = FView3D ? int(std::lround(side * qMin(qMax(FChart3DPercent, 0), 100) / 200.0)) : 0;
-    if (FPieEdge > 0 && customRadius <= 0)
-        side = qMax(1, qMin(side, plot.height() - FPieEdge));
-    FPieRect = QRect(plot.center().x() - side / 2, plot.center().y() - side / 2 - FPieEdge / 2, side, side);
-    FPieSolids = FView3D && !chart::ChartProjection::obliqueView(view3DSettings());
+    const int smaller = qMin(disc.width(), disc.height());
+    FPieEdge = FView3D ? int(std::lround(smaller * qMin(qMax(FChart3DPercent, 0), 100) / 200.0)) : 0;
+    if (FPieEdge > 0 && customY <= 0) {
+        disc.setHeight(qMax(1, qMin(disc.height(), plot.height() - FPieEdge)));
+        if (circled)
+            disc.setWidth(disc.height());
+    }
+    FPieRect = QRect(plot.center().x() - disc.width() / 2, plot.center().y() - disc.height() / 2 - FPieEdge / 2,
+                     disc.width(), disc.height());
     pushToQt();
 }
 

@@ -337,11 +337,12 @@ void TCustomChart::paintTurnedAxes(QPainter &painter) const
 
 void TCustomChart::paintPieEdges(QPainter &painter) const
 {
-    if (FPieEdge <= 0 || FPieSolids)
+    if (FPieEdge <= 0)
         return;
     for (const TChartSeries *each : FSeries) {
+        // The solids draw their own edges.
         const auto *pie = qobject_cast<const TPieSeries *>(each);
-        if (!pie || !pie->Active())
+        if (!pie || !pie->Active() || !pie->drawnByQt())
             continue;
         const QRectF circle(pie->circleRect());
         const QList<TPieSeries::Slice> slices = pie->slices();

@@ -9,11 +9,13 @@
 // Every drawing and hit test of the box goes through one projection, so walls, axes, series and
 // clicks agree. Plain value type; any thread.
 
+#include <QList>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 
 namespace chart {
@@ -62,6 +64,7 @@ public:
     // How far a point lies from the viewer along the line of sight (further is larger): what is
     // drawn first.
     double distance(double x, double y, double z) const;
+    double distance(const BoxPoint &p) const { return distance(p.x, p.y, p.z); }
     // The plane z deep: its x and y to the screen (a projective transform).
     QTransform plane(double z) const;
     // The oblique picture of the plane z deep (the front plane's x and y moved by z to the right
@@ -93,5 +96,25 @@ private:
     double FEye = 1;      // the viewer's distance from the centre
     QRectF FBounds;
 };
+
+// Something drawn, with how far from the viewer it lies (ChartProjection::distance).
+template <class T>
+struct Placed {
+    T item;
+    double distance = 0;
+};
+
+// The items in drawing order: the farthest first, items as far as one another in the order given.
+template <class T>
+QList<T> farthestFirst(QList<Placed<T>> placed)
+{
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed<T> &a, const Placed<T> &b) { return a.distance > b.distance; });
+    QList<T> out;
+    out.reserve(placed.size());
+    for (const Placed<T> &each : std::as_const(placed))
+        out << each.item;
+    return out;
+}
 
 } // namespace chart

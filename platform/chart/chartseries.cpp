@@ -175,7 +175,7 @@ QPointF SeriesView::at(const QPointF &p, double z) const
 {
     if (!projection || projection->isOblique())
         return p + QPointF(z - front, front - z);
-    const QPointF screen = projection->project(p.x() - front, p.y() + front, z);
+    const QPointF screen = projection->project(boxPoint(p, z));
     return projection->unprojectOblique(screen, front);
 }
 

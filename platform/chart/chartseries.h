@@ -150,6 +150,11 @@ struct SeriesView {
     // screen it lands where the projection puts the point at that depth.
     QPointF at(const QPointF &p, double z) const;
     QPointF behind(const QPointF &p) const { return at(p, back); }
+    // A point of the series' picture as a point of the chart's box, z pixels deep.
+    chart::BoxPoint boxPoint(const QPointF &p, double z) const
+    {
+        return chart::BoxPoint{p.x() - front, p.y() + front, z};
+    }
 };
 
 class TChartSeries : public ChartObject {
@@ -558,7 +563,7 @@ public:
 
 class TPieSeries : public TChartSeries {
     Q_OBJECT
-    KORVEL_CHART_SETTING(bool, Circled, false)
+    KORVEL_CHART_SETTING(bool, Circled, true)
     KORVEL_CHART_SETTING(bool, Dark3D, true)
     KORVEL_CHART_SETTING(bool, UsePatterns, false)
     KORVEL_CHART_SETTING(int, CustomXRadius, 0)
@@ -575,7 +580,7 @@ public:
     TChartPen *PiePen() const { return FPiePen; }
     TChartValueList *PieValues() const { return YValues(); }
 
-    // The pie's circle as the last layout placed it.
+    // The rectangle of the pie's ellipse (a circle when Circled) as the last layout placed it.
     QRect circleRect() const;
     int CircleXCenter() const { return circleRect().center().x(); }
     int CircleYCenter() const { return circleRect().center().y(); }
@@ -600,9 +605,11 @@ public:
         QString label;
     };
     QList<Slice> slices() const;
-    // The pie as a solid in the chart's 3D view; drawn so (instead of by Qt Charts) when the chart
+    // The pie as a solid in the chart's view (a flat one when the chart is flat). Qt Charts draws
+    // round pies only: the chart draws the solid instead when the pie is not round or the chart
     // turns, zooms or moves its pies (TCustomChart::drawsPieSolids).
     chart::PieSolid solid() const;
+    bool drawnByQt() const;
 
     bool usesAxes() const override { return false; }
     int pointAt(const QPointF &pixel, const SeriesView &view) const override;

@@ -179,6 +179,11 @@ chart::View3DSettings TCustomChart::view3DSettings() const
                                  o.HorizOffset(), o.VertOffset(), o.Orthogonal()};
 }
 
+bool TCustomChart::drawsPieSolids() const
+{
+    return FView3D && !chart::ChartProjection::obliqueView(view3DSettings());
+}
+
 void TCustomChart::invalidate()
 {
     FLayoutDirty = true;

@@ -190,8 +190,8 @@ public:
     // Where a pie and its edge go: what a turned or zoomed pie is fitted into and zoomed about.
     QRectF pieRoom() const { return QRectF(FPieRect.left(), FPieRect.top(), FPieRect.width(), FPieRect.height() + FPieEdge); }
     // True when View3DOptions turn, zoom or move the pies: the chart then draws them as solids
-    // (TPieSeries::solid) instead of Qt Charts.
-    bool drawsPieSolids() const { return FPieSolids; }
+    // (TPieSeries::solid) in that view.
+    bool drawsPieSolids() const;
     // One mark: its text in a box ArrowLength pixels from the anchor, the way `away` points (the box
     // above, below, left or right of the arrow's end as `away` leans most).
     void paintMark(QPainter &painter, const TSeriesMarks &marks, const QPointF &anchor, const QPointF &away,
@@ -330,7 +330,6 @@ private:
     QRect FChartRect;
     QRect FPieRect;
     int FPieEdge = 0;
-    bool FPieSolids = false;
     int FDepth = 0;
     chart::ChartProjection FProjection;
     QList<LegendItem> FLegendItems;

@@ -21,23 +21,23 @@ using piesolid_p::StepDegrees;
 
 PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const View3DSettings &settings,
                    const QList<Slice> &slices, bool dark)
-    : FSlices(slices), FRadius(std::max(0.0, std::min(disc.width(), disc.height()) / 2)), FEdge(std::max(0.0, edge)),
-      FTurned(!settings.orthogonal), FCentre(disc.center())
+    : FSlices(slices), FRadii(std::max(0.0, disc.width() / 2), std::max(0.0, disc.height() / 2)),
+      FEdge(std::max(0.0, edge)), FTurned(!settings.orthogonal), FCentre(disc.center())
 {
     if (FTurned) {
         // The projection fits the disc's box into the room; the disc itself should fill it (and
         // be zoomed about its own middle): a first, plain view measures the disc, the second is
         // fitted by what it measures.
-        const QRectF front(FCentre.x() - FRadius, FCentre.y() - FEdge / 2, 2 * FRadius, FEdge);
+        const QRectF front(FCentre.x() - FRadii.x(), FCentre.y() - FEdge / 2, 2 * FRadii.x(), FEdge);
         View3DSettings plain = settings;
         plain.zoom = 100;
         plain.horizOffset = plain.vertOffset = 0;
-        FProjection = ChartProjection(front, 2 * FRadius, plain, room);
+        FProjection = ChartProjection(front, 2 * FRadii.y(), plain, room);
         QPolygonF outline;
         for (int k = 0; k < 72; ++k) {
-            const double a = qDegreesToRadians(k * 5.0);
+            const QPointF p = onRim(k * 5.0);
             for (double y : {0.0, FEdge})
-                outline << map(FRadius * std::sin(a), y, FRadius * std::cos(a));
+                outline << map(p.x(), y, p.y());
         }
         const QRectF seen = outline.boundingRect();
         const double k = std::clamp(std::min(room.width() / std::max(1e-6, seen.width()),
@@ -46,7 +46,7 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
         const QPointF middle = room.center() - k * (seen.center() - room.center());
         const QRectF fitted(middle.x() - k * room.width() / 2, middle.y() - k * room.height() / 2, k * room.width(),
                             k * room.height());
-        FProjection = ChartProjection(front, 2 * FRadius, settings, fitted);
+        FProjection = ChartProjection(front, 2 * FRadii.y(), settings, fitted);
     } else {
         const double s = ChartProjection::usableZoom(settings.zoom) / 100.0;
         const QPointF c = room.center();
@@ -54,24 +54,21 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
                             ChartProjection::usableOffset(settings.vertOffset));
         FOblique = QTransform(s, 0, 0, s, c.x() * (1 - s) + offsets.x(), c.y() * (1 - s) + offsets.y());
     }
-    if (FRadius <= 0 || FSlices.isEmpty())
+    if (FRadii.x() <= 0 || FRadii.y() <= 0 || FSlices.isEmpty())
         return;
-    const double r = FRadius;
+    const double rx = FRadii.x(), rz = FRadii.y();
     // Which cap faces the viewer: the top one goes round clockwise on the screen from its front
     // left corner to its back left one, the bottom one the other way. Seen edge on (in perspective,
     // from between the two planes) neither does.
     auto capArea = [&](double y) {
-        return ChartProjection::screenArea(QPolygonF({map(-r, y, -r), map(-r, y, r), map(r, y, r), map(r, y, -r)}));
+        return ChartProjection::screenArea(
+            QPolygonF({map(-rx, y, -rz), map(-rx, y, rz), map(rx, y, rz), map(rx, y, -rz)}));
     };
-    const double tiny = 1e-6 * r * r;
+    const double tiny = 1e-6 * rx * rz;
     FTopShows = capArea(0) > tiny;
     const bool capShows = FTopShows || capArea(FEdge) < -tiny;
 
-    struct Placed {
-        Face face;
-        double distance;
-    };
-    QList<Placed> sides;
+    QList<Placed<Face>> sides;
     const int count = int(FSlices.size());
     for (int i = 0; i < count; ++i) {
         const Slice &slice = FSlices.at(i);
@@ -90,7 +87,8 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
                     for (qsizetype k = run.size() - 1; k >= 0; --k)
                         polygon << map(rim(i, run.at(k)).x(), FEdge, rim(i, run.at(k)).y());
                     const QPointF middle = rim(i, run.at(run.size() / 2));
-                    sides << Placed{Face{polygon, i, Face::Side, sideColor}, distance(middle.x(), FEdge / 2, middle.y())};
+                    sides << Placed<Face>{Face{polygon, i, Face::Side, sideColor},
+                                          distance(middle.x(), FEdge / 2, middle.y())};
                 }
                 run.clear();
             };
@@ -125,13 +123,11 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
                 if (!facing(cut))
                     continue;
                 const QPointF middle = (hub + p) / 2;
-                sides << Placed{Face{cut, i, Face::Cut, cutColor}, distance(middle.x(), FEdge / 2, middle.y())};
+                sides << Placed<Face>{Face{cut, i, Face::Cut, cutColor}, distance(middle.x(), FEdge / 2, middle.y())};
             }
         }
     }
-    std::stable_sort(sides.begin(), sides.end(), [](const Placed &a, const Placed &b) { return a.distance > b.distance; });
-    for (const Placed &placed : std::as_const(sides))
-        FFaces << placed.face;
+    FFaces << farthestFirst(std::move(sides));
     // The cap in front of everything else: nothing of the solid lies beyond its plane.
     if (!capShows)
         return;
@@ -154,23 +150,27 @@ PieSolid::PieSolid(const QRectF &disc, double edge, const QRectF &room, const Vi
     }
 }
 
+QPointF PieSolid::onRim(double angle) const
+{
+    const double a = qDegreesToRadians(angle);
+    return QPointF(FRadii.x() * std::sin(a), FRadii.y() * std::cos(a));
+}
+
 QPointF PieSolid::shift(int slice) const
 {
     const Slice &s = FSlices.at(slice);
-    const double mid = qDegreesToRadians(s.startAngle + s.span / 2);
-    return QPointF(s.explode * FRadius * std::sin(mid), s.explode * FRadius * std::cos(mid));
+    return s.explode * onRim(s.startAngle + s.span / 2);
 }
 
 QPointF PieSolid::rim(int slice, double angle) const
 {
-    const double a = qDegreesToRadians(angle);
-    return shift(slice) + QPointF(FRadius * std::sin(a), FRadius * std::cos(a));
+    return shift(slice) + onRim(angle);
 }
 
 QPointF PieSolid::map(double x, double y, double z) const
 {
     if (FTurned)
-        return FProjection.project(FCentre.x() + x, FCentre.y() - FEdge / 2 + y, FRadius + z);
+        return FProjection.project(FCentre.x() + x, FCentre.y() - FEdge / 2 + y, FRadii.y() + z);
     // The disc faces the viewer: the back of the disc is up, the thickness goes down.
     return FOblique.map(FCentre + QPointF(x, y - z));
 }
@@ -178,14 +178,14 @@ QPointF PieSolid::map(double x, double y, double z) const
 double PieSolid::distance(double x, double y, double z) const
 {
     if (FTurned)
-        return FProjection.distance(FCentre.x() + x, FCentre.y() - FEdge / 2 + y, FRadius + z);
+        return FProjection.distance(FCentre.x() + x, FCentre.y() - FEdge / 2 + y, FRadii.y() + z);
     // The oblique view looks along (0, 1, 1): down and back.
     return y + z;
 }
 
 bool PieSolid::facing(const QPolygonF &polygon) const
 {
-    return ChartProjection::screenArea(polygon) > 1e-9 * std::max(1.0, FRadius * FRadius);
+    return ChartProjection::screenArea(polygon) > 1e-9 * std::max(1.0, FRadii.x() * FRadii.y());
 }
 
 int PieSolid::sliceAt(const QPointF &screen) const
@@ -201,8 +201,7 @@ QPointF PieSolid::at(int slice, double angle, double reach) const
 {
     if (slice < 0 || slice >= FSlices.size())
         return centre();
-    const double a = qDegreesToRadians(angle);
-    const QPointF p = shift(slice) + reach * QPointF(FRadius * std::sin(a), FRadius * std::cos(a));
+    const QPointF p = shift(slice) + reach * onRim(angle);
     return map(p.x(), FTopShows ? 0 : FEdge, p.y());
 }
 

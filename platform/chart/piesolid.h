@@ -1,8 +1,9 @@
 #pragma once
-// A pie in 3D: a disc as thick as the chart's pie edge, cut into its slices, drawn as the view
-// options ask. In the oblique view the disc faces the viewer with its edge below it, as the flat
-// drawing shows it, zoomed about the middle of the pie's room and moved by the offsets. Turned, the
-// disc lies flat in a box as deep as it is wide: the rotation turns it about its upright axis, the
+// A pie in 3D: a disc (round or elliptical) as thick as the chart's pie edge, cut into its slices,
+// drawn as the view options ask. In the oblique view the disc faces the viewer with its edge below
+// it, as the flat drawing shows it, zoomed about the middle of the pie's room and moved by the
+// offsets; with no edge it is the flat pie itself. Turned, the disc lies flat in a box as wide and
+// as deep as the flat ellipse is wide and high: the rotation turns it about its upright axis, the
 // elevation says how far above (or below) it the viewer stands, the tilt turns the picture, and
 // the whole is fitted into the pie's room in the box's mild perspective.
 //
@@ -27,7 +28,7 @@ public:
     struct Slice {
         double startAngle = 0; // degrees, clockwise from twelve o'clock
         double span = 0;       // degrees
-        double explode = 0;    // how far the slice moves out, in parts of the radius
+        double explode = 0;    // how far the slice moves out, in parts of the radius along its middle
         QColor color;
     };
     struct Face {
@@ -38,8 +39,8 @@ public:
         QColor color;
     };
 
-    // `disc` is the flat pie's circle, `edge` its thickness, `room` where the picture goes. With
-    // `dark` the sides are drawn darker than the caps.
+    // `disc` is the rectangle of the flat pie's ellipse (a circle when square), `edge` its thickness,
+    // `room` where the picture goes. With `dark` the sides are drawn darker than the caps.
     PieSolid(const QRectF &disc, double edge, const QRectF &room, const View3DSettings &settings,
              const QList<Slice> &slices, bool dark);
 
@@ -64,13 +65,15 @@ private:
     QPointF map(double x, double y, double z) const;
     double distance(double x, double y, double z) const;
     bool facing(const QPolygonF &polygon) const;
-    // Slice i's hub and a point of its rim, in the disc's plane (x across, z deep).
+    // The point of the whole disc's rim at `angle` (degrees, clockwise from twelve o'clock), and
+    // slice i's hub and a point of its rim, in the disc's plane (x across, z deep).
+    QPointF onRim(double angle) const;
     QPointF shift(int slice) const;
     QPointF rim(int slice, double angle) const;
 
     QList<Slice> FSlices;
     QList<Face> FFaces;
-    double FRadius = 0;
+    QPointF FRadii; // across and deep
     double FEdge = 0;
     bool FTopShows = true;
     bool FTurned = false;

@@ -102,10 +102,10 @@ bool paintBoxFaces(QPainter &painter, const QRectF &front, const SeriesView &vie
     const chart::ChartProjection oblique;
     const chart::ChartProjection &projection = view.projection ? *view.projection : oblique;
     // The box's corners on the front plane; f and k its front and back depth.
-    const double l = front.left() - view.front, r = front.right() - view.front;
-    const double t = front.top() + view.front, b = front.bottom() + view.front;
-    const double f = view.front, k = view.back;
     using P = chart::BoxPoint;
+    const P topLeft = view.boxPoint(front.topLeft(), 0), bottomRight = view.boxPoint(front.bottomRight(), 0);
+    const double l = topLeft.x, r = bottomRight.x, t = topLeft.y, b = bottomRight.y;
+    const double f = view.front, k = view.back;
     struct Face {
         std::array<P, 4> corners;
         int shade;
@@ -240,7 +240,7 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
     const chart::ChartProjection &projection = view.projection ? *view.projection : oblique;
     const double f = view.front, k = view.back;
     using P = chart::BoxPoint;
-    auto at = [&](const QPointF &p, double z) { return P{p.x() - f, p.y() + f, z}; };
+    auto at = [&](const QPointF &p, double z) { return view.boxPoint(p, z); };
     auto onScreen = [&](const QList<P> &corners) {
         QPolygonF polygon;
         for (const P &p : corners)
@@ -250,11 +250,7 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
     // Corners going round clockwise as seen from outside face the viewer when they go round
     // clockwise on the screen.
     auto facing = [&](const QPolygonF &polygon) { return chart::ChartProjection::screenArea(polygon) > 1e-9; };
-    struct Placed {
-        ScreenFace face;
-        double distance;
-    };
-    QList<Placed> sides;
+    QList<chart::Placed<ScreenFace>> sides;
     auto place = [&](const QList<P> &corners, const QPolygonF &polygon, int shade) {
         double x = 0, y = 0, z = 0;
         for (const P &p : corners) {
@@ -263,7 +259,7 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
             z += p.z;
         }
         const double n = double(corners.size());
-        sides << Placed{ScreenFace{polygon, shade}, projection.distance(x / n, y / n, z / n)};
+        sides << chart::Placed<ScreenFace>{ScreenFace{polygon, shade}, projection.distance(x / n, y / n, z / n)};
     };
 
     if (style == chart::BarStyle::Pyramid || style == chart::BarStyle::InvPyramid) {
@@ -370,9 +366,7 @@ QList<ScreenFace> solidBarFaces(chart::BarStyle style, const QRectF &rect, bool 
             flush();
     }
     flush();
-    std::stable_sort(sides.begin(), sides.end(), [](const Placed &a, const Placed &b) { return a.distance > b.distance; });
-    for (const Placed &placed : std::as_const(sides))
-        out << placed.face;
+    out << chart::farthestFirst(std::move(sides));
     // The front or the back, whichever faces the viewer, in front of its sides.
     QList<P> front, back;
     for (const QPointF &p : std::as_const(shape))
@@ -886,12 +880,13 @@ QList<int> TCustomBarSeries::drawOrder(const SeriesView &view) const
     }
     // Turned, the bars further from the viewer are drawn first.
     if (view.projection && !view.projection->isOblique()) {
-        QList<double> distance(Count());
+        const double middle = (view.front + view.back) / 2;
+        QList<chart::Placed<int>> placed;
         for (int i : std::as_const(order)) {
-            const QPointF c = barRect(i, view).center();
-            distance[i] = view.projection->distance(c.x() - view.front, c.y() + view.front, (view.front + view.back) / 2);
+            const chart::BoxPoint centre = view.boxPoint(barRect(i, view).center(), middle);
+            placed << chart::Placed<int>{i, view.projection->distance(centre)};
         }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance.at(a) > distance.at(b); });
+        order = chart::farthestFirst(std::move(placed));
     }
     return order;
 }
@@ -1052,8 +1047,19 @@ void TPieSeries::syncQt(QChart &chart)
                 slice->setLabelArmLengthFactor(Marks()->ArrowLength() / 100.0);
         }
     }
-    // Turned or zoomed, the chart draws the pie as a solid instead.
-    pie->setVisible(Active() && !owner->drawsPieSolids());
+    // Elliptical, turned or zoomed, the chart draws the pie as a solid instead.
+    pie->setVisible(Active() && drawnByQt());
+}
+
+bool TPieSeries::drawnByQt() const
+{
+    const TCustomChart *owner = ParentChart();
+    if (!owner || owner->drawsPieSolids())
+        return false;
+    // Qt sizes its pie by the plot's smaller side, never beyond it.
+    const QRect circle = circleRect();
+    const QRect plot = owner->ChartRect();
+    return circle.width() == circle.height() && circle.width() <= qMin(plot.width(), plot.height());
 }
 
 chart::PieSolid TPieSeries::solid() const
@@ -1065,14 +1071,15 @@ chart::PieSolid TPieSeries::solid() const
         shapes << chart::PieSolid::Slice{slice.startAngle, slice.span, slice.explode / 100.0, slice.color};
     if (!owner)
         return chart::PieSolid(QRectF(), 0, QRectF(), chart::View3DSettings(), shapes, FDark3D);
-    return chart::PieSolid(QRectF(owner->pieRect()), owner->pieEdge(), owner->pieRoom(), owner->view3DSettings(),
-                           shapes, FDark3D);
+    // A view that does not turn, zoom or move its pies is the plain oblique one (flat without an edge).
+    const chart::View3DSettings settings = owner->drawsPieSolids() ? owner->view3DSettings() : chart::View3DSettings();
+    return chart::PieSolid(QRectF(owner->pieRect()), owner->pieEdge(), owner->pieRoom(), settings, shapes, FDark3D);
 }
 
 void TPieSeries::paintOwn(QPainter &painter, const SeriesView &)
 {
     TCustomChart *owner = ParentChart();
-    if (!owner || !owner->drawsPieSolids() || !Active())
+    if (!owner || drawnByQt() || !Active())
         return;
     const chart::PieSolid pie = solid();
     painter.save();
@@ -1097,7 +1104,7 @@ void TPieSeries::paintOwn(QPainter &painter, const SeriesView &)
 
 int TPieSeries::pointAt(const QPointF &pixel, const SeriesView &) const
 {
-    if (const TCustomChart *owner = ParentChart(); owner && owner->drawsPieSolids()) {
+    if (ParentChart() && !drawnByQt()) {
         const int at = solid().sliceAt(pixel);
         return at >= 0 ? slices().at(at).index : -1;
     }
@@ -1123,8 +1130,7 @@ int TPieSeries::pointAt(const QPointF &pixel, const SeriesView &) const
 QPointF TPieSeries::markAnchor(int index, const SeriesView &) const
 {
     const QList<Slice> all = slices();
-    const TCustomChart *owner = ParentChart();
-    const bool solidView = owner && owner->drawsPieSolids();
+    const bool solidView = ParentChart() && !drawnByQt();
     const QRectF circle = circleRect();
     for (int i = 0; i < all.size(); ++i) {
         const Slice &slice = all.at(i);

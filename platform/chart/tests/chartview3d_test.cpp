@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace view3d_test {
 
@@ -777,6 +778,26 @@ TEST(ChartView3D, TurnedPiesAreSolidsInsideThePlotWithTheirSidesShowing)
     EXPECT_EQ(c.chart.grab().toImage(), flat);
 }
 
+// Whether the box of a mark (in its back colour) shows just past the end of its arrow, `arrow`
+// pixels from the anchor away from the pie's middle; nothing when that lies off the picture.
+std::optional<bool> markBoxBeyond(const QImage &image, const QPointF &anchor, const QPointF &middle, int arrow,
+                                  const QColor &back)
+{
+    const QPointF away = anchor - middle;
+    const bool sideways = std::abs(away.x()) > std::abs(away.y());
+    const double reach = arrow + 4;
+    const QPoint probe =
+        (anchor + (sideways ? QPointF(away.x() > 0 ? reach : -reach, 0) : QPointF(0, away.y() > 0 ? reach : -reach)))
+            .toPoint();
+    if (!image.rect().adjusted(2, 2, -2, -2).contains(probe))
+        return std::nullopt;
+    bool found = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            found = found || image.pixelColor(probe + QPoint(dx, dy)) == back;
+    return found;
+}
+
 TEST(ChartView3D, TurnedPiesMarksPointAwayFromThePie)
 {
     PieChart c;
@@ -792,30 +813,220 @@ TEST(ChartView3D, TurnedPiesMarksPointAwayFromThePie)
             const QImage image = c.chart.grab().toImage();
             const chart::PieSolid solid = c.pie->solid();
             for (int i = 0; i < c.pie->slices().size(); ++i) {
-                // Just past the arrow's end, away from the pie's middle, the mark's box.
-                const QPointF anchor = solid.rimPoint(i);
-                const QPointF away = anchor - solid.centre();
-                const bool sideways = std::abs(away.x()) > std::abs(away.y());
-                const double reach = 12 + 4;
-                const QPoint probe = (anchor + (sideways ? QPointF(away.x() > 0 ? reach : -reach, 0)
-                                                         : QPointF(0, away.y() > 0 ? reach : -reach)))
-                                         .toPoint();
-                if (!image.rect().adjusted(2, 2, -2, -2).contains(probe))
-                    continue;
-                bool found = false;
-                for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx)
-                        found = found || image.pixelColor(probe + QPoint(dx, dy)) == back;
-                EXPECT_EQ(found, shown) << v.name << " slice " << i;
+                const std::optional<bool> found = markBoxBeyond(image, solid.rimPoint(i), solid.centre(), 12, back);
+                if (found) {
+                    EXPECT_EQ(*found, shown) << v.name << " slice " << i;
+                }
             }
         }
     }
 }
 
-TEST(ChartView3D, ATurnedPiePicture)
+// ---- Elliptical pies ----------------------------------------------------------------------------
+
+// The slices and their shades are the only saturated colours of a pie chart (the rest is white,
+// grey or black).
+bool saturated(const QColor &colour)
 {
-    // The picture kept for a look (KORVEL_CHART_PNG_DIR): a turned pie with an exploded slice.
-    MChart chart;
+    return colour.hsvSaturation() > 150 && colour.value() > 60;
+}
+
+QRect saturatedBounds(const QImage &image)
+{
+    QRect out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (saturated(image.pixelColor(x, y)))
+                out = out.united(QRect(x, y, 1, 1));
+    return out;
+}
+
+// The point `reach` of the way out from the middle of `rect`'s ellipse to its rim, at `angle`
+// degrees clockwise from twelve o'clock.
+QPointF onEllipse(const QRectF &rect, double angle, double reach)
+{
+    const double a = angle * M_PI / 180;
+    return rect.center() + reach * QPointF(rect.width() / 2 * std::sin(a), -rect.height() / 2 * std::cos(a));
+}
+
+// The point index of the slice at `angle` (degrees clockwise from twelve o'clock).
+int sliceAtAngle(const QList<TPieSeries::Slice> &slices, double angle)
+{
+    for (const TPieSeries::Slice &slice : slices)
+        if (std::fmod(angle - slice.startAngle + 720.0, 360.0) < slice.span)
+            return slice.index;
+    return -1;
+}
+
+enum PieViewKind { FlatPie, ObliquePie, PieFromAbove };
+const char *pieViewName(PieViewKind kind)
+{
+    return kind == FlatPie ? "flat" : kind == ObliquePie ? "oblique" : "from above";
+}
+
+// Flat, in the oblique 3D view, or turned and seen straight from above (twelve o'clock up).
+void showPie(OneSeriesChart<TPieSeries> &c, PieViewKind kind)
+{
+    c.chart.SetView3D(kind != FlatPie);
+    c.view(kind != PieFromAbove, 0, kind == PieFromAbove ? 270 : 345);
+}
+
+TEST(ChartView3D, PiesFillTheirAreaAsEllipsesUnlessCircledAndTakeCustomRadii)
+{
+    struct Area {
+        int width, height;
+    };
+    struct Radii {
+        int x, y;
+    };
+    const Area areas[] = {{640, 340}, {360, 560}, {460, 460}};
+    const Radii radii[] = {{0, 0}, {120, 0}, {0, 70}, {100, 60}};
+    PieChart c;
+    for (const Area &area : areas) {
+        c.chart.resize(area.width, area.height);
+        for (bool circled : {true, false}) {
+            for (const Radii &r : radii) {
+                c.pie->SetCircled(circled);
+                c.pie->SetCustomXRadius(r.x);
+                c.pie->SetCustomYRadius(r.y);
+                for (PieViewKind kind : {FlatPie, ObliquePie, PieFromAbove}) {
+                    showPie(c, kind);
+                    const std::string name = std::to_string(area.width) + "x" + std::to_string(area.height)
+                                             + (circled ? " circled" : " elliptical") + " radii " + std::to_string(r.x)
+                                             + "," + std::to_string(r.y) + " " + pieViewName(kind);
+                    SCOPED_TRACE(name);
+                    const QRect plot = c.chart.ChartRect();
+                    const QRect circle = c.pie->circleRect();
+                    const int edge = c.chart.pieEdge();
+                    // A radius given is taken (both, even for a circle), a circle's other one with it;
+                    // the others fill the plot (as much of it as the edge below leaves).
+                    const int wantX = r.x > 0 ? r.x : circled ? r.y : 0;
+                    const int wantY = r.y > 0 ? r.y : circled ? r.x : 0;
+                    const double fill = circled ? std::min(plot.width(), plot.height()) : -1;
+                    if (wantX > 0) {
+                        EXPECT_EQ(circle.width(), 2 * wantX);
+                    } else {
+                        EXPECT_NEAR(circle.width(), 0.9 * (circled ? fill : plot.width()), 1 + edge);
+                    }
+                    if (wantY > 0) {
+                        EXPECT_EQ(circle.height(), 2 * wantY);
+                    } else {
+                        EXPECT_NEAR(circle.height(), 0.9 * (circled ? fill : plot.height()), 1 + edge);
+                    }
+                    if (circled && (r.x <= 0 || r.y <= 0)) {
+                        EXPECT_EQ(circle.width(), circle.height());
+                    }
+                    EXPECT_EQ(c.pie->XRadius(), circle.width() / 2);
+                    EXPECT_EQ(c.pie->YRadius(), circle.height() / 2);
+
+                    // Drawn: the ellipse, its edge below it in 3D; from above, as wide against as
+                    // deep as the ellipse and inside the pie's room.
+                    const QImage image = c.chart.grab().toImage();
+                    const QRect drawn = saturatedBounds(image);
+                    ASSERT_FALSE(drawn.isEmpty());
+                    QRectF ellipse(circle);
+                    if (kind == PieFromAbove) {
+                        EXPECT_NEAR(double(drawn.width()) / drawn.height(), double(circle.width()) / circle.height(),
+                                    0.03);
+                        EXPECT_TRUE(c.chart.pieRoom().adjusted(-2, -2, 2, 2).contains(QRectF(drawn)));
+                        ellipse = QRectF(drawn).adjusted(0, 0, 1, 1);
+                    } else {
+                        const QRect want = circle.adjusted(0, 0, 0, edge);
+                        EXPECT_NEAR(drawn.left(), want.left(), 2);
+                        EXPECT_NEAR(drawn.right(), want.right(), 2);
+                        EXPECT_NEAR(drawn.top(), want.top(), 2);
+                        EXPECT_NEAR(drawn.bottom(), want.bottom(), 2);
+                    }
+
+                    // Clicks inside the ellipse find the slice there, drawn in its colour; clicks
+                    // just outside it (above or beside it, clear of the edge) find none.
+                    const QList<TPieSeries::Slice> slices = c.pie->slices();
+                    for (const TPieSeries::Slice &slice : slices) {
+                        const QPoint in = onEllipse(ellipse, slice.startAngle + slice.span / 2, 0.85).toPoint();
+                        EXPECT_EQ(c.pie->Clicked(in.x(), in.y()), slice.index) << "slice " << slice.index;
+                        const ChartClickedPart part = c.chart.CalcClickedPart(in);
+                        EXPECT_EQ(part.part, chart::ClickedPart::Series) << "slice " << slice.index;
+                        EXPECT_EQ(part.pointIndex, slice.index) << "slice " << slice.index;
+                        EXPECT_TRUE(close(image.pixelColor(in), slice.color))
+                            << "slice " << slice.index << " " << image.pixelColor(in).name().toStdString();
+                    }
+                    for (double angle : {0.0, 40.0, 90.0, 270.0, 320.0}) {
+                        const QPoint out = onEllipse(ellipse, angle, 1.12).toPoint();
+                        EXPECT_EQ(c.pie->Clicked(out.x(), out.y()), -1) << angle;
+                        EXPECT_FALSE(saturated(image.pixelColor(out))) << angle;
+                        // And the same direction inside: the slice the angle falls in.
+                        const QPoint in = onEllipse(ellipse, angle + 1, 0.9).toPoint();
+                        EXPECT_EQ(c.pie->Clicked(in.x(), in.y()), sliceAtAngle(slices, angle + 1)) << angle;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ChartView3D, ExplodedSlicesAndMarksOfAnEllipticalPieFollowIt)
+{
+    PieChart c;
+    c.chart.resize(640, 300);
+    c.pie->SetCircled(false);
+    const SeriesView none;
+    for (bool marks : {false, true}) {
+        c.pie->Marks()->SetVisible(marks);
+        c.pie->Marks()->SetArrowLength(12);
+        for (PieViewKind kind : {FlatPie, ObliquePie, PieFromAbove}) {
+            SCOPED_TRACE(std::string(pieViewName(kind)) + (marks ? " with marks" : ""));
+            c.pie->SetExplodedSlice(0, 0);
+            showPie(c, kind);
+            const QRectF circle(c.pie->circleRect());
+            ASSERT_GT(circle.width(), 2 * circle.height());
+            const QList<TPieSeries::Slice> slices = c.pie->slices();
+            const QPointF centre = c.pie->solid().centre();
+            QList<QPointF> rims;
+            for (const TPieSeries::Slice &slice : slices)
+                rims << c.pie->markAnchor(slice.index, none);
+            // Flat or oblique, the marks stand on the ellipse's rim at their slices' middles.
+            if (kind != PieFromAbove) {
+                EXPECT_NEAR(centre.x(), circle.center().x(), 1e-6);
+                EXPECT_NEAR(centre.y(), circle.center().y(), 1e-6);
+                for (int i = 0; i < slices.size(); ++i) {
+                    const QPointF want = onEllipse(circle, slices.at(i).startAngle + slices.at(i).span / 2, 1);
+                    EXPECT_NEAR(rims.at(i).x(), want.x(), 0.5) << "slice " << i;
+                    EXPECT_NEAR(rims.at(i).y(), want.y(), 0.5) << "slice " << i;
+                }
+            }
+            // Just beyond the first slice's rim, along its middle: nothing until it is exploded.
+            const QPoint beyond = (centre + 1.15 * (rims.at(0) - centre)).toPoint();
+            EXPECT_EQ(c.pie->Clicked(beyond.x(), beyond.y()), -1);
+            c.pie->SetExplodedSlice(0, 30);
+            c.chart.layoutChart();
+            EXPECT_EQ(c.pie->solid().centre(), centre);
+            const QImage image = c.chart.grab().toImage();
+            // Exploded, the slice moves out along its middle by 30 % of the ellipse's radius there.
+            const QPointF moved = c.pie->markAnchor(slices.at(0).index, none);
+            EXPECT_NEAR(moved.x(), (centre + 1.3 * (rims.at(0) - centre)).x(), 0.5);
+            EXPECT_NEAR(moved.y(), (centre + 1.3 * (rims.at(0) - centre)).y(), 0.5);
+            EXPECT_EQ(c.pie->Clicked(beyond.x(), beyond.y()), slices.at(0).index);
+            EXPECT_TRUE(close(image.pixelColor(beyond), slices.at(0).color))
+                << image.pixelColor(beyond).name().toStdString();
+            // The others stay.
+            for (int i = 1; i < slices.size(); ++i)
+                EXPECT_EQ(c.pie->markAnchor(slices.at(i).index, none), rims.at(i)) << "slice " << i;
+            // Each mark's box (in the marks' back colour) lies just past its arrow, away from the
+            // middle of the pie.
+            const QColor back(255, 255, 128);
+            for (int i = 0; i < slices.size(); ++i) {
+                const QPointF anchor = c.pie->markAnchor(slices.at(i).index, none);
+                if (const std::optional<bool> found = markBoxBeyond(image, anchor, centre, 12, back)) {
+                    EXPECT_EQ(*found, marks) << "slice " << i;
+                }
+            }
+        }
+    }
+}
+
+// A picture's pie of sales by region with marks and an exploded slice, turned by `rotation`.
+TPieSeries *regionPie(MChart &chart, int rotation)
+{
     pictureChart(chart, QStringLiteral("Sales by region"), 25);
     auto *pie = new TPieSeries(&chart);
     pie->SetParentChart(&chart);
@@ -826,13 +1037,38 @@ TEST(ChartView3D, ATurnedPiePicture)
     pie->SetExplodedSlice(1, 15);
     pie->Marks()->SetVisible(true);
     chart.View3DOptions()->SetOrthogonal(false);
-    chart.View3DOptions()->SetRotation(340);
+    chart.View3DOptions()->SetRotation(rotation);
     chart.View3DOptions()->SetElevation(320);
+    return pie;
+}
+
+// Every slice drawn in its colour somewhere in the picture (kept under `name`).
+void expectEverySliceShows(MChart &chart, const TPieSeries &pie, const QString &name)
+{
     const QImage image = chart.grab().toImage();
-    // Every slice drawn in its colour somewhere.
-    for (int i = 0; i < pie->Count(); ++i)
-        EXPECT_TRUE(showsColour(image, QStringLiteral("chart-3d-pie.png"), pie->pointQColor(i)))
-            << pie->pointQColor(i).name().toStdString();
+    for (int i = 0; i < pie.Count(); ++i)
+        EXPECT_TRUE(showsColour(image, name, pie.pointQColor(i))) << pie.pointQColor(i).name().toStdString();
+}
+
+TEST(ChartView3D, ATurnedPiePicture)
+{
+    // The picture kept for a look (KORVEL_CHART_PNG_DIR): a turned pie with an exploded slice.
+    MChart chart;
+    const TPieSeries *pie = regionPie(chart, 340);
+    expectEverySliceShows(chart, *pie, QStringLiteral("chart-3d-pie.png"));
+}
+
+TEST(ChartView3D, AnEllipticalPiePicture)
+{
+    // The same pie not circled, on a wide chart: an ellipse filling the plot.
+    MChart chart;
+    TPieSeries *pie = regionPie(chart, 350);
+    chart.resize(640, 340);
+    pie->SetCircled(false);
+    chart.layoutChart();
+    const QRect circle = pie->circleRect();
+    EXPECT_GT(circle.width(), circle.height());
+    expectEverySliceShows(chart, *pie, QStringLiteral("chart-3d-ellipse-pie.png"));
 }
 
 TEST(ChartView3D, PyramidEllipseAndArrowBarsAreSolidsFoundWhereTheyAreDrawn)

@@ -178,6 +178,66 @@ TEST_F(ChartServerTest, AClickReachesTheServerWithThePartClicked)
     EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(ChartServerTest, APiesShapeAndRadiiSetByTheServerReachTheChart)
+{
+    defineFormClass("Test.ChartPie", {"Chart1", "Pie"},
+                    {{"%OnNew", "initvalue:%String",
+                      {" s ..Chart1=##class(%TMChart).%New($lb(..Address,0))",
+                       " d ..Chart1.SetMultiProperty($lb(\"Width\",\"Height\"),$lb(600,300))",
+                       " s ..Pie=##class(%TMPieSeries).%New($lb(..Chart1.Address,0))",
+                       " d ..Pie.Add(60,\"A\"),..Pie.Add(40,\"B\")", " q 1"}}});
+    makeForm("Test.ChartPie");
+    auto *chart = wrapperOf<TMChart>("F.Chart1");
+    auto *pie = wrapperOf<TMPieSeries>("F.Pie");
+    ASSERT_TRUE(chart && pie);
+    auto &model = static_cast<TPieSeries &>(pie->ChartSeriesRef());
+    MChart &control = chart->ChartRef();
+    // Each row: what the server sets, then the radii it reads back once the chart is laid out.
+    const struct {
+        const char *set;
+        bool circled;
+        int customX, customY;
+    } rows[] = {
+        {"s F.Pie.Circled=\"False\"", false, 0, 0},
+        {"s F.Pie.CustomXRadius=140,F.Pie.CustomYRadius=50", false, 140, 50},
+        {"s F.Pie.Circled=\"True\",F.Pie.CustomYRadius=0", true, 140, 0},
+        {"s F.Pie.CustomXRadius=0", true, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.set);
+        execute(row.set);
+        EXPECT_EQ(model.Circled(), row.circled);
+        EXPECT_EQ(model.CustomXRadius(), row.customX);
+        EXPECT_EQ(model.CustomYRadius(), row.customY);
+        control.layoutChart();
+        const int x = eval("F.Pie.XRadius").toInt(), y = eval("F.Pie.YRadius").toInt();
+        const QRect circle = model.circleRect();
+        EXPECT_EQ(x, circle.width() / 2);
+        EXPECT_EQ(y, circle.height() / 2);
+        if (row.customX > 0) {
+            EXPECT_EQ(x, row.customX);
+        }
+        if (row.customY > 0) {
+            EXPECT_EQ(y, row.customY);
+        }
+        if (row.circled) {
+            EXPECT_EQ(x, y);
+        } else {
+            EXPECT_GT(x, y);
+        }
+        // The server's hit test follows the shape: inside beside the middle, outside above it.
+        const QPoint centre = circle.center();
+        const QPoint beside(centre.x() + x * 9 / 10, centre.y());
+        const QPoint above(centre.x(), centre.y() - y * 11 / 10);
+        for (const QPoint &p : {beside, above}) {
+            execute("s r=F.Chart1.CalcClickedPart($lb(" + QByteArray::number(p.x()) + "," + QByteArray::number(p.y())
+                    + "),$lb(\"cpNone\",0,0,0)),p=$li(r,2)");
+            EXPECT_EQ(eval("$li(p,1)") == "cpSeries", p == beside) << p.x() << "," << p.y();
+        }
+    }
+    EXPECT_TRUE(promptTexts().isEmpty()) << promptTexts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ChartServerTest, ASeriesLearnsTheServerReferencesOfItsMarksAndValueLists)
 {
     defineFormClass("Test.ChartRefs", {"Chart1", "Line"},

@@ -687,6 +687,9 @@ TEST_F(ChartWrapperTest, SeriesPartsReadAndWriteTheirSeries)
          [&] { return pieModel.OtherSlice()->Style() == chart::PieOtherStyle::BelowValue; }},
         {pie, "PieValues", "Name", "Share", [&] { return pieModel.PieValues()->Name() == u"Share"; }},
         {pie, "", "RotationAngle", "90", [&] { return pieModel.RotationAngle() == 90; }},
+        {pie, "", "Circled", "False", [&] { return !pieModel.Circled(); }},
+        {pie, "", "CustomXRadius", "90", [&] { return pieModel.CustomXRadius() == 90; }},
+        {pie, "", "CustomYRadius", "40", [&] { return pieModel.CustomYRadius() == 40; }},
         {shape, "", "Style", "chasDiamond", [&] { return shapeModel.ShapeStyle() == chart::ShapeStyle::Diamond; }},
         {shape, "", "X1", "42.5", [&] { return shapeModel.X1() == 42.5; }},
         {shape, "Text", "Text", "A\r\nB\r\n", [&] { return shapeModel.Text().size() == 2; }},
@@ -704,6 +707,11 @@ TEST_F(ChartWrapperTest, SeriesPartsReadAndWriteTheirSeries)
     const QByteArray width = get(*pie, "CircleWidth");
     set(*pie, "CircleWidth", "3");
     EXPECT_EQ(get(*pie, "CircleWidth"), width);
+    // The circle the layout made of the custom radii written above.
+    EXPECT_EQ(width, "180");
+    EXPECT_EQ(get(*pie, "CircleHeight"), "80");
+    EXPECT_EQ(get(*pie, "XRadius"), "90");
+    EXPECT_EQ(get(*pie, "YRadius"), "40");
     // A shape's rectangle in pixels, written and read back as the layout maps it.
     set(*shape, "XYStyle", "xysPixels");
     set(*shape, "Bounds", lb({10, 20, 110, 40}));
