@@ -21,11 +21,13 @@
 #include "platform/vcl/stringgrid.h"
 #include "platform/vcl/tabs.h"
 #include "platform/vcl/tabset.h"
+#include "platform/vcl/vclcolors.h"
 #include "platform/vcl/vclpanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QScrollArea>
 
 #include <functional>
 
@@ -311,6 +313,21 @@ const char *const BarsAndContainers = "object DesignForm: TDesignForm\r\n"
                                       "    TabOrder = 4\r\n"
                                       "    TickMarks = tmBoth\r\n"
                                       "    TickStyle = tsNone\r\n"
+                                      "  end\r\n"
+                                      "  object ScrollBox1: CScrollBox\r\n"
+                                      "    Left = 530\r\n"
+                                      "    Top = 200\r\n"
+                                      "    Width = 100\r\n"
+                                      "    Height = 150\r\n"
+                                      "    TabOrder = 5\r\n"
+                                      "    object Edit1: CEdit\r\n"
+                                      "      Left = 4\r\n"
+                                      "      Top = 4\r\n"
+                                      "      Width = 80\r\n"
+                                      "      Height = 21\r\n"
+                                      "      TabOrder = 0\r\n"
+                                      "      Text = 'Edit1'\r\n"
+                                      "    end\r\n"
                                       "  end\r\n"
                                       "  object Bevel1: CBevel\r\n"
                                       "    Left = 40\r\n"
@@ -654,6 +671,49 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_TRUE(bevel->raised());
          },
          BarsAndContainers},
+        {nullptr, "ScrollBox1",
+         [](DesignerBench &b) {
+             // The engine's scroll box, framed by default, holds what the design puts in it.
+             auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->geometry(), QRect(530, 200, 100, 150));
+             EXPECT_NE(box->frameShape(), QFrame::NoFrame);
+             QWidget *edit = b.d->DesignForm()->ViewOf(QStringLiteral("Edit1"));
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(edit->parentWidget(), box);
+             EXPECT_EQ(edit->geometry(), QRect(4, 4, 80, 21));
+             EXPECT_TRUE(edit->isVisibleTo(b.d->DesignForm()));
+         },
+         BarsAndContainers},
+        {"Sega625__WaferViewer__ViewOK.dfm", "ScrollBox",
+         [](DesignerBench &b) {
+             auto *box = viewAs<QScrollArea>(b, "ScrollBox");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->frameShape(), QFrame::NoFrame);
+             EXPECT_EQ(box->geometry(), QRect(8, 8, 529, 157));
+             auto *paint = viewAs<vcl::PaintBox>(b, "PBox");
+             ASSERT_NE(paint, nullptr);
+             EXPECT_EQ(paint->parentWidget(), box);
+             EXPECT_EQ(paint->geometry(), QRect(0, 0, 401, 157));
+             // Its colour is a system colour, as the engine paints it; the paint box covers the left.
+             EXPECT_EQ(box->grab().toImage().pixelColor(box->width() - 20, box->height() / 2),
+                       vcl::ColorToQColor(vcl::clBtnFace, box->parentWidget()->palette()));
+         }},
+        {"Sega625__WaferViewer__ViewOK.dfm", "MainSB",
+         [](DesignerBench &b) {
+             // Its horizontal bar is switched off, and the controls it holds lie in it.
+             auto *box = viewAs<QScrollArea>(b, "MainSB");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+             EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+             EXPECT_EQ(box->size(), QSize(880, 48));
+             EXPECT_EQ(box->grab().toImage().pixelColor(box->width() - 4, box->height() - 4), vcl::ColorToQColor(vcl::clGray, QPalette()));
+             for (const char *name : {"AccCB", "AvrLab", "TestsCB"}) {
+                 QWidget *inside = b.d->DesignForm()->ViewOf(QLatin1String(name));
+                 ASSERT_NE(inside, nullptr) << name;
+                 EXPECT_EQ(inside->parentWidget(), box) << name;
+             }
+         }},
         {nullptr, "PaintBox1",
          [](DesignerBench &b) {
              // The paint box and an image without a picture show a dashed outline to be found by.
@@ -899,7 +959,7 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     EXPECT_NE(viewAs<vcl::RadioGroup>(b, "DBRadioGroup1"), nullptr);
     EXPECT_NE(viewAs<vcl::ImageBox>(b, "DBImage1"), nullptr);
     for (const char *name : {"ScrollBar1", "OleContainer1", "Shape1", "PaintBox1", "Image1", "RadioGroup1", "Panel1", "Splitter1",
-                             "SpeedButton1", "TrackBar1", "Bevel1", "DBRadioGroup1", "DBImage1"}) {
+                             "SpeedButton1", "TrackBar1", "Bevel1", "DBRadioGroup1", "DBImage1", "ScrollBox1", "Edit1"}) {
         SCOPED_TRACE(name);
         QWidget *view = surface->ViewOf(QLatin1String(name));
         ASSERT_NE(view, nullptr);
@@ -931,6 +991,22 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     track = viewAs<vcl::TrackBar>(b, "TrackBar1");
     EXPECT_EQ(track->value(), 15);
     EXPECT_EQ(track->geometry(), QRect(448, 208, 28, 150));
+
+    // In the scroll box as in a panel: a control dragged there stays in it, and one dropped from
+    // the palette on a bare spot lands in it.
+    QWidget *edit = surface->ViewOf(QStringLiteral("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    const QPoint editFrom = onSurface(b, edit, QPoint(edit->width() / 2, edit->height() / 2));
+    b.drag(editFrom, editFrom + QPoint(12, 36));
+    EXPECT_TRUE(b.block(QStringLiteral("Edit1")).contains(QStringLiteral("Left = 16")));
+    EXPECT_TRUE(b.block(QStringLiteral("Edit1")).contains(QStringLiteral("Top = 40")));
+    ASSERT_NE(b.doc().ParentOf(QStringLiteral("Edit1")), nullptr);
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Edit1"))->name, QStringLiteral("ScrollBox1"));
+    surface->SetInsertClass(QStringLiteral("CButton"));
+    b.click(onSurface(b, surface->ViewOf(QStringLiteral("ScrollBox1")), QPoint(10, 110)));
+    ASSERT_NE(b.doc().ParentOf(QStringLiteral("Button1")), nullptr);
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Button1"))->name, QStringLiteral("ScrollBox1"));
+    EXPECT_EQ(surface->ViewOf(QStringLiteral("Button1"))->parentWidget(), surface->ViewOf(QStringLiteral("ScrollBox1")));
 
     // A press on a notebook's page selects the notebook.
     DesignerBench book;
