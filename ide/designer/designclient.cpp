@@ -250,6 +250,12 @@ bool TKorvelDesignClient::ShowsChild(const FormObject &parent, const FormObject 
     return standins::showsChild(parent, child);
 }
 
+bool TKorvelDesignClient::SizesItself(const FormObject &parent, const FormObject &child) const
+{
+    // The engine's toolbar is as large as its items; a dock it lies in gives it its size.
+    return standins::is(child.className, "CToolbar") && !standins::is(parent.className, "CDock");
+}
+
 bool TKorvelDesignClient::DesignClick(const FormObject &component, QWidget *view, const QPoint &pos)
 {
     const TStandIn *standIn = TStandInTable::instance().Find(component.className);

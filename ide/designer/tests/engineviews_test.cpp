@@ -1020,5 +1020,55 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     EXPECT_EQ(book.d->Selection(), QStringList{QStringLiteral("Notebook")});
 }
 
+// A toolbar off a dock is as large as its items, as the engine makes it; the design keeps the
+// size it stores through other changes and through a move of the toolbar.
+TEST(EngineViews, ToolbarsOffADockKeepTheirStoredSize)
+{
+    const struct {
+        const char *file;
+        const char *block;
+    } toolbars[] = {
+        {"zswang__memory-analyzer__src__ProcessListUnit.dfm", "ToolBarSelect"},
+        {"JohanVanTol__NHMFLMeasure__LogFileEdit.dfm", "ToolBar1"},
+    };
+    for (const auto &t : toolbars) {
+        SCOPED_TRACE(t.block);
+        const QByteArray design = designWith(t.file, t.block);
+        ASSERT_FALSE(design.isEmpty());
+        const FormObject source = readFormText(design);
+        const FormObject *written = findBlock(source, QLatin1String(t.block));
+        ASSERT_NE(written, nullptr);
+        DesignerBench b;
+        load(b, design);
+        auto *toolbar = viewAs<vcl::Toolbar>(b, t.block);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_FALSE(toolbar->docked());
+        EXPECT_FALSE(b.d->Modified());
+
+        // Another control changes; the saved design has the toolbar as it was written.
+        b.d->InsertComponent(QStringLiteral("CButton"), b.doc().Root().name, QRect(8, 300, 75, 25));
+        EXPECT_TRUE(b.d->Modified());
+        b.d->SaveDesignerIntoClass();
+        const FormObject saved = readFormText(b.cls.DesignBytes());
+        const FormObject *kept = findBlock(saved, QLatin1String(t.block));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*kept), TDesignDocument::BoundsOf(*written));
+
+        // Moved by a spot between its items, it keeps its stored size at the new place.
+        toolbar = viewAs<vcl::Toolbar>(b, t.block);
+        QPoint bare(-1, -1);
+        for (int x = toolbar->width() - 2; x > 0 && bare.x() < 0; --x) {
+            if (!toolbar->childAt(x, toolbar->height() - 2))
+                bare = QPoint(x, toolbar->height() - 2);
+        }
+        ASSERT_GE(bare.x(), 0);
+        const QPoint from = onSurface(b, toolbar, bare);
+        b.drag(from, from + QPoint(16, 40));
+        const FormObject *moved = b.doc().Find(QLatin1String(t.block));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*moved), TDesignDocument::BoundsOf(*written).translated(16, 40));
+    }
+}
+
 } // namespace
 } // namespace engineviewstest
