@@ -47,8 +47,9 @@ protected:
 
     // The design of a form class on the Design page, one component selected.
     // The window at the size of the pictures, with the palette, on the Design page of the design.
-    TDesignSurface &showDesign(TCacheClass &cls, const QString &className, const QByteArray &design, const QString &selected)
+    TDesignSurface &showDesign(const QString &className, const QByteArray &design, const QString &selected)
     {
+        TCacheClass &cls = designClass;
         form->resize(1180, 760);
         form->Command(S("miComponentPaletteToolbar"))->setChecked(true);
         cls.SetClassName(className);
@@ -66,6 +67,8 @@ protected:
 
     CallLog log;
     RecordingClasses classes{log};
+    // The class whose design showDesign shows.
+    TCacheClass designClass;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -228,8 +231,7 @@ TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
                               "      item\r\n        Alignment = taCenter\r\n        Text = '3 orders'\r\n        Width = 120\r\n      end\r\n"
                               "      item\r\n        Width = 50\r\n      end>\r\n  end\r\n"
                               "end\r\n";
-    TCacheClass cls;
-    TDesignSurface &surface = showDesign(cls, S("Sample.Orders"), design, S("StringGrid1"));
+    TDesignSurface &surface = showDesign(S("Sample.Orders"), design, S("StringGrid1"));
     expectShownInsideTheForm(surface, {"Toolbar1", "PageControl1", "Label1", "Edit1", "TabControl1", "StringGrid1", "Label3", "StatusBar1"});
     EXPECT_FALSE(surface.ViewOf(S("TabSheet2"))->isVisibleTo(&surface));
 
@@ -286,8 +288,7 @@ TEST_F(DesignerWiringTest, DesignPageShowsPanelsBarsAndShapes)
         "      Align = alClient\r\n      Caption = 'Preview'\r\n      TabOrder = 1\r\n    end\r\n"
         "  end\r\n"
         "end\r\n";
-    TCacheClass cls;
-    TDesignSurface &surface = showDesign(cls, S("Sample.Settings"), design, S("RadioGroup1"));
+    TDesignSurface &surface = showDesign(S("Sample.Settings"), design, S("RadioGroup1"));
     expectShownInsideTheForm(surface, {"Panel1", "RadioGroup1", "Bevel1", "Shape1", "Shape2", "TrackBar1", "ScrollBar1",
                                        "Notebook1", "Label1", "Edit1", "SpeedButton1", "SpeedButton2", "PaintBox1",
                                        "OleContainer1", "Panel2", "Panel3", "Splitter1", "Panel4"});
@@ -341,8 +342,7 @@ TEST_F(DesignerWiringTest, DesignPageShowsScrollBoxesWithTheirControls)
         "  object Button2: CButton\r\n    Left = 517\r\n    Top = 296\r\n    Width = 75\r\n    Height = 25\r\n"
         "    Caption = 'Cancel'\r\n    TabOrder = 3\r\n  end\r\n"
         "end\r\n";
-    TCacheClass cls;
-    TDesignSurface &surface = showDesign(cls, S("Sample.Delivery"), design, S("ScrollBox1"));
+    TDesignSurface &surface = showDesign(S("Sample.Delivery"), design, S("ScrollBox1"));
     expectShownInsideTheForm(surface, {"Toolbar1", "SpeedButton1", "ScrollBox1", "Label1", "Edit1", "Label2", "Edit2",
                                        "CheckBox1", "Memo1", "ScrollBox2", "Panel1", "Shape1", "Shape2", "Button1", "Button2"});
     for (const char *name : {"Label1", "Edit1", "Memo1"})
