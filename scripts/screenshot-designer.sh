@@ -5,8 +5,9 @@
 # (docked toolbar, page and tab controls, string grid, labels, status bar panels), as in
 # docs/ide-designer-controls.png; with "panels", panels, a radio group, shapes, a bevel, track and
 # scroll bars, a notebook, speed buttons, a paint box, a container and a splitter, as in
-# docs/ide-designer-panels.png.
-#   scripts/screenshot-designer.sh [OUTPUT.png] [controls|panels]
+# docs/ide-designer-panels.png; with "scrollbox", two scroll boxes with the controls they hold and a
+# toolbar straight on the form, as in docs/ide-designer-scrollbox.png.
+#   scripts/screenshot-designer.sh [OUTPUT.png] [controls|panels|scrollbox]
 # Builds the shell's test binary and runs its Design page test under xvfb-run, which saves the
 # window when KORVEL_SCREENSHOT names a file. KORVEL_JOBS and KORVEL_BUILD_DIR: see
 # scripts/screenshot-lib.sh.
@@ -17,6 +18,7 @@ output=${1:-docs/ide-designer.png}
 test=DesignPageWithADozenControlsFitsTheWindow
 if [ "${2:-}" = controls ]; then test=DesignPageShowsTheEnginesOwnControls; fi
 if [ "${2:-}" = panels ]; then test=DesignPageShowsPanelsBarsAndShapes; fi
+if [ "${2:-}" = scrollbox ]; then test=DesignPageShowsScrollBoxesWithTheirControls; fi
 source scripts/screenshot-lib.sh
 screenshot_build korvel_shell_tests
 mkdir -p "$(dirname "$output")"

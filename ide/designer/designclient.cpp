@@ -10,7 +10,7 @@
 namespace designclient_p {
 namespace {
 
-bool is(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+using standins::is;
 
 const TDesignClass *classOf(const QString &name) { return TDesignRegistry::instance().FindClass(name); }
 
@@ -40,7 +40,7 @@ const SizeEntry defaultSizes[] = {
     {"CSplitter", 3, 100},     {"CCheckListBox", 97, 97}, {"CDateEdit", 121, 21},    {"CNumberEdit", 121, 21},
     {"CScrollBox", 185, 41},   {"CChart", 400, 250},      {"CBevel", 50, 50},        {"CTreeView", 121, 97},
     {"CListView", 250, 150},   {"CTabControl", 289, 193}, {"CPageControl", 289, 193}, {"CNotebook", 150, 150},
-    {"CTabSet", 185, 21},      {"CStatusBar", 200, 19},   {"CSpeedButton", 23, 22},  {"CDock", 200, 9},
+    {"CTabSet", 185, 21},      {"CStatusBar", 200, 19},   {"CSpeedButton", 23, 22},  {"CDock", 200, standins::EmptyDockDepth},
     {"CToolbar", 100, 26},     {"CToolbarSep", 6, 22},    {"CProgressBar", 150, 16}, {"CTrackBar", 150, 45},
     {"CDBGrid", 320, 120},     {"CDBEdit", 121, 21},      {"CDBLabel", 65, 17},      {"CDBImage", 105, 105},
     {"CDBCheckBox", 97, 17},   {"CDBComboBox", 145, 21},  {"CDBListBox", 121, 97},   {"CDBMemo", 185, 89},
@@ -69,7 +69,7 @@ QString DesignerComponentCaption(const QString &name, const QString &className)
     if (name.isEmpty())
         return QString();
     // The surface is the form the run-time engine makes of the class.
-    const QString cls = designclient_p::is(className, "TDesignForm") ? QStringLiteral("CForm") : className;
+    const QString cls = standins::is(className, "TDesignForm") ? QStringLiteral("CForm") : className;
     return QStringLiteral("%1: %2").arg(name, ServerClassForVclClass(cls));
 }
 
@@ -94,7 +94,7 @@ bool TKorvelDesignClient::IsContainer(const FormObject &block) const
 
 bool TKorvelDesignClient::AcceptsChild(const FormObject &parent, const QString &childClass) const
 {
-    using designclient_p::is;
+    using standins::is;
     if (!IsControl(childClass))
         return designclient_p::isRootBlock(parent);
     // Pages belong to their page control or notebook only, and those hold nothing else.
@@ -121,7 +121,7 @@ bool TKorvelDesignClient::TakesTabOrder(const QString &className) const
 QSize TKorvelDesignClient::DefaultSize(const QString &className) const
 {
     for (const auto &entry : designclient_p::defaultSizes) {
-        if (designclient_p::is(className, entry.cls))
+        if (standins::is(className, entry.cls))
             return QSize(entry.w, entry.h);
     }
     return QSize(100, 50);
@@ -129,7 +129,7 @@ QSize TKorvelDesignClient::DefaultSize(const QString &className) const
 
 void TKorvelDesignClient::InitNewComponent(FormObject &component, const QList<const FormObject *> &ancestors) const
 {
-    using designclient_p::is;
+    using standins::is;
     const TDesignClass *cls = designclient_p::classOf(component.className);
     if (!cls)
         return;
@@ -190,7 +190,7 @@ void TKorvelDesignClient::Normalize(FormObject &root) const
 
 std::optional<FormValue> TKorvelDesignClient::PropertyValue(const FormObject &component, const QString &path) const
 {
-    using designclient_p::is;
+    using standins::is;
     // Pages fill their page control or notebook; a dock takes the side it docks to.
     if (is(path, "Align")) {
         if (is(component.className, "CTabSheet") || is(component.className, "TPage"))
@@ -247,28 +247,13 @@ QWidget *TKorvelDesignClient::ChildHost(QWidget *view)
 
 bool TKorvelDesignClient::ShowsChild(const FormObject &parent, const FormObject &child) const
 {
-    using designclient_p::is;
-    if (is(parent.className, "CPageControl")) {
-        // The active page shows; without one, the first.
-        const FormProperty *active = parent.findProperty(QStringLiteral("ActivePage"));
-        if (active && designclient_p::findIn(parent, active->value.text))
-            return child.name.compare(active->value.text, Qt::CaseInsensitive) == 0;
-        for (const FormObject &c : parent.children) {
-            if (!c.name.isEmpty())
-                return &c == &child;
-        }
-        return false;
-    }
-    if (is(parent.className, "CNotebook")) {
-        const qint64 index = TStandInContext::ValueOf(parent, false, QStringLiteral("PageIndex")).value_or(FormValue::integerValue(0)).integer;
-        qint64 i = 0;
-        for (const FormObject &c : parent.children) {
-            if (&c == &child)
-                return i == index;
-            ++i;
-        }
-    }
-    return true;
+    return standins::showsChild(parent, child);
+}
+
+bool TKorvelDesignClient::SizesItself(const FormObject &parent, const FormObject &child) const
+{
+    // The engine's toolbar is as large as its items; a dock it lies in gives it its size.
+    return standins::is(child.className, "CToolbar") && !standins::is(parent.className, "CDock");
 }
 
 bool TKorvelDesignClient::DesignClick(const FormObject &component, QWidget *view, const QPoint &pos)

@@ -29,6 +29,7 @@ public:
     void UpdateView(QWidget *view, const FormObject &component, const QList<const FormObject *> &ancestors) override;
     QWidget *ChildHost(QWidget *view) override;
     bool ShowsChild(const FormObject &parent, const FormObject &child) const override;
+    bool SizesItself(const FormObject &parent, const FormObject &child) const override;
     bool DesignClick(const FormObject &component, QWidget *view, const QPoint &pos) override;
     QPixmap Glyph(const QString &className) const override;
     QString Caption(const FormObject &component) const override;

@@ -21,7 +21,7 @@
 namespace formdesigner_p {
 namespace {
 
-bool is(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+using standins::is;
 
 bool ancestorsOf(const FormObject &block, const FormObject *target, QList<const FormObject *> &path)
 {
@@ -164,9 +164,9 @@ TFormDesigner::TFormDesigner(IFormDesignerHost &host, QObject *parent) : QObject
     FSurface->ExtendContextMenu = [this](QMenu &menu) {
         const QString primary = FSurface->PrimarySelection();
         const FormObject *block = FDocument->Find(primary);
-        if (block && (formdesigner_p::is(block->className, "CMainMenu") || formdesigner_p::is(block->className, "CPopupMenu")))
+        if (block && (standins::is(block->className, "CMainMenu") || standins::is(block->className, "CPopupMenu")))
             menu.addAction(QStringLiteral("&Menu Designer..."), this, [this, primary] { ShowMenuDesigner(primary); });
-        if (block && formdesigner_p::is(block->className, "CPageControl"))
+        if (block && standins::is(block->className, "CPageControl"))
             menu.addAction(QStringLiteral("New &Page"), this, [this, primary] { NewPage(primary); });
         menu.addAction(QStringLiteral("&Align..."), this, &TFormDesigner::miAlignClick);
         menu.addAction(QStringLiteral("&Size..."), this, &TFormDesigner::miSizeClick);
@@ -323,7 +323,7 @@ void TFormDesigner::WriteValue(const QList<TDesignTarget> &targets, const QStrin
 
 void TFormDesigner::followUp(FormObject &root, const QList<TDesignTarget> &targets, const QString &path)
 {
-    using formdesigner_p::is;
+    using standins::is;
     for (const TDesignTarget &t : targets) {
         if (t.IsItem())
             continue;
@@ -417,7 +417,7 @@ TMenuDesigner *TFormDesigner::ShowMenuDesigner(const QString &menuName)
 QString TFormDesigner::NewPage(const QString &pageControl)
 {
     const FormObject *block = FDocument->Find(pageControl);
-    if (!block || !formdesigner_p::is(block->className, "CPageControl"))
+    if (!block || !standins::is(block->className, "CPageControl"))
         return QString();
     const QString name = FDocument->InsertComponent(QStringLiteral("CTabSheet"), block->name, QRect());
     WriteValue({TDesignTarget{pageControl, QString(), -1}}, QStringLiteral("ActivePage"), FormValue::identifier(name));
@@ -430,11 +430,11 @@ void TFormDesigner::EditComponent(const QString &name)
     const FormObject *block = FDocument->Find(name);
     if (!block)
         return;
-    if (formdesigner_p::is(block->className, "CMainMenu") || formdesigner_p::is(block->className, "CPopupMenu")) {
+    if (standins::is(block->className, "CMainMenu") || standins::is(block->className, "CPopupMenu")) {
         ShowMenuDesigner(block->name);
         return;
     }
-    if (formdesigner_p::is(block->className, "CPageControl")) {
+    if (standins::is(block->className, "CPageControl")) {
         NewPage(block->name);
         return;
     }

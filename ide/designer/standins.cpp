@@ -289,6 +289,35 @@ qint32 standins::platformColor(qint64 value)
     return vcl::TColor(bits);
 }
 
+bool standins::showsChild(const FormObject &parent, const FormObject &child)
+{
+    if (is(parent.className, "CPageControl")) {
+        const FormProperty *active = parent.findProperty(QStringLiteral("ActivePage"));
+        const FormObject *first = nullptr;
+        const FormObject *named = nullptr;
+        for (const FormObject &sheet : parent.children) {
+            if (sheet.name.isEmpty())
+                continue;
+            if (!first)
+                first = &sheet;
+            if (!named && active && standins_p::sameText(sheet.name, active->value.text))
+                named = &sheet;
+        }
+        return &child == (named ? named : first);
+    }
+    if (is(parent.className, "CNotebook")) {
+        const std::optional<FormValue> shown = TStandInContext::ValueOf(parent, false, QStringLiteral("PageIndex"));
+        const qint64 index = shown ? shown->integer : 0;
+        qint64 at = 0;
+        for (const FormObject &page : parent.children) {
+            if (&page == &child)
+                return at == index;
+            ++at;
+        }
+    }
+    return true;
+}
+
 QPixmap standins::pictureOf(const FormValue &data, bool hasClassName)
 {
     if (data.kind != FormValue::Kind::Binary || data.bytes.isEmpty())

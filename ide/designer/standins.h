@@ -95,15 +95,23 @@ private:
     QHash<QString, TStandIn> FStandIns; // lower-case class name
 };
 
-// The stand-ins of the standard controls (standins.cpp) and the drawn ones (standins_drawn.cpp).
+// The stand-ins of the standard controls (standins.cpp) and the drawn box with its name that any
+// other control shows (standins_drawn.cpp).
 namespace standins {
+// Whether a class, property or identifier name is `ident`; such names ignore letter case.
+inline bool is(const QString &name, const char *ident) { return name.compare(QLatin1String(ident), Qt::CaseInsensitive) == 0; }
+// How deep a dock without toolbars stays on the surface (and is made), so that it can be picked.
+inline constexpr int EmptyDockDepth = 9;
+// Whether `child` shows in `parent` on the surface: of a page control's sheets the one its
+// ActivePage names (the first named one without), of a notebook's pages the one at its PageIndex
+// (the first by default); any other child always.
+bool showsChild(const FormObject &parent, const FormObject &child);
 void registerWidgetStandIns(TStandInTable &table);
 void registerDrawnStandIns(TStandInTable &table);
 // The engine's controls made through their wrappers, the design's values set through the
 // properties the played form sets (standins_engine.cpp): labels, panels, bevels, radio groups,
 // shapes, images, paint boxes, speed buttons, scroll and track bars, splitters, grids, tabs, pages
-// and notebooks, the status bar, docks, toolbars and the embedded-object container. They replace
-// drawn ones.
+// and notebooks, the status bar, docks, toolbars, the scroll box and the embedded-object container.
 void registerEngineStandIns(TStandInTable &table);
 // The chart: the engine's chart control with sample values in its series (standins_chart.cpp).
 void registerChartStandIn(TStandInTable &table);

@@ -1,7 +1,5 @@
-// The drawn stand-ins: the scroll box, drawn the way it looks at design time (the engine's scroll
-// box is part of the form library, which the designer does not take in), and the framed box with
-// its name that any other control shows. An engine stand-in registered under the same class later
-// replaces its drawing.
+// The drawn stand-in: the framed box with its name that a control without a stand-in of its own
+// shows.
 
 #include "ide/designer/standins.h"
 
@@ -9,8 +7,6 @@
 
 namespace standinsdrawn_p {
 namespace {
-
-bool is(const QString &value, const char *ident) { return value.compare(QLatin1String(ident), Qt::CaseInsensitive) == 0; }
 
 void frame3D(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &bottomRight)
 {
@@ -66,19 +62,6 @@ TStandIn drawnStandIn(std::function<void(DrawnView &view, const TStandInContext 
     return s;
 }
 
-// ---- Scroll boxes -------------------------------------------------------------------------------------
-
-void paintScrollBox(QPainter &p, DrawnView &v)
-{
-    if (v.flag("single"))
-        sunken(p, v.rect(), v.palette());
-}
-
-void applyScrollBox(DrawnView &v, const TStandInContext &c)
-{
-    v.values.insert(QStringLiteral("single"), !is(c.Ident(QStringLiteral("BorderStyle")), "bsNone"));
-}
-
 // ---- Any other control ----------------------------------------------------------------------------
 
 // A box with the component's name, for designer classes without a stand-in of their own.
@@ -96,7 +79,6 @@ void paintFallback(QPainter &p, DrawnView &v)
 void standins::registerDrawnStandIns(TStandInTable &table)
 {
     using namespace standinsdrawn_p;
-    table.Register(QStringLiteral("CScrollBox"), drawnStandIn(applyScrollBox, paintScrollBox));
     TStandIn fallback = drawnStandIn([](DrawnView &v, const TStandInContext &c) { v.values.insert(QStringLiteral("name"), c.Name()); },
                                      paintFallback);
     table.Register(QStringLiteral("TControl"), fallback);

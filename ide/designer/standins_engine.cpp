@@ -1,31 +1,38 @@
 // The stand-ins that are the run-time engine's controls themselves: the label, the panel, the bevel,
 // the radio group, the shape, the image, the paint box, the speed button, the scroll and track bars,
 // the splitter, the grids, the tab and page controls with their sheets, the notebook with its pages,
-// the status bar, docks, toolbars and their separators, and the embedded-object container.
+// the status bar, docks, toolbars and their separators, the scroll box, and the embedded-object
+// container.
 //
 // Each stand-in is made as the engine makes the control when a form plays: through the wrapper
-// class the server creates, whose widget then shows on the surface. The design's stored values go
-// through the same published properties the generated form code sets when it plays, so the
-// engine's own reading of a value (a tab list, column widths, a panel's bevel) is the one the
-// surface shows; collections (status panels, button grid columns) get their items the way the
-// engine adds them, and a design's pictures go into the engine's pictures as the played form
-// streams them in. The values are set while the control is loading, as they are when a form plays
-// (an item index set before the items comes into force with them). What the surface owns itself
-// stays out: bounds, alignment, the font (set before, followed up the parents), visibility, events
-// and references to other components.
+// class the server creates (named here by its type, so no wrapper family needs registering first),
+// whose widget then shows on the surface. The design's stored values go through the same published
+// properties the generated form code sets when it plays, so the engine's own reading of a value (a
+// tab list, column widths, a panel's bevel) is the one the surface shows; collections (status
+// panels, button grid columns) get their items the way the engine adds them, and a design's
+// pictures go into the engine's pictures as the played form streams them in. The values are set
+// while the control is loading, as they are when a form plays (an item index set before the items
+// comes into force with them). What the surface owns itself stays out: bounds, alignment, the font
+// (set before, followed up the parents), visibility, events and references to other components.
 // Mouse and keyboard never reach the widgets (the surface's overlay takes them); a click on a tab
 // is answered by turning it into the design change it stands for.
 
 #include "ide/designer/standins.h"
 
+#include "runtime/controls/mbars.h"
 #include "runtime/controls/mbuttongrid.h"
+#include "runtime/controls/mbuttons.h"
 #include "runtime/controls/mgraphiccontrols.h"
 #include "runtime/controls/mcontrol.h"
 #include "runtime/controls/mdock.h"
+#include "runtime/controls/mrxdrawgrid.h"
+#include "runtime/controls/mscrollbox.h"
 #include "runtime/controls/mstatusbar.h"
+#include "runtime/controls/mstdcontrols.h"
+#include "runtime/controls/mstringgrid.h"
 #include "runtime/controls/mtabs.h"
 #include "runtime/data/dbwrappers/mdbcontrols.h"
-#include "runtime/devices/devices.h"
+#include "runtime/devices/molecontainer.h"
 #include "runtime/objects/classinfo.h"
 #include "runtime/objects/handles.h"
 
@@ -45,29 +52,16 @@
 namespace standinsengine_p {
 namespace {
 
-bool is(const QString &value, const char *ident) { return value.compare(QLatin1String(ident), Qt::CaseInsensitive) == 0; }
-
-void registerWrappers()
-{
-    static const bool done = [] {
-        registerControlWrappers();
-        registerDBControlWrappers();
-        registerDeviceWrappers();
-        return true;
-    }();
-    (void)done;
-}
+using standins::is;
 
 // The engine's wrapper behind a stand-in's widget (a TMPageControl behind a page control's).
 TMControl *wrapperOf(const QWidget *view) { return dynamic_cast<TMControl *>(wrapperOfObject(view)); }
 
 // Makes the engine's control of that wrapper class on `parent`. The wrapper lives as long as its
 // widget: the surface drops widgets when it builds its views anew, and their wrappers go with them.
-QWidget *createControl(const QString &wrapperClass, QWidget *parent)
+QWidget *createControl(const TMClassInfo &wrapperClass, QWidget *parent)
 {
-    registerWrappers();
-    const TMClassInfo *info = GetClass(wrapperClass);
-    auto *wrapper = info ? dynamic_cast<TMControl *>(info->Create(parent)) : nullptr;
+    auto *wrapper = dynamic_cast<TMControl *>(wrapperClass.Create(parent));
     QWidget *view = wrapper ? wrapper->Control() : nullptr;
     if (!view) {
         delete wrapper;
@@ -106,7 +100,7 @@ std::optional<qint64> identNumber(const QString &ident)
     const TDesignRegistry &registry = TDesignRegistry::instance();
     qint64 number = 0;
     if (registry.Colours().IdentToInt(ident, &number))
-        return qint64(quint32(standins::platformColor(number)));
+        return qint64(standins::platformColor(number)); // signed, as the server writes it
     if (registry.Cursors().IdentToInt(ident, &number) || registry.Charsets().IdentToInt(ident, &number))
         return number;
     return std::nullopt;
@@ -249,11 +243,13 @@ void applyStored(QWidget *view, const TStandInContext &c)
 
 using Step = std::function<void(QWidget *, const TStandInContext &)>;
 
-// `made` runs on the new widget, `after` once the stored values are set.
-TStandIn engineStandIn(const char *wrapperClass, Step after = {}, std::function<void(QWidget *)> made = {})
+// The stand-in made through wrapper W; `made` runs on the new widget, `after` once the stored
+// values are set.
+template <typename W>
+TStandIn engineStandIn(Step after = {}, std::function<void(QWidget *)> made = {})
 {
-    const QString cls = QString::fromLatin1(wrapperClass);
-    return {[cls, made](QWidget *parent) {
+    const TMClassInfo &cls = W::staticClassInfo();
+    return {[&cls, made](QWidget *parent) {
                 QWidget *view = createControl(cls, parent);
                 if (view && made)
                     made(view);
@@ -311,23 +307,20 @@ private:
 
 void outline(QWidget *view) { new DashedOutline(view); }
 
-// A notebook page shows when it is the one the notebook's PageIndex names (the first by default),
-// as the engine's notebook shows it once its pages are made.
+// Whether the surface shows the block in its parent (a page control's active sheet, a notebook's
+// page at its index).
+bool shownInParent(const TStandInContext &c)
+{
+    return !c.Ancestors().isEmpty() && standins::showsChild(*c.Ancestors().last(), c.Block());
+}
+
+// The page that shows is the one the notebook turns to, as the engine's notebook does once its
+// pages are made.
 void applyNotebookPage(QWidget *view, const TStandInContext &c)
 {
-    vcl::Notebook *notebook = static_cast<vcl::NotebookPage *>(view)->notebook();
-    if (!notebook || c.Ancestors().isEmpty())
-        return;
-    const FormObject &book = *c.Ancestors().last();
-    const std::optional<FormValue> shown = TStandInContext::ValueOf(book, false, QStringLiteral("PageIndex"));
-    qint64 index = 0;
-    for (const FormObject &child : book.children) {
-        if (&child == &c.Block())
-            break;
-        ++index;
-    }
-    if (index == (shown ? shown->integer : 0))
-        notebook->setPageIndex(notebook->indexOf(static_cast<vcl::NotebookPage *>(view)));
+    auto *page = static_cast<vcl::NotebookPage *>(view);
+    if (vcl::Notebook *notebook = page->notebook(); notebook && shownInParent(c))
+        notebook->setPageIndex(notebook->indexOf(page));
 }
 
 // A label keeps the bounds of its design (they are the auto-sized ones already).
@@ -369,7 +362,7 @@ void applyGridColumns(QWidget *view, const TStandInContext &c)
 }
 
 // An empty dock stays as deep as the designer makes a new one, so that it can be picked.
-void keepEmptyDockDepth(QWidget *view) { static_cast<vcl::Dock *>(view)->setEmptyDepth(9); }
+void keepEmptyDockDepth(QWidget *view) { static_cast<vcl::Dock *>(view)->setEmptyDepth(standins::EmptyDockDepth); }
 
 // A tab of the control under a point of its view; -1 for none.
 int tabAt(const vcl::TabControl &control, const QPoint &pos)
@@ -395,28 +388,13 @@ std::optional<FormProperty> clickPageControl(QWidget *view, const FormObject &, 
     return FormProperty{QStringLiteral("ActivePage"), FormValue::identifier(sheet->objectName())};
 }
 
-// A sheet joins its page control as the engine's sheets do (it is made on it); the design's
-// active page (the first sheet when it names none) is the one shown.
+// A sheet joins its page control as the engine's sheets do (it is made on it); the one that shows
+// is the control's active page.
 void applySheet(QWidget *view, const TStandInContext &c)
 {
     auto *sheet = static_cast<vcl::TabSheet *>(view);
     sheet->setObjectName(c.Name());
-    vcl::PageControl *pages = sheet->pageControl();
-    if (!pages || c.Ancestors().isEmpty())
-        return;
-    const FormObject &control = *c.Ancestors().last();
-    const FormProperty *active = control.findProperty(QStringLiteral("ActivePage"));
-    bool named = false;
-    const FormObject *first = nullptr;
-    for (const FormObject &child : control.children) {
-        if (child.name.isEmpty())
-            continue;
-        if (!first)
-            first = &child;
-        named = named || (active && child.name.compare(active->value.text, Qt::CaseInsensitive) == 0);
-    }
-    const bool shows = named ? c.Name().compare(active->value.text, Qt::CaseInsensitive) == 0 : first == &c.Block();
-    if (shows)
+    if (vcl::PageControl *pages = sheet->pageControl(); pages && shownInParent(c))
         pages->setActivePage(sheet);
 }
 
@@ -426,38 +404,39 @@ void applySheet(QWidget *view, const TStandInContext &c)
 void standins::registerEngineStandIns(TStandInTable &table)
 {
     namespace p = standinsengine_p;
-    const TStandIn label = p::engineStandIn("TMLabel", p::applyLabel, p::keepLabelBounds);
+    const TStandIn label = p::engineStandIn<TMLabel>(p::applyLabel, p::keepLabelBounds);
     table.Register(QStringLiteral("CLabel"), label);
     table.Register(QStringLiteral("CDBLabel"), label);
-    table.Register(QStringLiteral("CStringGrid"), p::engineStandIn("TMStringGrid"));
-    table.Register(QStringLiteral("CRxDrawGrid"), p::engineStandIn("TMRxDrawGrid"));
-    table.Register(QStringLiteral("CButtonGrid"), p::engineStandIn("TMButtonGrid", p::applyGridColumns));
-    table.Register(QStringLiteral("CDBGrid"), p::engineStandIn("TMDBGrid"));
-    TStandIn tabs = p::engineStandIn("TMTabControl");
+    table.Register(QStringLiteral("CStringGrid"), p::engineStandIn<TMStringGrid>());
+    table.Register(QStringLiteral("CRxDrawGrid"), p::engineStandIn<TMRxDrawGrid>());
+    table.Register(QStringLiteral("CButtonGrid"), p::engineStandIn<TMButtonGrid>(p::applyGridColumns));
+    table.Register(QStringLiteral("CDBGrid"), p::engineStandIn<TMDBGrid>());
+    TStandIn tabs = p::engineStandIn<TMTabControl>();
     tabs.Click = p::clickTabControl;
     table.Register(QStringLiteral("CTabControl"), tabs);
-    TStandIn pages = p::engineStandIn("TMPageControl");
+    TStandIn pages = p::engineStandIn<TMPageControl>();
     pages.Click = p::clickPageControl;
     table.Register(QStringLiteral("CPageControl"), pages);
-    table.Register(QStringLiteral("CTabSheet"), p::engineStandIn("TMTabSheet", p::applySheet));
-    table.Register(QStringLiteral("CTabSet"), p::engineStandIn("TMTabSet"));
-    table.Register(QStringLiteral("CStatusBar"), p::engineStandIn("TMStatusBar", p::applyStatusPanels));
-    table.Register(QStringLiteral("CDock"), p::engineStandIn("TMDock", {}, p::keepEmptyDockDepth));
-    table.Register(QStringLiteral("CToolbar"), p::engineStandIn("TMToolbar"));
-    table.Register(QStringLiteral("CToolbarSep"), p::engineStandIn("TMToolbarSep"));
-    table.Register(QStringLiteral("CPanel"), p::engineStandIn("TMPanel"));
-    table.Register(QStringLiteral("CBevel"), p::engineStandIn("TMBevel"));
-    table.Register(QStringLiteral("CRadioGroup"), p::engineStandIn("TMRadioGroup"));
-    table.Register(QStringLiteral("CDBRadioGroup"), p::engineStandIn("TMDBRadioGroup"));
-    table.Register(QStringLiteral("CShape"), p::engineStandIn("TMShape"));
-    table.Register(QStringLiteral("CImage"), p::engineStandIn("TMImage", {}, p::outline));
-    table.Register(QStringLiteral("CDBImage"), p::engineStandIn("TMDBImage", {}, p::outline));
-    table.Register(QStringLiteral("CPaintBox"), p::engineStandIn("TMPaintBox", {}, p::outline));
-    table.Register(QStringLiteral("CSpeedButton"), p::engineStandIn("TMSpeedButton"));
-    table.Register(QStringLiteral("CScrollBar"), p::keepingBounds(p::engineStandIn("TMScrollBar")));
-    table.Register(QStringLiteral("CTrackBar"), p::keepingBounds(p::engineStandIn("TMTrackBar")));
-    table.Register(QStringLiteral("CSplitter"), p::engineStandIn("TMSplitter"));
-    table.Register(QStringLiteral("CNotebook"), p::engineStandIn("TMNoteBook"));
-    table.Register(QStringLiteral("TPage"), p::engineStandIn("TMPage", p::applyNotebookPage));
-    table.Register(QStringLiteral("COleContainer"), p::engineStandIn("TMOleContainer"));
+    table.Register(QStringLiteral("CTabSheet"), p::engineStandIn<TMTabSheet>(p::applySheet));
+    table.Register(QStringLiteral("CTabSet"), p::engineStandIn<TMTabSet>());
+    table.Register(QStringLiteral("CStatusBar"), p::engineStandIn<TMStatusBar>(p::applyStatusPanels));
+    table.Register(QStringLiteral("CDock"), p::engineStandIn<TMDock>({}, p::keepEmptyDockDepth));
+    table.Register(QStringLiteral("CToolbar"), p::engineStandIn<TMToolbar>());
+    table.Register(QStringLiteral("CToolbarSep"), p::engineStandIn<TMToolbarSep>());
+    table.Register(QStringLiteral("CPanel"), p::engineStandIn<TMPanel>());
+    table.Register(QStringLiteral("CBevel"), p::engineStandIn<TMBevel>());
+    table.Register(QStringLiteral("CRadioGroup"), p::engineStandIn<TMRadioGroup>());
+    table.Register(QStringLiteral("CDBRadioGroup"), p::engineStandIn<TMDBRadioGroup>());
+    table.Register(QStringLiteral("CShape"), p::engineStandIn<TMShape>());
+    table.Register(QStringLiteral("CImage"), p::engineStandIn<TMImage>({}, p::outline));
+    table.Register(QStringLiteral("CDBImage"), p::engineStandIn<TMDBImage>({}, p::outline));
+    table.Register(QStringLiteral("CPaintBox"), p::engineStandIn<TMPaintBox>({}, p::outline));
+    table.Register(QStringLiteral("CSpeedButton"), p::engineStandIn<TMSpeedButton>());
+    table.Register(QStringLiteral("CScrollBar"), p::keepingBounds(p::engineStandIn<TMScrollBar>()));
+    table.Register(QStringLiteral("CTrackBar"), p::keepingBounds(p::engineStandIn<TMTrackBar>()));
+    table.Register(QStringLiteral("CSplitter"), p::engineStandIn<TMSplitter>());
+    table.Register(QStringLiteral("CNotebook"), p::engineStandIn<TMNoteBook>());
+    table.Register(QStringLiteral("TPage"), p::engineStandIn<TMPage>(p::applyNotebookPage));
+    table.Register(QStringLiteral("CScrollBox"), p::engineStandIn<TMScrollBox>());
+    table.Register(QStringLiteral("COleContainer"), p::engineStandIn<TMOleContainer>());
 }

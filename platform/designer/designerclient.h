@@ -80,6 +80,14 @@ public:
         Q_UNUSED(child);
         return true;
     }
+    // Whether a control's view takes its own size (a toolbar off a dock, as large as its items):
+    // the surface shows the size the view takes, and the design keeps the one it stores.
+    virtual bool SizesItself(const FormObject &parent, const FormObject &child) const
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(child);
+        return false;
+    }
     // A click on a control that the control itself answers in the designer (a page control's
     // tab makes its page the active one); `pos` is in the view's coordinates. True when handled.
     virtual bool DesignClick(const FormObject &component, QWidget *view, const QPoint &pos)

@@ -309,14 +309,28 @@ void TDesignSurface::adoptLayoutBounds(const FormObject &)
 {
     // Alignment places controls itself, and so do controls that arrange what they hold (a dock its
     // toolbars, a toolbar its buttons); the design keeps the places they got.
+    const QHash<QString, QRect> placed = layoutBounds();
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it)
+        FDocument.AdoptBounds(it.key(), it.value());
+}
+
+QHash<QString, QRect> TDesignSurface::layoutBounds() const
+{
+    QHash<QString, QRect> placed;
     for (auto it = FViews.cbegin(); it != FViews.cend(); ++it) {
         QWidget *view = it.value();
         const FormObject *block = FBlocksOfViews.value(view);
         if (!view || !block)
             continue;
-        if (view->geometry() != TDesignDocument::BoundsOf(*block))
-            FDocument.AdoptBounds(block->name, view->geometry());
+        QRect bounds = view->geometry();
+        // A view that sizes itself leaves the block its stored size.
+        const FormObject *parent = FDocument.ParentOf(block->name);
+        if (parent && FDocument.Client().SizesItself(*parent, *block))
+            bounds.setSize(TDesignDocument::BoundsOf(*block).size());
+        if (bounds != TDesignDocument::BoundsOf(*block))
+            placed.insert(block->name, bounds);
     }
+    return placed;
 }
 
 void TDesignSurface::documentChanged()
@@ -1308,12 +1322,7 @@ void TDesignSurface::mouseReleaseEvent(QMouseEvent *event)
     FDrag = DragMode::None;
     Q_UNUSED(event);
     const QSize client = FClient->size();
-    QHash<QString, QRect> placed;
-    for (auto it = FViews.cbegin(); it != FViews.cend(); ++it) {
-        const FormObject *block = FBlocksOfViews.value(it.value());
-        if (it.value() && block && it.value()->geometry() != TDesignDocument::BoundsOf(*block))
-            placed.insert(block->name, it.value()->geometry());
-    }
+    const QHash<QString, QRect> placed = layoutBounds();
     const int extraH = ClientTop() + FrameBorder;
     FDocument.Edit(QStringLiteral("Size"), [&](FormObject &root) {
         root.setProperty(QStringLiteral("Width"), FormValue::integerValue(client.width() + 2 * FrameBorder));

@@ -163,6 +163,8 @@ private:
     void buildGlyphs(const FormObject &block, bool parentShows);
     void layoutFrame();
     void adoptLayoutBounds(const FormObject &block);
+    // The bounds, by block name, of the views the layout put elsewhere than their blocks say.
+    QHash<QString, QRect> layoutBounds() const;
     QSize clientSizeOf(const FormObject &root) const;
 
     // Input on the overlay (client coordinates).

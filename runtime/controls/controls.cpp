@@ -17,6 +17,7 @@
 #include "runtime/controls/mlistbox.h"
 #include "runtime/controls/mlistview.h"
 #include "runtime/controls/mrichedit.h"
+#include "runtime/controls/mscrollbox.h"
 #include "runtime/controls/mtreeview.h"
 
 void registerControlWrappers()
@@ -35,4 +36,5 @@ void registerControlWrappers()
     RegisterClasses<TMScrollBar, TMTrackBar, TMProgressBar>();
     RegisterClasses<TMRichEdit, TMParaAttributes, TMTextAttributes>();
     RegisterClasses<TMPaintBox, TMImage, TMShape>();
+    RegisterClasses<TMScrollBox, TMControlScrollBar>();
 }

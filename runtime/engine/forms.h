@@ -1,12 +1,11 @@
 #pragma once
-// Windows of the running application and their scroll parts.
+// Windows of the running application (their scroll bars' wrappers are the controls', with the
+// scroll box's: runtime/controls/mscrollbox.h).
 //
 //   TTmpForm            the platform form a form wrapper makes for itself (or the start-up makes
 //                       as the main form): a top-level widget with the close protocol of the
 //                       run-time (close query, close action, modal loop, release).
 //   TMForm              the wrapper of such a form; the server builds the form's controls on it.
-//   TMScrollBox         the wrapper of a scroll box (QScrollArea).
-//   TMControlScrollBar  the wrapper of one scroll bar of a form or scroll box.
 //
 // Closing a form: close query first (the server may refuse), then the close event, whose action
 // the server decides (caNone keeps the form, caHide hides it, caMinimize minimizes it, caFree
@@ -21,6 +20,7 @@
 
 #include "runtime/controls/mcontrol.h"
 #include "runtime/controls/modalresult.h"
+#include "runtime/controls/mscrollbox.h"
 
 #include "runtime/objects/canvas.h"
 #include "runtime/objects/graphics.h"
@@ -30,15 +30,12 @@
 #include "platform/vcl/controlloading.h"
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <functional>
 
 class CanvasObject;
 class GraphicObject;
-class TMControlScrollBar;
 
 // The member names clash with TBorderStyle's, so this one is scoped.
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -59,7 +56,6 @@ KORVEL_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KORVEL_ENUM(TPrintScale, poNone, poProportional, poPrintToFit)
 KORVEL_ENUM(TTileMode, tbHorizontal, tbVertical)
 KORVEL_SET(TBorderIcons, TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
-KORVEL_ENUM(TScrollBarStyle, ssRegular, ssFlat, ssHotTrack)
 
 // ---- The platform form ------------------------------------------------------------------------
 
@@ -152,49 +148,6 @@ private:
 // Deletes every live form (the end of a run, or a test's clean-up).
 void FreeAllForms();
 
-// ---- Scroll bars ------------------------------------------------------------------------------
-
-// The state of one scroll bar of a form or a scroll box; the real bar when the box has one.
-class ControlScrollBarObject : public QObject {
-public:
-    ControlScrollBarObject(QObject *owner, QScrollBar *bar);
-    QScrollBar *bar() const { return FBar.data(); }
-
-    int ButtonSize = 0;
-    int Color = -16777201; // clBtnFace
-    quint16 Increment = 8;
-    quint16 Margin = 0;
-    int Size = 0;
-    bool Smooth = false;
-    TScrollBarStyle Style = ssRegular;
-    int ThumbSize = 0;
-    bool Tracking = false;
-
-    int position() const;
-    void setPosition(int value);
-    int range() const;
-    // Also marks the bar: a range the server set scales with its form.
-    void setRange(int value);
-    bool RangeScaled = false;
-    bool visible() const;
-    void setVisible(bool value);
-    bool shownNow() const;
-
-private:
-    QPointer<QScrollBar> FBar;
-    int FPosition = 0;
-    int FRange = 0;
-    bool FVisible = true;
-};
-
-class TMControlScrollBar : public TMComponent {
-    KORVEL_WRAPPER(TMControlScrollBar, TMComponent)
-public:
-    explicit TMControlScrollBar(QObject *owner);
-    ControlScrollBarObject *Bar() const { return Wrapped<ControlScrollBarObject>(); }
-    void Attach(ControlScrollBarObject *bar);
-};
-
 // ---- Form wrapper -----------------------------------------------------------------------------
 
 class TMForm : public TMWinControl {
@@ -286,28 +239,5 @@ private:
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
 };
 
-// ---- Scroll box -------------------------------------------------------------------------------
-
-class TMScrollBox : public TMWinControl {
-    KORVEL_WRAPPER(TMScrollBox, TMWinControl)
-public:
-    explicit TMScrollBox(QObject *owner);
-    QScrollArea *Box() const { return Wrapped<QScrollArea>(); }
-    QScrollArea &BoxRef() const { return WrappedRef<QScrollArea>(); }
-    void BindEvents() override;
-
-    TMControlScrollBar *HorzScrollBar() const { return FHorzScrollBar.data(); }
-    TMControlScrollBar *VertScrollBar() const { return FVertScrollBar.data(); }
-
-    bool AutoScroll = true;
-
-private:
-    QPointer<TMControlScrollBar> FHorzScrollBar;
-    QPointer<TMControlScrollBar> FVertScrollBar;
-    ControlScrollBarObject *FHorzBar = nullptr;
-    ControlScrollBarObject *FVertBar = nullptr;
-
-};
-
-// Registers TMForm, TMScrollBox and TMControlScrollBar.
+// Registers TMForm (the scroll box and scroll bar wrappers are the controls').
 void registerFormWrappers();

@@ -21,11 +21,13 @@
 #include "platform/vcl/stringgrid.h"
 #include "platform/vcl/tabs.h"
 #include "platform/vcl/tabset.h"
+#include "platform/vcl/vclcolors.h"
 #include "platform/vcl/vclpanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QScrollArea>
 
 #include <functional>
 
@@ -311,6 +313,21 @@ const char *const BarsAndContainers = "object DesignForm: TDesignForm\r\n"
                                       "    TabOrder = 4\r\n"
                                       "    TickMarks = tmBoth\r\n"
                                       "    TickStyle = tsNone\r\n"
+                                      "  end\r\n"
+                                      "  object ScrollBox1: CScrollBox\r\n"
+                                      "    Left = 530\r\n"
+                                      "    Top = 200\r\n"
+                                      "    Width = 100\r\n"
+                                      "    Height = 150\r\n"
+                                      "    TabOrder = 5\r\n"
+                                      "    object Edit1: CEdit\r\n"
+                                      "      Left = 4\r\n"
+                                      "      Top = 4\r\n"
+                                      "      Width = 80\r\n"
+                                      "      Height = 21\r\n"
+                                      "      TabOrder = 0\r\n"
+                                      "      Text = 'Edit1'\r\n"
+                                      "    end\r\n"
                                       "  end\r\n"
                                       "  object Bevel1: CBevel\r\n"
                                       "    Left = 40\r\n"
@@ -654,6 +671,49 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_TRUE(bevel->raised());
          },
          BarsAndContainers},
+        {nullptr, "ScrollBox1",
+         [](DesignerBench &b) {
+             // The engine's scroll box, framed by default, holds what the design puts in it.
+             auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->geometry(), QRect(530, 200, 100, 150));
+             EXPECT_NE(box->frameShape(), QFrame::NoFrame);
+             QWidget *edit = b.d->DesignForm()->ViewOf(QStringLiteral("Edit1"));
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(edit->parentWidget(), box);
+             EXPECT_EQ(edit->geometry(), QRect(4, 4, 80, 21));
+             EXPECT_TRUE(edit->isVisibleTo(b.d->DesignForm()));
+         },
+         BarsAndContainers},
+        {"Sega625__WaferViewer__ViewOK.dfm", "ScrollBox",
+         [](DesignerBench &b) {
+             auto *box = viewAs<QScrollArea>(b, "ScrollBox");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->frameShape(), QFrame::NoFrame);
+             EXPECT_EQ(box->geometry(), QRect(8, 8, 529, 157));
+             auto *paint = viewAs<vcl::PaintBox>(b, "PBox");
+             ASSERT_NE(paint, nullptr);
+             EXPECT_EQ(paint->parentWidget(), box);
+             EXPECT_EQ(paint->geometry(), QRect(0, 0, 401, 157));
+             // Its colour is a system colour, as the engine paints it; the paint box covers the left.
+             EXPECT_EQ(box->grab().toImage().pixelColor(box->width() - 20, box->height() / 2),
+                       vcl::ColorToQColor(vcl::clBtnFace, box->parentWidget()->palette()));
+         }},
+        {"Sega625__WaferViewer__ViewOK.dfm", "MainSB",
+         [](DesignerBench &b) {
+             // Its horizontal bar is switched off, and the controls it holds lie in it.
+             auto *box = viewAs<QScrollArea>(b, "MainSB");
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+             EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+             EXPECT_EQ(box->size(), QSize(880, 48));
+             EXPECT_EQ(box->grab().toImage().pixelColor(box->width() - 4, box->height() - 4), vcl::ColorToQColor(vcl::clGray, QPalette()));
+             for (const char *name : {"AccCB", "AvrLab", "TestsCB"}) {
+                 QWidget *inside = b.d->DesignForm()->ViewOf(QLatin1String(name));
+                 ASSERT_NE(inside, nullptr) << name;
+                 EXPECT_EQ(inside->parentWidget(), box) << name;
+             }
+         }},
         {nullptr, "PaintBox1",
          [](DesignerBench &b) {
              // The paint box and an image without a picture show a dashed outline to be found by.
@@ -899,7 +959,7 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     EXPECT_NE(viewAs<vcl::RadioGroup>(b, "DBRadioGroup1"), nullptr);
     EXPECT_NE(viewAs<vcl::ImageBox>(b, "DBImage1"), nullptr);
     for (const char *name : {"ScrollBar1", "OleContainer1", "Shape1", "PaintBox1", "Image1", "RadioGroup1", "Panel1", "Splitter1",
-                             "SpeedButton1", "TrackBar1", "Bevel1", "DBRadioGroup1", "DBImage1"}) {
+                             "SpeedButton1", "TrackBar1", "Bevel1", "DBRadioGroup1", "DBImage1", "ScrollBox1", "Edit1"}) {
         SCOPED_TRACE(name);
         QWidget *view = surface->ViewOf(QLatin1String(name));
         ASSERT_NE(view, nullptr);
@@ -932,6 +992,22 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     EXPECT_EQ(track->value(), 15);
     EXPECT_EQ(track->geometry(), QRect(448, 208, 28, 150));
 
+    // In the scroll box as in a panel: a control dragged there stays in it, and one dropped from
+    // the palette on a bare spot lands in it.
+    QWidget *edit = surface->ViewOf(QStringLiteral("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    const QPoint editFrom = onSurface(b, edit, QPoint(edit->width() / 2, edit->height() / 2));
+    b.drag(editFrom, editFrom + QPoint(12, 36));
+    EXPECT_TRUE(b.block(QStringLiteral("Edit1")).contains(QStringLiteral("Left = 16")));
+    EXPECT_TRUE(b.block(QStringLiteral("Edit1")).contains(QStringLiteral("Top = 40")));
+    ASSERT_NE(b.doc().ParentOf(QStringLiteral("Edit1")), nullptr);
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Edit1"))->name, QStringLiteral("ScrollBox1"));
+    surface->SetInsertClass(QStringLiteral("CButton"));
+    b.click(onSurface(b, surface->ViewOf(QStringLiteral("ScrollBox1")), QPoint(10, 110)));
+    ASSERT_NE(b.doc().ParentOf(QStringLiteral("Button1")), nullptr);
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Button1"))->name, QStringLiteral("ScrollBox1"));
+    EXPECT_EQ(surface->ViewOf(QStringLiteral("Button1"))->parentWidget(), surface->ViewOf(QStringLiteral("ScrollBox1")));
+
     // A press on a notebook's page selects the notebook.
     DesignerBench book;
     load(book, designWith("Robert-Nelson__ldapadmin__PrefWiz.dfm", "Notebook"));
@@ -942,6 +1018,56 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     book.press(bare);
     book.release(bare);
     EXPECT_EQ(book.d->Selection(), QStringList{QStringLiteral("Notebook")});
+}
+
+// A toolbar off a dock is as large as its items, as the engine makes it; the design keeps the
+// size it stores through other changes and through a move of the toolbar.
+TEST(EngineViews, ToolbarsOffADockKeepTheirStoredSize)
+{
+    const struct {
+        const char *file;
+        const char *block;
+    } toolbars[] = {
+        {"zswang__memory-analyzer__src__ProcessListUnit.dfm", "ToolBarSelect"},
+        {"JohanVanTol__NHMFLMeasure__LogFileEdit.dfm", "ToolBar1"},
+    };
+    for (const auto &t : toolbars) {
+        SCOPED_TRACE(t.block);
+        const QByteArray design = designWith(t.file, t.block);
+        ASSERT_FALSE(design.isEmpty());
+        const FormObject source = readFormText(design);
+        const FormObject *written = findBlock(source, QLatin1String(t.block));
+        ASSERT_NE(written, nullptr);
+        DesignerBench b;
+        load(b, design);
+        auto *toolbar = viewAs<vcl::Toolbar>(b, t.block);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_FALSE(toolbar->docked());
+        EXPECT_FALSE(b.d->Modified());
+
+        // Another control changes; the saved design has the toolbar as it was written.
+        b.d->InsertComponent(QStringLiteral("CButton"), b.doc().Root().name, QRect(8, 300, 75, 25));
+        EXPECT_TRUE(b.d->Modified());
+        b.d->SaveDesignerIntoClass();
+        const FormObject saved = readFormText(b.cls.DesignBytes());
+        const FormObject *kept = findBlock(saved, QLatin1String(t.block));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*kept), TDesignDocument::BoundsOf(*written));
+
+        // Moved by a spot between its items, it keeps its stored size at the new place.
+        toolbar = viewAs<vcl::Toolbar>(b, t.block);
+        QPoint bare(-1, -1);
+        for (int x = toolbar->width() - 2; x > 0 && bare.x() < 0; --x) {
+            if (!toolbar->childAt(x, toolbar->height() - 2))
+                bare = QPoint(x, toolbar->height() - 2);
+        }
+        ASSERT_GE(bare.x(), 0);
+        const QPoint from = onSurface(b, toolbar, bare);
+        b.drag(from, from + QPoint(16, 40));
+        const FormObject *moved = b.doc().Find(QLatin1String(t.block));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*moved), TDesignDocument::BoundsOf(*written).translated(16, 40));
+    }
 }
 
 } // namespace

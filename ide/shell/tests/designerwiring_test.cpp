@@ -46,8 +46,12 @@ protected:
     TFormDesigner &designer() { return form->Designer().Designer(); }
 
     // The design of a form class on the Design page, one component selected.
-    TDesignSurface &showDesign(TCacheClass &cls, const QString &className, const QByteArray &design, const QString &selected)
+    // The window at the size of the pictures, with the palette, on the Design page of the design.
+    TDesignSurface &showDesign(const QString &className, const QByteArray &design, const QString &selected)
     {
+        TCacheClass &cls = designClass;
+        form->resize(1180, 760);
+        form->Command(S("miComponentPaletteToolbar"))->setChecked(true);
         cls.SetClassName(className);
         cls.IsForm = true;
         cls.Loaded = true;
@@ -56,11 +60,15 @@ protected:
         form->SetCurrentEditorSheet(S("tsDesign"));
         designer().SelectComponents({selected});
         QApplication::processEvents();
+        // Showing a design does not change it.
+        EXPECT_FALSE(designer().Modified());
         return *designer().DesignForm();
     }
 
     CallLog log;
     RecordingClasses classes{log};
+    // The class whose design showDesign shows.
+    TCacheClass designClass;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -179,9 +187,6 @@ using namespace shelltest;
 // design puts it, inside the form.
 TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
 {
-    TMainForm &f = *form;
-    f.resize(1180, 760);
-    f.Command(S("miComponentPaletteToolbar"))->setChecked(true);
     const QByteArray design = "object DesignForm: TDesignForm\r\n"
                               "  Left = 0\r\n  Top = 0\r\n  Caption = 'Orders'\r\n"
                               "  ClientHeight = 330\r\n  ClientWidth = 600\r\n"
@@ -226,12 +231,11 @@ TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
                               "      item\r\n        Alignment = taCenter\r\n        Text = '3 orders'\r\n        Width = 120\r\n      end\r\n"
                               "      item\r\n        Width = 50\r\n      end>\r\n  end\r\n"
                               "end\r\n";
-    TCacheClass cls;
-    TDesignSurface &surface = showDesign(cls, S("Sample.Orders"), design, S("StringGrid1"));
+    TDesignSurface &surface = showDesign(S("Sample.Orders"), design, S("StringGrid1"));
     expectShownInsideTheForm(surface, {"Toolbar1", "PageControl1", "Label1", "Edit1", "TabControl1", "StringGrid1", "Label3", "StatusBar1"});
     EXPECT_FALSE(surface.ViewOf(S("TabSheet2"))->isVisibleTo(&surface));
 
-    saveScreenshots(f, surface);
+    saveScreenshots(*form, surface);
 }
 
 // A form of the panel, radio group, shapes, bevel, track and scroll bars, notebook, speed buttons,
@@ -239,9 +243,6 @@ TEST_F(DesignerWiringTest, DesignPageShowsTheEnginesOwnControls)
 // widgets: each shows where the design puts it, inside the form.
 TEST_F(DesignerWiringTest, DesignPageShowsPanelsBarsAndShapes)
 {
-    TMainForm &f = *form;
-    f.resize(1180, 760);
-    f.Command(S("miComponentPaletteToolbar"))->setChecked(true);
     const QByteArray design =
         "object DesignForm: TDesignForm\r\n"
         "  Left = 0\r\n  Top = 0\r\n  Caption = 'Settings'\r\n  ClientHeight = 330\r\n  ClientWidth = 600\r\n"
@@ -287,9 +288,7 @@ TEST_F(DesignerWiringTest, DesignPageShowsPanelsBarsAndShapes)
         "      Align = alClient\r\n      Caption = 'Preview'\r\n      TabOrder = 1\r\n    end\r\n"
         "  end\r\n"
         "end\r\n";
-    TCacheClass cls;
-    TDesignSurface &surface = showDesign(cls, S("Sample.Settings"), design, S("RadioGroup1"));
-    EXPECT_FALSE(designer().Modified());
+    TDesignSurface &surface = showDesign(S("Sample.Settings"), design, S("RadioGroup1"));
     expectShownInsideTheForm(surface, {"Panel1", "RadioGroup1", "Bevel1", "Shape1", "Shape2", "TrackBar1", "ScrollBar1",
                                        "Notebook1", "Label1", "Edit1", "SpeedButton1", "SpeedButton2", "PaintBox1",
                                        "OleContainer1", "Panel2", "Panel3", "Splitter1", "Panel4"});
@@ -297,7 +296,61 @@ TEST_F(DesignerWiringTest, DesignPageShowsPanelsBarsAndShapes)
     EXPECT_EQ(surface.ViewOf(S("Splitter1"))->x(), surface.ViewOf(S("Panel3"))->geometry().right() + 1);
     EXPECT_EQ(surface.ViewOf(S("Panel4"))->x(), surface.ViewOf(S("Splitter1"))->geometry().right() + 1);
 
-    saveScreenshots(f, surface);
+    saveScreenshots(*form, surface);
+}
+
+// Scroll boxes, framed and plain, with the controls they hold, and a toolbar straight on the form:
+// the engine's own widgets, each inside its box and the form, the design unchanged by the showing.
+TEST_F(DesignerWiringTest, DesignPageShowsScrollBoxesWithTheirControls)
+{
+    const QByteArray design =
+        "object DesignForm: TDesignForm\r\n"
+        "  Left = 0\r\n  Top = 0\r\n  Caption = 'Delivery'\r\n  ClientHeight = 330\r\n  ClientWidth = 600\r\n"
+        "  object Toolbar1: CToolbar\r\n    Left = 8\r\n    Top = 4\r\n    Width = 300\r\n    Height = 29\r\n"
+        "    Caption = 'Delivery'\r\n"
+        "    object SpeedButton1: CSpeedButton\r\n      Left = 0\r\n      Top = 0\r\n      Width = 48\r\n      Height = 22\r\n"
+        "      Caption = 'Add'\r\n    end\r\n"
+        "    object SpeedButton2: CSpeedButton\r\n      Left = 48\r\n      Top = 0\r\n      Width = 48\r\n      Height = 22\r\n"
+        "      Caption = 'Remove'\r\n    end\r\n"
+        "  end\r\n"
+        "  object ScrollBox1: CScrollBox\r\n    Left = 8\r\n    Top = 40\r\n    Width = 290\r\n    Height = 180\r\n"
+        "    TabOrder = 0\r\n"
+        "    object Label1: CLabel\r\n      Left = 8\r\n      Top = 12\r\n      Width = 50\r\n      Height = 13\r\n"
+        "      Caption = 'Street:'\r\n    end\r\n"
+        "    object Edit1: CEdit\r\n      Left = 80\r\n      Top = 8\r\n      Width = 190\r\n      Height = 21\r\n"
+        "      TabOrder = 0\r\n      Text = '12 Harbour Lane'\r\n    end\r\n"
+        "    object Label2: CLabel\r\n      Left = 8\r\n      Top = 44\r\n      Width = 50\r\n      Height = 13\r\n"
+        "      Caption = 'Town:'\r\n    end\r\n"
+        "    object Edit2: CEdit\r\n      Left = 80\r\n      Top = 40\r\n      Width = 190\r\n      Height = 21\r\n"
+        "      TabOrder = 1\r\n      Text = 'Port Ellen'\r\n    end\r\n"
+        "    object CheckBox1: CCheckBox\r\n      Left = 80\r\n      Top = 76\r\n      Width = 150\r\n      Height = 17\r\n"
+        "      Caption = 'Leave at the door'\r\n      TabOrder = 2\r\n    end\r\n"
+        "    object Memo1: CMemo\r\n      Left = 8\r\n      Top = 104\r\n      Width = 262\r\n      Height = 64\r\n"
+        "      Lines.Strings = (\r\n        'Ring twice.')\r\n      TabOrder = 3\r\n    end\r\n"
+        "  end\r\n"
+        "  object ScrollBox2: CScrollBox\r\n    Left = 312\r\n    Top = 40\r\n    Width = 280\r\n    Height = 180\r\n"
+        "    BorderStyle = bsNone\r\n    Color = clBtnFace\r\n    TabOrder = 1\r\n"
+        "    object Panel1: CPanel\r\n      Left = 0\r\n      Top = 0\r\n      Width = 280\r\n      Height = 41\r\n"
+        "      Align = alTop\r\n      Caption = 'Parcels'\r\n      TabOrder = 0\r\n    end\r\n"
+        "    object Shape1: CShape\r\n      Left = 16\r\n      Top = 56\r\n      Width = 100\r\n      Height = 100\r\n"
+        "      Brush.Color = clSkyBlue\r\n      Shape = stRoundRect\r\n    end\r\n"
+        "    object Shape2: CShape\r\n      Left = 140\r\n      Top = 72\r\n      Width = 80\r\n      Height = 80\r\n"
+        "      Brush.Color = clYellow\r\n      Pen.Color = clNavy\r\n      Shape = stCircle\r\n    end\r\n"
+        "  end\r\n"
+        "  object Button1: CButton\r\n    Left = 436\r\n    Top = 296\r\n    Width = 75\r\n    Height = 25\r\n"
+        "    Caption = 'OK'\r\n    TabOrder = 2\r\n  end\r\n"
+        "  object Button2: CButton\r\n    Left = 517\r\n    Top = 296\r\n    Width = 75\r\n    Height = 25\r\n"
+        "    Caption = 'Cancel'\r\n    TabOrder = 3\r\n  end\r\n"
+        "end\r\n";
+    TDesignSurface &surface = showDesign(S("Sample.Delivery"), design, S("ScrollBox1"));
+    expectShownInsideTheForm(surface, {"Toolbar1", "SpeedButton1", "ScrollBox1", "Label1", "Edit1", "Label2", "Edit2",
+                                       "CheckBox1", "Memo1", "ScrollBox2", "Panel1", "Shape1", "Shape2", "Button1", "Button2"});
+    for (const char *name : {"Label1", "Edit1", "Memo1"})
+        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), surface.ViewOf(S("ScrollBox1"))) << name;
+    for (const char *name : {"Panel1", "Shape1"})
+        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), surface.ViewOf(S("ScrollBox2"))) << name;
+
+    saveScreenshots(*form, surface);
 }
 
 TEST_F(DesignerWiringTest, DesignPageWithADozenControlsFitsTheWindow)

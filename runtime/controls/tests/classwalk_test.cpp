@@ -23,7 +23,7 @@ TEST(ControlClassWalk, EveryRegisteredClassSurvivesTheServersWholeRepertoire)
                                    u"TMSplitter", u"TMSpeedButton", u"TMTabControl", u"TMPageControl",
                                    u"TMTabSheet", u"TMTabSet", u"TMNoteBook", u"TMPage", u"TMStatusBar",
                                    u"TMGaugeAttrs", u"TMDock", u"TMToolbar", u"TMToolbarSep", u"TMDateEdit",
-                                   u"TMNumberEdit"};
+                                   u"TMNumberEdit", u"TMScrollBox", u"TMControlScrollBar"};
     for (const char16_t *name : creatable) {
         const TMClassInfo *info = GetClass(QStringView(name));
         ASSERT_NE(info, nullptr) << QString::fromUtf16(name).toStdString();
@@ -34,7 +34,7 @@ TEST(ControlClassWalk, EveryRegisteredClassSurvivesTheServersWholeRepertoire)
         EXPECT_FALSE(GetClass(QStringView(name))->IsCreatable());
     }
     // Those, TMEdit, TMButton, TMSizeConstraints and TMComponent, each without and with an owner.
-    EXPECT_GE(rttest::walkEveryRegisteredClass(), 2 * (25 + 4));
+    EXPECT_GE(rttest::walkEveryRegisteredClass(), 2 * (27 + 4));
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+#include "runtime/controls/mscrollbox.h"
+
+#include "runtime/objects/classbuilder.h"
+
+// ---- Scroll bars --------------------------------------------------------------------------------
+
+ControlScrollBarObject::ControlScrollBarObject(QObject *owner, QScrollBar *bar) : QObject(owner), FBar(bar) {}
+
+int ControlScrollBarObject::position() const
+{
+    return FBar ? FBar->value() : FPosition;
+}
+
+void ControlScrollBarObject::setPosition(int value)
+{
+    FPosition = value;
+    if (FBar)
+        FBar->setValue(value);
+}
+
+int ControlScrollBarObject::range() const
+{
+    return FBar ? FBar->maximum() + FBar->pageStep() : FRange;
+}
+
+void ControlScrollBarObject::setRange(int value)
+{
+    RangeScaled = true;
+    FRange = value;
+    if (FBar)
+        FBar->setRange(0, qMax(0, value - FBar->pageStep()));
+}
+
+bool ControlScrollBarObject::visible() const
+{
+    return FVisible;
+}
+
+void ControlScrollBarObject::setVisible(bool value)
+{
+    FVisible = value;
+    if (FBar) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(FBar->parentWidget()
+                                                                  ? FBar->parentWidget()->parentWidget()
+                                                                  : nullptr)) {
+            const Qt::ScrollBarPolicy policy = value ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+            if (FBar->orientation() == Qt::Horizontal)
+                area->setHorizontalScrollBarPolicy(policy);
+            else
+                area->setVerticalScrollBarPolicy(policy);
+        }
+    }
+}
+
+bool ControlScrollBarObject::shownNow() const
+{
+    return FBar ? FBar->isVisible() : false;
+}
+
+KORVEL_DEFINE_WRAPPER(TMControlScrollBar)
+
+namespace {
+
+// A scroll-bar property: read from the attached bar, empty without one; writes ignored then.
+template <typename Get, typename Set>
+void barProperty(TMClassBuilder<TMControlScrollBar> &c, const char *name, Get get, Set set)
+{
+    c.property(
+        name,
+        [get](TMControlScrollBar &w) -> QByteArray {
+            ControlScrollBarObject *bar = w.Bar();
+            return bar ? get(*bar) : QByteArray();
+        },
+        [set](TMControlScrollBar &w, const QByteArray &text) {
+            if (ControlScrollBarObject *bar = w.Bar())
+                set(*bar, text);
+        });
+}
+
+QByteArray num(qint64 v)
+{
+    return QByteArray::number(v);
+}
+
+} // namespace
+
+void TMControlScrollBar::declare(TMClassBuilder<TMControlScrollBar> &c)
+{
+    using B = ControlScrollBarObject;
+    auto none = [](B &, const QByteArray &) {};
+    barProperty(c, "ButtonSize", [](B &b) { return num(b.ButtonSize); },
+                [](B &b, const QByteArray &t) { b.ButtonSize = ArgToInt(t); });
+    barProperty(c, "Color", [](B &b) { return num(b.Color); }, [](B &b, const QByteArray &t) { b.Color = ArgToInt(t); });
+    barProperty(c, "Increment", [](B &b) { return num(b.Increment); },
+                [](B &b, const QByteArray &t) { b.Increment = quint16(ArgToInt(t)); });
+    barProperty(c, "Margin", [](B &b) { return num(b.Margin); },
+                [](B &b, const QByteArray &t) { b.Margin = quint16(ArgToInt(t)); });
+    barProperty(c, "Position", [](B &b) { return num(b.position()); },
+                [](B &b, const QByteArray &t) { b.setPosition(ArgToInt(t)); });
+    barProperty(c, "Range", [](B &b) { return num(b.range()); },
+                [](B &b, const QByteArray &t) { b.setRange(ArgToInt(t)); });
+    barProperty(c, "ScrollBarVisible", [](B &b) { return BoolToText(b.shownNow()); }, none);
+    barProperty(c, "ScrollPos", [](B &b) { return num(b.shownNow() ? b.position() : 0); }, none);
+    barProperty(c, "Size", [](B &b) { return num(b.Size); }, [](B &b, const QByteArray &t) { b.Size = ArgToInt(t); });
+    barProperty(c, "Smooth", [](B &b) { return BoolToText(b.Smooth); },
+                [](B &b, const QByteArray &t) { b.Smooth = TextToBool(t); });
+    barProperty(c, "Style", [](B &b) { return EnumToText(b.Style); },
+                [](B &b, const QByteArray &t) { b.Style = TextToEnum(t, b.Style); });
+    barProperty(c, "ThumbSize", [](B &b) { return num(b.ThumbSize); },
+                [](B &b, const QByteArray &t) { b.ThumbSize = ArgToInt(t); });
+    barProperty(c, "Tracking", [](B &b) { return BoolToText(b.Tracking); },
+                [](B &b, const QByteArray &t) { b.Tracking = TextToBool(t); });
+    barProperty(c, "Visible", [](B &b) { return BoolToText(b.visible()); },
+                [](B &b, const QByteArray &t) { b.setVisible(TextToBool(t)); });
+}
+
+TMControlScrollBar::TMControlScrollBar(QObject *owner) : TMComponent(owner) {}
+
+void TMControlScrollBar::Attach(ControlScrollBarObject *bar)
+{
+    SetWrappedObject(bar, Ownership::Adopted);
+}
+
+// ---- TMScrollBox --------------------------------------------------------------------------------
+
+KORVEL_DEFINE_WRAPPER(TMScrollBox)
+
+void TMScrollBox::declare(TMClassBuilder<TMScrollBox> &c)
+{
+    c.property("BorderStyle",
+               [](TMScrollBox &w) { return w.BoxRef().frameShape() == QFrame::NoFrame ? bsNone : bsSingle; },
+               [](TMScrollBox &w, TBorderStyle v) {
+                   w.BoxRef().setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+               })
+        .property("AutoScroll", [](TMScrollBox &w) { return w.AutoScroll; },
+                  [](TMScrollBox &w, bool v) { w.AutoScroll = v; })
+        .property("HorzScrollBar", &TMScrollBox::HorzScrollBar,
+                  [](TMScrollBox &w, TMControlScrollBar *v) { w.FHorzScrollBar = v; })
+        .property("VertScrollBar", &TMScrollBox::VertScrollBar,
+                  [](TMScrollBox &w, TMControlScrollBar *v) { w.FVertScrollBar = v; });
+}
+
+TMScrollBox::TMScrollBox(QObject *owner) : TMWinControl(owner)
+{
+    auto *box = new QScrollArea();
+    box->setWidget(new QWidget());
+    box->setWidgetResizable(true);
+    SetControl(box, owner);
+    FHorzBar = new ControlScrollBarObject(box, box->horizontalScrollBar());
+    FVertBar = new ControlScrollBarObject(box, box->verticalScrollBar());
+    FHorzScrollBar = createWrapper<TMControlScrollBar>(this);
+    FVertScrollBar = createWrapper<TMControlScrollBar>(this);
+}
+
+void TMScrollBox::BindEvents()
+{
+    TMWinControl::BindEvents();
+    if (FHorzScrollBar)
+        FHorzScrollBar->Attach(FHorzBar);
+    if (FVertScrollBar)
+        FVertScrollBar->Attach(FVertBar);
+}
