@@ -10,12 +10,34 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <mutex>
+
 namespace ts {
 
 QString defaultSampleDir()
 {
     return QStringLiteral(KORVEL_SAMPLE_DIR);
 }
+
+namespace {
+
+// A job's thread takes its memory from a heap of its own, which the allocator grows a page or
+// two at a time, one system call each: the first BLOB of ten megabytes written cost thousands of
+// them. Heaps made from now on are sized at once for what a job may hold in large values (the
+// pages are still only used as touched). The setting is the process's: it is made once, before
+// the first job's thread starts.
+void sizeJobHeaps()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TOP_PAD, 64 * 1024 * 1024); });
+#endif
+}
+
+} // namespace
 
 TestServer::TestServer(TestServerOptions options)
     : FOptions(std::move(options)), FStore(std::make_shared<GlobalStore>()),
@@ -82,6 +104,7 @@ std::uint16_t TestServer::start()
 {
     if (FStarted)
         return port();
+    sizeJobHeaps();
     QString error;
     if (!FOptions.dataFile.isEmpty() && QFileInfo::exists(FOptions.dataFile)) {
         if (!FStore->load(FOptions.dataFile, &error))
