@@ -133,49 +133,45 @@ bool Connection::readMessage(ClientMessage &message, IdleWait *idle, bool record
         qsizetype size = 0;
         char *room = FReader.room(size);
         // After a wait that ended empty, the client is not about to answer: no poll.
-        ssize_t n = -1;
-        errno = EAGAIN;
+        Received got = Received::nothingYet();
         if (!std::exchange(waited, false))
-            n = FWait->receive(FFd, room, size_t(size), stop);
+            got = Received::of(FWait->receive(FFd, room, size_t(size), stop));
         bool pushed = false;
-        if (n < 0 && errno == EAGAIN) {
+        if (got.nothing()) {
             if (idle && !idle->park()) {
                 FReader.received(0);
                 return false;
             }
-            n = waitAndReceive(room, size_t(size), limited, deadline);
-            const int waitError = errno;
+            got = waitAndReceive(room, size_t(size), limited, deadline);
             pushed = idle && idle->resumed();
             FWait->settled();
-            waited = n < 0 && waitError == EAGAIN;
-            errno = waitError;
+            waited = got.nothing();
         }
-        const int receiveError = errno;
-        FReader.received(qsizetype(std::max<ssize_t>(n, 0)));
-        errno = receiveError;
+        FReader.received(qsizetype(std::max<ssize_t>(got.bytes, 0)));
         // What was written to the client meanwhile comes first; what came in waits in the reader.
-        if (pushed && n != 0 && !FAborted.load())
+        if (pushed && got.bytes != 0 && !FAborted.load())
             return false;
-        if (n > 0)
+        if (got.bytes > 0)
             continue;
-        if (n == 0)
+        if (got.bytes == 0)
             fail("connection closed by the client");
-        if (errno == ETIMEDOUT)
+        if (got.error == ETIMEDOUT)
             fail("nothing from the client for " + QByteArray::number(qint64(quietLimit.count()))
                  + " ms: connection closed");
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+        if (got.nothing() || got.error == EINTR)
             continue;
-        fail("connection failed: " + QByteArray(std::strerror(errno)));
+        fail("connection failed: " + QByteArray(std::strerror(got.error)));
     }
 }
 
-ssize_t Connection::waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline)
+Connection::Received Connection::waitAndReceive(char *buffer, size_t size, bool limited,
+                                                std::chrono::steady_clock::time_point deadline)
 {
     // Without a time limit the socket blocks, and the receive is the wait: one system call for
     // each message, as the client's side has. abort() shuts the socket down, which ends it; the
     // receive time-out (EAGAIN) after kWakeInterval.
     if (!limited && FBlockingSocket)
-        return ::recv(FFd, buffer, size, 0);
+        return Received::of(::recv(FFd, buffer, size, 0));
     int waitMs = int(kWakeInterval.count());
     if (limited) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -184,12 +180,13 @@ ssize_t Connection::waitAndReceive(char *buffer, size_t size, bool limited, std:
     pollfd fd = {FFd, POLLIN, 0};
     const int ready = waitMs == 0 ? 0 : ::poll(&fd, 1, waitMs);
     if (ready < 0)
-        return -1; // EINTR: the caller comes back
+        return {-1, errno}; // EINTR: the caller comes back
     if (ready == 0) {
-        errno = limited && std::chrono::steady_clock::now() >= deadline ? ETIMEDOUT : EAGAIN;
-        return -1;
+        if (limited && std::chrono::steady_clock::now() >= deadline)
+            return {-1, ETIMEDOUT};
+        return Received::nothingYet();
     }
-    return ::recv(FFd, buffer, size, MSG_DONTWAIT);
+    return Received::of(::recv(FFd, buffer, size, MSG_DONTWAIT));
 }
 
 void Connection::pause(std::chrono::milliseconds time)
@@ -238,15 +235,18 @@ void Connection::flushUnsent()
     writeAll(unsent.constData(), unsent.size());
 }
 
-bool Connection::sendWithoutWaiting(const QByteArray &bytes)
+Connection::NoWaitSend Connection::sendWithoutWaiting(const QByteArray &bytes)
 {
     struct NoWait {
         bool &flag;
         explicit NoWait(bool &f) : flag(f) { flag = true; }
         ~NoWait() { flag = false; }
     } noWait(FNoWait);
+    FRefused = false;
     send(bytes);
-    return FUnsent.isEmpty();
+    if (std::exchange(FRefused, false))
+        return NoWaitSend::Refused;
+    return FUnsent.isEmpty() ? NoWaitSend::Whole : NoWaitSend::PartKept;
 }
 
 void Connection::writePieces(const QByteArray &bytes, std::vector<qsizetype> cuts, std::chrono::milliseconds gap)
@@ -311,6 +311,23 @@ void Connection::flushMerged(int flags)
     }
 }
 
+namespace {
+
+// True when the faults would have a message of that size wait: a delay before it, or gaps
+// between the pieces it is cut into (a merged write is not cut).
+bool wouldPause(const FaultState &faults, qsizetype size)
+{
+    if (faults.delay.count() > 0)
+        return true;
+    if (faults.mergeRemaining > 0)
+        return false;
+    if (!faults.splitOffsets.empty())
+        return faults.splitGap.count() > 0;
+    return faults.chunkSize > 0 && faults.chunkSize < size && faults.chunkGap.count() > 0;
+}
+
+} // namespace
+
 void Connection::send(const QByteArray &bytes, bool more)
 {
     if (FAborted.load())
@@ -326,6 +343,10 @@ void Connection::send(const QByteArray &bytes, bool more)
         std::lock_guard<std::mutex> lock(FFaults->mutex);
         if (FFaults->silent) {
             note("silent: message withheld");
+            return;
+        }
+        if (FNoWait && wouldPause(*FFaults, bytes.size())) {
+            FRefused = true;
             return;
         }
         delay = FFaults->delay;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -84,9 +85,12 @@ public:
     // the two may reach the client in one segment.
     void send(const QByteArray &bytes, bool more = false);
     // send() from a thread that must not wait for the client: what the socket does not take at
-    // once is kept, and goes out before anything else the connection writes. False when some
-    // of it was kept. Only while the connection's own thread does not write (see IdleWait).
-    bool sendWithoutWaiting(const QByteArray &bytes);
+    // once is kept, and goes out before anything else the connection writes. Only while the
+    // connection's own thread does not write (see IdleWait). Such a thread holds a job's lock, so
+    // it does not sleep either: a message that the fault settings would have wait (a delay,
+    // gaps between pieces) is refused, untouched, for the connection's own thread to send.
+    enum class NoWaitSend { Whole, PartKept, Refused };
+    NoWaitSend sendWithoutWaiting(const QByteArray &bytes);
     // Writes what sendWithoutWaiting() kept, waiting for the client as long as it takes.
     void flushUnsent();
     void note(const QByteArray &text);
@@ -107,16 +111,30 @@ private:
     void pause(std::chrono::milliseconds time);
     [[noreturn]] void fail(const QByteArray &why);
 
+    // What one receive came to: the bytes it took (0: the client closed its end), or, with
+    // bytes < 0, the error it ended with. Kept apart from errno, which every call in between may
+    // change.
+    struct Received {
+        ssize_t bytes = -1;
+        int error = 0;
+        static Received of(ssize_t n) { return {n, n < 0 ? errno : 0}; }
+        // Nothing there yet, and no failure: the wait goes on.
+        static Received nothingYet() { return {-1, EAGAIN}; }
+        bool nothing() const { return bytes < 0 && (error == EAGAIN || error == EWOULDBLOCK); }
+    };
+
     // The blocking wait for bytes after an empty poll: one receive, or a readiness wait and a
     // receive when the wait has a time limit or the socket does not block. ETIMEDOUT once the
-    // deadline of a limited wait has passed; EAGAIN at least every kWakeInterval, so that a
+    // deadline of a limited wait has passed; nothing yet at least every kWakeInterval, so that a
     // parked job looks at what was left for it to write.
-    ssize_t waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline);
+    Received waitAndReceive(char *buffer, size_t size, bool limited, std::chrono::steady_clock::time_point deadline);
 
     int FFd;
     bool FBlockingSocket = true;
     // While set, writes do not wait: the rest goes to FUnsent (as everything after it does).
     bool FNoWait = false;
+    // Set by send() when it refused a message under FNoWait because it would have paused.
+    bool FRefused = false;
     QByteArray FUnsent;
     Transcript &FTranscript;
     FrameReader FReader;

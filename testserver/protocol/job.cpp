@@ -327,15 +327,22 @@ bool Job::queuePush(Push &push)
     // The job waits in a receive that only the client ends: the push goes out from here, as the
     // job would send it, and the lock keeps the job from going on until it has. This thread must
     // not wait for another job's client: what the socket does not take at once the job writes
-    // when its wait next ends (within Connection::kWakeInterval).
-    bool whole = false;
+    // when its wait next ends (within Connection::kWakeInterval). Nor does it sleep under the
+    // lock: a push that the job's fault settings would delay is left to the job, which sends it
+    // when its wait next ends.
+    Connection::NoWaitSend sent = Connection::NoWaitSend::Refused;
     try {
-        whole = FSetup.connection->sendWithoutWaiting(pushMessage(push));
+        sent = FSetup.connection->sendWithoutWaiting(pushMessage(push));
     } catch (const JobAborted &) {
         push.answer.set_exception(std::make_exception_ptr(std::runtime_error("the job ended before the push")));
         return true;
     }
-    if (push.id >= 1 || !whole) {
+    if (sent == Connection::NoWaitSend::Refused) {
+        FPushes.push_back(std::move(push));
+        FPushWaiting = true;
+        return true;
+    }
+    if (push.id >= 1 || sent == Connection::NoWaitSend::PartKept) {
         // Its answer, or (an event) the rest of it, is still to come: the job finishes it, and
         // a job that ends first fails it rather than report it delivered.
         FAwaited.emplace(std::move(push));

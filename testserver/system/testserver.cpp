@@ -10,12 +10,46 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <mutex>
+
 namespace ts {
 
 QString defaultSampleDir()
 {
     return QStringLiteral(KORVEL_SAMPLE_DIR);
 }
+
+namespace {
+
+// The allocator settings for jobs that write and read large values (BLOBs of megabytes, 2 KB
+// a block):
+// - a job's thread takes its memory from a heap of its own, which the allocator grows a page or
+//   two at a time, one system call each (the first 10 MB BLOB written cost thousands of them):
+//   heaps are made at once at the size a job may hold in large values;
+// - up to 64 MB of freed memory a heap stays with the process instead of going back to the
+//   system at once: a job that has freed a BLOB's blocks usually writes the next one right
+//   after, and fetching the pages anew cost more than the write itself. Fixing that threshold
+//   also fixes the one above which blocks get memory of their own, which the allocator would
+//   otherwise raise as such blocks are freed: it is set to the ceiling that it would rise to.
+// Pages are still only taken as touched. The settings are the process's: they are made once,
+// before the first job's thread starts.
+void tuneAllocator()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int MB = 1024 * 1024;
+        mallopt(M_TOP_PAD, 64 * MB);
+        mallopt(M_TRIM_THRESHOLD, 64 * MB);
+        mallopt(M_MMAP_THRESHOLD, 32 * MB);
+    });
+#endif
+}
+
+} // namespace
 
 TestServer::TestServer(TestServerOptions options)
     : FOptions(std::move(options)), FStore(std::make_shared<GlobalStore>()),
@@ -82,6 +116,7 @@ std::uint16_t TestServer::start()
 {
     if (FStarted)
         return port();
+    tuneAllocator();
     QString error;
     if (!FOptions.dataFile.isEmpty() && QFileInfo::exists(FOptions.dataFile)) {
         if (!FStore->load(FOptions.dataFile, &error))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -631,6 +632,52 @@ TEST_F(ProtocolTest, PushesToAClientThatStopsReadingNeverHoldUpThePusher)
             EXPECT_EQ(answers[i].get(), awaited(i) ? "got " + QByteArray::number(i) : QByteArray()) << "push " << i;
         }
         EXPECT_TRUE(client.quietFor(50ms)) << "nothing was sent twice";
+        stillServesThenQuits(client, job);
+    }
+}
+
+// A push to a waiting job whose writes the faults hold up (a delay, pieces with gaps between
+// them): the pushing thread, which writes under the job's lock, does not sleep there. The push
+// is left to the job, which still sends it whole and held up as the faults say.
+TEST_F(ProtocolTest, PushesThatFaultsHoldUpDoNotHoldUpThePusher)
+{
+    static constexpr auto kHeld = 600ms;
+    struct Case {
+        const char *name;
+        std::function<void(ProtocolServer &, int)> fault;
+        std::function<void(ProtocolServer &, int)> clear;
+    };
+    const Case cases[] = {
+        {"a delay before every message",
+         [](ProtocolServer &s, int job) { s.setWriteDelay(job, kHeld); },
+         [](ProtocolServer &s, int job) { s.setWriteDelay(job, 0ms); }},
+        {"the next write cut in two with a gap",
+         [](ProtocolServer &s, int job) { s.splitNextWrite(job, {6}, kHeld); },
+         [](ProtocolServer &, int) {}},
+        {"every write cut into chunks with gaps",
+         [](ProtocolServer &s, int job) { s.setWriteChunkSize(job, 8, kHeld / 2); },
+         [](ProtocolServer &s, int job) { s.setWriteChunkSize(job, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        RawClient client(port);
+        const int job = logIn(client);
+        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+        // Long enough for the job to stop polling and park in its receive.
+        EXPECT_TRUE(client.quietFor(100ms));
+        c.fault(*server, job);
+
+        const auto pushedAt = std::chrono::steady_clock::now();
+        auto answer = server->pushCallback(job, 9, "held up");
+        EXPECT_LT(std::chrono::steady_clock::now() - pushedAt, kHeld / 2) << "the pusher slept";
+
+        EXPECT_EQ(client.readMessage(5s), "<CALLBACK>9:7" + NUL + "held up");
+        EXPECT_GE(std::chrono::steady_clock::now() - pushedAt, kHeld) << "the faults were skipped";
+        c.clear(*server, job);
+        client.send(callbackAnswer(9, "seen"));
+        ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(answer.get(), "seen");
         stillServesThenQuits(client, job);
     }
 }
