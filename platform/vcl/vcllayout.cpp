@@ -248,9 +248,13 @@ void setBounds(QWidget *widget, const QRect &bounds)
     if (!widget)
         return;
     widget->setGeometry(bounds);
-    LayoutState &state = ensureState(widget);
-    if (state.align == Align::None || state.align == Align::Custom)
-        state.recordOrigin();
+    // A widget without a state is neither aligned nor anchored other than the default way, which
+    // keeps its place by itself; the place is taken when a state is made (setAlign, setAnchors).
+    LayoutState *state = stateOf(widget);
+    if (!state)
+        return;
+    if (state->align == Align::None || state->align == Align::Custom)
+        state->recordOrigin();
     else if (QWidget *parent = widget->parentWidget())
         realign(parent);
 }

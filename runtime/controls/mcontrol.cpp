@@ -59,15 +59,19 @@ Object *childObject(QWidget *control)
 
 FontObject *controlFont(QWidget *control)
 {
+    return control ? controlFont(control, control->font()) : nullptr;
+}
+
+FontObject *controlFont(QWidget *control, const QFont &initial)
+{
     if (!control)
         return nullptr;
     if (auto *font = childObject<FontObject>(control))
         return font;
     auto *font = new FontObject(control);
-    const QFont qfont = control->font();
-    font->SetName(qfont.family());
-    if (qfont.pointSize() > 0)
-        font->SetSize(qfont.pointSize());
+    font->SetName(initial.family());
+    if (initial.pointSize() > 0)
+        font->SetSize(initial.pointSize());
     QPointer<QWidget> widget(control);
     font->OnChange = [widget](FontObject *sender) {
         if (!widget)
@@ -89,12 +93,17 @@ FontObject *controlFont(QWidget *control)
 
 BrushObject *controlBrush(QWidget *control)
 {
+    return control ? controlBrush(control, vcl::controlColor(control)) : nullptr;
+}
+
+BrushObject *controlBrush(QWidget *control, int initialColor)
+{
     if (!control)
         return nullptr;
     if (auto *brush = childObject<BrushObject>(control))
         return brush;
     auto *brush = new BrushObject(control);
-    brush->SetColor(vcl::controlColor(control));
+    brush->SetColor(initialColor);
     QPointer<QWidget> widget(control);
     brush->OnChange = [widget](BrushObject *sender) {
         if (widget && vcl::controlColor(widget) != sender->Color())
@@ -191,10 +200,79 @@ void TMControl::declare(TMClassBuilder<TMControl> &c)
         });
 }
 
-TMControl::TMControl(QObject *owner) : TMComponent(owner)
+TMControl::TMControl(QObject *owner) : TMComponent(owner), FPartsHandle(HandleRegistry::reserve(2)) {}
+
+TMFont *TMControl::Font() const
 {
-    FFont = new TMFont(this);
-    FConstraints = new TMSizeConstraints(this);
+    return FFont ? FFont : makeFont();
+}
+
+TMSizeConstraints *TMControl::Constraints() const
+{
+    return FConstraints ? FConstraints : makeConstraints();
+}
+
+namespace {
+
+// The object a part made on first use attaches to: the widget's own, made now when `widget` is
+// there; a stand-in that is gone at once when the widget has gone since it was bound (a part made
+// then stands for a gone object, as one attached before would); none before any binding.
+template <typename Object, typename Make>
+struct PartObject {
+    PartObject(const TMControl::PartsBinding &parts, Make make)
+    {
+        if (QWidget *widget = parts.Widget.data())
+            object = make(widget);
+        else if (parts.Bound)
+            object = standIn = new Object;
+    }
+    ~PartObject() { delete standIn; }
+    PartObject(const PartObject &) = delete;
+    PartObject &operator=(const PartObject &) = delete;
+
+    Object *object = nullptr;
+    Object *standIn = nullptr;
+};
+
+template <typename Object, typename Make>
+PartObject<Object, Make> partObject(const TMControl::PartsBinding &parts, Make make)
+{
+    return PartObject<Object, Make>(parts, make);
+}
+
+} // namespace
+
+TMFont *TMControl::makeFont() const
+{
+    auto *self = const_cast<TMControl *>(this);
+    const auto font = partObject<FontObject>(FParts, [this](QWidget *w) { return controlFont(w, FFontAtBinding); });
+    FFont = new TMFont(self, ReservedHandle{FPartsHandle}, font.object);
+    placePart(FFont);
+    return FFont;
+}
+
+TMSizeConstraints *TMControl::makeConstraints() const
+{
+    auto *self = const_cast<TMControl *>(this);
+    const auto constraints = partObject<SizeConstraintsObject>(FParts, [](QWidget *w) { return controlConstraints(w); });
+    FConstraints = new TMSizeConstraints(self, ReservedHandle{FPartsHandle + 1}, constraints.object);
+    placePart(FConstraints);
+    return FConstraints;
+}
+
+void TMControl::placePart(TMComponent *part) const
+{
+    QObjectList later;
+    for (QObject *child : children()) {
+        const auto *wrapper = qobject_cast<TMComponent *>(child);
+        if (wrapper && wrapper != part && wrapper->Handle() > part->Handle())
+            later.append(child);
+    }
+    auto *self = const_cast<TMControl *>(this);
+    for (QObject *child : std::as_const(later)) {
+        child->setParent(nullptr);
+        child->setParent(self);
+    }
 }
 
 TMControl::~TMControl()
@@ -234,8 +312,15 @@ bool TMControl::ReportsOwnClicks() const
 void TMControl::BindEvents()
 {
     if (QWidget *control = Control()) {
-        FFont->AttachFont(controlFont(control));
-        FConstraints->AttachConstraints(controlConstraints(control));
+        if (!FParts.Bound || FParts.Widget != control) {
+            FParts.Widget = control;
+            FParts.Bound = true;
+            FFontAtBinding = control->font();
+        }
+        if (FFont)
+            FFont->AttachFont(controlFont(control));
+        if (FConstraints)
+            FConstraints->AttachConstraints(controlConstraints(control));
         // Hooking replaces what was hooked before: one filter per control, once.
         if (FFilteredControl != control) {
             if (FFilteredControl)
@@ -254,7 +339,7 @@ void TMControl::BindEvents()
 void TMControl::Assign(TMComponent *source)
 {
     if (auto *control = dynamic_cast<TMControl *>(source)) {
-        FFont->Assign(control->Font());
+        Font()->Assign(control->Font());
         return;
     }
     TMComponent::Assign(source);
@@ -375,6 +460,7 @@ void TMControl::SetColor(int value)
     vcl::setControlColor(&control, value);
     if (BrushObject *brush = childObject<BrushObject>(&control))
         brush->SetColor(value);
+    ColorSet(value);
 }
 
 bool TMControl::ParentColor() const
@@ -442,8 +528,8 @@ void TMControl::ChangeScale(int m, int d)
         if (ScalingFlags.contains(sfHeight))
             h = ScalingFlags.contains(sfTop) ? vcl::mulDiv(r.y() + r.height(), m, d) - y : vcl::mulDiv(h, m, d);
         vcl::setBounds(control, QRect(x, y, qMax(0, w), qMax(0, h)));
-        if (!FParentFont && ScalingFlags.contains(sfFont) && FFont && FFont->Font())
-            FFont->Font()->SetHeight(vcl::mulDiv(FFont->Font()->Height(), m, d));
+        if (FontObject *font = !FParentFont && ScalingFlags.contains(sfFont) ? Font()->Font() : nullptr)
+            font->SetHeight(vcl::mulDiv(font->Height(), m, d));
     }
     ScalingFlags = TScalingFlags();
 }
@@ -487,14 +573,14 @@ void TMControl::SetFontFrom(TMFont *font)
 {
     if (!font)
         return;
-    FFont->Assign(font);
+    Font()->Assign(font);
     FParentFont = false;
 }
 
 void TMControl::SetConstraintsFrom(TMSizeConstraints *constraints)
 {
     if (constraints)
-        FConstraints->Assign(constraints);
+        Constraints()->Assign(constraints);
 }
 
 TMComponent *TMControl::PopupMenu() const
@@ -598,7 +684,9 @@ void TMControl::DoStartDock()
 
 bool TMControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Control())
+    // Only the wrapped widget is watched: compared as an object, without the widget cast, since a
+    // form's filter sees every child added to it while the form is built.
+    if (watched != WrappedObject())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -723,9 +811,25 @@ void TMWinControl::declare(TMClassBuilder<TMWinControl> &c)
         });
 }
 
-TMWinControl::TMWinControl(QObject *owner) : TMControl(owner)
+TMWinControl::TMWinControl(QObject *owner) : TMControl(owner), FBrushHandle(HandleRegistry::reserve(1)) {}
+
+TMBrush *TMWinControl::Brush() const
 {
-    FBrush = new TMBrush(this);
+    if (FBrush)
+        return FBrush;
+    auto *self = const_cast<TMWinControl *>(this);
+    const auto brush = partObject<BrushObject>(Parts(), [this](QWidget *w) {
+        return controlBrush(w, w == FColorWidget ? FColorAtBinding : vcl::controlColor(w));
+    });
+    FBrush = new TMBrush(self, ReservedHandle{FBrushHandle}, brush.object);
+    placePart(FBrush);
+    return FBrush;
+}
+
+void TMWinControl::ColorSet(int value)
+{
+    if (!FBrush && FColorWidget && FColorWidget == Control())
+        FColorAtBinding = value;
 }
 
 int TMWinControl::TabOrder() const
@@ -749,22 +853,28 @@ int TMWinControl::TabOrder() const
 
 void TMWinControl::BindEvents()
 {
-    if (QWidget *control = Control())
-        FBrush->AttachBrush(controlBrush(control));
+    if (QWidget *control = Control()) {
+        if (FBrush) {
+            FBrush->AttachBrush(controlBrush(control));
+        } else if (FColorWidget != control) {
+            FColorWidget = control;
+            FColorAtBinding = vcl::controlColor(control);
+        }
+    }
     TMControl::BindEvents();
 }
 
 void TMWinControl::Assign(TMComponent *source)
 {
     if (auto *windowed = dynamic_cast<TMWinControl *>(source))
-        FBrush->Assign(windowed->Brush());
+        Brush()->Assign(windowed->Brush());
     TMControl::Assign(source);
 }
 
 void TMWinControl::SetBrushFrom(TMBrush *brush)
 {
     if (brush)
-        FBrush->Assign(brush);
+        Brush()->Assign(brush);
 }
 
 int TMWinControl::ControlCount() const
@@ -883,7 +993,7 @@ bool TMWinControl::DoDockOver(int x, int y, TDragState state, bool accept)
 
 bool TMWinControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Control() || FRedelivering)
+    if (watched != WrappedObject() || FRedelivering)
         return TMControl::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:

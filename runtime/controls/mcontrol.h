@@ -3,15 +3,23 @@
 // the construction contract every control wrapper follows.
 //
 // A concrete wrapper's constructor (see TMEdit, TMButton):
-//   1. runs the base constructor with its owner (TMControl makes the font and constraints
-//      sub-wrappers, TMWinControl the brush);
+//   1. runs the base constructor with its owner (TMControl keeps the handles of the font and
+//      constraints sub-wrappers, TMWinControl the brush's: they are made on first use);
 //   2. creates its widget and hands it to SetControl(widget, owner): the widget is parented to the
 //      owner when that is a widget, its tag names the wrapper, and it becomes the wrapped object,
 //      owned by the wrapper. A wrapper over a widget made by someone else calls AdoptControl
 //      instead (wrapped object and tag only; parent and ownership untouched);
 //   3. connects the widget's own signals to its forwarders.
-// Then BindEvents runs (TMComponent::AfterConstruction): TMWinControl attaches its brush, TMControl
-// its font and constraints, and both install the forwarders of their events on the widget.
+// Then BindEvents runs (TMComponent::AfterConstruction): TMWinControl and TMControl note the widget
+// their sub-wrappers attach to (attaching those made already), and both install the forwarders
+// of their events on the widget.
+//
+// Most controls of a form never have their font, constraints or brush asked for, so these
+// sub-wrappers, each a wrapper with its handle and a platform object on the widget, are made
+// when first asked for. Everything about them is as if they had been made with the control:
+// their handles were kept for them then, they start from the widget's font and colour as they
+// were when it was bound, they die in the order they would have been made, and one made after
+// its widget has gone stands for a gone object.
 //
 // Events go to the server only through FireEvent (bound, Wait state, see the engine); a forwarder
 // reads by-reference values back from the reply and keeps nothing about the control across the
@@ -35,8 +43,17 @@ public:
     // The wrapped widget; null when there is none (or it has been destroyed).
     QWidget *Control() const { return Wrapped<QWidget>(); }
     QWidget &ControlRef() const { return WrappedRef<QWidget>(); }
-    TMFont *Font() const { return FFont; }
-    TMSizeConstraints *Constraints() const { return FConstraints; }
+    // The widget the sub-wrappers attach to: the one of the last binding of the events. Bound is
+    // false before any binding (a sub-wrapper made then keeps an object of its own); Widget is
+    // null when the widget has gone since.
+    struct PartsBinding {
+        QPointer<QWidget> Widget;
+        bool Bound = false;
+    };
+
+    // The font and constraints sub-wrappers (made on first use).
+    TMFont *Font() const;
+    TMSizeConstraints *Constraints() const;
 
     ~TMControl() override;
     void BindEvents() override;
@@ -138,12 +155,26 @@ protected:
     virtual bool ReportsOwnClicks() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    const PartsBinding &Parts() const { return FParts; }
+    // Gives a sub-wrapper made on first use the place among the wrapper's children it would have
+    // had if made with the control, so wrappers die in the order they were numbered.
+    void placePart(TMComponent *part) const;
+    // SetColor's notice to the parts that follow the control's colour.
+    virtual void ColorSet(int value) { Q_UNUSED(value); }
+
 private:
     void applyHint();
     void popupRequested(const QPoint &pos);
+    TMFont *makeFont() const;
+    TMSizeConstraints *makeConstraints() const;
 
-    TMFont *FFont = nullptr;
-    TMSizeConstraints *FConstraints = nullptr;
+    mutable TMFont *FFont = nullptr;
+    mutable TMSizeConstraints *FConstraints = nullptr;
+    // The first of the two handles kept for the font and the constraints.
+    int FPartsHandle = 0;
+    PartsBinding FParts;
+    // The widget's font when it was bound: a font made later starts from it.
+    QFont FFontAtBinding;
     QPointer<QObject> FFilteredControl;
     // The popup menu's object: a popup menu wrapper's menu, or a plain menu.
     QPointer<QObject> FPopupMenu;
@@ -162,7 +193,8 @@ class TMWinControl : public TMControl {
     KORVEL_WRAPPER(TMWinControl, TMControl)
 public:
 
-    TMBrush *Brush() const { return FBrush; }
+    // The brush sub-wrapper (made on first use).
+    TMBrush *Brush() const;
 
     void BindEvents() override;
     void Assign(TMComponent *source) override;
@@ -213,9 +245,15 @@ public:
 protected:
     explicit TMWinControl(QObject *owner);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void ColorSet(int value) override;
 
 private:
-    TMBrush *FBrush = nullptr;
+    mutable TMBrush *FBrush = nullptr;
+    int FBrushHandle = 0;
+    // The widget's colour when it was bound, and as SetColor changed it since: a brush made
+    // later starts from it.
+    int FColorAtBinding = 0;
+    QPointer<QWidget> FColorWidget;
     // Until the server sets it, the place among the parent's controls, which follows creation
     // order (worked out when read, so that making a control costs the same whatever the number
     // of its siblings).
@@ -228,8 +266,12 @@ private:
 // The font object of a control, made on first use from the widget's font; a change of it is
 // applied to the widget.
 FontObject *controlFont(QWidget *control);
+// The same, made from `initial` when it is made now.
+FontObject *controlFont(QWidget *control, const QFont &initial);
 // The brush object of a control, made on first use; its colour is the control's colour.
 BrushObject *controlBrush(QWidget *control);
+// The same, made with `initialColor` when it is made now.
+BrushObject *controlBrush(QWidget *control, int initialColor);
 
 // Registers the control wrappers the server may create by name.
 void registerControlWrappers();

@@ -65,6 +65,20 @@ TMSizeConstraints::TMSizeConstraints(QObject *owner) : TMComponent(owner)
     hook(own);
 }
 
+TMSizeConstraints::TMSizeConstraints(QObject *owner, ReservedHandle handle, SizeConstraintsObject *constraints)
+    : TMComponent(owner, handle)
+{
+    if (constraints) {
+        FAttached = true;
+        SetWrappedObject(constraints, Ownership::Adopted);
+        hook(constraints);
+        return;
+    }
+    auto *own = new SizeConstraintsObject(nullptr, nullptr);
+    SetWrappedObject(own, Ownership::Owned);
+    hook(own);
+}
+
 void TMSizeConstraints::hook(SizeConstraintsObject *constraints)
 {
     QPointer<TMSizeConstraints> self(this);

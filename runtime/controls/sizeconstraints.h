@@ -52,6 +52,9 @@ class TMSizeConstraints : public TMComponent {
     KORVEL_WRAPPER(TMSizeConstraints, TMComponent)
 public:
     explicit TMSizeConstraints(QObject *owner);
+    // A part made on first use with the number kept for it, attached to `constraints` when there
+    // are some, with constraints of its own otherwise.
+    TMSizeConstraints(QObject *owner, ReservedHandle handle, SizeConstraintsObject *constraints);
 
     SizeConstraintsObject *Constraints() const { return Wrapped<SizeConstraintsObject>(); }
     bool IsAttached() const { return FAttached; }

@@ -175,7 +175,7 @@ void TDM::runCommand(const QByteArray &command, QByteArray &result)
         const QByteArray value = cmd.GetPiece(4);
         const TMPropertyInfo *info = wrapper->classInfo().FindProperty(property);
         if (info && !info->IsEvent()) {
-            SetPropertyValue(*wrapper, info->Name(), value);
+            SetPropertyValue(*wrapper, *info, value);
             return;
         }
         // An event property, or an event the wrapper forwards without publishing it: the value
@@ -297,12 +297,17 @@ void TDM::SetPropertyValue(TMComponent &wrapper, const QString &property, const 
     if (!info)
         throw EVentilException(
             QStringLiteral("Property %1 does not exist in class %2").arg(property, wrapper.ClassName()));
+    SetPropertyValue(wrapper, *info, text);
+}
+
+void TDM::SetPropertyValue(TMComponent &wrapper, const TMPropertyInfo &property, const QByteArray &text)
+{
     if (FClientState == TClientState::Loading) {
         const TMClassInfo *form = GetClass(u"TMForm");
         if (form && wrapper.classInfo().InheritsFrom(*form))
             SetLoadState(TClientState::NoWait);
     }
-    info->SetText(wrapper, text);
+    property.SetText(wrapper, text);
 }
 
 QByteArray TDM::GetPropertyValue(TMComponent &wrapper, const QString &property)

@@ -75,6 +75,8 @@ public:
     // published properties of the wrapper's class and its ancestors. Getting a name the class
     // does not publish gives the empty text; setting one raises EVentilException.
     void SetPropertyValue(TMComponent &wrapper, const QString &property, const QByteArray &text);
+    // The same for a property already looked up in the wrapper's class.
+    void SetPropertyValue(TMComponent &wrapper, const TMPropertyInfo &property, const QByteArray &text);
     QByteArray GetPropertyValue(TMComponent &wrapper, const QString &property);
 
     // Creates a wrapper of the registered class (one leading "%" dropped) owned by the owner

@@ -109,6 +109,14 @@ TMFont::TMFont(TMComponent *owner) : TMComponent(owner)
     SetWrappedObject(new FontObject, Ownership::Owned);
 }
 
+TMFont::TMFont(TMComponent *owner, ReservedHandle handle, FontObject *font) : TMComponent(owner, handle)
+{
+    if (font)
+        attachSubObject(*this, font, FAttached);
+    else
+        SetWrappedObject(new FontObject, Ownership::Owned);
+}
+
 void TMFont::AttachFont(FontObject *font)
 {
     attachSubObject(*this, font, FAttached);
@@ -148,6 +156,14 @@ void TMBrush::declare(TMClassBuilder<TMBrush> &c)
 TMBrush::TMBrush(QObject *owner) : TMComponent(owner)
 {
     SetWrappedObject(new BrushObject, Ownership::Owned);
+}
+
+TMBrush::TMBrush(QObject *owner, ReservedHandle handle, BrushObject *brush) : TMComponent(owner, handle)
+{
+    if (brush)
+        attachSubObject(*this, brush, FAttached);
+    else
+        SetWrappedObject(new BrushObject, Ownership::Owned);
 }
 
 void TMBrush::AttachBrush(BrushObject *brush)

@@ -28,6 +28,9 @@ class TMFont : public TMComponent {
 public:
     // Only an owner makes fonts: the class cannot be created by name.
     explicit TMFont(TMComponent *owner);
+    // A part made on first use with the number kept for it, attached to `font` when there is one
+    // (the attach rule's state after the first attach), with an own font otherwise.
+    TMFont(TMComponent *owner, ReservedHandle handle, FontObject *font);
 
     FontObject *Font() const { return Wrapped<FontObject>(); }
     bool IsAttached() const { return FAttached; }
@@ -45,6 +48,8 @@ class TMBrush : public TMComponent {
     KORVEL_WRAPPER(TMBrush, TMComponent)
 public:
     explicit TMBrush(QObject *owner);
+    // As TMFont's: made on first use, attached to `brush` when there is one.
+    TMBrush(QObject *owner, ReservedHandle handle, BrushObject *brush);
 
     BrushObject *Brush() const { return Wrapped<BrushObject>(); }
     bool IsAttached() const { return FAttached; }

@@ -45,20 +45,29 @@ void sweepDeadTags(Registry &r)
 
 int HandleRegistry::acquire(TMComponent *wrapper)
 {
-    Registry &r = registry();
-    if (r.next == std::numeric_limits<int>::max())
-        throw EVentilException(QStringLiteral("No more wrapper handles are available"));
-    const int handle = r.next++;
-    r.live.insert(handle, wrapper);
+    const int handle = reserve(1);
+    registry().live.insert(handle, wrapper);
     return handle;
 }
 
 int HandleRegistry::acquireNumber()
 {
+    return reserve(1);
+}
+
+int HandleRegistry::reserve(int count)
+{
     Registry &r = registry();
-    if (r.next == std::numeric_limits<int>::max())
+    if (r.next > std::numeric_limits<int>::max() - count)
         throw EVentilException(QStringLiteral("No more wrapper handles are available"));
-    return r.next++;
+    const int first = r.next;
+    r.next += count;
+    return first;
+}
+
+void HandleRegistry::acquireReserved(TMComponent *wrapper, int handle)
+{
+    registry().live.insert(handle, wrapper);
 }
 
 void HandleRegistry::release(int handle)

@@ -20,6 +20,13 @@ public:
 
     // A fresh handle for the wrapper. Raises EVentilException once the numbers are used up.
     static int acquire(TMComponent *wrapper);
+    // Takes `count` numbers from the sequence now, for wrappers that are made later (the parts a
+    // control makes on first use): each gets the number it would have had if it had been made
+    // at once, so the numbers the server is given never depend on what it asked for first. The
+    // first of them is returned; until a wrapper takes one, it names no wrapper.
+    static int reserve(int count);
+    // Gives a number reserve() returned to the wrapper.
+    static void acquireReserved(TMComponent *wrapper, int handle);
     // The handle names no wrapper from now on.
     static void release(int handle);
     // The live wrapper of that number; null for 0, for numbers up to 1000 and for numbers that

@@ -64,6 +64,11 @@ TMComponent::TMComponent(QObject *owner) : QObject(owner)
     FHandle = HandleRegistry::acquire(this);
 }
 
+TMComponent::TMComponent(QObject *owner, ReservedHandle handle) : QObject(owner), FHandle(handle.number)
+{
+    HandleRegistry::acquireReserved(this, FHandle);
+}
+
 TMComponent::~TMComponent()
 {
     FDestroying = true;

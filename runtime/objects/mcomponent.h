@@ -179,7 +179,15 @@ public:
     static double ArgToFloat(QByteArrayView text) { return ::ArgToFloat(text); }
     static TMComponent *FindByHandle(int handle) { return HandleRegistry::find(handle); }
 
+    // A number HandleRegistry::reserve() kept for a wrapper made later.
+    struct ReservedHandle {
+        int number;
+    };
+
 protected:
+    // A wrapper made later with the number kept for it.
+    TMComponent(QObject *owner, ReservedHandle handle);
+
     // Keeps the wrapper alive while one of its calls runs (see Free).
     class BusyScope {
     public:

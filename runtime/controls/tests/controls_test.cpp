@@ -4,9 +4,12 @@
 #include "runtime/controls/mbutton.h"
 #include "runtime/objects/menus.h"
 #include "runtime/controls/medit.h"
+#include "runtime/controls/mstdcontrols.h"
 
 #include "runtime/objects/handles.h"
 #include "runtime/objects/ventilexception.h"
+
+#include "platform/vcl/vclcolors.h"
 
 #include "core/cachelist.h"
 #include "core/prompts.h"
@@ -300,6 +303,119 @@ TEST_F(ControlTest, SizeConstraintsFollowTheAttachRule)
     limits->Constraints()->SetMinHeight(11);
     edit->classInfo().FindProperty(u"Constraints")->SetText(*edit, QByteArray::number(limits->Handle()));
     EXPECT_EQ(edit->EditRef().minimumHeight(), 11);
+}
+
+// The font, constraints and brush sub-wrappers are made when first asked for, and everything the
+// server can see is as if they had been made with their control.
+TEST_F(ControlTest, SubWrappersKeepTheNumbersTheyWereGivenWithTheirControl)
+{
+    const int liveBefore = HandleRegistry::liveCount();
+    TMButton *first = make<TMButton>(form.get());
+    TMLabel *label = make<TMLabel>(form.get());
+    TMButton *second = make<TMButton>(form.get());
+    // Nothing but the three controls lives until a part is asked for.
+    EXPECT_EQ(HandleRegistry::liveCount(), liveBefore + 3);
+    EXPECT_EQ(HandleRegistry::find(first->Handle() + 1), nullptr);
+
+    // Asked for in an order unlike the order they are numbered in: a windowed control's parts
+    // follow it as font, constraints, brush; a control without a brush keeps two numbers.
+    const struct {
+        const char *what;
+        std::function<TMComponent *()> part;
+        int expected;
+    } cases[] = {
+        {"second's brush", [&] { return second->Brush(); }, second->Handle() + 3},
+        {"label's constraints", [&] { return label->Constraints(); }, label->Handle() + 2},
+        {"first's constraints", [&] { return first->Constraints(); }, first->Handle() + 2},
+        {"second's font", [&] { return second->Font(); }, second->Handle() + 1},
+        {"first's brush", [&] { return first->Brush(); }, first->Handle() + 3},
+        {"label's font", [&] { return label->Font(); }, label->Handle() + 1},
+        {"first's font", [&] { return first->Font(); }, first->Handle() + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMComponent *part = c.part();
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->Handle(), c.expected);
+        EXPECT_EQ(HandleRegistry::find(c.expected), part);
+        EXPECT_EQ(c.part(), part); // made once
+    }
+    EXPECT_EQ(label->Handle(), first->Handle() + 4);
+    EXPECT_EQ(second->Handle(), label->Handle() + 3);
+    // Read as a property, a part answers its handle too.
+    EXPECT_EQ(second->classInfo().FindProperty(u"Constraints")->GetText(*second),
+              QByteArray::number(second->Handle() + 2));
+    EXPECT_EQ(HandleRegistry::find(second->Handle() + 2), second->Constraints());
+}
+
+TEST_F(ControlTest, SubWrappersMadeLateStartFromTheControlAsItWasBound)
+{
+    form->setFont(QFont(QStringLiteral("Serif"), 10));
+    TMButton *button = make<TMButton>(form.get());
+    const QFont fontThen = button->Button()->font();
+    const int colourThen = vcl::controlColor(button->Button());
+    TMButton *coloured = make<TMButton>(form.get());
+    coloured->SetColor(0x112233);
+    // The form changes after its controls were made; their parts start from what they had.
+    form->setFont(QFont(QStringLiteral("Monospace"), 17));
+    vcl::setControlColor(form.get(), 0x445566);
+    ASSERT_NE(button->Button()->font().pointSize(), fontThen.pointSize());
+    ASSERT_NE(vcl::controlColor(button->Button()), colourThen);
+    EXPECT_EQ(button->Font()->Font()->Name(), fontThen.family());
+    EXPECT_EQ(button->Font()->Font()->Size(), fontThen.pointSize());
+    EXPECT_EQ(button->Brush()->Brush()->Color(), colourThen);
+    EXPECT_EQ(coloured->Brush()->Brush()->Color(), 0x112233);
+
+    // Set through the late parts, font, constraints and colour reach the control.
+    TMButton *late = make<TMButton>(form.get());
+    late->Font()->classInfo().FindProperty(u"Size")->SetText(*late->Font(), "21");
+    EXPECT_EQ(late->Font()->classInfo().FindProperty(u"Size")->GetText(*late->Font()), "21");
+    const QFont wanted = late->Font()->Font()->toQFont();
+    EXPECT_NE(wanted.pixelSize(), button->Button()->font().pixelSize());
+    EXPECT_EQ(late->Button()->font().pixelSize(), wanted.pixelSize());
+    late->Constraints()->classInfo().FindProperty(u"MinWidth")->SetText(*late->Constraints(), "66");
+    EXPECT_EQ(late->Button()->minimumWidth(), 66);
+    late->Brush()->classInfo().FindProperty(u"Color")->SetText(*late->Brush(), QByteArray::number(0x00AA00));
+    EXPECT_EQ(late->Color(), 0x00AA00);
+    // A colour set after the brush exists keeps the two together, as before.
+    late->SetColor(0x0000BB);
+    EXPECT_EQ(late->Brush()->Brush()->Color(), 0x0000BB);
+}
+
+TEST_F(ControlTest, SubWrappersOfControlsThatWentAway)
+{
+    // Freed before any part was asked for: nothing is left behind under the parts' numbers.
+    const int liveBefore = HandleRegistry::liveCount();
+    TMButton *freed = make<TMButton>(form.get());
+    const int handle = freed->Handle();
+    delete freed;
+    EXPECT_EQ(HandleRegistry::liveCount(), liveBefore);
+    for (int part = handle; part <= handle + 3; ++part)
+        EXPECT_EQ(HandleRegistry::find(part), nullptr) << part;
+
+    // The widget went first: a part asked for now stands for a gone object, as an attached one
+    // would, and says so when used.
+    QPointer<TMButton> orphan = make<TMButton>(form.get());
+    delete orphan->Button();
+    TMFont *font = orphan->Font();
+    EXPECT_TRUE(font->IsAttached());
+    EXPECT_EQ(font->Font(), nullptr);
+    EXPECT_TRUE(font->HasWrappedObject());
+    EXPECT_THROW(font->classInfo().FindProperty(u"Size")->GetText(*font), KorvelError);
+    EXPECT_EQ(orphan->Brush()->Brush(), nullptr);
+    EXPECT_EQ(orphan->Constraints()->Constraints(), nullptr);
+
+    // Parts die with their control in the order they are numbered, whatever order they were made in.
+    QPointer<TMButton> button = make<TMButton>(form.get());
+    const int buttonHandle = button->Handle();
+    QList<int> died;
+    for (TMComponent *part : {static_cast<TMComponent *>(button->Brush()), static_cast<TMComponent *>(button->Font()),
+                              static_cast<TMComponent *>(button->Constraints())}) {
+        const int number = part->Handle();
+        QObject::connect(part, &QObject::destroyed, [&died, number] { died << number; });
+    }
+    delete button.data();
+    EXPECT_EQ(died, (QList<int>{buttonHandle + 1, buttonHandle + 2, buttonHandle + 3}));
 }
 
 TEST_F(ControlTest, KeyRepliesSwallowOrReplaceTheKey)
