@@ -29,7 +29,6 @@ public:
     Painter painter;
     QColor background;
     QString value(const char *key) const { return values.value(QLatin1String(key)).toString(); }
-    bool flag(const char *key) const { return values.value(QLatin1String(key)).toBool(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
