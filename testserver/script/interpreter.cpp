@@ -443,18 +443,17 @@ void Process::setRef(const Ref &r, const Value &v)
         return;
     }
     case Ref::Global:
+    case Ref::PrivateGlobal: {
         if (v.isAbsent())
             raise("<UNDEFINED>");
-        checkStoreRoom(refName(r));
-        if (!FStore.set(r.name, r.subs, v.toStored()))
+        if (r.kind == Ref::Global)
+            checkStoreRoom(refName(r));
+        const bool stored = r.kind == Ref::Global ? FStore.set(r.name, r.subs, v.toStored())
+                                                  : FPrivateGlobals.set(r.name, r.subs, v.toStored());
+        if (!stored)
             raise("<SUBSCRIPT>", refName(r));
         return;
-    case Ref::PrivateGlobal:
-        if (v.isAbsent())
-            raise("<UNDEFINED>");
-        if (!FPrivateGlobals.set(r.name, r.subs, v.toStored()))
-            raise("<SUBSCRIPT>", refName(r));
-        return;
+    }
     case Ref::Property:
         if (r.subs.isEmpty()) {
             setProperty(Value(std::static_pointer_cast<Object>(r.object)), r.name, v);
