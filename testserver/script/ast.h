@@ -85,6 +85,7 @@ struct Expr {
     bool negated = false;      // '= '< '> '[ '] ']] '? '& '!
     bool hasArgs = false;      // name(...) written with parentheses (even empty ones)
     bool isParameter = false;  // ##class(C).#PARAM and ..#PARAM
+    bool processPrivate = false; // ^||name: a global of the job's own
     QByteArray name;           // variable, function, member, class or special-variable name
     Value literal;
     std::vector<ExprPtr> args; // subscripts or arguments

@@ -10,7 +10,7 @@ namespace {
 
 struct NameValue {
     QByteArray nameSpace; // of an extended global reference, "" otherwise
-    QByteArray name;      // "^G" or "x"
+    QByteArray name;      // "^G", "^||G" or "x"
     QList<QByteArray> subscripts;
 };
 
@@ -54,7 +54,10 @@ NameValue parseNameValue(const QByteArray &text)
     if (text.startsWith('^')) {
         v.name = "^";
         ++pos;
-        if (pos < text.size() && (text.at(pos) == '|' || text.at(pos) == '[')) {
+        if (text.mid(pos, 2) == "||") {
+            v.name = "^||"; // a global of the job's own
+            pos += 2;
+        } else if (pos < text.size() && (text.at(pos) == '|' || text.at(pos) == '[')) {
             const char close = text.at(pos) == '|' ? '|' : ']';
             ++pos;
             if (pos >= text.size() || text.at(pos) != '"')

@@ -696,8 +696,11 @@ void Process::cmdLock(const Command &c)
             if (r.kind == Ref::Property)
                 raise(merr::Syntax, "LOCK");
             const Expr *type = a.lockTypes.size() > i ? a.lockTypes[i].get() : nullptr;
-            names.append(LockName{r.kind == Ref::Global ? '^' + r.name : r.name, r.subs,
-                                  type && isSharedLockType(eval(*type).toBytes())});
+            const bool shared = type && isSharedLockType(eval(*type).toBytes());
+            // No other job can reach the job's own globals, so a lock of one never has to wait.
+            if (r.kind == Ref::PrivateGlobal)
+                continue;
+            names.append(LockName{r.kind == Ref::Global ? '^' + r.name : r.name, r.subs, shared});
         }
         if (a.mode == LockRemove) {
             for (const LockName &n : std::as_const(names))
@@ -731,17 +734,28 @@ void Process::cmdLock(const Command &c)
 
 void Process::cmdMerge(const Command &c)
 {
+    // Reads and writes of the shared globals run under the store's lock; the job's own need none.
+    const auto readGlobals = [this](const Ref &r, auto &&fn) {
+        if (r.kind == Ref::Global)
+            FStore.withReadLock(fn);
+        else
+            fn(std::as_const(FPrivateGlobals));
+    };
+    const auto writeGlobals = [this](const Ref &r, auto &&fn) {
+        return r.kind == Ref::Global ? FStore.withLock(fn) : fn(FPrivateGlobals);
+    };
     for (const CmdArg &a : c.args) {
         const Ref dst = resolveRef(*a.targets[0], true);
         const Ref src = resolveRef(*a.expr, false);
         if (dst.kind == Ref::Global)
             checkStoreRoom(refName(dst));
-        if (dst.kind == Ref::Global && src.kind == Ref::Global) {
-            const bool ok = FStore.withLock([&](GlobalData &d) {
+        if (dst.kind == src.kind && (dst.kind == Ref::Global || dst.kind == Ref::PrivateGlobal)) {
+            const bool ok = writeGlobals(dst, [&](GlobalData &d) {
                 return d.merge(dst.name, dst.subs, src.name, src.subs);
             });
             if (!ok)
                 raise("<SUBSCRIPT>", refName(dst));
+            checkMemory();
             continue;
         }
         // Collect the source subtree, rooted at the empty path.
@@ -760,7 +774,8 @@ void Process::cmdMerge(const Command &c)
             }
             break;
         case Ref::Global:
-            FStore.withReadLock([&](const GlobalData &d) {
+        case Ref::PrivateGlobal:
+            readGlobals(src, [&](const GlobalData &d) {
                 const GlobalTree *tree = d.tree(src.name);
                 if (!tree)
                     return;
@@ -782,7 +797,8 @@ void Process::cmdMerge(const Command &c)
             ok = dst.object->propertyTree(dst.name).merge(dst.subs, tmp.root());
             break;
         case Ref::Global:
-            ok = FStore.withLock([&](GlobalData &d) {
+        case Ref::PrivateGlobal:
+            ok = writeGlobals(dst, [&](GlobalData &d) {
                 bool all = true;
                 tmp.forEach([&](const Subscripts &subs, const Value &v) {
                     all = d.set(dst.name, dst.subs + subs, v.toStored()) && all;

@@ -130,6 +130,7 @@ Value Process::function(const Expr &e)
         switch (r.kind) {
         case Ref::Local: next = r.var ? r.var->order(r.subs, dir) : QByteArray(); break;
         case Ref::Global: next = FStore.order(r.name, r.subs, dir); break;
+        case Ref::PrivateGlobal: next = FPrivateGlobals.order(r.name, r.subs, dir); break;
         case Ref::Property: {
             const LocalVar *t = r.object->findPropertyTree(r.name);
             next = t ? t->order(r.subs, dir) : QByteArray();
@@ -154,6 +155,7 @@ Value Process::function(const Expr &e)
         switch (r.kind) {
         case Ref::Local: if (r.var) next = r.var->query(r.subs, dir); break;
         case Ref::Global: next = FStore.query(r.name, r.subs, dir); break;
+        case Ref::PrivateGlobal: next = FPrivateGlobals.query(r.name, r.subs, dir); break;
         case Ref::Property: {
             const LocalVar *t = r.object->findPropertyTree(r.name);
             if (t)
@@ -168,11 +170,9 @@ Value Process::function(const Expr &e)
     case Fn::Name: {
         needArgs(1, 2);
         // Naming a global is no reference to it: the naked indicator stays as it was.
-        const QByteArray nakedName = FNakedName;
-        const Subscripts nakedSubs = FNakedSubs;
+        const NakedReference naked = FNaked;
         Ref r = resolveRef(*e.args[0], false, true);
-        FNakedName = nakedName;
-        FNakedSubs = nakedSubs;
+        FNaked = naked;
         if (n == 2) {
             const qint64 keep = arg(1).toInt64();
             if (keep < 0)
@@ -466,8 +466,14 @@ Value Process::specialVariable(const Expr &e)
         }
         return Value(FDirectRoutine);
     }
-    case SVar::ZReference:
-        return Value(FNakedName.isEmpty() ? QByteArray() : formatName(FNakedName, FNakedSubs, true));
+    case SVar::ZReference: {
+        if (FNaked.name.isEmpty())
+            return Value(QByteArray());
+        Ref last;
+        last.kind = FNaked.processPrivate ? Ref::PrivateGlobal : Ref::Global;
+        last.name = FNaked.name;
+        return Value(refName(last, FNaked.subs));
+    }
     case SVar::Device: return Value();
     case SVar::Quit: {
         for (auto it = FFrames.rbegin(); it != FFrames.rend(); ++it) {

@@ -284,13 +284,15 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
         r.var = variable(e.name, forWrite);
         break;
     case ExprKind::Global:
-        r.kind = Ref::Global;
+        r.kind = e.processPrivate ? Ref::PrivateGlobal : Ref::Global;
         r.name = e.name;
         if (e.right) {
             // The test server keeps one set of globals for all its namespaces: naming one only
-            // has to name a namespace the server has.
+            // has to name a namespace the server has. The namespace "^" names the job's own.
             r.nameSpace = eval(*e.right).toBytes();
-            if (!knownNamespace(r.nameSpace))
+            if (r.nameSpace == "^")
+                r.kind = Ref::PrivateGlobal;
+            else if (!knownNamespace(r.nameSpace))
                 raise("<NAMESPACE>", r.nameSpace);
         }
         if (e.hasArgs)
@@ -298,15 +300,14 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
         if (e.name.isEmpty()) {
             // ^(subs): the last global reference with its last subscript replaced, once its own
             // subscripts (which may refer to globals themselves) are evaluated.
-            if (FNakedName.isEmpty() || FNakedSubs.isEmpty())
+            if (FNaked.name.isEmpty() || FNaked.subs.isEmpty())
                 raise("<NAKED>");
-            r.name = FNakedName;
-            r.subs = FNakedSubs.first(FNakedSubs.size() - 1) + r.subs;
+            r.name = FNaked.name;
+            r.kind = FNaked.processPrivate ? Ref::PrivateGlobal : Ref::Global;
+            r.subs = FNaked.subs.first(FNaked.subs.size() - 1) + r.subs;
         }
-        if (!r.name.startsWith('$')) {
-            FNakedName = r.name;
-            FNakedSubs = r.subs;
-        }
+        if (!r.name.startsWith('$'))
+            FNaked = {r.name, r.subs, r.kind == Ref::PrivateGlobal};
         if (e.name.startsWith('$')) {
             // ^$JOB: every running job as a node without a value, read from a snapshot.
             if (forWrite)
@@ -372,6 +373,8 @@ QByteArray Process::refName(const Ref &r, const Subscripts &subs) const
         QByteArray quoted = r.nameSpace;
         quoted.replace("\"", "\"\"");
         text.insert(1, "|\"" + quoted + "\"|");
+    } else if (r.kind == Ref::PrivateGlobal) {
+        text.insert(1, "||");
     }
     return text;
 }
@@ -401,8 +404,10 @@ Value Process::getRef(const Ref &r, bool *defined)
         }
         *defined = false;
         return Value();
-    case Ref::Global: {
-        const auto stored = FStore.get(r.name, r.subs);
+    case Ref::Global:
+    case Ref::PrivateGlobal: {
+        const auto stored = r.kind == Ref::Global ? FStore.get(r.name, r.subs)
+                                                  : FPrivateGlobals.get(r.name, r.subs);
         *defined = stored.has_value();
         return stored ? Value::fromStored(*stored) : Value();
     }
@@ -438,12 +443,17 @@ void Process::setRef(const Ref &r, const Value &v)
         return;
     }
     case Ref::Global:
+    case Ref::PrivateGlobal: {
         if (v.isAbsent())
             raise("<UNDEFINED>");
-        checkStoreRoom(refName(r));
-        if (!FStore.set(r.name, r.subs, v.toStored()))
+        if (r.kind == Ref::Global)
+            checkStoreRoom(refName(r));
+        const bool stored = r.kind == Ref::Global ? FStore.set(r.name, r.subs, v.toStored())
+                                                  : FPrivateGlobals.set(r.name, r.subs, v.toStored());
+        if (!stored)
             raise("<SUBSCRIPT>", refName(r));
         return;
+    }
     case Ref::Property:
         if (r.subs.isEmpty()) {
             setProperty(Value(std::static_pointer_cast<Object>(r.object)), r.name, v);
@@ -474,6 +484,9 @@ void Process::killRef(const Ref &r)
     case Ref::Global:
         FStore.kill(r.name, r.subs);
         return;
+    case Ref::PrivateGlobal:
+        FPrivateGlobals.kill(r.name, r.subs);
+        return;
     case Ref::Property:
         r.object->propertyTree(r.name).kill(r.subs);
         return;
@@ -487,6 +500,8 @@ int Process::dataRef(const Ref &r)
         return r.var ? r.var->data(r.subs) : 0;
     case Ref::Global:
         return FStore.data(r.name, r.subs);
+    case Ref::PrivateGlobal:
+        return FPrivateGlobals.data(r.name, r.subs);
     case Ref::Property: {
         const LocalVar *tree = r.object->findPropertyTree(r.name);
         const int stored = tree ? tree->data(r.subs) : 0;

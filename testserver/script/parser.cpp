@@ -436,12 +436,19 @@ ExprPtr Parser::variable()
     if (FS.peek() == '^') {
         FS.get();
         char c = FS.peek();
-        // ^|"NS"|X and ^["NS"]X: the global X of another namespace, kept in right.
+        // ^|"NS"|X and ^["NS"]X: the global X of another namespace, kept in right. ^||X: the
+        // job's own global X.
         ExprPtr nameSpace;
-        if (c == '|' || c == '[') {
+        bool processPrivate = false;
+        if (c == '|' && FS.peek(1) == '|') {
             FS.get();
-            if (c == '|' && FS.peek() == '|')
-                throw MError(merr::Syntax, "process-private globals are not supported");
+            FS.get();
+            processPrivate = true;
+            c = FS.peek();
+            if (!Scanner::isNameStart(c))
+                syntax("^||");
+        } else if (c == '|' || c == '[') {
+            FS.get();
             nameSpace = c == '|' ? expression() : primary();
             if (!FS.accept(c == '|' ? '|' : ']'))
                 syntax(c == '|' ? "^|" : "^[");
@@ -467,6 +474,7 @@ ExprPtr Parser::variable()
             name.append(FS.get());
         e->name = name;
         e->right = std::move(nameSpace);
+        e->processPrivate = processPrivate;
         if (FS.peek() == '(')
             subscripts(e.get());
         return e;

@@ -122,6 +122,7 @@ void Process::releaseAll()
     SymbolTable dying = std::move(FGlobals);
     FGlobals.clear();
     dying.clear();
+    FPrivateGlobals.clear();
     flushOutput();
 }
 

@@ -65,7 +65,8 @@ public:
     void setLocal(const QByteArray &nameWithSubscripts, const Value &value);
     void killLocal(const QByteArray &nameWithSubscripts);
     std::optional<Value> local(const QByteArray &nameWithSubscripts);
-    // The job ends: every lock released, every local (and so every object) gone.
+    // The job ends: every lock released, every local (and so every object) and every one of its
+    // own globals (^||X) gone.
     void releaseAll();
 
     // --- calls from native code ------------------------------------------------------------
@@ -284,6 +285,9 @@ private:
     QByteArray FVersion;
     int FMaxFrames = 180;
     std::shared_ptr<TreeMeter> FMeter;
+    // The job's own globals (^||X): no other job sees them and they go when the job ends. They
+    // count on the job's memory meter, with its locals.
+    GlobalData FPrivateGlobals{FMeter};
     qint64 FMemoryLimit = 0;
     qint64 FMemoryReported = 0; // what the last <STORE> saw, so that it is raised once per growth
     qint64 FStoreReported = 0;  // the same for <FILEFULL>
@@ -294,8 +298,11 @@ private:
     int FCallbackId = 0;
     SystemTables *FTables = nullptr;
     // The last global reference (the naked indicator, $ZREFERENCE); empty name: none yet.
-    QByteArray FNakedName;
-    Subscripts FNakedSubs;
+    struct NakedReference {
+        QByteArray name;
+        Subscripts subs;
+        bool processPrivate = false;
+    } FNaked;
 
     std::shared_ptr<OrefTable> FOrefs;
     std::unique_ptr<Frame> FJobFrame;

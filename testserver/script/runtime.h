@@ -49,7 +49,8 @@ struct Frame {
 // A resolved variable reference: a local, a global or an object property (with subscripts
 // for multidimensional properties).
 struct Ref {
-    enum Kind : quint8 { Local, Global, Property } kind = Local;
+    // PrivateGlobal: a global of the job's own (^||X, or ^|"^"|X with nameSpace "^").
+    enum Kind : quint8 { Local, Global, PrivateGlobal, Property } kind = Local;
     QByteArray name;
     QByteArray nameSpace;          // a global named with its namespace (^|"NS"|X), as written
     Subscripts subs;
@@ -58,7 +59,7 @@ struct Ref {
     // A structured system variable (^$JOB): read like a local from a snapshot in var, written
     // never, named like a global.
     bool systemVariable = false;
-    bool namedAsGlobal() const { return kind == Global || systemVariable; }
+    bool namedAsGlobal() const { return kind == Global || kind == PrivateGlobal || systemVariable; }
 };
 
 // Pushes a frame for its lifetime; on the way out (also when an error passes) undoes the

@@ -34,6 +34,11 @@ bool isValidGlobalName(const QByteArray &name);
 
 class GlobalData {
 public:
+    GlobalData() = default;
+    // Globals whose size counts on meter rather than on a meter of their own (a job's own
+    // globals count with its locals).
+    explicit GlobalData(std::shared_ptr<TreeMeter> meter) : FMeter(std::move(meter)) {}
+
     std::optional<StoredValue> get(const QByteArray &name, const Subscripts &subs) const;
     // False (nothing stored) when a subscript is "" (M's <SUBSCRIPT>) or the name is not valid.
     bool set(const QByteArray &name, const Subscripts &subs, StoredValue value);

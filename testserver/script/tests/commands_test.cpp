@@ -264,6 +264,110 @@ TEST_F(ScriptTest, ExtendedGlobalReferences)
     EXPECT_EQ(eval("^E(1)"), "6");                         // nothing was changed by the failures
 }
 
+// ^||X (also written ^|"^"|X and ^["^"]X) is a global of the job's own. Beside an ordinary
+// global of the same name, every operation reaches the one it names and leaves the other alone.
+TEST_F(ScriptTest, ProcessPrivateGlobalsBesideOrdinaryOnes)
+{
+    const QByteArray fresh = "k ^P,^M,^Q,^||P,^||M,^||Q s ^P(1)=\"g1\",^P(2,\"x\")=\"g2\","
+                             "^||P(1)=\"p1\",^||P(3)=\"p3\",^||P(3,\"y\")=\"p3y\"";
+    const Case cases[] = {
+        {"", "^P(1)_\"/\"_^||P(1)", "g1/p1"},
+        {"s ^||P(1)=\"new\"", "^P(1)_\"/\"_^||P(1)", "g1/new"},
+        {"s ^P(3)=\"g3\"", "^P(3)_\"/\"_^||P(3)", "g3/p3"},
+        {"s $p(^||P(1),\"-\",2)=\"b\"", "^||P(1)_\"/\"_^P(1)", "p1-b/g1"},
+        {"", "$d(^P(2))_\"/\"_$d(^||P(2))_\"/\"_$d(^||P(3))_\"/\"_$d(^P(3))_\"/\"_$d(^||P)", "10/0/11/0/10"},
+        {"", "$g(^||P(2,\"x\"),\"none\")_\"/\"_$g(^P(3),\"none\")_\"/\"_$g(^||P(3,\"y\"))", "none/none/p3y"},
+        {"", "$o(^||P(\"\"))_$o(^||P(1))_$o(^||P(3))_\"/\"_$o(^P(\"\"))_$o(^P(1))", "13/12"},
+        {"", "$o(^||P(\"\"),-1)_$o(^||P(3),-1)_\"/\"_$o(^P(\"\"),-1)", "31/2"},
+        {"", "$o(^||P(1),1,v)_v", "3p3"},
+        {"", "$q(^||P)_\" \"_$q(^||P(1))_\" \"_$q(^||P(3))_\" \"_$q(^||P(3,\"y\"))", "^||P(1) ^||P(3) ^||P(3,\"y\") "},
+        {"", "$q(^||P(3,\"y\"),-1)_\" \"_$q(^||P(1),-1)_\" \"_$q(^P(2,\"x\"),-1)", "^||P(3)  ^P(1)"},
+        {"s n=2", "$na(^||P(1,\"a\"))_\" \"_$na(^||P(1,n,3),1)_\" \"_$na(^|\"^\"|P(n))", "^||P(1,\"a\") ^||P(1) ^|\"^\"|P(2)"},
+        {"", "$qs($q(^||P(3)),0)_\" \"_$ql($q(^||P(3)))_\" \"_$qs($q(^||P(3)),2)", "^||P 2 y"},
+        {"s n=\"^||P\"", "@\"^||P(1)\"_@$q(^||P(1))_@n@(3,\"y\")", "p1p3p3y"},
+        {"s @\"^||P(7)\"=7,n=\"^||P\",@n@(8)=8", "^||P(7)_^||P(8)_$d(^P(7))_$d(^P(8))", "7800"},
+        {"", "$i(^||P(9))_$i(^||P(9),5)_\"/\"_$d(^P(9))_$i(^P(9),2)_\"/\"_^||P(9)", "16/02/6"},
+        {"s ^|\"^\"|P(4)=4,^[\"^\"]P(5)=5", "^||P(4)_^||P(5)_$d(^P(4))_$d(^P(5))_^|\"^\"|P(1)", "4500p1"},
+        {"s x=^||P(3)", "^(1)_\"/\"_$zr", "p1/^||P(1)"},
+        {"s x=^|\"^\"|P(3)", "^(1)", "p1"},
+        {"s x=^||P(3),x=^P(1)", "^(2,\"x\")_\"/\"_$zr", "g2/^P(2,\"x\")"},
+        {"k ^||P(3)", "$d(^||P(3))_$d(^||P(3,\"y\"))_\"/\"_^P(1)_$d(^P(2))", "00/g110"},
+        {"k ^P", "$d(^P)_\"/\"_^||P(1)_$d(^||P)", "0/p110"},
+        {"k ^||P", "$d(^||P)_\"/\"_$d(^P)", "0/10"},
+        {"m ^M=^||P(3)", "^M_^M(\"y\")_$d(^||M)_\"/\"_$d(^||P(3))", "p3p3y0/11"},
+        {"m ^||P(5)=^P(2)", "^||P(5,\"x\")_$d(^P(5))_\"/\"_^P(2,\"x\")", "g20/g2"},
+        {"m ^||Q=^||P", "$q(^||Q(1))_\" \"_$d(^Q)_$d(^P(3))_$d(^||P(3))", "^||Q(3) 0011"},
+        {"s ^||M=0 m ^M=^P", "$d(^||M)_^||M_\"/\"_^M(1)", "10/g1"},
+        {"k l s l(1)=\"L\" m ^||P(6)=l,l(2)=^||P(3)", "^||P(6,1)_$d(^P(6))_\"/\"_l(2)_l(2,\"y\")", "L0/p3p3y"},
+    };
+    for (const Case &c : cases) {
+        run(fresh);
+        run(c.line);
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.line << " then " << c.expression;
+    }
+
+    run(fresh);
+    const struct {
+        const char *line;
+        const char *reply; // the whole reply, or its start when it ends in '*'
+    } errors[] = {
+        {"w ^||P(99)", "<UNDEFINED>zz+1^%ZQRVXD *^||P(99)"},
+        {"w ^P(3)", "<UNDEFINED>zz+1^%ZQRVXD *^P(3)"},
+        {"w ^|\"^\"|P(99)", "<UNDEFINED>zz+1^%ZQRVXD *^|\"^\"|P(99)"},
+        {"s ^||P(1,\"\")=1", "<SUBSCRIPT>zz+1^%ZQRVXD *^||P(1,\"\")"},
+        {"w ^||", "<SYNTAX>*"},
+        {"w ^||1", "<SYNTAX>*"},
+        {"w ^|||P", "<SYNTAX>*"},
+        {"s ^||(1)=1", "<SYNTAX>*"},
+        {"w ^||$J", "<SYNTAX>*"},
+        {"d x(.^||P)", "<SYNTAX>*"},
+        {"w $qs(\"^||\",0)", "<FUNCTION>*"},
+    };
+    for (const auto &c : errors) {
+        const QByteArray reply = errorOf(c.line);
+        const QByteArray expected(c.reply);
+        if (expected.endsWith('*'))
+            EXPECT_TRUE(reply.startsWith(expected.chopped(1))) << c.line << " -> " << reply.constData();
+        else
+            EXPECT_EQ(reply, expected) << c.line;
+    }
+    EXPECT_EQ(eval("^||P(1)_$d(^||P(1,1))"), "p10") << "nothing was changed by the failures";
+}
+
+// The job's own globals never reach the shared store: another job does not see them, its own
+// of the same name are apart, and a lock of one never waits for anybody.
+TEST_F(ScriptTest, ProcessPrivateGlobalsAreTheJobsOwn)
+{
+    run("s ^||A(1)=\"mine\",^||B=2 m ^||C=^||A");
+    EXPECT_EQ(store.orderGlobalName(""), "") << "nothing in the shared globals";
+    EXPECT_EQ(store.changes(), 0u);
+    EXPECT_GT(process->memoryUsed(), 0) << "counted with the job's locals";
+
+    CaptureIO otherIO;
+    Process other(store, registry, 8, "USER", &otherIO);
+    EXPECT_EQ(other.evaluate("$d(^||A)_$d(^||B)_$d(^||C)_$o(^||A(\"\"))").toBytes(), "000");
+    other.execute("s ^||A(1)=\"theirs\",^||A(2)=2");
+    EXPECT_EQ(eval("^||A(1)_$o(^||A(1))_^||C(1)"), "minemine");
+    EXPECT_EQ(other.evaluate("^||A(1)_$o(^||A(1))").toBytes(), "theirs2");
+
+    // LOCK takes the job's own names without a lock of the lock table: the other job takes the
+    // same names at once, and a plain LOCK still lets go of the job's other locks.
+    run("l +^||A(1),+^||A:0 s t1=$t");
+    other.execute("l +^||A(1):0 s got=$t l +^||A#\"S\":0 s got=got_$t l -^||A(1)");
+    EXPECT_EQ(eval("t1") + other.evaluate("got").toBytes(), "111");
+    EXPECT_EQ(store.locks().count(7, "^||A", {"1"}) + store.locks().count(7, "^A", {"1"}), 0);
+    run("l +^G:0 l ^||A:1 s t2=$t");
+    other.execute("l +^G:0 s got=$t l");
+    EXPECT_EQ(eval("t2") + other.evaluate("got").toBytes(), "11");
+
+    // They go with the job; what they held leaves the job's meter.
+    run("k ^||C");
+    process->releaseAll();
+    EXPECT_EQ(eval("$d(^||A)_$d(^||B)"), "00");
+    EXPECT_EQ(process->memoryUsed(), 0);
+    EXPECT_EQ(other.evaluate("^||A(1)").toBytes(), "theirs");
+}
+
 TEST_F(ScriptTest, NewRestoresWhenTheRequestEnds)
 {
     run("s x=1");

@@ -213,6 +213,21 @@ TEST_F(ScriptTest, MemoryLimitAnswersStoreAndAKillGetsBelowIt)
     EXPECT_TRUE(errorOf("m z=y,w=y").startsWith("<STORE>"));
 }
 
+// The job's own globals count with its locals: past the job's limit they answer <STORE>, and
+// they never fill the shared store.
+TEST_F(ScriptTest, ProcessPrivateGlobalsCountOnTheJobsMemory)
+{
+    process->setMemoryLimit(1 << 20);
+    store.setCapacity(1 << 16);
+    const QByteArray error = errorOf("f i=1:1:1000 s ^||X(i)=$j(\"\",10000)");
+    EXPECT_TRUE(error.startsWith("<STORE>")) << error.constData();
+    EXPECT_GT(process->memoryUsed(), 1 << 20);
+    EXPECT_EQ(store.bytes(), 0);
+    EXPECT_TRUE(errorOf("m ^||Y=^||X").startsWith("<STORE>"));
+    run("k ^||X,^||Y");
+    EXPECT_LT(process->memoryUsed(), 4096);
+}
+
 // The globals live in memory: a store past its capacity refuses further writes as a full
 // database does, and takes them again once some are killed.
 TEST_F(ScriptTest, FullStoreAnswersFilefull)

@@ -82,6 +82,31 @@ TEST_F(DispatcherTest, EveryRequestKindRunsInOneProcess)
     EXPECT_EQ(other.eval("$$ClientAddress()"), "");
 }
 
+// ^||X belongs to the job that set it: another connection has its own of the same name, the
+// global directory lists none of them, and they end with their job.
+TEST_F(DispatcherTest, ProcessPrivateGlobalsBelongToOneJob)
+{
+    RawClient first;
+    ASSERT_TRUE(first.connect(port));
+    first.execute("k ^PPG s ^PPG=\"shared\",^||PPG=\"first\",^||PPG(1)=1,^||PPGONLY=1");
+    EXPECT_EQ(client.eval("$d(^||PPG)_$d(^||PPGONLY)_\"/\"_^PPG"), "00/shared");
+    client.execute("s ^||PPG=\"second\"");
+    EXPECT_EQ(first.eval("^||PPG_\"/\"_$q(^||PPG)"), "first/^||PPG(1)");
+    EXPECT_EQ(client.eval("^||PPG_\"/\"_$q(^||PPG)"), "second/");
+
+    first.execute("d GetDir^%GD(\"USER\",\"dir\")");
+    EXPECT_EQ(first.eval("$d(dir(\"PPG\"))_$d(dir(\"PPGONLY\"))"), "10");
+    first.execute("s n=\"\",odd=\"\" f  s n=$o(dir(n)) q:n=\"\"  s:n[\"|\" odd=odd_n");
+    EXPECT_EQ(first.eval("odd"), "");
+
+    first.quit();
+    RawClient next;
+    ASSERT_TRUE(next.connect(port));
+    EXPECT_EQ(next.eval("$d(^||PPG)_$d(^||PPGONLY)_\"/\"_^PPG"), "00/shared");
+    EXPECT_EQ(client.eval("^||PPG"), "second");
+    client.execute("k ^PPG");
+}
+
 TEST_F(DispatcherTest, ErrorRepliesCarryTagLocationAndDetail)
 {
     const struct {
