@@ -252,7 +252,8 @@ bool TKorvelDesignClient::ShowsChild(const FormObject &parent, const FormObject 
 
 bool TKorvelDesignClient::SizesItself(const FormObject &parent, const FormObject &child) const
 {
-    // The engine's toolbar is as large as its items; a dock it lies in gives it its size.
+    // The engine's toolbar is as large as its items (the surface leaves what an alignment stretches
+    // to the alignment); a dock it lies in gives it its size.
     return standins::is(child.className, "CToolbar") && !standins::is(parent.className, "CDock");
 }
 

@@ -521,13 +521,14 @@ void TCustomChart::drawForeground(QPainter *painter, const QRectF &)
     if (FDepth > 0) {
         // The farthest series first: those nearer cover them.
         const QPointF centre = QRectF(FChartRect).center();
-        auto distance = [&](const TChartSeries *each) {
+        QList<chart::Placed<TChartSeries *>> placed;
+        for (TChartSeries *each : std::as_const(series)) {
             double front, back;
             seriesDepth(*each, &front, &back);
-            return FProjection.isOblique() ? front : FProjection.distance(centre.x(), centre.y(), (front + back) / 2);
-        };
-        std::stable_sort(series.begin(), series.end(),
-                         [&](const TChartSeries *a, const TChartSeries *b) { return distance(a) > distance(b); });
+            placed << chart::Placed<TChartSeries *>{
+                each, FProjection.isOblique() ? front : FProjection.distance(centre.x(), centre.y(), (front + back) / 2)};
+        }
+        series = chart::farthestFirst(std::move(placed));
     }
     const QRectF clip = FDepth > 0 ? FProjection.bounds() : QRectF(depthBounds());
     for (TChartSeries *each : std::as_const(series)) {

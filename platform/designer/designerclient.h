@@ -81,7 +81,8 @@ public:
         return true;
     }
     // Whether a control's view takes its own size (a toolbar off a dock, as large as its items):
-    // the surface shows the size the view takes, and the design keeps the one it stores.
+    // the surface shows the size the view takes, and the design keeps the one it stores, save the
+    // length the control's alignment gives it (an aligned toolbar's width), which follows the parent.
     virtual bool SizesItself(const FormObject &parent, const FormObject &child) const
     {
         Q_UNUSED(parent);

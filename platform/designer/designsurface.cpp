@@ -38,6 +38,17 @@ vcl::Align alignOfBlock(const IDesignerClient &client, const FormObject &block)
     return vcl::Align::None;
 }
 
+// Whether an alignment stretches a control across its parent's width (height).
+bool alignGivesWidth(vcl::Align align)
+{
+    return align == vcl::Align::Top || align == vcl::Align::Bottom || align == vcl::Align::Client;
+}
+
+bool alignGivesHeight(vcl::Align align)
+{
+    return align == vcl::Align::Left || align == vcl::Align::Right || align == vcl::Align::Client;
+}
+
 vcl::Anchors anchorsOfBlock(const IDesignerClient &client, const FormObject &block)
 {
     const std::optional<FormValue> p = client.PropertyValue(block, QStringLiteral("Anchors"));
@@ -323,10 +334,17 @@ QHash<QString, QRect> TDesignSurface::layoutBounds() const
         if (!view || !block)
             continue;
         QRect bounds = view->geometry();
-        // A view that sizes itself leaves the block its stored size.
+        // A view that sizes itself leaves the block its stored size, except along the edge its
+        // alignment stretches it: that length follows the parent as any aligned control's does.
         const FormObject *parent = FDocument.ParentOf(block->name);
-        if (parent && FDocument.Client().SizesItself(*parent, *block))
-            bounds.setSize(TDesignDocument::BoundsOf(*block).size());
+        if (parent && FDocument.Client().SizesItself(*parent, *block)) {
+            const QSize stored = TDesignDocument::BoundsOf(*block).size();
+            const vcl::Align align = vcl::alignOf(view);
+            if (!designsurface_p::alignGivesWidth(align))
+                bounds.setWidth(stored.width());
+            if (!designsurface_p::alignGivesHeight(align))
+                bounds.setHeight(stored.height());
+        }
         if (bounds != TDesignDocument::BoundsOf(*block))
             placed.insert(block->name, bounds);
     }

@@ -1070,5 +1070,73 @@ TEST(EngineViews, ToolbarsOffADockKeepTheirStoredSize)
     }
 }
 
+// An aligned toolbar off a dock: the length its alignment stretches follows the form like any
+// aligned control's, the other one stays as stored though the toolbar shows as large as its items;
+// an unaligned one keeps both. Checked after another control changes and after the form is sized.
+TEST(EngineViews, AlignedToolbarsFollowTheFormAlongTheirEdge)
+{
+    const struct {
+        const char *align; // null: no alignment
+        QRect stored;
+        bool followsWidth;
+        bool followsHeight;
+    } cases[] = {
+        {nullptr, QRect(8, 8, 833, 29), false, false},
+        {"alTop", QRect(0, 0, 640, 29), true, false},
+        {"alLeft", QRect(0, 0, 120, 420), false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.align ? c.align : "alNone");
+        const QByteArray design = designWith("JohanVanTol__NHMFLMeasure__LogFileEdit.dfm", "ToolBar1", [&](FormObject &bar) {
+            if (c.align)
+                bar.setProperty(QStringLiteral("Align"), FormValue::identifier(QLatin1String(c.align)));
+            bar.setProperty(QStringLiteral("Left"), FormValue::integerValue(c.stored.left()));
+            bar.setProperty(QStringLiteral("Top"), FormValue::integerValue(c.stored.top()));
+            bar.setProperty(QStringLiteral("Width"), FormValue::integerValue(c.stored.width()));
+            bar.setProperty(QStringLiteral("Height"), FormValue::integerValue(c.stored.height()));
+        });
+        ASSERT_FALSE(design.isEmpty());
+        DesignerBench b;
+        load(b, design);
+        auto *toolbar = viewAs<vcl::Toolbar>(b, "ToolBar1");
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_FALSE(b.d->Modified());
+        // The toolbar shows its own length where no alignment stretches it, not the stored one.
+        if (!c.followsWidth) {
+            ASSERT_NE(toolbar->width(), c.stored.width());
+        }
+        if (!c.followsHeight) {
+            ASSERT_NE(toolbar->height(), c.stored.height());
+        }
+
+        // Another control changes: the saved design has the toolbar as it was written.
+        b.d->InsertComponent(QStringLiteral("CButton"), b.doc().Root().name, QRect(200, 300, 75, 25));
+        b.d->SaveDesignerIntoClass();
+        const FormObject saved = readFormText(b.cls.DesignBytes());
+        const FormObject *kept = findBlock(saved, QStringLiteral("ToolBar1"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*kept), c.stored);
+
+        // The form sized by its frame: the stretched length follows the form's client area.
+        TDesignSurface *surface = b.d->DesignForm();
+        const QPoint corner(surface->width() - 2, surface->height() - 2);
+        designersupport::mouse(surface, QEvent::MouseButtonPress, corner, {});
+        designersupport::mouse(surface, QEvent::MouseMove, corner + QPoint(40, 30), {});
+        designersupport::mouse(surface, QEvent::MouseButtonRelease, corner + QPoint(40, 30), {});
+        const QSize client(int(TDesignDocument::IntegerOf(b.doc().Root(), QStringLiteral("ClientWidth"))),
+                           int(TDesignDocument::IntegerOf(b.doc().Root(), QStringLiteral("ClientHeight"))));
+        ASSERT_NE(client.width(), 640);
+        ASSERT_NE(client.height(), 420);
+        QRect expected = c.stored;
+        if (c.followsWidth)
+            expected.setWidth(client.width());
+        if (c.followsHeight)
+            expected.setHeight(client.height());
+        const FormObject *sized = b.doc().Find(QStringLiteral("ToolBar1"));
+        ASSERT_NE(sized, nullptr);
+        EXPECT_EQ(TDesignDocument::BoundsOf(*sized), expected);
+    }
+}
+
 } // namespace
 } // namespace engineviewstest
