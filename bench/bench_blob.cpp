@@ -42,7 +42,12 @@ QByteArray content()
 }
 
 struct Session {
-    ts::TestServer server{ts::TestServerOptions{}};
+    // The allocator settings are the process's: the client below runs under them too.
+    ts::TestServer server{[] {
+        ts::TestServerOptions options;
+        options.tuneAllocator = true;
+        return options;
+    }()};
     TMConnect connection;
     Session()
     {

@@ -100,6 +100,13 @@ bool LayoutState::eventFilter(QObject *watched, QEvent *event)
         if (align != Align::None && align != Align::Custom && FWidget->parentWidget())
             realign(FWidget->parentWidget());
         break;
+    case QEvent::ParentChange:
+        // An aligned or anchored widget moved under another parent (docking, a form put into
+        // another): the new parent must watch its own size to keep this widget in place.
+        if (QWidget *parent = FWidget->parentWidget();
+            parent && !stateOf(parent) && (align != Align::None || anchors != DefaultAnchors))
+            new LayoutState(parent);
+        break;
     default:
         break;
     }

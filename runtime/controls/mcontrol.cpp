@@ -234,45 +234,28 @@ struct PartObject {
     Object *standIn = nullptr;
 };
 
-template <typename Object, typename Make>
-PartObject<Object, Make> partObject(const TMControl::PartsBinding &parts, Make make)
+// A part made on first use, with the number kept for it, attached to the widget's own object.
+template <typename Part, typename Object, typename Make>
+Part *makePart(TMControl *control, const TMControl::PartsBinding &parts, int handle, Make make)
 {
-    return PartObject<Object, Make>(parts, make);
+    const PartObject<Object, Make> object(parts, make);
+    return new Part(control, TMComponent::ReservedHandle{handle}, object.object);
 }
 
 } // namespace
 
 TMFont *TMControl::makeFont() const
 {
-    auto *self = const_cast<TMControl *>(this);
-    const auto font = partObject<FontObject>(FParts, [this](QWidget *w) { return controlFont(w, FFontAtBinding); });
-    FFont = new TMFont(self, ReservedHandle{FPartsHandle}, font.object);
-    placePart(FFont);
+    FFont = makePart<TMFont, FontObject>(const_cast<TMControl *>(this), FParts, FPartsHandle,
+                                         [this](QWidget *w) { return controlFont(w, FFontAtBinding); });
     return FFont;
 }
 
 TMSizeConstraints *TMControl::makeConstraints() const
 {
-    auto *self = const_cast<TMControl *>(this);
-    const auto constraints = partObject<SizeConstraintsObject>(FParts, [](QWidget *w) { return controlConstraints(w); });
-    FConstraints = new TMSizeConstraints(self, ReservedHandle{FPartsHandle + 1}, constraints.object);
-    placePart(FConstraints);
+    FConstraints = makePart<TMSizeConstraints, SizeConstraintsObject>(
+        const_cast<TMControl *>(this), FParts, FPartsHandle + 1, [](QWidget *w) { return controlConstraints(w); });
     return FConstraints;
-}
-
-void TMControl::placePart(TMComponent *part) const
-{
-    QObjectList later;
-    for (QObject *child : children()) {
-        const auto *wrapper = qobject_cast<TMComponent *>(child);
-        if (wrapper && wrapper != part && wrapper->Handle() > part->Handle())
-            later.append(child);
-    }
-    auto *self = const_cast<TMControl *>(this);
-    for (QObject *child : std::as_const(later)) {
-        child->setParent(nullptr);
-        child->setParent(self);
-    }
 }
 
 TMControl::~TMControl()
@@ -817,12 +800,9 @@ TMBrush *TMWinControl::Brush() const
 {
     if (FBrush)
         return FBrush;
-    auto *self = const_cast<TMWinControl *>(this);
-    const auto brush = partObject<BrushObject>(Parts(), [this](QWidget *w) {
+    FBrush = makePart<TMBrush, BrushObject>(const_cast<TMWinControl *>(this), Parts(), FBrushHandle, [this](QWidget *w) {
         return controlBrush(w, w == FColorWidget ? FColorAtBinding : vcl::controlColor(w));
     });
-    FBrush = new TMBrush(self, ReservedHandle{FBrushHandle}, brush.object);
-    placePart(FBrush);
     return FBrush;
 }
 

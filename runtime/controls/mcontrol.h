@@ -156,9 +156,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const PartsBinding &Parts() const { return FParts; }
-    // Gives a sub-wrapper made on first use the place among the wrapper's children it would have
-    // had if made with the control, so wrappers die in the order they were numbered.
-    void placePart(TMComponent *part) const;
     // SetColor's notice to the parts that follow the control's colour.
     virtual void ColorSet(int value) { Q_UNUSED(value); }
 

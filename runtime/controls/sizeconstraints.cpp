@@ -57,26 +57,26 @@ void TMSizeConstraints::declare(TMClassBuilder<TMSizeConstraints> &c)
         .event("OnChange", eoUnpublished);
 }
 
-TMSizeConstraints::TMSizeConstraints(QObject *owner) : TMComponent(owner)
-{
-    // Its own constraints, made for the owner as control (limits apply once attached).
-    auto *own = new SizeConstraintsObject(nullptr, nullptr);
-    SetWrappedObject(own, Ownership::Owned);
-    hook(own);
-}
+TMSizeConstraints::TMSizeConstraints(QObject *owner) : TMSizeConstraints(owner, ReservedHandle{}, nullptr) {}
 
 TMSizeConstraints::TMSizeConstraints(QObject *owner, ReservedHandle handle, SizeConstraintsObject *constraints)
     : TMComponent(owner, handle)
 {
     if (constraints) {
         FAttached = true;
-        SetWrappedObject(constraints, Ownership::Adopted);
-        hook(constraints);
+        adopt(constraints);
         return;
     }
+    // Its own constraints, made for the owner as control (limits apply once attached).
     auto *own = new SizeConstraintsObject(nullptr, nullptr);
     SetWrappedObject(own, Ownership::Owned);
     hook(own);
+}
+
+void TMSizeConstraints::adopt(SizeConstraintsObject *constraints)
+{
+    SetWrappedObject(constraints, Ownership::Adopted);
+    hook(constraints);
 }
 
 void TMSizeConstraints::hook(SizeConstraintsObject *constraints)
@@ -98,8 +98,7 @@ void TMSizeConstraints::AttachConstraints(SizeConstraintsObject *constraints)
         delete own;
         FAttached = true;
     }
-    SetWrappedObject(constraints, Ownership::Adopted);
-    hook(constraints);
+    adopt(constraints);
 }
 
 void TMSizeConstraints::Assign(TMComponent *source)

@@ -65,6 +65,8 @@ public:
 
 private:
     void hook(SizeConstraintsObject *constraints);
+    // Points at constraints that are not ours.
+    void adopt(SizeConstraintsObject *constraints);
 
     bool FAttached = false;
 };

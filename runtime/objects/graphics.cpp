@@ -104,10 +104,7 @@ void TMFont::declare(TMClassBuilder<TMFont> &c)
         .event("OnChange");
 }
 
-TMFont::TMFont(TMComponent *owner) : TMComponent(owner)
-{
-    SetWrappedObject(new FontObject, Ownership::Owned);
-}
+TMFont::TMFont(TMComponent *owner) : TMFont(owner, ReservedHandle{}, nullptr) {}
 
 TMFont::TMFont(TMComponent *owner, ReservedHandle handle, FontObject *font) : TMComponent(owner, handle)
 {
@@ -153,10 +150,7 @@ void TMBrush::declare(TMClassBuilder<TMBrush> &c)
         .event("OnChange");
 }
 
-TMBrush::TMBrush(QObject *owner) : TMComponent(owner)
-{
-    SetWrappedObject(new BrushObject, Ownership::Owned);
-}
+TMBrush::TMBrush(QObject *owner) : TMBrush(owner, ReservedHandle{}, nullptr) {}
 
 TMBrush::TMBrush(QObject *owner, ReservedHandle handle, BrushObject *brush) : TMComponent(owner, handle)
 {

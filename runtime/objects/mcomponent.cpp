@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
@@ -59,14 +61,18 @@ void TMComponent::declare(TMClassBuilder<TMComponent> &c)
 
 // ---- Life ---------------------------------------------------------------------------------------
 
-TMComponent::TMComponent(QObject *owner) : QObject(owner)
-{
-    FHandle = HandleRegistry::acquire(this);
-}
+TMComponent::TMComponent(QObject *owner) : TMComponent(owner, ReservedHandle{}) {}
 
-TMComponent::TMComponent(QObject *owner, ReservedHandle handle) : QObject(owner), FHandle(handle.number)
+TMComponent::TMComponent(QObject *owner, ReservedHandle handle) : QObject(owner)
 {
+    if (handle.number == 0) {
+        FHandle = HandleRegistry::acquire(this);
+        return;
+    }
+    FHandle = handle.number;
     HandleRegistry::acquireReserved(this, FHandle);
+    if (auto *parent = qobject_cast<TMComponent *>(owner))
+        parent->FChildMadeLate = true;
 }
 
 TMComponent::~TMComponent()
@@ -96,6 +102,29 @@ TMComponent::~TMComponent()
         } catch (...) {
         }
     }
+    if (FChildMadeLate)
+        deleteChildrenInNumberOrder();
+}
+
+void TMComponent::deleteChildrenInNumberOrder()
+{
+    // The server is told of each death: children die after their owner, as they were numbered,
+    // whatever order they were made in.
+    QList<QPointer<TMComponent>> wrappers;
+    bool inOrder = true;
+    for (QObject *child : children()) {
+        if (auto *wrapper = qobject_cast<TMComponent *>(child)) {
+            inOrder = inOrder && (wrappers.isEmpty() || wrappers.constLast()->FHandle < wrapper->FHandle);
+            wrappers.append(wrapper);
+        }
+    }
+    if (inOrder)
+        return;
+    std::stable_sort(wrappers.begin(), wrappers.end(),
+                     [](const QPointer<TMComponent> &a, const QPointer<TMComponent> &b) { return a->FHandle < b->FHandle; });
+    // One may take others with it (a control its widget's children).
+    for (const QPointer<TMComponent> &wrapper : std::as_const(wrappers))
+        delete wrapper.data();
 }
 
 void TMComponent::AfterConstruction()

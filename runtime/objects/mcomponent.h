@@ -179,13 +179,14 @@ public:
     static double ArgToFloat(QByteArrayView text) { return ::ArgToFloat(text); }
     static TMComponent *FindByHandle(int handle) { return HandleRegistry::find(handle); }
 
-    // A number HandleRegistry::reserve() kept for a wrapper made later.
+    // A number HandleRegistry::reserve() kept for a wrapper made later; 0 for a fresh number.
     struct ReservedHandle {
-        int number;
+        int number = 0;
     };
 
 protected:
-    // A wrapper made later with the number kept for it.
+    // A wrapper made later with the number kept for it (a fresh one for 0). It may follow
+    // children of its owner numbered after it; they die in the order of their numbers all the same.
     TMComponent(QObject *owner, ReservedHandle handle);
 
     // Keeps the wrapper alive while one of its calls runs (see Free).
@@ -203,6 +204,7 @@ protected:
 private:
     [[noreturn]] static void raiseNoWrappedObject();
     QByteArray runMethod(const TMMethodInfo &method, const QString &name, const QByteArray &args);
+    void deleteChildrenInNumberOrder();
     TMEventReply fire(const QString &eventName, QByteArray args, bool readEvent);
 
     int FHandle = 0;
@@ -216,6 +218,8 @@ private:
     int FBusy = 0;
     bool FFreePending = false;
     bool FDestroying = false;
+    // A child was made with a kept number, perhaps after children numbered later.
+    bool FChildMadeLate = false;
 };
 
 // A new wrapper of class W with its events bound.

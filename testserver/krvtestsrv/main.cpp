@@ -67,6 +67,8 @@ int main(int argc, char **argv)
     }
     // Nobody can read a transcript out of this program; it would only grow.
     line.server.keepTranscript = false;
+    // The server is alone in this process: its jobs get the allocator settings for large values.
+    line.server.tuneAllocator = true;
 
     try {
         ts::TestServer server(line.server);

@@ -298,10 +298,15 @@ QByteArray Job::pushMessage(const Push &push)
 
 bool Job::park()
 {
-    std::lock_guard<std::mutex> lock(FPushMutex);
-    if (FPushWaiting.load())
-        return false;
-    FParked = true;
+    {
+        std::lock_guard<std::mutex> lock(FPushMutex);
+        if (FPushWaiting.load())
+            return false;
+        FParked = true;
+    }
+    // Told outside the lock: whoever is told looks at the job under a lock of its own.
+    if (FSetup.stateChanged)
+        FSetup.stateChanged();
     return true;
 }
 

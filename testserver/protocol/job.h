@@ -51,7 +51,7 @@ public:
         std::chrono::milliseconds idleTimeout{0};
         // The answer to "lg:" job text on this connection.
         std::function<QByteArray(const QByteArray &jobText)> loginReply;
-        // Called whenever idle() changes.
+        // Called whenever idle() changes, and when the job parks.
         std::function<void()> stateChanged;
     };
 
@@ -64,6 +64,8 @@ public:
     // False (and the promise untouched) when the job has already ended.
     bool queuePush(Push &push);
     bool idle() const { return FIdle.load(); }
+    // Waiting in a receive that only its client ends, while others write pushes for it.
+    bool parked() const { return FParked.load(); }
 
     // JobChannel
     void sendGroup(const QByteArray &value) override;
@@ -112,7 +114,8 @@ private:
     // cleared once there is none (both under
     // FPushMutex); read without it, so that the loop looks for pushes without locking.
     std::atomic<bool> FPushWaiting{false};
-    bool FParked = false; // under FPushMutex: others write to the connection meanwhile
+    // Set under FPushMutex: others write to the connection meanwhile.
+    std::atomic<bool> FParked{false};
     bool FEnded = false;  // under FPushMutex
     // checkpoint(): calls since the clock was last read, and when the socket was last looked at.
     unsigned FCheckpoints = 0;

@@ -118,6 +118,16 @@ struct ProtocolServer::Private {
         changed.notify_all();
     }
 
+    // Waits until the job exists and is in the state `is` tells.
+    bool waitForJob(int job, std::chrono::milliseconds timeout, bool (Job::*is)() const)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] {
+            auto it = slots.find(job);
+            return it != slots.end() && it->second.job && ((*it->second.job).*is)();
+        });
+    }
+
     void listen();
     bool accept(int listenerFd, bool redirect);
     bool acceptWithSpare(int listenerFd);
@@ -694,11 +704,12 @@ bool ProtocolServer::waitForJobEnd(int job, std::chrono::milliseconds timeout) c
 
 bool ProtocolServer::waitForIdle(int job, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock(d->mutex);
-    return d->changed.wait_for(lock, timeout, [&] {
-        auto it = d->slots.find(job);
-        return it != d->slots.end() && it->second.job && it->second.job->idle();
-    });
+    return d->waitForJob(job, timeout, &Job::idle);
+}
+
+bool ProtocolServer::waitForParked(int job, std::chrono::milliseconds timeout) const
+{
+    return d->waitForJob(job, timeout, &Job::parked);
 }
 
 std::future<QByteArray> ProtocolServer::pushCallback(int job, int id, const QByteArray &body)

@@ -104,6 +104,9 @@ public:
     bool waitForJobEnd(int job, std::chrono::milliseconds timeout) const;
     // Waits until the job exists and sits idle between requests. False on time-out.
     bool waitForIdle(int job, std::chrono::milliseconds timeout) const;
+    // Waits until the job, idle, has stopped polling and waits in its receive, where pushes are
+    // written for it by the pushing thread. False on time-out.
+    bool waitForParked(int job, std::chrono::milliseconds timeout) const;
 
     // Pushes sent to the job's client while no request runs (queued until then). The future holds
     // the client's answer (empty for events and for id 0, which is not awaited); it holds a

@@ -34,9 +34,9 @@ namespace {
 //   after, and fetching the pages anew cost more than the write itself. Fixing that threshold
 //   also fixes the one above which blocks get memory of their own, which the allocator would
 //   otherwise raise as such blocks are freed: it is set to the ceiling that it would rise to.
-// Pages are still only taken as touched. The settings are the process's: they are made once,
-// before the first job's thread starts.
-void tuneAllocator()
+// Pages are still only taken as touched. The settings are the process's, made once before the
+// first job's thread starts, and only when asked for: clients in the same process run under them.
+void tuneProcessAllocator()
 {
 #if defined(__GLIBC__)
     static std::once_flag once;
@@ -116,7 +116,8 @@ std::uint16_t TestServer::start()
 {
     if (FStarted)
         return port();
-    tuneAllocator();
+    if (FOptions.tuneAllocator)
+        tuneProcessAllocator();
     QString error;
     if (!FOptions.dataFile.isEmpty() && QFileInfo::exists(FOptions.dataFile)) {
         if (!FStore->load(FOptions.dataFile, &error))

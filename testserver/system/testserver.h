@@ -56,6 +56,9 @@ struct TestServerOptions {
     qint64 storeLimit = qint64(2) << 30;
     // The transcript of every message, for tests to assert on; krvtestsrv does without.
     bool keepTranscript = true;
+    // Allocator settings for jobs that write and read large values (see start()). They are the
+    // whole process's, so a program that hosts clients beside the server leaves them off.
+    bool tuneAllocator = false;
 };
 
 class TerminalServer;

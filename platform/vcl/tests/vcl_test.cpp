@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +84,69 @@ TEST(VclLayout, AnchorsKeepTheDistanceToTheAnchoredEdges)
     vcl::setBounds(widgets[2], QRect(0, 0, 50, 30));
     parent.resize(250, 120);
     EXPECT_EQ(widgets[2]->geometry(), QRect(10, 0, 50, 30));
+}
+
+TEST(VclLayout, AnAnchoredWidgetMovedUnderAnotherParentFollowsThatParent)
+{
+    // Docking, or a form put into a panel: the widget already keeps its anchors, and the panel it
+    // goes to has never placed a child.
+    const struct {
+        vcl::Anchors anchors;
+        QRect expected; // in the new panel, after it grows by (30, 20)
+    } cases[] = {
+        {vcl::AnchorRight | vcl::AnchorBottom, {35, 25, 40, 20}},
+        {vcl::AnchorLeft | vcl::AnchorTop | vcl::AnchorRight | vcl::AnchorBottom, {5, 5, 70, 40}},
+    };
+    for (const auto &c : cases) {
+        QWidget home;
+        home.resize(200, 100);
+        home.show();
+        auto *w = new QWidget(&home);
+        vcl::setBounds(w, QRect(10, 10, 40, 20));
+        vcl::setAnchors(w, c.anchors);
+        QWidget dock;
+        dock.resize(100, 60);
+        dock.show();
+        w->setParent(&dock);
+        w->show();
+        vcl::setBounds(w, QRect(5, 5, 40, 20));
+        dock.resize(130, 80);
+        EXPECT_EQ(w->geometry(), c.expected) << int(c.anchors);
+    }
+}
+
+TEST(VclLayout, AWidgetPlacedPlainlyKeepsThatPlaceWhenItLaterGetsAlignOrAnchors)
+{
+    // Placed while neither aligned nor anchored, and its parent resized since: alignment and
+    // anchors start from where it is when they are set.
+    const struct {
+        const char *name;
+        std::function<void(QWidget *)> set;
+        QRect expected; // after the parent grows from 250x120 by (40, 20)
+    } cases[] = {
+        {"anchored right and bottom",
+         [](QWidget *w) { vcl::setAnchors(w, vcl::AnchorRight | vcl::AnchorBottom); }, {50, 30, 50, 30}},
+        {"anchored on every side",
+         [](QWidget *w) {
+             vcl::setAnchors(w, vcl::AnchorLeft | vcl::AnchorTop | vcl::AnchorRight | vcl::AnchorBottom);
+         },
+         {10, 10, 90, 50}},
+        {"aligned left", [](QWidget *w) { vcl::setAlign(w, Align::Left); }, {0, 0, 50, 140}},
+        {"aligned to the bottom", [](QWidget *w) { vcl::setAlign(w, Align::Bottom); }, {0, 110, 290, 30}},
+    };
+    for (const auto &c : cases) {
+        QWidget parent;
+        parent.resize(200, 100);
+        parent.show();
+        auto *w = new QWidget(&parent);
+        w->show();
+        vcl::setBounds(w, QRect(10, 10, 50, 30));
+        parent.resize(250, 120);
+        EXPECT_EQ(w->geometry(), QRect(10, 10, 50, 30)) << c.name;
+        c.set(w);
+        parent.resize(290, 140);
+        EXPECT_EQ(w->geometry(), c.expected) << c.name;
+    }
 }
 
 TEST(VclLayout, LoadingDefersAlignmentUntilItEnds)

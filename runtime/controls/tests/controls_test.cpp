@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -416,6 +417,44 @@ TEST_F(ControlTest, SubWrappersOfControlsThatWentAway)
     }
     delete button.data();
     EXPECT_EQ(died, (QList<int>{buttonHandle + 1, buttonHandle + 2, buttonHandle + 3}));
+}
+
+// A control that already owns wrappers when its parts are first asked for (a form whose font is
+// read after its controls exist): the parts join it alone, and all of them die in number order.
+TEST_F(ControlTest, PartsMadeAfterOwnedWrappersLeaveThemInPlace)
+{
+    class ChildCounter : public QObject {
+    public:
+        int added = 0;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                ++added;
+            return false;
+        }
+    };
+    QPointer<TMButton> host = make<TMButton>(form.get());
+    QList<TMComponent *> owned;
+    for (int i = 0; i < 4; ++i)
+        owned << make<TMButton>(host.data());
+    ChildCounter counter;
+    host->installEventFilter(&counter);
+    QList<TMComponent *> parts{host->Constraints(), host->Brush(), host->Font()};
+    EXPECT_EQ(counter.added, parts.size());
+    host->removeEventFilter(&counter);
+
+    QList<int> expected;
+    QList<int> died;
+    for (TMComponent *wrapper : parts + owned) {
+        const int number = wrapper->Handle();
+        expected << number;
+        QObject::connect(wrapper, &QObject::destroyed, [&died, number] { died << number; });
+    }
+    std::sort(expected.begin(), expected.end());
+    delete host.data();
+    EXPECT_EQ(died, expected);
 }
 
 TEST_F(ControlTest, KeyRepliesSwallowOrReplaceTheKey)

@@ -663,9 +663,9 @@ TEST_F(ProtocolTest, PushesThatFaultsHoldUpDoNotHoldUpThePusher)
         start();
         RawClient client(port);
         const int job = logIn(client);
-        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
-        // Long enough for the job to stop polling and park in its receive.
-        EXPECT_TRUE(client.quietFor(100ms));
+        // Pushed while the job waits in its receive: the pushing thread writes it, or leaves it
+        // to the job when the faults would hold it up.
+        ASSERT_TRUE(server->waitForParked(job, 2000ms));
         c.fault(*server, job);
 
         const auto pushedAt = std::chrono::steady_clock::now();
