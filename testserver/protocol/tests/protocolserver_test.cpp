@@ -81,6 +81,13 @@ protected:
         return first == group(text) && second == OK;
     }
 
+    // Connect, log in and make one round trip; true once the job waits for its next request.
+    bool loggedInAndWaiting(RawClient &client, int &job, const QByteArray &text)
+    {
+        job = logIn(client);
+        return groupRoundTrip(client, text) && server->waitForIdle(job, std::chrono::milliseconds(2000));
+    }
+
     // The job still answers a request; then the client quits, which ends the job and the server.
     void stillServesThenQuits(RawClient &client, int job)
     {
@@ -474,9 +481,8 @@ TEST_F(ProtocolTest, PushesFromManyThreadsReachAWaitingJobOneAtATime)
         options.idleTimeout = limit;
         start(options);
         RawClient client(port);
-        const int job = logIn(client);
-        ASSERT_TRUE(groupRoundTrip(client, "first"));
-        ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+        int job = 0;
+        ASSERT_TRUE(loggedInAndWaiting(client, job, "first"));
 
         constexpr int kThreads = 4;
         constexpr int kEach = 25;
@@ -1011,9 +1017,8 @@ TEST_F(ProtocolTest, RecordingStartedWhileAJobWaitsKeepsTheNextRequest)
     options.keepTranscript = false;
     start(options);
     RawClient client(port);
-    const int job = logIn(client);
-    ASSERT_TRUE(groupRoundTrip(client, "before"));
-    ASSERT_TRUE(server->waitForIdle(job, 2000ms));
+    int job = 0;
+    ASSERT_TRUE(loggedInAndWaiting(client, job, "before"));
     EXPECT_TRUE(server->transcript().received(job).empty());
 
     server->transcript().setRecording(true);
