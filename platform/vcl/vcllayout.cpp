@@ -67,13 +67,18 @@ LayoutState *stateOf(const QWidget *widget)
     return widget ? states().value(widget, nullptr) : nullptr;
 }
 
+// The widget's parent watches its own size from now on, to keep the widget in place.
+void watchParentOf(QWidget *widget)
+{
+    if (QWidget *parent = widget->parentWidget(); parent && !stateOf(parent))
+        new LayoutState(parent);
+}
+
 LayoutState &ensureState(QWidget *widget)
 {
     if (LayoutState *state = stateOf(widget))
         return *state;
-    // Its parent must watch its own size from now on, to keep this widget in place.
-    if (QWidget *parent = widget->parentWidget(); parent && !stateOf(parent))
-        new LayoutState(parent);
+    watchParentOf(widget);
     return *new LayoutState(widget);
 }
 
@@ -102,10 +107,14 @@ bool LayoutState::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::ParentChange:
         // An aligned or anchored widget moved under another parent (docking, a form put into
-        // another): the new parent must watch its own size to keep this widget in place.
-        if (QWidget *parent = FWidget->parentWidget();
-            parent && !stateOf(parent) && (align != Align::None || anchors != DefaultAnchors))
-            new LayoutState(parent);
+        // another): the new parent must watch its own size to keep this widget in place, and an
+        // anchored one keeps its distances to the new parent's edges, not to the old one's.
+        if (align == Align::None || align == Align::Custom) {
+            if (anchors == DefaultAnchors)
+                break;
+            recordOrigin();
+        }
+        watchParentOf(FWidget);
         break;
     default:
         break;

@@ -90,12 +90,16 @@ TEST(VclLayout, AnAnchoredWidgetMovedUnderAnotherParentFollowsThatParent)
 {
     // Docking, or a form put into a panel: the widget already keeps its anchors, and the panel it
     // goes to has never placed a child.
+    // Placed again in the panel, or left where it was (a form put into another keeps its place).
     const struct {
         vcl::Anchors anchors;
+        bool placedAgain;
         QRect expected; // in the new panel, after it grows by (30, 20)
     } cases[] = {
-        {vcl::AnchorRight | vcl::AnchorBottom, {35, 25, 40, 20}},
-        {vcl::AnchorLeft | vcl::AnchorTop | vcl::AnchorRight | vcl::AnchorBottom, {5, 5, 70, 40}},
+        {vcl::AnchorRight | vcl::AnchorBottom, true, {35, 25, 40, 20}},
+        {vcl::AnchorLeft | vcl::AnchorTop | vcl::AnchorRight | vcl::AnchorBottom, true, {5, 5, 70, 40}},
+        {vcl::AnchorRight | vcl::AnchorBottom, false, {40, 30, 40, 20}},
+        {vcl::AnchorLeft | vcl::AnchorTop | vcl::AnchorRight | vcl::AnchorBottom, false, {10, 10, 70, 40}},
     };
     for (const auto &c : cases) {
         QWidget home;
@@ -109,9 +113,10 @@ TEST(VclLayout, AnAnchoredWidgetMovedUnderAnotherParentFollowsThatParent)
         dock.show();
         w->setParent(&dock);
         w->show();
-        vcl::setBounds(w, QRect(5, 5, 40, 20));
+        if (c.placedAgain)
+            vcl::setBounds(w, QRect(5, 5, 40, 20));
         dock.resize(130, 80);
-        EXPECT_EQ(w->geometry(), c.expected) << int(c.anchors);
+        EXPECT_EQ(w->geometry(), c.expected) << int(c.anchors) << " placed again " << c.placedAgain;
     }
 }
 
