@@ -42,7 +42,12 @@ char *FrameReader::room(qsizetype &size)
     // Small messages come a few at a time; a long body comes in as few receives as possible.
     constexpr qsizetype Least = 16384;
     const qsizetype at = FBuffer.size();
-    size = std::max(Least, FNeeded - at);
+    // The rest of a long message whose length is known, and no more: the buffer is then just
+    // the message, which takes it over when it is taken (see next()) instead of a copy.
+    const qsizetype rest = FNeeded - at;
+    size = rest >= Least / 4 ? rest : Least;
+    if (size == rest && FBuffer.capacity() < FNeeded)
+        FBuffer.reserve(FNeeded);
     FBuffer.resize(at + size);
     FRoomAt = at;
     return FBuffer.data() + at;

@@ -163,6 +163,23 @@ bool Scanner::skipString()
     return closing >= 0;
 }
 
+char *Scanner::sharedRoom(qsizetype bytes, qsizetype textLeft)
+{
+    if (bytes + 1 > SharedBufferBytes)
+        return nullptr;
+    if (FShared.isNull() || FSharedUsed + bytes + 1 > FShared.size()) {
+        // No more than the rest of the text can fill: every literal in it is shorter than its
+        // source, its closing quote included.
+        FShared = QByteArray(qBound(bytes + 1, textLeft, SharedBufferBytes), Qt::Uninitialized);
+        FSharedUsed = 0;
+    }
+    // Written through the buffer's own pointer: the pieces handed out already share it, and
+    // the bytes past them belong to nobody yet.
+    char *room = FShared.data_ptr().ptr + FSharedUsed;
+    FSharedUsed += bytes + 1;
+    return room;
+}
+
 bool Scanner::readString(QByteArray *value)
 {
     if (peek() != '"')
@@ -177,15 +194,25 @@ bool Scanner::readString(QByteArray *value)
     const char *data = FText.constData();
     qsizetype from = FPos + 1;
     FPos = int(closing + 1);
-    // Made at exactly its size: a literal may become a stored value as it is (a BLOB block), and
-    // growing room would double what the store holds and what the job's heap must map in.
-    *value = QByteArray(closing - from - doubled, Qt::Uninitialized);
+    // Made at exactly its size, or as a piece of the shared buffer: a literal may become a
+    // stored value as it is (a BLOB block), and growing room would double what the store holds.
+    const qsizetype length = closing - from - doubled;
+    char *out = length >= SharedLiteralBytes ? sharedRoom(length, FText.size() - from) : nullptr;
+    if (out) {
+        out[length] = '\0';
+        QByteArray::DataPointer piece = FShared.data_ptr(); // one more holder of the buffer
+        piece.ptr = out;
+        piece.size = length;
+        *value = QByteArray(std::move(piece));
+    } else {
+        *value = QByteArray(length, Qt::Uninitialized);
+        out = value->data();
+    }
     if (doubled == 0) {
-        std::memcpy(value->data(), data + from, size_t(closing - from));
+        std::memcpy(out, data + from, size_t(closing - from));
         return true;
     }
     // Filled run by run.
-    char *out = value->data();
     while (from < closing) {
         const qsizetype quote = nextQuote(data, from, closing);
         const qsizetype run = quote - from;

@@ -121,6 +121,18 @@ private:
     mutable std::array<KnownLiteral, KnownLiterals> FKnown;
     mutable int FKnownNext = 0;
 
+    // Long literals (a command may carry a dozen BLOB blocks) are not given memory of their own
+    // each: they are cut from one buffer that the scanner fills literal after literal, and share
+    // it. Each is followed by a NUL in the buffer, as a string of its own would be.
+    static constexpr qsizetype SharedLiteralBytes = 512;
+    static constexpr qsizetype SharedBufferBytes = 64 * 1024;
+    // Room for bytes + 1 in the shared buffer (a new one, for textLeft bytes of source at most,
+    // when the old one is full); the start of that room. Null when the literal is too long to
+    // share a buffer.
+    char *sharedRoom(qsizetype bytes, qsizetype textLeft);
+    QByteArray FShared;
+    qsizetype FSharedUsed = 0;
+
 public:
     static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (uchar(c) >= 0x80); }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

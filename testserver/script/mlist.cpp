@@ -185,6 +185,14 @@ Value ListReader::next()
     const char *data = FList.constData() + start;
     switch (uchar(FList.at(typePos))) {
     case 1:
+        // A long last element (a request's command text, many kilobytes of BLOB blocks) shares
+        // the list's bytes: it ends where the list ends, at the list's own NUL.
+        if (size >= SharedElementBytes && end == FList.size() && FList.data_ptr().d && data[size] == '\0') {
+            QByteArray::DataPointer piece = FList.data_ptr();
+            piece.ptr += start;
+            piece.size = size;
+            return Value(QByteArray(std::move(piece)));
+        }
         return Value(QByteArray(data, size));
     case 2: { // 16-bit characters; this server's strings are 8-bit
         if (size % 2 != 0)

@@ -40,6 +40,7 @@ private:
     // Start and size of the next element's type-and-data part; size -1 for undefined.
     void header(qsizetype *dataStart, qsizetype *dataSize, qsizetype *elementEnd) const;
 
+    static constexpr qsizetype SharedElementBytes = 1024;
     QByteArray FList;
     qsizetype FPos = 0;
 };

@@ -189,6 +189,37 @@ TEST(FrameReader, ReceivesStraightIntoItsRoom)
     EXPECT_EQ(reader.buffered(), 0);
 }
 
+// A body that comes in several receives and is all the reader holds becomes the message's body
+// as it lies in the reader's room, without a copy, whether the first receive was short or not.
+TEST(FrameReader, LongBodyIsHandedOverWithoutACopy)
+{
+    for (const qsizetype firstPart : {qsizetype(10), qsizetype(16384)}) {
+        SCOPED_TRACE(firstPart);
+        FrameReader reader;
+        reader.setKeepRaw(false);
+        QByteArray body(40000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 13);
+        const QByteArray message = "x:" + QByteArray::number(body.size()) + bytes("\0", 1) + body;
+        const qsizetype header = message.size() - body.size();
+        qsizetype size = 0;
+        char *room = reader.room(size);
+        ASSERT_GE(size, firstPart);
+        std::memcpy(room, message.constData(), size_t(firstPart));
+        reader.received(firstPart);
+        ClientMessage m;
+        ASSERT_EQ(reader.next(m), FrameReader::Status::NeedMore);
+        room = reader.room(size);
+        ASSERT_EQ(size, message.size() - firstPart);
+        std::memcpy(room, message.constData() + firstPart, size_t(size));
+        reader.received(size);
+        ASSERT_EQ(reader.next(m), FrameReader::Status::Message);
+        EXPECT_EQ(m.body, body);
+        EXPECT_EQ(m.body.constData(), room - (firstPart - header)) << "the body was copied";
+        EXPECT_EQ(reader.buffered(), 0);
+    }
+}
+
 TEST(FrameReader, WaitsForAnnouncedBodyAndHeaderEnd)
 {
     FrameReader reader;

@@ -437,6 +437,53 @@ TEST(ListTest, ServerReadsWhatTheClientBuilds)
     EXPECT_EQ(t[2], Value("007"));
 }
 
+// A long last element is read without a copy of its bytes; whether shared or copied, it reads
+// back whole, ends in a NUL as any string does, and stays as it was when the list or another
+// holder of the same bytes is changed.
+TEST(ListTest, LongElementsReadBackWholeAndIndependent)
+{
+    struct Case {
+        const char *name;
+        std::vector<qsizetype> sizes; // string elements, in order
+    };
+    const Case cases[] = {
+        {"one short", {5}},
+        {"one just under the shared length", {1023}},
+        {"one long", {1024}},
+        {"a long one, then a short one", {5000, 3}},
+        {"a short one, then a long one", {3, 5000}},
+        {"two long ones", {4000, 70000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Value> values;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            QByteArray text(c.sizes[i], Qt::Uninitialized);
+            for (qsizetype k = 0; k < text.size(); ++k)
+                text[k] = char('a' + (k * 7 + qsizetype(i)) % 26);
+            values.push_back(Value(text));
+        }
+        QByteArray list = listBuild(values);
+        const std::vector<Value> read = listElements(list);
+        ASSERT_EQ(read.size(), values.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            const QByteArray bytes = read[i].toBytes();
+            EXPECT_EQ(bytes, values[i].toBytes()) << i;
+            EXPECT_EQ(bytes.constData()[bytes.size()], '\0') << i;
+        }
+        // Changing the list's bytes in place leaves the elements read from it alone...
+        const QByteArray lastBefore = values.back().toBytes();
+        list.fill('#');
+        EXPECT_EQ(read.back().toBytes(), lastBefore);
+        // ...and an element changed leaves the list and its other holders alone.
+        QByteArray changed = read.back().toBytes();
+        changed[0] = '!';
+        changed.append("tail");
+        EXPECT_EQ(read.back().toBytes(), lastBefore);
+        EXPECT_TRUE(list.count('#') == list.size());
+    }
+}
+
 // Extreme operands and arbitrary bytes: every path either answers or raises an M error, with no
 // undefined behaviour for the sanitizers to find.
 TEST(MNumberTest, ExtremeOperandsAndGarbageNeverMisbehave)

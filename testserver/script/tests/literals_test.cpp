@@ -1,0 +1,107 @@
+// String literals read by the scanner: long ones share one buffer between them, short ones get
+// memory of their own; either way each reads back as its own string.
+
+#include "testserver/script/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ts;
+
+namespace {
+
+// Printable text with a double quote every so often, as a BLOB block carries it.
+QByteArray sample(qsizetype size, int seed)
+{
+    QByteArray text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        text[i] = char(' ' + (i * 31 + seed) % 90);
+    return text;
+}
+
+QByteArray literal(const QByteArray &text)
+{
+    QByteArray out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
+} // namespace
+
+TEST(Literals, EachReadsBackAsItsOwnString)
+{
+    struct Case {
+        const char *name;
+        std::vector<qsizetype> sizes;
+    };
+    const Case cases[] = {
+        {"short ones", {0, 1, 40}},
+        {"around the shared length", {511, 512, 513}},
+        {"a command of blocks", {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 1000}},
+        {"long and short mixed", {3000, 2, 700, 0, 4096}},
+        {"more than one buffer holds", {40000, 40000, 40000}},
+        {"longer than a buffer", {100, 70000, 100, 2048}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> want;
+        QByteArray text;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            want.push_back(sample(c.sizes[i], int(i)));
+            text += (i ? "," : "") + literal(want.back());
+        }
+        std::vector<QByteArray> got;
+        {
+            Scanner scanner(text);
+            for (size_t i = 0; i < want.size(); ++i) {
+                if (i > 0)
+                    ASSERT_TRUE(scanner.accept(','));
+                // A look-ahead passes over each literal first, as the parser's does.
+                const int at = scanner.pos();
+                ASSERT_TRUE(scanner.skipString());
+                scanner.setPos(at);
+                QByteArray value;
+                ASSERT_TRUE(scanner.readString(&value));
+                got.push_back(value);
+            }
+            EXPECT_TRUE(scanner.atEnd());
+        }
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i], want[i]) << i;
+            EXPECT_EQ(got[i].constData()[got[i].size()], '\0') << i;
+        }
+        // Growing, changing or dropping one leaves every other one as it was, the scanner gone
+        // (the last one left may then grow where the others were).
+        for (size_t i = 0; i < got.size(); ++i) {
+            got[i].append("more");
+            got[i].fill('#', got[i].size());
+            for (size_t k = i + 1; k < got.size(); ++k)
+                EXPECT_EQ(got[k], want[k]) << i << " changed, " << k << " read";
+            got[i] = QByteArray();
+        }
+    }
+}
+
+// A literal read twice (a parser going back over it) reads the same both times.
+TEST(Literals, ReadAgainAfterGoingBack)
+{
+    const QByteArray first = sample(3000, 1), second = sample(2500, 2);
+    Scanner scanner(literal(first) + ',' + literal(second));
+    QByteArray a, b, again;
+    ASSERT_TRUE(scanner.readString(&a));
+    ASSERT_TRUE(scanner.accept(','));
+    const int at = scanner.pos();
+    ASSERT_TRUE(scanner.readString(&b));
+    scanner.setPos(at);
+    ASSERT_TRUE(scanner.readString(&again));
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, second);
+    EXPECT_EQ(again, second);
+    again[0] = '!';
+    EXPECT_EQ(b, second);
+}
