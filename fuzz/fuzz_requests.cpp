@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 class BudgetChannel : public ts::JobChannel {
 public:
     BudgetChannel(ts::JobChannel &inner, long &steps) : FInner(inner), FSteps(steps) {}
-    void sendGroup(const QByteArray &value) override { FInner.sendGroup(value); }
+    void sendGroup(QByteArray value) override { FInner.sendGroup(std::move(value)); }
     void terminalWrite(const QByteArray &bytes) override { FInner.terminalWrite(bytes); }
     QByteArray callback(int id, const QByteArray &body) override { return FInner.callback(id, body); }
     void serverEvent(int id, const QByteArray &listBody) override { FInner.serverEvent(id, listBody); }

@@ -27,14 +27,24 @@ QByteArray maxStringError(const char *what, qsizetype size)
 
 } // namespace
 
-QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByteArray &body)
+QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, QByteArray body)
 {
-    // One allocation: every group and callback goes through here.
+    // One allocation at most: every group and callback goes through here.
     char digits[24];
     const auto counted = std::to_chars(digits, digits + sizeof digits, body.size());
     const qsizetype digitCount = counted.ptr - digits;
+    const qsizetype headerSize = tag.size() + id.size() + 1 + digitCount + 1;
+    // A body that is ours alone with room in front of it takes the header there: its bytes stay
+    // where they are.
+    if (body.isDetached() && body.data_ptr().freeSpaceAtBegin() >= headerSize) {
+        QByteArray header;
+        header.reserve(headerSize);
+        header.append(tag).append(id).append(':').append(digits, digitCount).append('\0');
+        body.prepend(header);
+        return body;
+    }
     QByteArray message;
-    message.reserve(tag.size() + id.size() + 1 + digitCount + 1 + body.size());
+    message.reserve(headerSize + body.size());
     message.append(tag).append(id).append(':').append(digits, digitCount).append('\0').append(body);
     return message;
 }
@@ -199,12 +209,13 @@ void Job::endTerminal()
     }
 }
 
-void Job::sendGroup(const QByteArray &value)
+void Job::sendGroup(QByteArray value)
 {
     checkAlive();
-    const QByteArray message = framedMessage(QByteArrayLiteral("<GO ON>"), {}, value);
+    const qsizetype valueSize = value.size();
+    QByteArray message = framedMessage(QByteArrayLiteral("<GO ON>"), {}, std::move(value));
     if (message.size() > kMaxServerMessage)
-        throw ErrorReply(maxStringError("group", value.size()));
+        throw ErrorReply(maxStringError("group", valueSize));
     endTerminal();
     FPendingGroup = message;
 }

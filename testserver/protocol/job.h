@@ -33,7 +33,7 @@ struct Push {
 };
 
 // The framed message with a length-counted body: tag + id + ":" + n + NUL + body.
-QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, const QByteArray &body);
+QByteArray framedMessage(const QByteArray &tag, const QByteArray &id, QByteArray body);
 // An error reply header as it can travel: no NUL inside, not empty, within one message.
 QByteArray errorReplyHeader(const QByteArray &text);
 
@@ -68,7 +68,7 @@ public:
     bool parked() const { return FParked.load(); }
 
     // JobChannel
-    void sendGroup(const QByteArray &value) override;
+    void sendGroup(QByteArray value) override;
     void terminalWrite(const QByteArray &bytes) override;
     QByteArray callback(int id, const QByteArray &body) override;
     void serverEvent(int id, const QByteArray &listBody) override;

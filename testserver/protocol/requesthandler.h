@@ -14,8 +14,9 @@ namespace ts {
 class JobChannel {
 public:
     virtual ~JobChannel() = default;
-    // One "<GO ON>" group, sent at once.
-    virtual void sendGroup(const QByteArray &value) = 0;
+    // One "<GO ON>" group, sent at once. A value that is its bytes' only holder and has room
+    // in front of them (a list built for a reply) is framed where it lies, without a copy.
+    virtual void sendGroup(QByteArray value) = 0;
     // Raw terminal output of a "t" request, streamed as written.
     virtual void terminalWrite(const QByteArray &bytes) = 0;
     // "<CALLBACK>" with the id and body. For id >= 1 waits for the client's answer and returns it,

@@ -112,13 +112,19 @@ QByteArray listBuild(const std::vector<Value> &values)
     qsizetype size = 0;
     for (const Value &v : values)
         size += v.kind() == Value::Kind::String ? v.toBytes().size() + 8 : 16;
+    // With room in front for the header of the message that may carry it to the client: the
+    // header then goes there instead of the list being copied behind it.
+    constexpr qsizetype HeaderRoom = 32;
     QByteArray out;
     // A list past the longest string fails below, element by element, without asking for it all.
-    out.reserve(std::min<qsizetype>(size, MaxStringLength + 8));
+    out.reserve(HeaderRoom + std::min<qsizetype>(size, MaxStringLength + 8));
+    out.resize(HeaderRoom);
     for (const Value &v : values) {
         appendElement(out, v);
-        checkStringLength(out.size());
+        checkStringLength(out.size() - HeaderRoom);
     }
+    // Dropping bytes in front moves none: the room stays there.
+    out.remove(0, HeaderRoom);
     return out;
 }
 

@@ -56,6 +56,8 @@ public:
 
     // String form: the bytes, the canonical number text or "n@Class".
     QByteArray toBytes() const;
+    // The same, taken out of a value that is going: a string's bytes get no second holder.
+    QByteArray takeBytes() && { return FKind == Kind::String ? std::move(FBytes) : toBytes(); }
     // Numeric interpretation (a string's numeric prefix, an oref's number, 0 when absent).
     MNumber toNumber() const;
     // The numeric value truncated toward zero and saturated at the qint64 bounds.

@@ -86,9 +86,9 @@ private:
         const std::vector<Value> values = listElements(args);
         if (kind == "r" || kind == "fl") {
             // Groups the code sends itself (query rows) go first; the value is the last group.
-            const Value v = FProcess.evaluate(argument(values, 0));
+            Value v = FProcess.evaluate(argument(values, 0));
             FProcess.flushOutput();
-            channel.sendGroup(v.toBytes());
+            channel.sendGroup(std::move(v).takeBytes());
         } else if (kind == "w") {
             const QByteArray name = argument(values, 0);
             if (values.size() < 2 || values[1].isAbsent())
