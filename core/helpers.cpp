@@ -8,6 +8,10 @@
 #include <QIODevice>
 #include <QVariant>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -49,13 +53,33 @@ QByteArray doubleQuotes(const QByteArray &bytes)
 
 void appendDoubleQuoted(QByteArray &out, QByteArrayView bytes)
 {
-    // Every block of a BLOB passes here: one allocation, then eight bytes at a time, copied as
-    // they are when none of them is a quote.
+    // Every block of a BLOB passes here: one allocation, then sixteen (or eight) bytes at a
+    // time, copied as they are up to the first quote among them.
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     const qsizetype at = out.size();
     out.resize(at + 2 * bytes.size());
     char *w = out.data() + at;
+#if defined(__SSE2__)
+    // All sixteen are stored at once, whatever follows the quote: the room for every byte
+    // doubled is always more than sixteen ahead, and the bytes past the quote are written
+    // again from the next load.
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w), chunk);
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
+        if (found == 0) {
+            p += 16;
+            w += 16;
+            continue;
+        }
+        const int before = __builtin_ctz(found);
+        w += before + 1;
+        *w++ = '"';
+        p += before + 1;
+    }
+#endif
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 quotes = ones * quint64('"');
     while (end - p >= 8) {

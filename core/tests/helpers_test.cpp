@@ -78,6 +78,27 @@ TEST(TextHelpers, QuotesDoubleAndUndoubleRoundTrip)
             EXPECT_EQ(command, "d X(\"" + expected) << length << ' ' << quote;
         }
     }
+    // Two quotes anywhere in texts around the sixteen bytes looked at together (next to each
+    // other, in one group of sixteen or across two), and texts of quotes only.
+    for (int length = 0; length <= 40; ++length) {
+        for (int first = 0; first < length; ++first) {
+            for (int second = first; second < length; ++second) {
+                QByteArray plain(length, 'x');
+                for (int i = 0; i < length; ++i)
+                    plain[i] = char('a' + i % 26);
+                plain[first] = '"';
+                plain[second] = '"';
+                QByteArray expected = plain;
+                expected.replace("\"", "\"\"");
+                QByteArray command("d X(\"");
+                appendDoubleQuoted(command, plain);
+                ASSERT_EQ(command, "d X(\"" + expected) << length << ' ' << first << ' ' << second;
+            }
+        }
+        QByteArray command;
+        appendDoubleQuoted(command, QByteArray(length, '"'));
+        EXPECT_EQ(command, QByteArray(2 * length, '"')) << length;
+    }
     // A quote without its partner is dropped, wherever it stands.
     EXPECT_EQ(UndoubleQuotes(S("a\"b")), S("ab"));
     EXPECT_EQ(UndoubleQuotes(S("\"a\"\"\"")), S("a\""));
