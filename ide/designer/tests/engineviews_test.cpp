@@ -1093,6 +1093,72 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
     }
 }
 
+// A scroll box takes its parent's colour unless told otherwise, as the engine's box does; its own
+// colour is the button face. The inspector shows the colour the box is drawn in, and the design
+// stores none of it until the box has a colour of its own.
+TEST(EngineViews, ScrollBoxColourIsTheOneInspectedStoredAndDrawn)
+{
+    const struct {
+        const char *name;
+        const char *formValues;
+        const char *boxValues;
+        vcl::TColor drawn;
+        const char *inspected; // Color, ParentColor
+        const char *parentColor;
+        const char *stored; // the block's colour lines as the designer writes them
+    } cases[] = {
+        {"on a plain form", "", "", vcl::clBtnFace, "clBtnFace", "True", ""},
+        {"a colour of its own", "", "    Color = clWhite\r\n    ParentColor = False\r\n", vcl::clWhite, "clWhite",
+         "False", "Color = clWhite|ParentColor = False"},
+        {"its own default off a coloured form", "  Color = clYellow\r\n", "    ParentColor = False\r\n", vcl::clBtnFace,
+         "clBtnFace", "False", "ParentColor = False"},
+        {"following a coloured form", "  Color = clYellow\r\n", "", vcl::clYellow, nullptr, "True", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray design(EmptyForm);
+        design.chop(int(qstrlen("end\r\n")));
+        design.replace("  Caption = 'Form1'\r\n", QByteArray("  Caption = 'Form1'\r\n") + c.formValues);
+        design += "  object ScrollBox1: CScrollBox\r\n    Left = 20\r\n    Top = 30\r\n    Width = 160\r\n    Height = 120\r\n";
+        design += c.boxValues;
+        design += "    TabOrder = 0\r\n  end\r\nend\r\n";
+        DesignerBench b;
+        load(b, design);
+        EXPECT_FALSE(b.d->Modified());
+        auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->grab().toImage().pixelColor(box->width() / 2, box->height() / 2),
+                  vcl::ColorToQColor(c.drawn, box->parentWidget()->palette()));
+        b.d->SelectComponents({QStringLiteral("ScrollBox1")});
+        TInspectorModel &model = b.d->ObjectInspector()->Model();
+        auto inspected = [&model](const char *path) {
+            return model.IndexOfPath({QLatin1String(path)}).siblingAtColumn(1).data().toString();
+        };
+        if (c.inspected) {
+            EXPECT_EQ(inspected("Color"), QLatin1String(c.inspected));
+        }
+        EXPECT_EQ(inspected("ParentColor"), QLatin1String(c.parentColor));
+        QStringList colourLines;
+        for (const QString &line : b.block(QStringLiteral("ScrollBox1")).split(QLatin1Char('\n'))) {
+            if (line.trimmed().startsWith(QLatin1String("Color")) || line.trimmed().startsWith(QLatin1String("ParentColor")))
+                colourLines << line.trimmed();
+        }
+        EXPECT_EQ(colourLines.join(QLatin1Char('|')), QLatin1String(c.stored));
+    }
+
+    // A box put on the form from the palette stores no colour and shows the button face.
+    DesignerBench b;
+    const QString name = b.d->InsertComponent(QStringLiteral("CScrollBox"), b.doc().Root().name, QRect(16, 16, 0, 0));
+    EXPECT_FALSE(b.block(name).contains(QLatin1String("Color")));
+    b.d->SelectComponents({name});
+    EXPECT_EQ(b.d->ObjectInspector()->Model().IndexOfPath({QStringLiteral("Color")}).siblingAtColumn(1).data().toString(),
+              QStringLiteral("clBtnFace"));
+    auto *box = qobject_cast<QScrollArea *>(b.d->DesignForm()->ViewOf(name));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->grab().toImage().pixelColor(box->width() / 2, box->height() / 2),
+              vcl::ColorToQColor(vcl::clBtnFace, box->parentWidget()->palette()));
+}
+
 // A toolbar off a dock is as large as its items, as the engine makes it; the design keeps the
 // size it stores through other changes and through a move of the toolbar.
 TEST(EngineViews, ToolbarsOffADockKeepTheirStoredSize)
