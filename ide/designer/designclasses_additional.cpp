@@ -355,12 +355,12 @@ class TScrollBox : TWinControl
   DragKind: TDragKind = dkDrag
   DragMode: TDragMode = dmManual
   Enabled: Boolean = True
-  Color: TColor = clWindow @unless=ParentColor
+  Color: TColor = clBtnFace @unless=ParentColor
   Ctl3D: Boolean = True @unless=ParentCtl3D
   Font: TFont @unless=ParentFont
   HorzScrollBar: TControlScrollBar
   ParentBiDiMode: Boolean = True
-  ParentColor: Boolean = False
+  ParentColor: Boolean = True
   ParentCtl3D: Boolean = True
   ParentFont: Boolean = True
   ParentShowHint: Boolean = True

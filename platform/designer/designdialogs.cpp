@@ -101,18 +101,18 @@ TSizeDialog::TSizeDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(designdialogs_p::okCancel(this));
 }
 
-TSizeMode TSizeDialog::WidthMode() const { return TSizeMode(FWidth->checkedId()); }
-TSizeMode TSizeDialog::HeightMode() const { return TSizeMode(FHeight->checkedId()); }
+TSizeAdjust TSizeDialog::WidthMode() const { return TSizeAdjust(FWidth->checkedId()); }
+TSizeAdjust TSizeDialog::HeightMode() const { return TSizeAdjust(FHeight->checkedId()); }
 int TSizeDialog::WidthValue() const { return FWidthValue->value(); }
 int TSizeDialog::HeightValue() const { return FHeightValue->value(); }
 
-void TSizeDialog::SetWidth(TSizeMode mode, int value)
+void TSizeDialog::SetWidth(TSizeAdjust mode, int value)
 {
     FWidth->button(int(mode))->setChecked(true);
     FWidthValue->setValue(value);
 }
 
-void TSizeDialog::SetHeight(TSizeMode mode, int value)
+void TSizeDialog::SetHeight(TSizeAdjust mode, int value)
 {
     FHeight->button(int(mode))->setChecked(true);
     FHeightValue->setValue(value);

@@ -34,12 +34,12 @@ class TSizeDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TSizeDialog(QWidget *parent = nullptr);
-    TSizeMode WidthMode() const;
-    TSizeMode HeightMode() const;
+    TSizeAdjust WidthMode() const;
+    TSizeAdjust HeightMode() const;
     int WidthValue() const;
     int HeightValue() const;
-    void SetWidth(TSizeMode mode, int value = 0);
-    void SetHeight(TSizeMode mode, int value = 0);
+    void SetWidth(TSizeAdjust mode, int value = 0);
+    void SetHeight(TSizeAdjust mode, int value = 0);
 
 private:
     QButtonGroup *FWidth = nullptr;

@@ -68,7 +68,7 @@ QHash<QString, QRect> AlignRects(const TNamedRects &items, THorzAlign horz, TVer
     return out;
 }
 
-QHash<QString, QRect> SizeRects(const TNamedRects &items, TSizeMode widthMode, int width, TSizeMode heightMode, int height)
+QHash<QString, QRect> SizeRects(const TNamedRects &items, TSizeAdjust widthMode, int width, TSizeAdjust heightMode, int height)
 {
     QHash<QString, QRect> out;
     if (items.isEmpty())
@@ -81,11 +81,11 @@ QHash<QString, QRect> SizeRects(const TNamedRects &items, TSizeMode widthMode, i
         minH = std::min(minH, item.second.height());
         maxH = std::max(maxH, item.second.height());
     }
-    auto pick = [](TSizeMode mode, int current, int smallest, int largest, int value) {
+    auto pick = [](TSizeAdjust mode, int current, int smallest, int largest, int value) {
         switch (mode) {
-        case TSizeMode::ShrinkToSmallest: return smallest;
-        case TSizeMode::GrowToLargest: return largest;
-        case TSizeMode::Value: return std::max(0, value);
+        case TSizeAdjust::ShrinkToSmallest: return smallest;
+        case TSizeAdjust::GrowToLargest: return largest;
+        case TSizeAdjust::Value: return std::max(0, value);
         default: return current;
         }
     };

@@ -13,12 +13,12 @@
 
 enum class THorzAlign { NoChange, LeftSides, Centers, RightSides, SpaceEqually, CenterInWindow };
 enum class TVertAlign { NoChange, Tops, Centers, Bottoms, SpaceEqually, CenterInWindow };
-enum class TSizeMode { NoChange, ShrinkToSmallest, GrowToLargest, Value };
+enum class TSizeAdjust { NoChange, ShrinkToSmallest, GrowToLargest, Value };
 
 using TNamedRects = QList<QPair<QString, QRect>>;
 
 QHash<QString, QRect> AlignRects(const TNamedRects &items, THorzAlign horz, TVertAlign vert, const QSize &parentClient);
-QHash<QString, QRect> SizeRects(const TNamedRects &items, TSizeMode widthMode, int width, TSizeMode heightMode, int height);
+QHash<QString, QRect> SizeRects(const TNamedRects &items, TSizeAdjust widthMode, int width, TSizeAdjust heightMode, int height);
 // Positions and sizes scaled by percent (25 to 400), rounded to whole pixels.
 QHash<QString, QRect> ScaleRects(const TNamedRects &items, int percent);
 // Left and top put on the grid (the nearest multiple of the grid size).

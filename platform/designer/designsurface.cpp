@@ -739,7 +739,7 @@ void TDesignSurface::AlignSelection(THorzAlign horz, TVertAlign vert)
     FDocument.SetBounds(AlignRects(items, horz, vert, client));
 }
 
-void TDesignSurface::SizeSelection(TSizeMode widthMode, int width, TSizeMode heightMode, int height)
+void TDesignSurface::SizeSelection(TSizeAdjust widthMode, int width, TSizeAdjust heightMode, int height)
 {
     TNamedRects items;
     for (const QString &name : FSelection) {

@@ -109,7 +109,7 @@ public:
     // Aligns or sizes the selected controls that share the first one's parent (it is the
     // measure), as the Align and Size dialogs ask.
     void AlignSelection(THorzAlign horz, TVertAlign vert);
-    void SizeSelection(TSizeMode widthMode, int width, TSizeMode heightMode, int height);
+    void SizeSelection(TSizeAdjust widthMode, int width, TSizeAdjust heightMode, int height);
     // Scales every control of the form and the form's client area by percent.
     void ScaleForm(int percent);
     // The components shown as glyphs, in the order they are created.

@@ -545,8 +545,8 @@ TEST_F(FormDesignerTest, LayoutDialogsAndOrders)
     EXPECT_EQ(lefts(), (QList<qint64>{26, 26, 26}));
     // Grow to the largest width, then height 30.
     answer = [](QDialog &d) {
-        static_cast<TSizeDialog &>(d).SetWidth(TSizeMode::GrowToLargest);
-        static_cast<TSizeDialog &>(d).SetHeight(TSizeMode::Value, 30);
+        static_cast<TSizeDialog &>(d).SetWidth(TSizeAdjust::GrowToLargest);
+        static_cast<TSizeDialog &>(d).SetHeight(TSizeAdjust::Value, 30);
     };
     b.d->miSizeClick();
     EXPECT_TRUE(b.block(QStringLiteral("Button1")).contains(QStringLiteral("Width = 80\n    Height = 30")));

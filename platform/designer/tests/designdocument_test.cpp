@@ -152,7 +152,7 @@ TEST(DesignLayout, AlignSizeScaleAndGrid)
     EXPECT_EQ(r.value(S("B")).left(), 65);  // 150 across, 120 of controls: 15 between each
     EXPECT_EQ(r.value(S("C")).left(), 100);
     EXPECT_EQ(r.value(S("B")).top(), 85);
-    r = SizeRects(items, TSizeMode::ShrinkToSmallest, 0, TSizeMode::Value, 12);
+    r = SizeRects(items, TSizeAdjust::ShrinkToSmallest, 0, TSizeAdjust::Value, 12);
     EXPECT_EQ(r.value(S("C")).size(), QSize(20, 12));
     r = ScaleRects(items, 150);
     EXPECT_EQ(r.value(S("B")), QRect(45, 75, 30, 45));
