@@ -2,14 +2,19 @@
 // pages and projects, read back through the dictionary objects, %File, the project class and the
 // stored nodes the programs read; and files that are refused store nothing.
 
+#include "testserver/system/dictionarymodel.h"
 #include "testserver/system/routineload.h"
 #include "testserver/system/tests/clientfixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace ts;
 
@@ -67,6 +72,8 @@ protected:
         found.sort();
         return found;
     }
+
+    RawClient &c() { return client; }
 
     QTemporaryDir files;
     QTemporaryDir sandbox;
@@ -441,6 +448,104 @@ TEST_F(ExportLoad, RealExportWithXDataProjectAndPage)
     const QByteArray page = hostFile(QStringLiteral("cspfiles/clm/index.CSP"));
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n<html>")) << page.left(40).constData();
     EXPECT_TRUE(page.contains("Cach\xE9 Localization Manager")) << "UTF-8 in the file, server text on disk";
+}
+
+#endif
+
+#ifdef KORVEL_XMLCLASS_CORPUS
+
+// Every real export either loads, with each class's XData, each project and each page where the
+// programs find them, or is refused for a kind of content this server does not keep, storing
+// nothing.
+TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
+{
+    struct Expected {
+        std::map<QByteArray, QList<std::pair<QByteArray, QByteArray>>> xdata; // class: (name, Data text)
+        std::map<QByteArray, int> projectClasses;                              // project: CLS items
+        QList<QByteArray> pageUrls;
+    };
+    // What the file holds, read independently of the loader.
+    const auto expectedOf = [](const QByteArray &xml) {
+        Expected e;
+        QXmlStreamReader r(xml);
+        QByteArray cls;
+        QByteArray xdata;
+        QByteArray project;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isEndElement() && r.name() == QLatin1String("XData"))
+                xdata.clear();
+            if (!r.isStartElement())
+                continue;
+            const QByteArray tag = r.name().toLatin1();
+            const QByteArray name = r.attributes().value(QLatin1String("name")).toLatin1();
+            if (tag == "Class" && r.tokenType() == QXmlStreamReader::StartElement && xdata.isEmpty()) {
+                cls = name;
+                e.xdata[cls];
+            } else if (tag == "XData" && !cls.isEmpty()) {
+                xdata = name;
+                e.xdata[cls].append({name, QByteArray()});
+            } else if (tag == "Data" && !xdata.isEmpty()) {
+                e.xdata[cls].last().second = r.readElementText().toLatin1();
+            } else if (tag == "Project") {
+                project = name;
+                e.projectClasses[project] = 0;
+            } else if (tag == "ProjectItem" && r.attributes().value(QLatin1String("type")) == QLatin1String("CLS")) {
+                ++e.projectClasses[project];
+            } else if (tag == "CSP" && r.attributes().hasAttribute(QLatin1String("application"))) {
+                const QByteArray application = r.attributes().value(QLatin1String("application")).toLatin1();
+                e.pageUrls.append(application + name);
+            }
+        }
+        return e;
+    };
+
+    QDir corpus(QStringLiteral(KORVEL_XMLCLASS_CORPUS));
+    const QStringList names = corpus.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    ASSERT_GT(names.size(), 50);
+    int loaded = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        const Expected e = expectedOf(xml);
+        // The file's CSP applications exist on this server.
+        for (const QByteArray &url : e.pageUrls)
+            QDir(sandbox.path()).mkpath(QStringLiteral("cspfiles/") + QString::fromLatin1(url.split('/').value(2)));
+        client.execute("k ^KRVClassDef,^KRVProject");
+        if (load(xml) != "1") {
+            const QByteArray why = errorText(client);
+            EXPECT_TRUE(why.contains("not a routine name") || why.contains("loads routines, classes, CSP pages and projects only"))
+                << why.constData();
+            EXPECT_EQ(client.eval("$d(^KRVClassDef)_$d(^KRVProject)"), "00");
+            continue;
+        }
+        ++loaded;
+        for (const auto &[cls, blocks] : e.xdata) {
+            const std::optional<DictData> stored = dictstore::readClass(server->store(), cls);
+            ASSERT_TRUE(stored) << cls.constData();
+            const std::vector<DictData> *list = stored->findList("XDatas");
+            ASSERT_EQ(list ? qsizetype(list->size()) : 0, blocks.size()) << cls.constData();
+            for (qsizetype i = 0; i < blocks.size(); ++i) {
+                const DictData &x = list->at(size_t(i));
+                EXPECT_EQ(x.name, blocks[i].first);
+                // The file's text, less at most the one line break after the opening.
+                const QByteArray data = QByteArray(x.stream).replace("\r\n", "\n");
+                EXPECT_TRUE(blocks[i].second.endsWith(data) && blocks[i].second.size() - data.size() <= 1)
+                    << cls.constData() << "||" << x.name.constData();
+            }
+        }
+        for (const auto &[project, classes] : e.projectClasses) {
+            c().execute("s o=##class(%KRVProject).%New(\"" + project + "\") d o.Load()");
+            EXPECT_EQ(c().eval("$ll(o.GetClassesList())"), QByteArray::number(classes)) << project.constData();
+        }
+        for (const QByteArray &url : e.pageUrls) {
+            const QByteArray file = c().eval("##class(%KRVProject).GetFileNameByUrl(\"" + url + "\")");
+            EXPECT_TRUE(QFileInfo::exists(sandbox.path() + QString::fromLatin1(file))) << url.constData();
+        }
+    }
+    EXPECT_GE(loaded, names.size() - 2);
 }
 
 #endif
