@@ -262,6 +262,8 @@ bool parseExport(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, 
     }
     while (xml.readNextStartElement()) {
         const QStringView tag = xml.name();
+        // False when the element was not read: *error says why, or else the XML breaks there.
+        bool read = true;
         if (contents && tag == QLatin1String("Class")) {
             DictData cls;
             cls.name = xml.attributes().value(QLatin1String("name")).toLatin1();
@@ -269,56 +271,47 @@ bool parseExport(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, 
                 *error = "not a class name: \"" + cls.name.left(300) + '"';
                 return false;
             }
-            if (!readDictElement(xml, &cls, error)) {
-                if (!error->isEmpty())
-                    return false;
-                break;
-            }
-            contents->classes.push_back(std::move(cls));
-            continue;
-        }
-        if (contents && tag == QLatin1String("CSP")) {
+            read = readDictElement(xml, &cls, error);
+            if (read)
+                contents->classes.push_back(std::move(cls));
+        } else if (contents && tag == QLatin1String("CSP")) {
             LoadedCspPage page;
-            if (!readCspPageElement(xml, &page, error)) {
-                if (!error->isEmpty())
-                    return false;
-                break;
-            }
-            contents->cspPages.push_back(std::move(page));
-            continue;
-        }
-        if (contents && tag == QLatin1String("Project")) {
+            read = readCspPageElement(xml, &page, error);
+            if (read)
+                contents->cspPages.push_back(std::move(page));
+        } else if (contents && tag == QLatin1String("Project")) {
             ProjectData project;
-            if (!readProjectElement(xml, &project, &contents->notes, error)) {
-                if (!error->isEmpty())
-                    return false;
-                break;
-            }
-            contents->projects.push_back(std::move(project));
-            continue;
-        }
-        if (tag != QLatin1String("Routine")) {
+            read = readProjectElement(xml, &project, &contents->notes, error);
+            if (read)
+                contents->projects.push_back(std::move(project));
+        } else if (tag == QLatin1String("Routine")) {
+            LoadedRoutine routine;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QByteArray full = attributes.value(QLatin1String("name")).toLatin1() + '.'
+                                    + attributes.value(QLatin1String("type")).toLatin1().toUpper();
+            if (!takeName(full, &routine, error))
+                return false;
+            const QByteArray mode = attributes.value(QLatin1String("languagemode")).toLatin1();
+            if (!mode.isEmpty())
+                routine.languageMode = mode;
+            const QByteArray stamp = attributes.value(QLatin1String("timestamp")).toLatin1();
+            if (isTimeStamp(stamp))
+                routine.timeStamp = stamp;
+            const QString text = xml.readElementText();
+            read = !xml.hasError();
+            routine.lines = textLines(exportText(text).toLatin1());
+            if (read)
+                routines->push_back(std::move(routine));
+        } else {
             *error = (contents ? "this server loads routines, classes, CSP pages and projects only, not "
                                : "this server loads routines only, not ") + tag.toLatin1();
             return false;
         }
-        LoadedRoutine routine;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const QByteArray full = attributes.value(QLatin1String("name")).toLatin1() + '.'
-                                + attributes.value(QLatin1String("type")).toLatin1().toUpper();
-        if (!takeName(full, &routine, error))
-            return false;
-        const QByteArray mode = attributes.value(QLatin1String("languagemode")).toLatin1();
-        if (!mode.isEmpty())
-            routine.languageMode = mode;
-        const QByteArray stamp = attributes.value(QLatin1String("timestamp")).toLatin1();
-        if (isTimeStamp(stamp))
-            routine.timeStamp = stamp;
-        const QString text = xml.readElementText();
-        if (xml.hasError())
+        if (!read) {
+            if (!error->isEmpty())
+                return false;
             break;
-        routine.lines = textLines(exportText(text).toLatin1());
-        routines->push_back(std::move(routine));
+        }
     }
     if (xml.hasError()) {
         *error = "malformed XML export: " + xml.errorString().toLatin1() + " at line "

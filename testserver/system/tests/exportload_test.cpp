@@ -115,9 +115,10 @@ TEST_F(ExportLoad, XDataKeepsItsTextAndKeywords)
     for (const auto &k : cases)
         body += QByteArray(k.fragment) + '\n';
     body += "<Method name=\"M\"><Implementation><![CDATA[\n q 1\n]]></Implementation></Method></Class>";
-    ASSERT_EQ(load(exportOf(body)), "1") << errorText(client).constData();
+    ASSERT_EQ(load(exportOf(body), "ck"), "1") << errorText(client).constData();
 
     RawClient &c = client;
+    EXPECT_EQ(c.eval("##class(%Library.CompiledClass).%ExistsId(\"Demo.X\")"), "1") << "XData does not stop a compile";
     c.execute("s o=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.X\")");
     ASSERT_EQ(c.eval("o.XDatas.Count()"), QByteArray::number(std::size(cases)));
     int position = 0;
@@ -168,22 +169,23 @@ TEST_F(ExportLoad, XDataSurvivesSavesThatDoNotTouchIt)
     EXPECT_EQ(c.eval("l"), "BC");
 }
 
-TEST(ExportLoadProfiles, OlderDictionariesKeepXDataTheyCannotShow)
+// The same on a server whose dictionary has no XData classes yet.
+class ExportLoadOlderServer : public ExportLoad {
+protected:
+    TestServerOptions serverOptions() override
+    {
+        TestServerOptions o = ExportLoad::serverOptions();
+        o.profile = VersionProfile::V42;
+        return o;
+    }
+};
+
+TEST_F(ExportLoadOlderServer, OlderDictionariesKeepXDataTheyCannotShow)
 {
-    QTemporaryDir files;
-    const QString file = files.filePath(QStringLiteral("x.xml"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<Export><Class name=\"Demo.Old\"><XData name=\"A\"><Data>kept</Data></XData>"
-            "<Property name=\"P\"><Type>%String</Type></Property></Class></Export>");
-    f.close();
-    TestServerOptions o;
-    o.profile = VersionProfile::V42;
-    o.loadFolders = {files.path()};
-    TestServer server(o);
-    RawClient c;
-    ASSERT_TRUE(c.connect(server.start()));
-    ASSERT_EQ(c.eval("$System.OBJ.Load(\"" + file.toLatin1() + "\")"), "1");
+    ASSERT_EQ(load("<Export><Class name=\"Demo.Old\"><XData name=\"A\"><Data>kept</Data></XData>"
+                   "<Property name=\"P\"><Type>%String</Type></Property></Class></Export>"),
+              "1");
+    RawClient &c = client;
     EXPECT_TRUE(c.request("r", {"##class(%Dictionary.XDataDefinition).%ExistsId(\"Demo.Old||A\")"}).error.startsWith(
         "<CLASS DOES NOT EXIST>"));
     // A save through the older class object, which has no XData list, keeps them.
