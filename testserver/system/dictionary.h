@@ -9,7 +9,8 @@
 //     %StorageSQLMapDefinition, %StorageSQLMapDataDefinition, %StorageSQLMapRowIdSpecDefinition,
 //     %StorageSQLMapSubscriptDefinition, %StorageSQLMapSubInvCondDef;
 //   %Dictionary family: %Dictionary.ClassDefinition (generation 5 on) and its member classes
-//     (from 4.2 on; the SQL map classes from 5 on), with projections and UDL texts.
+//     (from 4.2 on; the SQL map classes and %Dictionary.XDataDefinition from 5 on), with
+//     projections and UDL texts.
 //
 // Which classes and properties exist follows the server profile: a class the profile lacks raises
 // <CLASS DOES NOT EXIST>, a property it lacks <PROPERTY DOES NOT EXIST>. %ParameterDefinition's

@@ -59,7 +59,7 @@ const std::vector<FamilyClass> &familyClasses()
     static const std::string dictionaryClass = std::string(classCommon)
         + "DdlAllowed ClassType Language ClientDataType OdbcType SqlRoutinePrefix ViewQuery ProcedureBlock "
           "ClassDefinitionError Import ModificationAuxiliary NoContext PropertyClass Dynamic SoapBodyUse "
-          "SoapBindingStyle TimeChanged=! TimeCreated=! Projections=*Projections UDLTexts=*UDLTexts";
+          "SoapBindingStyle TimeChanged=! TimeCreated=! Projections=*Projections UDLTexts=*UDLTexts XDatas=*XDatas";
     static const char *propertyCommon =
         "Name=.name Description Collection Type InitialExpression Private Calculated Required Final "
         "MultiDimensional Transient SqlCollation SqlColumnNumber SqlComputeCode SqlComputeOnChange SqlComputed "
@@ -158,6 +158,8 @@ const std::vector<FamilyClass> &familyClasses()
          kNoLimit, "Name=.name Expression"},
         {F::Dictionary, K::SQLMapAccessVar, "%Dictionary.StorageSQLMapSubAccessvarDefinition", 50, kNoLimit,
          "Name=.name Code Variable"},
+        {F::Dictionary, K::XData, "%Dictionary.XDataDefinition", 50, kNoLimit,
+         "Name=.name Description Data=$ MimeType SchemaSpec XMLNamespace Internal Deprecated SequenceNumber"},
     };
     return table;
 }

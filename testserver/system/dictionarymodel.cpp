@@ -16,7 +16,7 @@ const std::vector<DictKindInfo> &kindTable()
     static const std::vector<DictKindInfo> table{
         {K::Class, K::Class, "", false, nullptr,
          {K::Property, K::Method, K::Query, K::Parameter, K::Index, K::ForeignKey, K::Trigger, K::Projection,
-          K::UDLText, K::Storage}},
+          K::UDLText, K::Storage, K::XData}},
         {K::Property, K::Class, "Properties", true, nullptr, {K::PropertyUDLText}},
         {K::Method, K::Class, "Methods", false, "Implementation", {}},
         {K::Query, K::Class, "Queries", true, nullptr, {}},
@@ -40,6 +40,7 @@ const std::vector<DictKindInfo> &kindTable()
          {K::SQLMapInvalidCondition, K::SQLMapAccessVar}},
         {K::SQLMapInvalidCondition, K::SQLMapSubscript, "Invalidconditions", false, nullptr, {}},
         {K::SQLMapAccessVar, K::SQLMapSubscript, "Accessvars", false, nullptr, {}},
+        {K::XData, K::Class, "XDatas", false, "Data", {}},
     };
     return table;
 }
@@ -51,7 +52,7 @@ const QSet<QByteArray> &booleanFields()
         "NoContext", "Dynamic", "Private", "Calculated", "Required", "MultiDimensional", "Transient",
         "SqlComputed", "Relationship", "NotInheritable", "ReadOnly", "ClassMethod", "SqlProc", "ServerOnly",
         "NotForProperty", "WebMethod", "SqlView", "Extent", "IdKey", "PrimaryKey", "Unique",
-        "ConditionalWithHostVars"};
+        "ConditionalWithHostVars", "Internal", "Deprecated"};
     return names;
 }
 

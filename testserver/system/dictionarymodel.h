@@ -11,8 +11,9 @@
 //   ^KRVClassDef(cls,collection,n,field)          a keyword of that member
 //   ^KRVClassDef(cls,collection,n,"Parameters",k) a member's parameter array (key k)
 //   ^KRVClassDef(cls,collection,n,stream,i)       line i of a text stream ("Implementation",
-//                                                 "Content"); each line ends with CR LF, except
-//                                                 the last when the stream node "NoLineEnd" is 1
+//                                                 "Content", an XData's "Data"); each line ends
+//                                                 with CR LF, except the last when the stream
+//                                                 node "NoLineEnd" is 1
 //   ...,collection,n,collection,m,...             nested members (storage data, SQL maps, ...)
 // Fields equal to their default are left out; the rest keep whether they are numbers.
 //
@@ -53,6 +54,7 @@ enum class DictKind : quint8 {
     SQLMapSubscript,
     SQLMapInvalidCondition,
     SQLMapAccessVar,
+    XData,            // a named block of data (XML, JSON, text) of the class
 };
 
 // What the model knows about one kind of object.

@@ -56,7 +56,7 @@ ArrayObject &arrayOf(const Value &value)
 
 class ProjectObject : public ScriptObject {
 public:
-    using Pairs = QList<std::pair<QByteArray, QByteArray>>;
+    using Pairs = ProjectData::Pairs;
     Pairs classes;
     Pairs cspPages;
     Pairs autoForms;
@@ -315,67 +315,35 @@ QList<std::pair<QByteArray, QByteArray>> arrayEntries(Process &p, const Value &a
 
 void save(Process &p, ProjectObject &o)
 {
-    GlobalStore &store = p.store();
-    const QByteArray name = o.property("Name").toBytes();
-    if (name.isEmpty())
+    ProjectData d;
+    d.name = o.property("Name").toBytes();
+    if (d.name.isEmpty())
         throw MError("<SUBSCRIPT>", "^KRVProject");
 
     // Everything is gathered first (streams and arrays run interpreter code), then written.
-    std::map<QByteArray, QByteArray, Collate> images;
-    std::map<QByteArray, QByteArray, Collate> icons;
-    for (auto [group, target] : {std::pair{"Images", &images}, std::pair{"Icons", &icons}}) {
+    for (auto [group, target] : {std::pair{"Images", &d.images}, std::pair{"Icons", &d.icons}}) {
         for (const auto &[picture, stream] : arrayOf(o.property(group)).items)
             (*target)[picture] = streamBytes(p, stream);
     }
-    std::map<QByteArray, QList<std::pair<QByteArray, QByteArray>>, Collate> tables;
     for (const auto &[locale, table] : arrayOf(o.property("StringTables")).items)
-        tables[locale] = scriptObject(table) ? arrayEntries(p, table) : QList<std::pair<QByteArray, QByteArray>>();
-
-    for (const char *group : {"AUTO", "Classes", "Images", "Icons", "StringTables", "Includes", "Routines", "Globals",
-                              "CSP pages"})
-        store.kill(kProjectGlobal, at(name, {group}));
-    setText(store, at(name), stringList({"KRVP", name}));
-    const QByteArray mainForm = o.property("MainForm").toBytes();
-    QByteArray mainVariable;
-    for (const auto &[cls, variable] : o.autoForms) {
-        if (cls == mainForm) {
-            mainVariable = variable;
-            break;
-        }
-    }
-    setText(store, at(name, {"MainForm"}), stringList({mainForm, mainVariable}));
-    setText(store, at(name, {"AppTitle"}), o.property("Title").toBytes());
-    setText(store, at(name, {"HelpFile"}), o.property("HelpFile").toBytes());
-    setText(store, at(name, {"MainIcon"}), o.property("Icon").toBytes());
-    setText(store, at(name, {"MainLocale"}), o.property("Locale").toBytes());
-    setText(store, at(name, {"AppLogo"}), o.property("LogoImage").toBytes());
-    setText(store, at(name, {"AppLogoTime"}), QByteArray::number(o.property("LogoTime").toInt()));
-    setText(store, at(name, {"RunSingleCopy"}), o.property("SingleInstance").toBool() ? "1" : "0");
-    setText(store, at(name, {"PrePostRoutine"}), o.property("PrePostRoutine").toBytes());
-    setText(store, at(name, {"HookRoutine"}), o.property("HookRoutine").toBytes());
-    for (const auto &[cls, variable] : o.autoForms)
-        setText(store, at(name, {"AUTO", cls}), variable);
-    for (const auto &[cls, folder] : o.classes)
-        setText(store, at(name, {"Classes", cls}), folder);
-    for (auto [group, pictures] : {std::pair{"Images", &images}, std::pair{"Icons", &icons}}) {
-        for (const auto &[picture, bytes] : *pictures) {
-            setText(store, at(name, {group, picture}), {});
-            writeNamedBlob(store, name + '.' + picture, bytes);
-        }
-    }
-    for (const auto &[locale, entries] : tables) {
-        setText(store, at(name, {"StringTables", locale}), {});
-        for (const auto &[id, text] : entries)
-            setText(store, at(name, {"StringTables", locale, id}), text);
-    }
-    for (const QByteArray &n : o.includes)
-        setText(store, at(name, {"Includes", n}), {});
-    for (const QByteArray &n : o.routines)
-        setText(store, at(name, {"Routines", n}), {});
-    for (const QByteArray &n : o.globals)
-        setText(store, at(name, {"Globals", n}), {});
-    for (const auto &[url, folder] : o.cspPages)
-        setText(store, at(name, {"CSP pages", url}), folder);
+        d.stringTables[locale] = scriptObject(table) ? arrayEntries(p, table) : ProjectData::Pairs();
+    d.title = o.property("Title").toBytes();
+    d.helpFile = o.property("HelpFile").toBytes();
+    d.icon = o.property("Icon").toBytes();
+    d.locale = o.property("Locale").toBytes();
+    d.mainForm = o.property("MainForm").toBytes();
+    d.logoImage = o.property("LogoImage").toBytes();
+    d.logoTime = o.property("LogoTime").toInt();
+    d.singleInstance = o.property("SingleInstance").toBool();
+    d.prePostRoutine = o.property("PrePostRoutine").toBytes();
+    d.hookRoutine = o.property("HookRoutine").toBytes();
+    d.autoForms = o.autoForms;
+    d.classes = o.classes;
+    d.cspPages = o.cspPages;
+    d.routines = o.routines;
+    d.includes = o.includes;
+    d.globals = o.globals;
+    writeProject(p.store(), d);
 }
 
 // SetPicturesList / SetIconsList: a fresh writable stream per name, in the array property and
@@ -445,6 +413,58 @@ bool replaceBlobContent(GlobalStore &store, qint64 id, const QByteArray &bytes)
     for (qsizetype at = 0; at < bytes.size(); at += 2048)
         blob::addBlock(store, id, bytes.mid(at, 2048));
     return true;
+}
+
+void writeProject(GlobalStore &store, const ProjectData &d)
+{
+    const QByteArray &name = d.name;
+    if (name.isEmpty())
+        throw MError("<SUBSCRIPT>", "^KRVProject");
+    for (const char *group : {"AUTO", "Classes", "Images", "Icons", "StringTables", "Includes", "Routines", "Globals",
+                              "CSP pages"})
+        store.kill(kProjectGlobal, at(name, {group}));
+    setText(store, at(name), stringList({"KRVP", name}));
+    QByteArray mainVariable;
+    for (const auto &[cls, variable] : d.autoForms) {
+        if (cls == d.mainForm) {
+            mainVariable = variable;
+            break;
+        }
+    }
+    setText(store, at(name, {"MainForm"}), stringList({d.mainForm, mainVariable}));
+    setText(store, at(name, {"AppTitle"}), d.title);
+    setText(store, at(name, {"HelpFile"}), d.helpFile);
+    setText(store, at(name, {"MainIcon"}), d.icon);
+    setText(store, at(name, {"MainLocale"}), d.locale);
+    setText(store, at(name, {"AppLogo"}), d.logoImage);
+    setText(store, at(name, {"AppLogoTime"}), QByteArray::number(d.logoTime));
+    setText(store, at(name, {"RunSingleCopy"}), d.singleInstance ? "1" : "0");
+    setText(store, at(name, {"PrePostRoutine"}), d.prePostRoutine);
+    setText(store, at(name, {"HookRoutine"}), d.hookRoutine);
+    for (const auto &[cls, variable] : d.autoForms)
+        setText(store, at(name, {"AUTO", cls}), variable);
+    for (const auto &[cls, folder] : d.classes)
+        setText(store, at(name, {"Classes", cls}), folder);
+    for (auto [group, pictures] : {std::pair{"Images", &d.images}, std::pair{"Icons", &d.icons}}) {
+        for (const auto &[picture, bytes] : *pictures) {
+            setText(store, at(name, {group, picture}), {});
+            if (bytes)
+                writeNamedBlob(store, name + '.' + picture, *bytes);
+        }
+    }
+    for (const auto &[locale, entries] : d.stringTables) {
+        setText(store, at(name, {"StringTables", locale}), {});
+        for (const auto &[id, text] : entries)
+            setText(store, at(name, {"StringTables", locale, id}), text);
+    }
+    for (const QByteArray &n : d.includes)
+        setText(store, at(name, {"Includes", n}), {});
+    for (const QByteArray &n : d.routines)
+        setText(store, at(name, {"Routines", n}), {});
+    for (const QByteArray &n : d.globals)
+        setText(store, at(name, {"Globals", n}), {});
+    for (const auto &[url, folder] : d.cspPages)
+        setText(store, at(name, {"CSP pages", url}), folder);
 }
 
 void registerProjectClass(NativeRegistry &registry, SystemContext &system)

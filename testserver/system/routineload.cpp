@@ -127,6 +127,7 @@ const char *memberTag(DictKind kind)
     case DictKind::SQLMapSubscript: return "Subscript";
     case DictKind::SQLMapInvalidCondition: return "Invalidcondition";
     case DictKind::SQLMapAccessVar: return "Accessvar";
+    case DictKind::XData: return "XData";
     case DictKind::Class: case DictKind::SQLBinding: break;
     }
     return "";
@@ -181,8 +182,8 @@ bool readDictElement(QXmlStreamReader &xml, DictData *d, QByteArray *error)
                 return false;
             }
             if (!name.isEmpty()) {
-                // A member of a kind the dictionary here does not keep (XData, ...): refused
-                // rather than dropped.
+                // A member of a kind the dictionary here does not keep: refused rather than
+                // dropped.
                 *error = tag + ' ' + name + " of " + d->name + ": this server keeps no such member";
                 return false;
             }
@@ -194,7 +195,7 @@ bool readDictElement(QXmlStreamReader &xml, DictData *d, QByteArray *error)
             if (xml.hasError())
                 return false;   // the caller reports where the XML breaks
             if (info.stream && tag == info.stream)
-                d->stream = QByteArray(text).replace("\r\n", "\n").replace('\n', "\r\n");
+                d->stream = exportText(QString::fromLatin1(text)).toLatin1().replace("\r\n", "\n").replace('\n', "\r\n");
             else
                 d->setField(tag, Value(text));
         }
@@ -227,65 +228,112 @@ bool compileRequested(const QByteArray &flags)
 } // namespace
 } // namespace routineload_p
 
-bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
+namespace routineload_p {
+namespace {
+
+// Whether the document holds characters that 8-bit server text cannot hold (read once more,
+// only when the export was read without a fault).
+bool holdsWideText(const QByteArray &bytes)
 {
-    return parseExportXml(bytes, routines, nullptr, error);
+    const auto wide = [](QStringView text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    };
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (wide(xml.text()))
+            return true;
+        for (const QXmlStreamAttribute &a : xml.attributes()) {
+            if (wide(a.value()))
+                return true;
+        }
+    }
+    return false;
 }
 
-bool parseExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, std::vector<DictData> *classes,
-                    QByteArray *error)
+// Routines only when contents is null.
+bool parseExport(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, ExportContents *contents,
+                 QByteArray *error)
 {
-    using namespace routineload_p;
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("Export")) {
         *error = xml.hasError() ? "not an XML export: " + xml.errorString().toLatin1() : QByteArray("not an XML export");
         return false;
     }
     while (xml.readNextStartElement()) {
-        if (classes && xml.name() == QLatin1String("Class")) {
+        const QStringView tag = xml.name();
+        // False when the element was not read: *error says why, or else the XML breaks there.
+        bool read = true;
+        if (contents && tag == QLatin1String("Class")) {
             DictData cls;
             cls.name = xml.attributes().value(QLatin1String("name")).toLatin1();
             if (!validClassName(cls.name)) {
                 *error = "not a class name: \"" + cls.name.left(300) + '"';
                 return false;
             }
-            if (!readDictElement(xml, &cls, error)) {
-                if (!error->isEmpty())
-                    return false;
-                break;
-            }
-            classes->push_back(std::move(cls));
-            continue;
-        }
-        if (xml.name() != QLatin1String("Routine")) {
-            *error = (classes ? "this server loads routines and classes only, not "
-                              : "this server loads routines only, not ") + xml.name().toLatin1();
+            read = readDictElement(xml, &cls, error);
+            if (read)
+                contents->classes.push_back(std::move(cls));
+        } else if (contents && tag == QLatin1String("CSP")) {
+            LoadedCspPage page;
+            read = readCspPageElement(xml, &page, error);
+            if (read)
+                contents->cspPages.push_back(std::move(page));
+        } else if (contents && tag == QLatin1String("Project")) {
+            ProjectData project;
+            read = readProjectElement(xml, &project, &contents->notes, error);
+            if (read)
+                contents->projects.push_back(std::move(project));
+        } else if (tag == QLatin1String("Routine")) {
+            LoadedRoutine routine;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QByteArray full = attributes.value(QLatin1String("name")).toLatin1() + '.'
+                                    + attributes.value(QLatin1String("type")).toLatin1().toUpper();
+            if (!takeName(full, &routine, error))
+                return false;
+            const QByteArray mode = attributes.value(QLatin1String("languagemode")).toLatin1();
+            if (!mode.isEmpty())
+                routine.languageMode = mode;
+            const QByteArray stamp = attributes.value(QLatin1String("timestamp")).toLatin1();
+            if (isTimeStamp(stamp))
+                routine.timeStamp = stamp;
+            const QString text = xml.readElementText();
+            read = !xml.hasError();
+            routine.lines = textLines(exportText(text).toLatin1());
+            if (read)
+                routines->push_back(std::move(routine));
+        } else {
+            *error = (contents ? "this server loads routines, classes, CSP pages and projects only, not "
+                               : "this server loads routines only, not ") + tag.toLatin1();
             return false;
         }
-        LoadedRoutine routine;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const QByteArray full = attributes.value(QLatin1String("name")).toLatin1() + '.'
-                                + attributes.value(QLatin1String("type")).toLatin1().toUpper();
-        if (!takeName(full, &routine, error))
-            return false;
-        const QByteArray mode = attributes.value(QLatin1String("languagemode")).toLatin1();
-        if (!mode.isEmpty())
-            routine.languageMode = mode;
-        const QByteArray stamp = attributes.value(QLatin1String("timestamp")).toLatin1();
-        if (isTimeStamp(stamp))
-            routine.timeStamp = stamp;
-        const QString text = xml.readElementText();
-        if (xml.hasError())
+        if (!read) {
+            if (!error->isEmpty())
+                return false;
             break;
-        routine.lines = textLines(text.toLatin1());
-        routines->push_back(std::move(routine));
+        }
     }
     if (xml.hasError()) {
         *error = "malformed XML export: " + xml.errorString().toLatin1() + " at line "
                  + QByteArray::number(xml.lineNumber());
         return false;
     }
+    if (contents)
+        contents->wideText = holdsWideText(bytes);
     return true;
+}
+
+} // namespace
+} // namespace routineload_p
+
+bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
+{
+    return routineload_p::parseExport(bytes, routines, nullptr, error);
+}
+
+bool parseExportXml(const QByteArray &bytes, ExportContents *contents, QByteArray *error)
+{
+    return routineload_p::parseExport(bytes, &contents->routines, contents, error);
 }
 
 bool parseRoutineSaveFile(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error)
@@ -380,43 +428,77 @@ void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
     SystemContext *context = &system;
 
     // $System.OBJ.Load(file[,flags]): an XML export; answers a %Status. Routines are always
-    // compiled, classes when the flags ask for it.
+    // compiled, classes when the flags ask for it. Nothing is stored from a file that is
+    // malformed or holds a CSP page this server may not write.
     ClassDef obj("%SYSTEM.OBJ");
     obj.classMethod("Load", [context](MethodCall &call) -> Value {
         const QByteArray file = call.args.value(0).toBytes();
         Process &process = call.process;
         QList<QByteArray> lines{"Load started on " + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1(),
                                 "Loading file " + file + " as xml"};
+        const auto refuse = [&](const QByteArray &what, const QByteArray &status) {
+            lines.append("ERROR: " + what);
+            report(process, lines);
+            return Value(errorStatus(status));
+        };
         QByteArray bytes;
-        if (!readHostFile(*context, file, &bytes)) {
-            lines.append("ERROR: cannot open file " + file);
-            report(process, lines);
-            return Value(errorStatus("File " + file + " cannot be opened"));
-        }
-        std::vector<LoadedRoutine> routines;
-        std::vector<DictData> classes;
+        if (!readHostFile(*context, file, &bytes))
+            return refuse("cannot open file " + file, "File " + file + " cannot be opened");
+        ExportContents contents;
         QByteArray error;
-        if (!parseExportXml(bytes, &routines, &classes, &error)) {
-            lines.append("ERROR: " + error);
-            report(process, lines);
-            return Value(errorStatus("File " + file + ": " + error));
+        if (!parseExportXml(bytes, &contents, &error))
+            return refuse(error, "File " + file + ": " + error);
+        std::vector<QString> pageFiles;
+        for (const LoadedCspPage &page : contents.cspPages) {
+            const std::optional<QString> host = cspPageHostFile(*context, page, &error);
+            if (!host)
+                return refuse(error, "File " + file + ": " + error);
+            pageFiles.push_back(*host);
         }
+        if (contents.wideText)
+            lines.append("WARNING: characters that server text cannot hold were stored as \"?\"");
+
         QList<QByteArray> classNames;
-        for (DictData &cls : classes) {
+        for (DictData &cls : contents.classes) {
             classNames.append(cls.name);
             lines.append("Imported class: " + cls.name);
             process.store().withLock([&](GlobalData &data) { dictstore::writeClassLocked(data, std::move(cls)); });
         }
-        bool compiled = storeLoadedRoutines(process.store(), routines, &lines);
+        bool compiled = storeLoadedRoutines(process.store(), contents.routines, &lines);
+        QList<QByteArray> failed;
+        for (size_t i = 0; i < contents.cspPages.size(); ++i) {
+            const QByteArray url = contents.cspPages[i].url();
+            if (writeCspPage(pageFiles[i], contents.cspPages[i].text, &error)) {
+                lines.append("Loaded CSP page " + url);
+            } else {
+                lines.append("ERROR: CSP page " + url + ": " + error);
+                failed.append("CSP page " + url);
+            }
+        }
+        for (const ProjectData &project : contents.projects) {
+            try {
+                writeProject(process.store(), project);
+                lines.append("Imported project: " + project.name);
+            } catch (const MError &e) {
+                lines.append("ERROR: project " + project.name.left(300) + ": " + e.name + ' ' + e.detail);
+                failed.append("project " + project.name.left(300));
+            }
+        }
+        lines += contents.notes;
         if (!classNames.isEmpty() && compileRequested(call.args.value(1).toBytes())) {
             report(process, lines);
             lines.clear();
             compiled = compileClassList(process, *context, classNames.join(',')) == 0 && compiled;
         }
-        lines.append(compiled ? QByteArray("Load finished successfully.") : QByteArray("Load finished with errors."));
+        const bool ok = compiled && failed.isEmpty();
+        lines.append(ok ? QByteArray("Load finished successfully.") : QByteArray("Load finished with errors."));
         report(process, lines);
-        return Value(compiled ? QByteArray("1") : errorStatus("File " + file + ": " + (classNames.isEmpty() ? "routines" : "routines or classes")
-                                                              + " did not compile"));
+        if (ok)
+            return Value(QByteArray("1"));
+        if (!failed.isEmpty())
+            return Value(errorStatus("File " + file + ": " + failed.join(", ") + " could not be stored"));
+        return Value(errorStatus("File " + file + ": " + (classNames.isEmpty() ? "routines" : "routines or classes")
+                                 + " did not compile"));
     });
     registry.addClass(std::move(obj));
 

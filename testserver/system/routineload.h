@@ -1,16 +1,19 @@
 #pragma once
 // Loading routines and classes from files, as an installation does: $System.OBJ.Load(file[,flags])
 // reads an XML export (root "Export", one "Routine" element per routine, its lines as the
-// element's text, and one "Class" element per class definition) and $$rload^%Wr(device,...)
-// reads a routine save file. Both store each routine in its source global and compile it (INT
-// and MAC routines get their object code node ^rOBJ). A class replaces the stored definition of
-// the same name and is compiled when the flags ask for it ("c", "/compile").
+// element's text, one "Class" element per class definition, "CSP" pages and "Project"s, see
+// exportitems.h) and $$rload^%Wr(device,...) reads a routine save file. Both store each routine
+// in its source global and compile it (INT and MAC routines get their object code node ^rOBJ). A
+// class replaces the stored definition of the same name and is compiled when the flags ask for
+// it ("c", "/compile"). A file that is malformed anywhere stores nothing.
 //
 // A Class element holds one child element per class keyword or member, named after the
 // dictionary's property: <Super>, <Property name="P"> with <Type> and <Parameter name= value=>,
-// <Method name="M"> with <FormalSpec> and <Implementation>, <Storage name="Default"> with
+// <Method name="M"> with <FormalSpec> and <Implementation>, <XData name="X"> with <Data> (and
+// <Description>, <MimeType>, <XMLNamespace>, <SchemaSpec>), <Storage name="Default"> with
 // <Data name="D"> and its <Value name="1"><Value>...</Value></Value>, and so on down the
-// dictionary's kinds (dictionarymodel.h).
+// dictionary's kinds (dictionarymodel.h). A text stream (Implementation, Content, an XData's
+// Data) leaves out the line break that an export writes after the opening tag.
 //
 // The routine save file, line by line:
 //   1  a description, holding "^" and the routine kinds it carries ("Korvel routines^INC^...")
@@ -21,6 +24,9 @@
 // The files are the host's: a name is read where the server's load folders allow it (an absolute
 // path inside one of them), else inside the server's file sandbox.
 
+#include "testserver/system/dictionarymodel.h"
+#include "testserver/system/exportitems.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,7 +36,6 @@
 namespace ts {
 
 class GlobalStore;
-struct DictData;
 class NativeRegistry;
 class SystemContext;
 
@@ -42,12 +47,21 @@ struct LoadedRoutine {
     QList<QByteArray> lines;
 };
 
+// Everything an XML export holds, in the order of the file within each kind.
+struct ExportContents {
+    std::vector<LoadedRoutine> routines;
+    std::vector<DictData> classes;
+    std::vector<LoadedCspPage> cspPages;
+    std::vector<ProjectData> projects;
+    QList<QByteArray> notes; // parts passed over, one line each
+    bool wideText = false;   // characters beyond Latin-1 were stored as "?"
+};
+
 // Each parser fills routines and answers true, or sets *error and answers false (routines then
 // hold what was read before the fault).
 bool parseRoutineExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
-// The same for an export that may also hold classes.
-bool parseExportXml(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, std::vector<DictData> *classes,
-                    QByteArray *error);
+// The same for an export that may also hold classes, CSP pages and projects.
+bool parseExportXml(const QByteArray &bytes, ExportContents *contents, QByteArray *error);
 bool parseRoutineSaveFile(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, QByteArray *error);
 
 // Stores each routine (replacing one of the same name) and compiles it; the report lines go to

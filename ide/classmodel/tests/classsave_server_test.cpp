@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "core/tests/server/fixture.h"
 
@@ -30,13 +32,14 @@ class ClassSaveServer : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
-    void start(ts::VersionProfile profile)
+    void start(ts::VersionProfile profile, const QStringList &loadFolders = {})
     {
         stop();
         prompts = std::make_unique<ScopedUserPrompts>(std::make_unique<SilentUserPrompts>());
         ts::TestServerOptions options;
         options.profile = profile;
         options.sample = true;
+        options.loadFolders = loadFolders;
         server = std::make_unique<ts::TestServer>(options);
         connection = servertest::connectLocal(server->start());
         ASSERT_TRUE(connection->Active());
@@ -477,6 +480,42 @@ TEST_F(ClassSaveServer, SavingOverTheStoredClassRemovesWhatIsGone)
         if (!c->SavesDictionaryMembers())
             dropClassNameValues(*c);
         EXPECT_EQ(describeStorages(back->Storages), describeStorages(c->Storages));
+    }
+}
+
+// XData blocks, which the class model does not hold, loaded into the server from an export:
+// the editor's load, change and save leave them as they were, in every profile.
+TEST_F(ClassSaveServer, XDataTheEditorDoesNotShowSurvivesItsSave)
+{
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("routes.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Export generator=\"Cache\" version=\"25\">\n"
+            "<Class name=\"Demo.Routes\"><Super>%RegisteredObject</Super>\n"
+            "<XData name=\"UrlMap\"><Description>The routes</Description><Data><![CDATA[\n<Routes>\n"
+            "<Route Url=\"/a\" Call=\"A\"/>\n</Routes>\n]]></Data></XData>\n"
+            "<Method name=\"A\"><ClassMethod>1</ClassMethod><Implementation><![CDATA[\n q 1\n]]></Implementation></Method>\n"
+            "<Method name=\"B\"><Implementation><![CDATA[\n q 2\n]]></Implementation></Method>\n"
+            "</Class>\n</Export>\n");
+    f.close();
+    for (const ts::VersionProfile profile :
+         {ts::VersionProfile::V50, ts::VersionProfile::V42, ts::VersionProfile::V41, ts::VersionProfile::V3}) {
+        SCOPED_TRACE(ts::profileName(profile).toStdString());
+        start(profile, {files.path()});
+        ASSERT_EQ(connection->Eval("$System.OBJ.Load(\"" + toServer(file) + "\")"), "1");
+        auto c = load(S("Demo.Routes"));
+        ASSERT_EQ(c->Methods.Count(), 2);
+        EXPECT_EQ(c->Methods[0]->Implementation, QStringList{S(" q 1")}) << "no empty first line";
+        c->Methods.Delete(1);
+        c->Description = S("changed");
+        ASSERT_TRUE(c->SaveClassToServer());
+        const auto back = load(S("Demo.Routes"));
+        EXPECT_EQ(back->Description, S("changed"));
+        EXPECT_EQ(back->Methods.Count(), 1);
+        const QByteArray node = "^KRVClassDef(\"Demo.Routes\",\"XDatas\",1";
+        EXPECT_EQ(connection->Eval(node + ")_\"|\"_" + node + ",\"Description\")_\"|\"_" + node + ",\"Data\",2)"),
+                  "UrlMap|The routes|<Route Url=\"/a\" Call=\"A\"/>");
     }
 }
 

@@ -368,30 +368,28 @@ TEST(Bootstrap, RoutineFileParsersRefuseMalformedText)
         "<Export><Class name=\"A\"><Storage name=\"S\"><Data><Value name=\"1\"/></Data></Storage></Class></Export>",
         "<Export><Class name=\"A\"><Super>B</Super></Export>",
         "<Export><Global name=\"A\"/></Export>",
-        "<Export><Class name=\"A\"><XData name=\"X\"><Data>y</Data></XData></Class></Export>",  // not kept here
+        "<Export><Class name=\"A\"><Widget name=\"X\"><Data>y</Data></Widget></Class></Export>",  // not kept here
         "<Export><Class name=\"A\"><Methods>x</Methods></Class></Export>",   // where members are kept
         "<Export><Class name=\"A\"><Property name=\"P\"><Parameters>x</Parameters></Property></Class></Export>",
     };
     for (const QByteArray &text : badClasses) {
-        std::vector<LoadedRoutine> routines;
-        std::vector<DictData> classes;
+        ExportContents contents;
         QByteArray error;
-        EXPECT_FALSE(parseExportXml(text, &routines, &classes, &error)) << text.constData();
+        EXPECT_FALSE(parseExportXml(text, &contents, &error)) << text.constData();
         EXPECT_FALSE(error.isEmpty()) << text.constData();
     }
     // What a good one becomes: line ends of code as the dictionary keeps them, parameters apart
     // from members, a keyword that names a member elsewhere (an index's Data) as a keyword.
-    std::vector<LoadedRoutine> routines;
-    std::vector<DictData> classes;
+    ExportContents contents;
     QByteArray error;
     ASSERT_TRUE(parseExportXml("<Export><Class name=\"%A.B2\"><Abstract>1</Abstract>"
                                "<Parameter name=\"P\"><Default>5</Default></Parameter>"
                                "<Property name=\"X\"><Parameter name=\"MAXLEN\" value=\"3\"/></Property>"
                                "<Index name=\"I\"><Data>X</Data><Properties>X</Properties></Index>"
                                "<Method name=\"M\"><Implementation> s a=1\r\n q a\n</Implementation></Method>"
-                               "</Class></Export>", &routines, &classes, &error)) << error.constData();
-    ASSERT_EQ(classes.size(), 1u);
-    const DictData &cls = classes.front();
+                               "</Class></Export>", &contents, &error)) << error.constData();
+    ASSERT_EQ(contents.classes.size(), 1u);
+    const DictData &cls = contents.classes.front();
     EXPECT_EQ(cls.name, "%A.B2");
     EXPECT_EQ(cls.field("Abstract").toBytes(), "1");
     ASSERT_NE(cls.findList("Parameters"), nullptr);
