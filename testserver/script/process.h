@@ -113,11 +113,16 @@ public:
     void sendGroup(const QByteArray &value);
 
     // --- state -----------------------------------------------------------------------------
+    // The globals as the job's namespace sees them.
     GlobalStore &store() { return FStore; }
+    // The globals a global reference names: those of its namespace when it names one.
+    GlobalStore &globalsOf(const Ref &r);
     const NativeRegistry &registry() const { return FRegistry; }
     int job() const { return FJob; }
     const QByteArray &nameSpace() const { return FNameSpace; }
-    void setNameSpace(const QByteArray &ns) { FNameSpace = ns; }
+    // ZNSPACE, $ZU(5,ns), SET $NAMESPACE: the job's globals and routines are now those of ns;
+    // <NAMESPACE> when the server has no such namespace.
+    void switchNamespace(const QByteArray &ns);
     bool test() const { return FTest; }
     void setTest(bool t) { FTest = t; }
     int stackLevel() const;
@@ -264,7 +269,8 @@ private:
     std::shared_ptr<Expr> parsedExpression(const QByteArray &text);
     std::shared_ptr<const ParsedRoutine> routine(const QByteArray &name);
 
-    GlobalStore &FStore;
+    GlobalStore FStore;
+    std::optional<GlobalStore> FExtendedStore; // the globals of the namespace last named in a reference
     const NativeRegistry &FRegistry;
     int FJob;
     QByteArray FNameSpace;
@@ -302,6 +308,7 @@ private:
         QByteArray name;
         Subscripts subs;
         bool processPrivate = false;
+        QByteArray nameSpace; // of an extended reference, as written
     } FNaked;
 
     std::shared_ptr<OrefTable> FOrefs;
