@@ -123,6 +123,8 @@ public:
     // ZNSPACE, $ZU(5,ns), SET $NAMESPACE: the job's globals and routines are now those of ns;
     // <NAMESPACE> when the server has no such namespace.
     void switchNamespace(const QByteArray &ns);
+    // Whether the server has the namespace (any case).
+    bool knownNamespace(const QByteArray &name) const;
     bool test() const { return FTest; }
     void setTest(bool t) { FTest = t; }
     int stackLevel() const;
@@ -204,7 +206,6 @@ private:
     int dataRef(const Ref &r);
     QByteArray refName(const Ref &r) const;
     QByteArray refName(const Ref &r, const Subscripts &subs) const;   // r's name with other subscripts
-    bool knownNamespace(const QByteArray &name) const;
     [[noreturn]] void undefined(const Ref &r) const;
     Subscripts evalSubscripts(const std::vector<ExprPtr> &args, bool allowEmptyLast);
     std::shared_ptr<Expr> parsedName(const QByteArray &text);

@@ -4,11 +4,11 @@
 //     ^Name(sub,sub,...)=value        or  ^Name=value for the global's own value
 //     ^|"NS"|Name(sub,...)=value      a node of the namespace NS
 //
-// A node written without a namespace belongs to the namespace the file is loaded from (the
-// default one); a "%" global and the "%" items of the routine and class storage globals belong
-// to the system namespace whichever namespace names them. The file of the format's first
-// version has no namespaces; this one writes "%" globals without one and every other node with
-// its namespace.
+// A node written without a namespace is one the default namespace sees: its own, a "%" global or
+// a "%" item of the routine and class storage globals (those two belong to the system namespace
+// whichever namespace names them). Nodes the default namespace does not see are written with
+// their namespace. A file of the format's first version has no namespaces: its nodes belong to
+// the namespace it is loaded into.
 //
 // Subscripts and values are M literals (mliteral.h): canonical numbers bare, strings in double
 // quotes with inner quotes doubled, and bytes outside printable ASCII as $c(n,...) joined to the
@@ -240,10 +240,10 @@ QByteArray GlobalData::exportText() const
     QByteArray out = Header;
     out += '\n';
     for (const auto &[database, globals] : FContent->databases) {
+        const QByteArray elsewhere = "^|" + stringLiteral(database) + '|';
         for (const auto &[name, tree] : globals) {
-            const QByteArray prefix = name.startsWith('%') ? "^" : "^|" + stringLiteral(database) + '|';
             tree.forEach([&](const Subscripts &subs, const StoredValue &v) {
-                out += prefix;
+                out += databaseOf(DefaultNamespace, name, subs) == database ? QByteArrayLiteral("^") : elsewhere;
                 out += referenceText(name, subs);
                 out += '=';
                 appendValue(out, v);
@@ -259,6 +259,7 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
     GlobalData parsed;
     qsizetype start = 0;
     int lineNumber = 0;
+    QByteArray plain = DefaultNamespace; // where nodes named without a namespace go
     while (start < text.size()) {
         ++lineNumber;
         qsizetype end = text.indexOf('\n', start);
@@ -277,6 +278,8 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
             if (line != Header && line != FirstHeader)
                 return failAt(QStringLiteral("not a global data file (the first line must be \"%1\")")
                                   .arg(QLatin1String(Header)));
+            if (line == FirstHeader)
+                plain = FNameSpace;
             continue;
         }
         if (line.isEmpty())
@@ -289,10 +292,7 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
         StoredValue value;
         if (!reader.node(&nameSpace, &name, &subs, &value))
             return failAt(reader.why);
-        if (nameSpace.isEmpty())
-            parsed.in(FNameSpace).set(name, subs, std::move(value));
-        else
-            parsed.in(nameSpace).set(name, subs, std::move(value));
+        parsed.in(nameSpace.isEmpty() ? plain : nameSpace).set(name, subs, std::move(value));
     }
     if (lineNumber == 0) {
         if (error)

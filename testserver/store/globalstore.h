@@ -123,7 +123,8 @@ public:
     // The data-file text of every namespace (see globalfile.cpp for the format).
     QByteArray exportText() const;
     // Replaces the whole content with the parsed text; on a malformed text sets *error ("line N:
-    // ...") and leaves the content as it was. Nodes named without a namespace go to this view's.
+    // ...") and leaves the content as it was. The nodes of a file of the first format, which
+    // has no namespaces, go to this view's namespace.
     bool importText(const QByteArray &text, QString *error);
     // Exchanges the globals (not the change counts) with other.
     void swapContent(GlobalData &other)

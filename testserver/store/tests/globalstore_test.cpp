@@ -183,9 +183,21 @@ TEST(GlobalFile, WritesMLiterals)
     store.set("%G", subs({"1"}), num("2"));
     EXPECT_EQ(store.exportText(), QByteArray("KORVEL-TESTSERVER-GLOBALS 2\n"
                                              "^%G(1)=2\n"
-                                             "^|\"USER\"|G=-1.5\n"
-                                             "^|\"USER\"|G(1,\"x y\")=\"a\"\"b\"_$c(13,10)_\"c\"\n"
-                                             "^|\"USER\"|G(\"01\")=$c(255)\n"));
+                                             "^G=-1.5\n"
+                                             "^G(1,\"x y\")=\"a\"\"b\"_$c(13,10)_\"c\"\n"
+                                             "^G(\"01\")=$c(255)\n"));
+    // Nodes the default namespace does not see name their namespace.
+    store.inNamespace("SAMPLES").set("G", {}, str("s"));
+    store.inNamespace("%SYS").set("ROUTINE", subs({"R"}), str("r"));
+    store.inNamespace("%SYS").set("ROUTINE", subs({"%R"}), str("%r"));
+    EXPECT_EQ(store.exportText(), QByteArray("KORVEL-TESTSERVER-GLOBALS 2\n"
+                                             "^%G(1)=2\n"
+                                             "^ROUTINE(\"%R\")=\"%r\"\n"
+                                             "^|\"%SYS\"|ROUTINE(\"R\")=\"r\"\n"
+                                             "^|\"SAMPLES\"|G=\"s\"\n"
+                                             "^G=-1.5\n"
+                                             "^G(1,\"x y\")=\"a\"\"b\"_$c(13,10)_\"c\"\n"
+                                             "^G(\"01\")=$c(255)\n"));
     // The same literals name a node in a $QUERY answer.
     EXPECT_EQ(referenceText("x", Subscripts{"-1", "a\"b", QByteArray("\0\x01z", 3), "1.0"}),
               QByteArray("x(-1,\"a\"\"b\",$c(0,1)_\"z\",\"1.0\")"));
