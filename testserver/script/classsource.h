@@ -69,6 +69,16 @@ public:
         const std::optional<ClassSource> source = classSource(className);
         return source ? std::optional<QByteArray>(source->stamp) : std::nullopt;
     }
+    // The same as the namespace nameSpace has its classes. A provider that keeps one set of
+    // classes for every namespace leaves these to the two above.
+    virtual std::optional<ClassSource> classSourceIn(const QByteArray &nameSpace, const QByteArray &className) const
+    {
+        return classSource(className);
+    }
+    virtual std::optional<QByteArray> classStampIn(const QByteArray &nameSpace, const QByteArray &className) const
+    {
+        return classStamp(className);
+    }
 };
 
 } // namespace ts

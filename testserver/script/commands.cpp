@@ -238,10 +238,7 @@ Flow Process::runCommand(const Command &c, const std::vector<Command> &cmds, siz
     case Cmd::ZNspace: {
         if (c.args.empty())
             raise(merr::Syntax, "ZNSPACE");
-        const QByteArray ns = eval(*c.args[0].expr).toBytes();
-        if (ns.isEmpty())
-            raise("<NAMESPACE>");
-        FNameSpace = ns.toUpper();
+        switchNamespace(eval(*c.args[0].expr).toBytes());
         return Flow::Next;
     }
     case Cmd::Hang:
@@ -700,11 +697,13 @@ void Process::cmdLock(const Command &c)
             // No other job can reach the job's own globals, so a lock of one never has to wait.
             if (r.kind == Ref::PrivateGlobal)
                 continue;
-            names.append(LockName{r.kind == Ref::Global ? '^' + r.name : r.name, r.subs, shared});
+            // A global's lock is the lock of the global in the database it lives in.
+            names.append(LockName{r.kind == Ref::Global ? globalsOf(r).lockName('^' + r.name, r.subs) : r.name,
+                                  r.subs, shared});
         }
         if (a.mode == LockRemove) {
             for (const LockName &n : std::as_const(names))
-                FStore.unlock(job, n.name, n.subs, n.shared);
+                FStore.locks().unlock(job, n.name, n.subs, n.shared);
             continue;
         }
         if (a.mode == LockPlain)
@@ -722,7 +721,7 @@ void Process::cmdLock(const Command &c)
         for (;;) {
             const qint64 left = timeoutMs < 0 ? LockTurnMs
                 : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-            ok = FStore.lock(job, names, int(std::clamp<qint64>(left, 0, LockTurnMs)));
+            ok = FStore.locks().lock(job, names, int(std::clamp<qint64>(left, 0, LockTurnMs)));
             if (ok || (timeoutMs >= 0 && left <= LockTurnMs) || FStore.locks().waitsAborted())
                 break;
             checkpoint();
@@ -737,12 +736,12 @@ void Process::cmdMerge(const Command &c)
     // Reads and writes of the shared globals run under the store's lock; the job's own need none.
     const auto readGlobals = [this](const Ref &r, auto &&fn) {
         if (r.kind == Ref::Global)
-            FStore.withReadLock(fn);
+            globalsOf(r).withReadLock(fn);
         else
             fn(std::as_const(FPrivateGlobals));
     };
     const auto writeGlobals = [this](const Ref &r, auto &&fn) {
-        return r.kind == Ref::Global ? FStore.withLock(fn) : fn(FPrivateGlobals);
+        return r.kind == Ref::Global ? globalsOf(r).withLock(fn) : fn(FPrivateGlobals);
     };
     for (const CmdArg &a : c.args) {
         const Ref dst = resolveRef(*a.targets[0], true);
@@ -750,8 +749,11 @@ void Process::cmdMerge(const Command &c)
         if (dst.kind == Ref::Global)
             checkStoreRoom(refName(dst));
         if (dst.kind == src.kind && (dst.kind == Ref::Global || dst.kind == Ref::PrivateGlobal)) {
+            const QByteArray from = src.nameSpace.isNull() ? FStore.nameSpace() : src.nameSpace;
             const bool ok = writeGlobals(dst, [&](GlobalData &d) {
-                return d.merge(dst.name, dst.subs, src.name, src.subs);
+                if (src.kind == Ref::PrivateGlobal || from.toUpper() == d.nameSpace())
+                    return d.merge(dst.name, dst.subs, src.name, src.subs);
+                return d.merge(dst.name, dst.subs, d.in(from), src.name, src.subs);
             });
             if (!ok)
                 raise("<SUBSCRIPT>", refName(dst));
@@ -776,7 +778,7 @@ void Process::cmdMerge(const Command &c)
         case Ref::Global:
         case Ref::PrivateGlobal:
             readGlobals(src, [&](const GlobalData &d) {
-                const GlobalTree *tree = d.tree(src.name);
+                const GlobalTree *tree = d.tree(src.name, src.subs);
                 if (!tree)
                     return;
                 const qsizetype skip = src.subs.size();

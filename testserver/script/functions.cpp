@@ -129,7 +129,7 @@ Value Process::function(const Expr &e)
         QByteArray next;
         switch (r.kind) {
         case Ref::Local: next = r.var ? r.var->order(r.subs, dir) : QByteArray(); break;
-        case Ref::Global: next = FStore.order(r.name, r.subs, dir); break;
+        case Ref::Global: next = globalsOf(r).order(r.name, r.subs, dir); break;
         case Ref::PrivateGlobal: next = FPrivateGlobals.order(r.name, r.subs, dir); break;
         case Ref::Property: {
             const LocalVar *t = r.object->findPropertyTree(r.name);
@@ -154,7 +154,7 @@ Value Process::function(const Expr &e)
         std::optional<Subscripts> next;
         switch (r.kind) {
         case Ref::Local: if (r.var) next = r.var->query(r.subs, dir); break;
-        case Ref::Global: next = FStore.query(r.name, r.subs, dir); break;
+        case Ref::Global: next = globalsOf(r).query(r.name, r.subs, dir); break;
         case Ref::PrivateGlobal: next = FPrivateGlobals.query(r.name, r.subs, dir); break;
         case Ref::Property: {
             const LocalVar *t = r.object->findPropertyTree(r.name);
@@ -205,7 +205,7 @@ Value Process::function(const Expr &e)
         const Value by = n == 2 ? arg(1) : Value(1);
         const Ref r = resolveRef(*e.args[0], true);
         if (r.kind == Ref::Global) {
-            const auto stored = FStore.update(r.name, r.subs, [&](const std::optional<StoredValue> &old) {
+            const auto stored = globalsOf(r).update(r.name, r.subs, [&](const std::optional<StoredValue> &old) {
                 const Value current = old ? Value::fromStored(*old) : Value(0);
                 return add(current, by).toStored();
             });
@@ -472,6 +472,7 @@ Value Process::specialVariable(const Expr &e)
         Ref last;
         last.kind = FNaked.processPrivate ? Ref::PrivateGlobal : Ref::Global;
         last.name = FNaked.name;
+        last.nameSpace = FNaked.nameSpace;
         return Value(refName(last, FNaked.subs));
     }
     case SVar::Device: return Value();
@@ -501,9 +502,7 @@ void Process::setSpecialVariable(const Expr &target, const Value &value)
     case SVar::Test: FTest = value.toBool(); return;
     case SVar::ZTrap: return;
     case SVar::Namespace:
-        if (value.toBytes().isEmpty())
-            raise("<NAMESPACE>");
-        FNameSpace = value.toBytes().toUpper();
+        switchNamespace(value.toBytes());
         return;
     default:
         raise(merr::Syntax, "SET $" + target.name);

@@ -287,8 +287,7 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
         r.kind = e.processPrivate ? Ref::PrivateGlobal : Ref::Global;
         r.name = e.name;
         if (e.right) {
-            // The test server keeps one set of globals for all its namespaces: naming one only
-            // has to name a namespace the server has. The namespace "^" names the job's own.
+            // The global of another namespace; the namespace "^" names the job's own globals.
             r.nameSpace = eval(*e.right).toBytes();
             if (r.nameSpace == "^")
                 r.kind = Ref::PrivateGlobal;
@@ -304,10 +303,11 @@ Ref Process::resolveRef(const Expr &e, bool forWrite, bool allowEmptyLast)
                 raise("<NAKED>");
             r.name = FNaked.name;
             r.kind = FNaked.processPrivate ? Ref::PrivateGlobal : Ref::Global;
+            r.nameSpace = FNaked.nameSpace;
             r.subs = FNaked.subs.first(FNaked.subs.size() - 1) + r.subs;
         }
         if (!r.name.startsWith('$'))
-            FNaked = {r.name, r.subs, r.kind == Ref::PrivateGlobal};
+            FNaked = {r.name, r.subs, r.kind == Ref::PrivateGlobal, r.kind == Ref::PrivateGlobal ? QByteArray() : r.nameSpace};
         if (e.name.startsWith('$')) {
             // ^$JOB: every running job as a node without a value, read from a snapshot.
             if (forWrite)
@@ -406,7 +406,7 @@ Value Process::getRef(const Ref &r, bool *defined)
         return Value();
     case Ref::Global:
     case Ref::PrivateGlobal: {
-        const auto stored = r.kind == Ref::Global ? FStore.get(r.name, r.subs)
+        const auto stored = r.kind == Ref::Global ? globalsOf(r).get(r.name, r.subs)
                                                   : FPrivateGlobals.get(r.name, r.subs);
         *defined = stored.has_value();
         return stored ? Value::fromStored(*stored) : Value();
@@ -448,7 +448,7 @@ void Process::setRef(const Ref &r, const Value &v)
             raise("<UNDEFINED>");
         if (r.kind == Ref::Global)
             checkStoreRoom(refName(r));
-        const bool stored = r.kind == Ref::Global ? FStore.set(r.name, r.subs, v.toStored())
+        const bool stored = r.kind == Ref::Global ? globalsOf(r).set(r.name, r.subs, v.toStored())
                                                   : FPrivateGlobals.set(r.name, r.subs, v.toStored());
         if (!stored)
             raise("<SUBSCRIPT>", refName(r));
@@ -482,7 +482,7 @@ void Process::killRef(const Ref &r)
             r.var->kill(r.subs);
         return;
     case Ref::Global:
-        FStore.kill(r.name, r.subs);
+        globalsOf(r).kill(r.name, r.subs);
         return;
     case Ref::PrivateGlobal:
         FPrivateGlobals.kill(r.name, r.subs);
@@ -499,7 +499,7 @@ int Process::dataRef(const Ref &r)
     case Ref::Local:
         return r.var ? r.var->data(r.subs) : 0;
     case Ref::Global:
-        return FStore.data(r.name, r.subs);
+        return globalsOf(r).data(r.name, r.subs);
     case Ref::PrivateGlobal:
         return FPrivateGlobals.data(r.name, r.subs);
     case Ref::Property: {

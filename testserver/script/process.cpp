@@ -103,11 +103,34 @@ DirectFrame::DirectFrame(Process &process)
 
 Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QByteArray nameSpace,
                  ProcessIO *io)
-    : FStore(store), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
+    : FStore(store.inNamespace(nameSpace.isEmpty() ? DefaultNamespace : nameSpace)), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
       FVersion("Cache for UNIX (Korvel test server) 5.0"),
       FMeter(std::make_shared<TreeMeter>()), FOrefs(std::make_shared<OrefTable>()),
       FRoutines(std::make_unique<RoutineCache>())
 {
+}
+
+GlobalStore &Process::globalsOf(const Ref &r)
+{
+    if (r.nameSpace.isNull())
+        return FStore;
+    const QByteArray upper = r.nameSpace.toUpper();
+    if (upper == FStore.nameSpace())
+        return FStore;
+    if (!FExtendedStore || FExtendedStore->nameSpace() != upper)
+        FExtendedStore = FStore.inNamespace(upper);
+    return *FExtendedStore;
+}
+
+void Process::switchNamespace(const QByteArray &ns)
+{
+    const QByteArray upper = ns.toUpper();
+    if (upper.isEmpty() || !knownNamespace(upper))
+        raise("<NAMESPACE>", ns);
+    FNameSpace = upper;
+    FStore = FStore.inNamespace(upper);
+    // Routines are the namespace's own now.
+    FRoutines = std::make_unique<RoutineCache>();
 }
 
 Process::~Process()

@@ -113,11 +113,18 @@ public:
     void sendGroup(const QByteArray &value);
 
     // --- state -----------------------------------------------------------------------------
+    // The globals as the job's namespace sees them.
     GlobalStore &store() { return FStore; }
+    // The globals a global reference names: those of its namespace when it names one.
+    GlobalStore &globalsOf(const Ref &r);
     const NativeRegistry &registry() const { return FRegistry; }
     int job() const { return FJob; }
     const QByteArray &nameSpace() const { return FNameSpace; }
-    void setNameSpace(const QByteArray &ns) { FNameSpace = ns; }
+    // ZNSPACE, $ZU(5,ns), SET $NAMESPACE: the job's globals and routines are now those of ns;
+    // <NAMESPACE> when the server has no such namespace.
+    void switchNamespace(const QByteArray &ns);
+    // Whether the server has the namespace (any case).
+    bool knownNamespace(const QByteArray &name) const;
     bool test() const { return FTest; }
     void setTest(bool t) { FTest = t; }
     int stackLevel() const;
@@ -199,7 +206,6 @@ private:
     int dataRef(const Ref &r);
     QByteArray refName(const Ref &r) const;
     QByteArray refName(const Ref &r, const Subscripts &subs) const;   // r's name with other subscripts
-    bool knownNamespace(const QByteArray &name) const;
     [[noreturn]] void undefined(const Ref &r) const;
     Subscripts evalSubscripts(const std::vector<ExprPtr> &args, bool allowEmptyLast);
     std::shared_ptr<Expr> parsedName(const QByteArray &text);
@@ -264,7 +270,8 @@ private:
     std::shared_ptr<Expr> parsedExpression(const QByteArray &text);
     std::shared_ptr<const ParsedRoutine> routine(const QByteArray &name);
 
-    GlobalStore &FStore;
+    GlobalStore FStore;
+    std::optional<GlobalStore> FExtendedStore; // the globals of the namespace last named in a reference
     const NativeRegistry &FRegistry;
     int FJob;
     QByteArray FNameSpace;
@@ -302,6 +309,7 @@ private:
         QByteArray name;
         Subscripts subs;
         bool processPrivate = false;
+        QByteArray nameSpace; // of an extended reference, as written
     } FNaked;
 
     std::shared_ptr<OrefTable> FOrefs;

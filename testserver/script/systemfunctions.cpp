@@ -27,10 +27,7 @@ Value Process::zutil(qint64 code, const std::vector<Value> &args)
     switch (code) {
     case 5:
         if (n >= 2) {
-            const QByteArray ns = args[1].toBytes();
-            if (ns.isEmpty())
-                raise("<NAMESPACE>");
-            FNameSpace = ns.toUpper();
+            switchNamespace(args[1].toBytes());
             return Value(1);
         }
         return Value(FNameSpace);

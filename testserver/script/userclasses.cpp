@@ -230,22 +230,25 @@ std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, con
 {
     if (!FProvider || name.isEmpty())
         return nullptr;
+    // The job's namespace has its own classes; the "%" classes are the system's, one for all.
+    const QByteArray &nameSpace = process.store().nameSpace();
+    const QByteArray key = databaseOf(nameSpace, "KRVClassDef", {name}) + ':' + name;
     // A class already built is checked by its stamp alone.
-    if (const std::optional<QByteArray> stamp = FProvider->classStamp(name)) {
+    if (const std::optional<QByteArray> stamp = FProvider->classStampIn(nameSpace, name)) {
         std::lock_guard guard(FMutex);
-        auto it = FClasses.constFind(name);
+        auto it = FClasses.constFind(key);
         if (it != FClasses.constEnd() && it->stamp == *stamp)
             return it->cls;
     }
-    std::optional<ClassSource> source = FProvider->classSource(name);
+    std::optional<ClassSource> source = FProvider->classSourceIn(nameSpace, name);
     if (!source) {
         std::lock_guard guard(FMutex);
-        FClasses.remove(name);
+        FClasses.remove(key);
         return nullptr;
     }
     {
         std::lock_guard guard(FMutex);
-        auto it = FClasses.constFind(name);
+        auto it = FClasses.constFind(key);
         if (it != FClasses.constEnd() && it->stamp == source->stamp)
             return it->cls;
     }
@@ -253,7 +256,7 @@ std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, con
     // result is the same class.
     std::shared_ptr<const ClassDef> built = build(process, *source);
     std::lock_guard guard(FMutex);
-    FClasses.insert(name, Entry{source->stamp, built});
+    FClasses.insert(key, Entry{source->stamp, built});
     ++FBuilds;
     return built;
 }

@@ -2,6 +2,13 @@
 // per node that holds a value:
 //
 //     ^Name(sub,sub,...)=value        or  ^Name=value for the global's own value
+//     ^|"NS"|Name(sub,...)=value      a node of the namespace NS
+//
+// A node written without a namespace is one the default namespace sees: its own, a "%" global or
+// a "%" item of the routine and class storage globals (those two belong to the system namespace
+// whichever namespace names them). Nodes the default namespace does not see are written with
+// their namespace. A file of the format's first version has no namespaces: its nodes belong to
+// the namespace it is loaded into.
 //
 // Subscripts and values are M literals (mliteral.h): canonical numbers bare, strings in double
 // quotes with inner quotes doubled, and bytes outside printable ASCII as $c(n,...) joined to the
@@ -17,7 +24,9 @@ namespace ts {
 
 namespace {
 
-const QByteArray Header = QByteArrayLiteral("KORVEL-TESTSERVER-GLOBALS 1");
+const QByteArray HeaderPrefix = QByteArrayLiteral("KORVEL-TESTSERVER-GLOBALS ");
+const QByteArray Header = HeaderPrefix + '2';
+const QByteArray FirstHeader = HeaderPrefix + '1';
 
 void appendValue(QByteArray &out, const StoredValue &v)
 {
@@ -156,10 +165,23 @@ struct LineReader {
         return stringExpression(&out->text);
     }
 
-    bool node(QByteArray *name, Subscripts *subs, StoredValue *v)
+    bool node(QByteArray *nameSpace, QByteArray *name, Subscripts *subs, StoredValue *v)
     {
         if (!expect('^', QStringLiteral("\"^\" and a global name")))
             return false;
+        nameSpace->clear();
+        if (peek() == '|' && !atEnd()) {
+            ++pos;
+            const qsizetype at = pos;
+            if (peek() != '"' || !quoted(nameSpace))
+                return fail(QStringLiteral("expected a namespace in quotes"));
+            if (!isValidNamespaceName(*nameSpace)) {
+                pos = at;
+                return fail(QStringLiteral("not a valid namespace name"));
+            }
+            if (!expect('|', QStringLiteral("\"|\" after the namespace")))
+                return false;
+        }
         const qsizetype start = pos;
         while (!atEnd() && peek() != '(' && peek() != '=')
             ++pos;
@@ -199,27 +221,45 @@ struct LineReader {
 
 } // namespace
 
+bool isValidNamespaceName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name.at(i);
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (i > 0 && ((c >= '0' && c <= '9') || c == '_' || c == '-'))
+            || (i == 0 && c == '%');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 QByteArray GlobalData::exportText() const
 {
     QByteArray out = Header;
     out += '\n';
-    for (const auto &global : FGlobals) {
-        const QByteArray &name = global.first;
-        global.second.forEach([&](const Subscripts &subs, const StoredValue &v) {
-            out += referenceText('^' + name, subs);
-            out += '=';
-            appendValue(out, v);
-            out += '\n';
-        });
+    for (const auto &[database, globals] : FContent->databases) {
+        const QByteArray elsewhere = "^|" + stringLiteral(database) + '|';
+        for (const auto &[name, tree] : globals) {
+            tree.forEach([&](const Subscripts &subs, const StoredValue &v) {
+                out += databaseOf(DefaultNamespace, name, subs) == database ? QByteArrayLiteral("^") : elsewhere;
+                out += referenceText(name, subs);
+                out += '=';
+                appendValue(out, v);
+                out += '\n';
+            });
+        }
     }
     return out;
 }
 
 bool GlobalData::importText(const QByteArray &text, QString *error)
 {
-    std::map<QByteArray, GlobalTree> parsed;
+    GlobalData parsed;
     qsizetype start = 0;
     int lineNumber = 0;
+    QByteArray plain = DefaultNamespace; // where nodes named without a namespace go
     while (start < text.size()) {
         ++lineNumber;
         qsizetype end = text.indexOf('\n', start);
@@ -235,30 +275,36 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
             return false;
         };
         if (lineNumber == 1) {
-            if (line != Header)
+            if (line != Header && line != FirstHeader)
                 return failAt(QStringLiteral("not a global data file (the first line must be \"%1\")")
                                   .arg(QLatin1String(Header)));
+            if (line == FirstHeader)
+                plain = FNameSpace;
             continue;
         }
         if (line.isEmpty())
             continue;
         LineReader reader;
         reader.line = line;
+        QByteArray nameSpace;
         QByteArray name;
         Subscripts subs;
         StoredValue value;
-        if (!reader.node(&name, &subs, &value))
+        if (!reader.node(&nameSpace, &name, &subs, &value))
             return failAt(reader.why);
-        parsed[name].set(subs, std::move(value));
+        parsed.in(nameSpace.isEmpty() ? plain : nameSpace).set(name, subs, std::move(value));
     }
     if (lineNumber == 0) {
         if (error)
             *error = QStringLiteral("line 1: not a global data file (it is empty)");
         return false;
     }
-    FGlobals.swap(parsed);
-    for (auto &[global, tree] : FGlobals)
-        tree.setMeter(FMeter);
+    FContent->databases.swap(parsed.FContent->databases);
+    for (auto &[database, globals] : FContent->databases) {
+        for (auto &[global, tree] : globals)
+            tree.setMeter(FContent->meter);
+    }
+    ++FContent->generation;
     return true;
 }
 

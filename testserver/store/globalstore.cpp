@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <set>
+
 namespace ts {
 
 bool isValidGlobalName(const QByteArray &name)
@@ -30,11 +32,137 @@ bool writableNode(const QByteArray &name, const Subscripts &subs)
 
 } // namespace
 
+bool isItemStorageGlobal(const QByteArray &name)
+{
+    static const std::set<QByteArray> names{"ROUTINE", "rMAC", "rINC", "rOBJ", "rINDEX", "KRVClassDef", "KRVCompiled"};
+    return names.count(name) != 0;
+}
+
+QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const Subscripts &subs)
+{
+    if (name.startsWith('%'))
+        return SystemNamespace;
+    if (!subs.isEmpty() && subs.first().startsWith('%') && isItemStorageGlobal(name))
+        return SystemNamespace;
+    return nameSpace;
+}
+
+namespace {
+
+// Of a routine or class storage global seen from another namespace than the system's: which
+// first-level items a database contributes.
+bool systemItem(const QByteArray &key) { return key.startsWith('%'); }
+
+int compareSubscripts(const Subscripts &a, const Subscripts &b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (const int c = collate(a.at(i), b.at(i)))
+            return c;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// MTree::order on a first-level subscript, skipping the keys for which keep is false.
+template <class Keep>
+QByteArray keptOrder(const GlobalTree *tree, QByteArray key, int direction, Keep keep)
+{
+    if (!tree)
+        return {};
+    do
+        key = tree->order({key}, direction);
+    while (!key.isEmpty() && !keep(key));
+    return key;
+}
+
+// MTree::query, skipping the first-level items for which keep is false.
+template <class Keep>
+std::optional<Subscripts> keptQuery(const GlobalTree *tree, const Subscripts &subs, int direction, Keep keep)
+{
+    if (!tree)
+        return std::nullopt;
+    std::optional<Subscripts> found = tree->query(subs, direction);
+    while (found && !keep(found->first())) {
+        const QByteArray item = found->first();
+        if (direction < 0) {
+            found = tree->query({item}, -1);
+            continue;
+        }
+        const QByteArray next = tree->order({item}, 1);
+        if (next.isEmpty())
+            return std::nullopt;
+        found = tree->data({next}) % 10 ? std::optional<Subscripts>(Subscripts{next}) : tree->query({next}, 1);
+    }
+    return found;
+}
+
+// The nearer of two answers of a walk in direction ("" or nullopt: none).
+QByteArray nearer(const QByteArray &a, const QByteArray &b, int direction)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() ? b : a;
+    return (collate(a, b) < 0) == (direction >= 0) ? a : b;
+}
+
+} // namespace
+
 // ---- GlobalData -----------------------------------------------------------------------------
+
+GlobalData::GlobalData() : FOwned(std::make_unique<GlobalContent>()), FContent(FOwned.get()) {}
+
+GlobalData::GlobalData(std::shared_ptr<TreeMeter> meter) : GlobalData()
+{
+    FContent->meter = std::move(meter);
+}
+
+GlobalData::GlobalData(GlobalContent &content, QByteArray nameSpace)
+    : FContent(&content), FNameSpace(std::move(nameSpace))
+{
+}
+
+const GlobalTree *GlobalData::findTree(const QByteArray &database, const QByteArray &storedName) const
+{
+    const auto db = FContent->databases.find(database);
+    if (db == FContent->databases.end())
+        return nullptr;
+    const auto it = db->second.find(storedName);
+    return it == db->second.end() ? nullptr : &it->second;
+}
+
+GlobalTree *GlobalData::mutableTree(const QByteArray &database, const QByteArray &storedName)
+{
+    return const_cast<GlobalTree *>(findTree(database, storedName));
+}
+
+GlobalTree &GlobalData::writableTree(const QByteArray &database, const QByteArray &storedName)
+{
+    GlobalTree &t = FContent->databases[database][storedName];
+    if (!t.metered())
+        t.setMeter(FContent->meter);
+    return t;
+}
+
+void GlobalData::dropIfEmpty(const QByteArray &database, const QByteArray &storedName)
+{
+    const auto db = FContent->databases.find(database);
+    if (db == FContent->databases.end())
+        return;
+    const auto it = db->second.find(storedName);
+    if (it != db->second.end() && it->second.empty())
+        db->second.erase(it);
+    if (db->second.empty())
+        FContent->databases.erase(db);
+}
+
+const GlobalTree::Node *GlobalData::findNode(const QByteArray &storedName, const Subscripts &subs) const
+{
+    const GlobalTree *t = tree(storedName, subs);
+    return t ? t->find(subs) : nullptr;
+}
 
 std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscripts &subs) const
 {
-    const GlobalTree *t = tree(name);
+    const QByteArray &global = stored(name);
+    const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
     const StoredValue *v = t ? t->get(subs) : nullptr;
     return v ? std::optional<StoredValue>(*v) : std::nullopt;
 }
@@ -43,138 +171,230 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
 {
     if (!writableNode(name, subs))
         return false;
-    writableTree(name).set(subs, std::move(value));
-    ++FChanges;
-    ++FGeneration;
+    const QByteArray &global = stored(name);
+    writableTree(databaseOf(FNameSpace, global, subs), global).set(subs, std::move(value));
+    changed();
     return true;
 }
 
 void GlobalData::kill(const QByteArray &name, const Subscripts &subs)
 {
-    ++FChanges;
-    ++FGeneration;
-    const auto it = FGlobals.find(stored(name));
-    if (it == FGlobals.end())
-        return;
-    it->second.kill(subs);
-    if (it->second.empty())
-        FGlobals.erase(it);
+    changed();
+    const QByteArray &global = stored(name);
+    const QByteArray database = databaseOf(FNameSpace, global, subs);
+    if (GlobalTree *t = mutableTree(database, global)) {
+        t->kill(subs);
+        dropIfEmpty(database, global);
+    }
+    if (subs.isEmpty() && spansDatabases(global)) {
+        if (GlobalTree *system = mutableTree(SystemNamespace, global)) {
+            for (QByteArray item = keptOrder(system, {}, 1, systemItem); !item.isEmpty();
+                 item = keptOrder(system, {}, 1, systemItem))
+                system->kill({item});
+            dropIfEmpty(SystemNamespace, global);
+        }
+    }
 }
 
 int GlobalData::data(const QByteArray &name, const Subscripts &subs) const
 {
-    const GlobalTree *t = tree(name);
-    return t ? t->data(subs) : 0;
+    const QByteArray &global = stored(name);
+    const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
+    int d = t ? t->data(subs) : 0;
+    if (subs.isEmpty() && d < 10 && spansDatabases(global)
+        && !keptOrder(findTree(SystemNamespace, global), {}, 1, systemItem).isEmpty())
+        d += 10;
+    return d;
 }
 
 QByteArray GlobalData::order(const QByteArray &name, const Subscripts &subs, int direction) const
 {
-    const GlobalTree *t = tree(name);
+    const QByteArray &global = stored(name);
+    if (subs.size() == 1 && spansDatabases(global)) {
+        const auto own = [](const QByteArray &key) { return !systemItem(key); };
+        return nearer(keptOrder(findTree(FNameSpace, global), subs.first(), direction, own),
+                      keptOrder(findTree(SystemNamespace, global), subs.first(), direction, systemItem),
+                      direction);
+    }
+    const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
     return t ? t->order(subs, direction) : QByteArray();
 }
 
 std::optional<Subscripts> GlobalData::query(const QByteArray &name, const Subscripts &subs,
                                             int direction) const
 {
-    const GlobalTree *t = tree(name);
-    return t ? t->query(subs, direction) : std::nullopt;
+    const QByteArray &global = stored(name);
+    if (!spansDatabases(global)) {
+        const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
+        return t ? t->query(subs, direction) : std::nullopt;
+    }
+    const auto own = [](const QByteArray &key) { return !systemItem(key); };
+    const auto mine = keptQuery(findTree(FNameSpace, global), subs, direction, own);
+    const auto system = keptQuery(findTree(SystemNamespace, global), subs, direction, systemItem);
+    if (!mine || !system)
+        return mine ? mine : system;
+    return (compareSubscripts(*mine, *system) < 0) == (direction >= 0) ? mine : system;
 }
 
 QByteArray GlobalData::orderGlobalName(const QByteArray &name, int direction) const
 {
-    if (FGlobals.empty())
+    // A namespace sees the globals of its database and the system database's "%" globals (and
+    // its routine and class storage globals while they hold "%" items).
+    const auto next = [&](const QByteArray &database, auto keep) {
+        const auto db = FContent->databases.find(database);
+        if (db == FContent->databases.end())
+            return QByteArray();
+        const auto &globals = db->second;
+        if (direction >= 0) {
+            for (auto it = name.isEmpty() ? globals.begin() : globals.upper_bound(name); it != globals.end(); ++it) {
+                if (keep(it->first, it->second))
+                    return it->first;
+            }
+            return QByteArray();
+        }
+        for (auto it = name.isEmpty() ? globals.end() : globals.lower_bound(name); it != globals.begin();) {
+            --it;
+            if (keep(it->first, it->second))
+                return it->first;
+        }
         return QByteArray();
-    if (direction >= 0) {
-        const auto it = name.isEmpty() ? FGlobals.begin() : FGlobals.upper_bound(name);
-        return it == FGlobals.end() ? QByteArray() : it->first;
-    }
-    const auto it = name.isEmpty() ? FGlobals.end() : FGlobals.lower_bound(name);
-    return it == FGlobals.begin() ? QByteArray() : std::prev(it)->first;
+    };
+    const auto all = [](const QByteArray &, const GlobalTree &) { return true; };
+    if (FNameSpace == SystemNamespace)
+        return next(SystemNamespace, all);
+    const auto mapped = [](const QByteArray &global, const GlobalTree &tree) {
+        return global.startsWith('%')
+            || (isItemStorageGlobal(global) && !keptOrder(&tree, {}, 1, systemItem).isEmpty());
+    };
+    const QByteArray mine = next(FNameSpace, all);
+    const QByteArray system = next(SystemNamespace, mapped);
+    if (mine.isEmpty() || system.isEmpty())
+        return mine.isEmpty() ? system : mine;
+    return (mine < system) == (direction >= 0) ? mine : system;
 }
 
-bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const QByteArray &fromName,
-                       const Subscripts &fromSubs)
+bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const GlobalData &from,
+                       const QByteArray &fromName, const Subscripts &fromSubs)
 {
     if (!writableNode(name, subs))
         return false;
-    const GlobalTree *from = tree(fromName);
-    const GlobalTree::Node *source = from ? from->find(fromSubs) : nullptr;
+    const GlobalTree::Node *source = from.findNode(from.stored(fromName), fromSubs);
     if (!source)
         return true;
     // The tree merge copies the source before it writes, so overlapping ranges are safe. Inserting
     // a new global into the map does not move the existing trees, so source stays valid.
-    writableTree(name).merge(subs, *source);
-    ++FChanges;
-    ++FGeneration;
+    const QByteArray &global = stored(name);
+    if (subs.isEmpty() && spansDatabases(global)) {
+        // Each item goes to the database it belongs in.
+        if (source->value)
+            writableTree(FNameSpace, global).set({}, *source->value);
+        const GlobalTree whole = [&] {
+            GlobalTree t;
+            t.merge({}, *source);
+            return t;
+        }();
+        for (const auto &[key, child] : whole.root().children)
+            writableTree(databaseOf(FNameSpace, global, {key}), global).merge({key}, *child);
+    } else {
+        writableTree(databaseOf(FNameSpace, global, subs), global).merge(subs, *source);
+    }
+    changed();
     return true;
 }
 
-GlobalTree &GlobalData::writableTree(const QByteArray &name)
+const GlobalTree *GlobalData::tree(const QByteArray &name, const Subscripts &subs) const
 {
-    GlobalTree &t = FGlobals[stored(name)];
-    if (!t.metered())
-        t.setMeter(FMeter);
-    return t;
-}
-
-const GlobalTree *GlobalData::tree(const QByteArray &name) const
-{
-    const auto it = FGlobals.find(stored(name));
-    return it == FGlobals.end() ? nullptr : &it->second;
+    const QByteArray &global = stored(name);
+    if (!subs.isEmpty() || !spansDatabases(global))
+        return findTree(databaseOf(FNameSpace, global, subs), global);
+    const GlobalTree *mine = findTree(FNameSpace, global);
+    const GlobalTree *system = findTree(SystemNamespace, global);
+    if (!system || keptOrder(system, {}, 1, systemItem).isEmpty())
+        return mine;
+    GlobalTree &joined = FJoined.emplace_back();
+    if (mine)
+        joined.merge({}, mine->root());
+    for (QByteArray item = keptOrder(system, {}, 1, systemItem); !item.isEmpty();
+         item = keptOrder(system, item, 1, systemItem))
+        joined.merge({item}, *system->find({item}));
+    return &joined;
 }
 
 void GlobalData::clear()
 {
-    FGlobals.clear();
-    ++FChanges;
-    ++FGeneration;
+    FContent->databases.clear();
+    changed();
+}
+
+bool GlobalData::empty() const
+{
+    return FContent->databases.empty();
+}
+
+QList<QByteArray> GlobalData::namespaces() const
+{
+    QList<QByteArray> names;
+    for (const auto &db : FContent->databases)
+        names.append(db.first);
+    return names;
 }
 
 // ---- GlobalStore ----------------------------------------------------------------------------
 
+GlobalStore::GlobalStore() : FShared(std::make_shared<Shared>()) {}
+
+GlobalStore GlobalStore::inNamespace(const QByteArray &nameSpace) const
+{
+    return GlobalStore(FShared, nameSpace.toUpper());
+}
+
+QList<QByteArray> GlobalStore::namespaces() const
+{
+    return withReadLock([](const GlobalData &data) { return data.namespaces(); });
+}
+
+QByteArray GlobalStore::lockName(const QByteArray &name, const Subscripts &subs) const
+{
+    if (!name.startsWith('^') || name.startsWith("^|"))
+        return name;
+    const QByteArray database = databaseOf(FNameSpace, name.mid(1), subs);
+    return database == DefaultNamespace ? name : "^|" + database + '|' + name.mid(1);
+}
+
 std::optional<StoredValue> GlobalStore::get(const QByteArray &name, const Subscripts &subs) const
 {
-    std::shared_lock guard(FMutex);
-    return FData.get(name, subs);
+    return withReadLock([&](const GlobalData &data) { return data.get(name, subs); });
 }
 
 bool GlobalStore::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
-    std::unique_lock guard(FMutex);
-    const SizeRefresh refresh{*this};
-    return FData.set(name, subs, std::move(value));
+    return withLock([&](GlobalData &data) { return data.set(name, subs, std::move(value)); });
 }
 
 void GlobalStore::kill(const QByteArray &name, const Subscripts &subs)
 {
-    std::unique_lock guard(FMutex);
-    const SizeRefresh refresh{*this};
-    FData.kill(name, subs);
+    withLock([&](GlobalData &data) { data.kill(name, subs); });
 }
 
 int GlobalStore::data(const QByteArray &name, const Subscripts &subs) const
 {
-    std::shared_lock guard(FMutex);
-    return FData.data(name, subs);
+    return withReadLock([&](const GlobalData &data) { return data.data(name, subs); });
 }
 
 QByteArray GlobalStore::order(const QByteArray &name, const Subscripts &subs, int direction) const
 {
-    std::shared_lock guard(FMutex);
-    return FData.order(name, subs, direction);
+    return withReadLock([&](const GlobalData &data) { return data.order(name, subs, direction); });
 }
 
 std::optional<Subscripts> GlobalStore::query(const QByteArray &name, const Subscripts &subs,
                                              int direction) const
 {
-    std::shared_lock guard(FMutex);
-    return FData.query(name, subs, direction);
+    return withReadLock([&](const GlobalData &data) { return data.query(name, subs, direction); });
 }
 
 QByteArray GlobalStore::orderGlobalName(const QByteArray &name, int direction) const
 {
-    std::shared_lock guard(FMutex);
-    return FData.orderGlobalName(name, direction);
+    return withReadLock([&](const GlobalData &data) { return data.orderGlobalName(name, direction); });
 }
 
 std::optional<StoredValue> GlobalStore::update(
@@ -183,28 +403,26 @@ std::optional<StoredValue> GlobalStore::update(
 {
     if (!writableNode(name, subs))
         return std::nullopt;
-    std::unique_lock guard(FMutex);
-    const SizeRefresh refresh{*this};
-    StoredValue next = compute(FData.get(name, subs));
-    FData.set(name, subs, next);
-    return next;
+    return withLock([&](GlobalData &data) {
+        StoredValue next = compute(data.get(name, subs));
+        data.set(name, subs, next);
+        return std::optional<StoredValue>(next);
+    });
 }
 
 QByteArray GlobalStore::exportText() const
 {
-    std::shared_lock guard(FMutex);
-    return FData.exportText();
+    return withReadLock([](const GlobalData &data) { return data.exportText(); });
 }
 
 bool GlobalStore::importText(const QByteArray &text, QString *error)
 {
     // Parse outside the lock into a fresh store, then swap the content in.
     GlobalData parsed;
-    if (!parsed.importText(text, error))
+    GlobalData seen = parsed.in(FNameSpace);
+    if (!seen.importText(text, error))
         return false;
-    std::unique_lock guard(FMutex);
-    const SizeRefresh refresh{*this};
-    FData.swapContent(parsed);
+    withLock([&](GlobalData &data) { data.swapContent(parsed); });
     return true;
 }
 
@@ -255,9 +473,7 @@ bool GlobalStore::save(const QString &path, QString *error) const
 
 void GlobalStore::clear()
 {
-    std::unique_lock guard(FMutex);
-    const SizeRefresh refresh{*this};
-    FData.clear();
+    withLock([](GlobalData &data) { data.clear(); });
 }
 
 } // namespace ts

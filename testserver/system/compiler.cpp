@@ -53,7 +53,7 @@ public:
     int compile(const QByteArray &className)
     {
         FProcess.write("Compiling class " + className + "\r\n");
-        const std::optional<ClassSource> source = FDictionary.classSource(className);
+        const std::optional<ClassSource> source = FDictionary.classSourceIn(FProcess.store().nameSpace(), className);
         if (!source) {
             FProcess.write("ERROR: Class '" + className + "' does not exist\r\n");
             return 1;

@@ -111,15 +111,26 @@ public:
 
     std::optional<ClassSource> classSource(const QByteArray &className) const override
     {
+        return classSourceIn(FStore->nameSpace(), className);
+    }
+    std::optional<QByteArray> classStamp(const QByteArray &className) const override
+    {
+        return classStampIn(FStore->nameSpace(), className);
+    }
+
+    std::optional<ClassSource> classSourceIn(const QByteArray &nameSpace, const QByteArray &className) const override
+    {
+        // A class is cached as the database that holds it: the namespace's, or the system's.
+        const QByteArray key = databaseOf(nameSpace, dictstore::kGlobal, {className}) + ':' + className;
         // The stamp is read under the same lock as the definition it belongs to.
         std::optional<ClassSource> source =
-            FStore->withReadLock([&](const GlobalData &data) -> std::optional<ClassSource> {
+            FStore->inNamespace(nameSpace).withReadLock([&](const GlobalData &data) -> std::optional<ClassSource> {
                 const auto stamp = data.get(dictstore::kGlobal, {className});
                 if (!stamp)
                     return std::nullopt;
                 {
                     std::lock_guard guard(FMutex);
-                    auto it = FCache.find(className);
+                    auto it = FCache.find(key);
                     if (it != FCache.end() && it->second.stamp == stamp->text)
                         return it->second;
                 }
@@ -130,31 +141,32 @@ public:
             });
         std::lock_guard guard(FMutex);
         if (source)
-            FCache[className] = *source;
+            FCache[key] = *source;
         else
-            FCache.erase(className);
+            FCache.erase(key);
         return source;
     }
 
-    std::optional<QByteArray> classStamp(const QByteArray &className) const override
+    std::optional<QByteArray> classStampIn(const QByteArray &nameSpace, const QByteArray &className) const override
     {
         // Asked on every method call: while the store has not changed at all, the stamp read
         // last is still the stamp.
+        const QByteArray key = databaseOf(nameSpace, dictstore::kGlobal, {className}) + ':' + className;
         const quint64 generation = FStore->generation();
         {
             std::lock_guard guard(FMutex);
-            auto it = FStamps.find(className);
+            auto it = FStamps.find(key);
             if (it != FStamps.end() && it->second.generation == generation)
                 return it->second.stamp;
         }
         Stamp read;
-        FStore->withReadLock([&](const GlobalData &data) {
+        FStore->inNamespace(nameSpace).withReadLock([&](const GlobalData &data) {
             read.generation = data.generation();
             if (const auto stamp = data.get(dictstore::kGlobal, {className}))
                 read.stamp = stamp->text;
         });
         std::lock_guard guard(FMutex);
-        FStamps[className] = read;
+        FStamps[key] = read;
         return read.stamp;
     }
 

@@ -8,11 +8,11 @@
 //                                       globals; 0 keeps every global.
 //   d GetDir^%GD(namespace, array)     sets array(name)="" in the caller's locals for every global
 //                                      of the namespace (the name without "^"); what array held
-//                                      is kept. "%SYS" holds the "%" globals only; every other
-//                                      namespace sees all of them (the "%" globals are mapped
-//                                      in). array must be a local variable name.
+//                                      is kept. A namespace sees its own globals and the system
+//                                      namespace's "%" globals, which are mapped into every one.
+//                                      array must be a local variable name.
 //
-// The directory is the store's: every global that has a node.
+// The directory is the namespace's: every global that has a node there (Fetch: the job's).
 
 #include "core/helpers.h"
 #include "testserver/script/process.h"
@@ -68,15 +68,13 @@ void registerGlobalDirectory(NativeRegistry &registry)
         const QByteArray array = call.args.value(1).toBytes();
         if (!globaldirectory_p::isLocalName(array))
             throw MError("<ILLEGAL VALUE>", "GetDir^%GD");
-        if (nameSpace.isEmpty())
+        if (nameSpace.isEmpty() || !call.process.knownNamespace(nameSpace))
             throw MError("<NAMESPACE>", "GetDir^%GD");
-        const bool systemOnly = nameSpace == "%SYS";
         QList<QByteArray> names;
-        call.process.store().withLock([&](GlobalData &data) {
-            for (QByteArray name = data.orderGlobalName({}); !name.isEmpty(); name = data.orderGlobalName(name)) {
-                if (!systemOnly || name.startsWith('%'))
-                    names.append(name);
-            }
+        call.process.store().withReadLock([&](const GlobalData &current) {
+            const GlobalData data = current.in(nameSpace);
+            for (QByteArray name = data.orderGlobalName({}); !name.isEmpty(); name = data.orderGlobalName(name))
+                names.append(name);
         });
         const auto variable = call.process.localVariable(array, true);
         for (const QByteArray &name : std::as_const(names))

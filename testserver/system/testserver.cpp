@@ -122,6 +122,9 @@ std::uint16_t TestServer::start()
     if (!FOptions.dataFile.isEmpty() && QFileInfo::exists(FOptions.dataFile)) {
         if (!FStore->load(FOptions.dataFile, &error))
             throw KorvelError(QStringLiteral("cannot load the data file: %1").arg(error));
+        // The namespaces the file keeps globals of are the server's.
+        for (const QByteArray &name : FStore->namespaces())
+            FSystem->tables().addNamespace(name);
     }
     // Files reach the host only inside this folder; without it every file name is refused.
     if (FSandboxDir.isEmpty() || !QDir().mkpath(FSandboxDir))

@@ -58,6 +58,7 @@ protected:
         connection = std::make_unique<TMConnect>();
         connection->SetHost(QStringLiteral("127.0.0.1"));
         connection->SetServerPort(port);
+        connection->SetNameSpace(QStringLiteral("USER")); // where the sample is
         connection->setTimeOutMs(5000);
         connection->SetActive(true);
         ASSERT_TRUE(connection->Active());

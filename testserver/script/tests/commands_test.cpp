@@ -214,37 +214,40 @@ TEST_F(ScriptTest, LockWaitsEndWhenTheOtherKindIsReleased)
     }
 }
 
-// ^|"NS"|X and ^["NS"]X name the globals of a namespace the server has, which here are the
-// one set of globals every namespace shares; every operation on globals takes them.
+// ^|"NS"|X and ^["NS"]X name the globals of a namespace the server has; the job (in USER) sees
+// its own namespace's. Every operation on globals takes them.
 TEST_F(ScriptTest, ExtendedGlobalReferences)
 {
-    run("k ^E,^F s ns=\"USER\",^|\"USER\"|E(1)=1,^[\"samples\"]E(2,\"a\")=2,^E(3)=3");
-    run("m ^|\"SAMPLES\"|F=^|ns|E(2) k ^[ns]E(3)");
+    run("k ^E,^F,^|\"SAMPLES\"|E,^|\"SAMPLES\"|F s ns=\"USER\",^|\"USER\"|E(1)=1,^[\"samples\"]E(2,\"a\")=2,^E(3)=3");
+    run("m ^|\"SAMPLES\"|F=^|ns|E(1) k ^[ns]E(3) m ^G=^[\"SAMPLES\"]E(2)");
     const struct {
         const char *expression;
         const char *expected;
     } cases[] = {
-        {"^|\"USER\"|E(1)_^[\"%SYS\"]E(2,\"a\")", "12"},
-        {"$d(^[\"SAMPLES\"]E(2))_$d(^|ns|E(3))_$d(^E(3))", "1000"},
-        {"$o(^|\"SAMPLES\"|E(\"\"))_$o(^|\"SAMPLES\"|E(9),-1)", "12"},
+        {"^|\"USER\"|E(1)_^[\"SAMPLES\"]E(2,\"a\")", "12"},
+        {"$d(^[\"SAMPLES\"]E(2))_$d(^E(2))_$d(^|ns|E(3))_$d(^E(3))_$d(^[\"%SYS\"]E)", "100000"},
+        {"$o(^|\"SAMPLES\"|E(\"\"))_$o(^|\"SAMPLES\"|E(9),-1)_$o(^E(\"\"))", "221"},
         {"$q(^|\"SAMPLES\"|E(1))", "^|\"SAMPLES\"|E(2,\"a\")"},
-        {"$q(^[\"samples\"]E)", "^|\"samples\"|E(1)"},     // the namespace as written
+        {"$q(^[\"samples\"]E)", "^|\"samples\"|E(2,\"a\")"}, // the namespace as written
+        {"$q(^E(1))", ""},
         {"$na(^|ns|E(1,2),1)", "^|\"USER\"|E(1)"},
-        {"@$q(^|\"USER\"|E(1))", "2"},                 // the name $QUERY gives is a reference
-        {"$g(^|\"USER\"|E(9),\"none\")", "none"},
-        {"$i(^|\"USER\"|E(1),5)_\"/\"_^E(1)", "6/6"},
-        {"$g(^F(\"a\"))_$d(^|\"USER\"|F)", "210"},      // the MERGE
-        {"$qs($q(^|ns|E(1)),-1)", "USER"},
+        {"@$q(^|\"SAMPLES\"|E(1))", "2"},               // the name $QUERY gives is a reference
+        {"$g(^|\"SAMPLES\"|E(1),\"none\")", "none"},
+        {"$i(^|\"SAMPLES\"|E(1),5)_\"/\"_^E(1)", "5/1"},
+        {"^|\"SAMPLES\"|F_$d(^F)_\"/\"_^G(\"a\")", "10/2"},  // the MERGEs, both ways
+        {"$qs($q(^|ns|E(0)),-1)", "USER"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.expression;
 
-    // The lock of an extended name is the lock of the global.
+    // The lock of an extended name is the lock of that namespace's global.
     CaptureIO otherIO;
     Process other(store, registry, 8, "USER", &otherIO);
     run("l +^|\"SAMPLES\"|E(1):0");
-    other.execute("l +^E:0 s got=$t l +^[\"USER\"]E(2):0 s got=got_$t");
-    EXPECT_EQ(other.evaluate("got").toBytes(), "01");
+    other.execute("l +^E:0 s got=$t l +^[\"SAMPLES\"]E(2):0 s got=got_$t l +^[\"SAMPLES\"]E(1,2):0 s got=got_$t");
+    EXPECT_EQ(other.evaluate("got").toBytes(), "110");
+    other.execute("l");
+    run("l");
 
     const struct {
         const char *line;
@@ -261,7 +264,46 @@ TEST_F(ScriptTest, ExtendedGlobalReferences)
     };
     for (const auto &c : errors)
         EXPECT_TRUE(errorOf(c.line).startsWith(c.reply)) << c.line << " -> " << errorOf(c.line).constData();
-    EXPECT_EQ(eval("^E(1)"), "6");                         // nothing was changed by the failures
+    EXPECT_EQ(eval("^E(1)_^|\"SAMPLES\"|E(1)"), "15");   // nothing was changed by the failures
+}
+
+// Each namespace has its own globals, routines and classes; the "%" globals and "%" routines
+// are the system's, the same from every namespace. A job switching namespace switches what it
+// sees, each step here running in the namespace the steps before left the job in.
+TEST_F(ScriptTest, NamespacesKeepTheirOwnGlobals)
+{
+    run("k ^N,^%N,^|\"SAMPLES\"|N s ^N(1)=\"user\",^%N(1)=\"shared\"");
+    storeRoutine("NSOWN", {"r() q \"own\""});
+    storeRoutine("%NSLIB", {"r() q \"lib\""});
+    const struct {
+        const char *line;
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"zn \"SAMPLES\"", "$d(^N)_$d(^%N)_$g(^%N(1))_$o(^N(\"\"))", "010shared"},
+        {"s ^N(1)=\"samples\",^%N(2)=\"both\"", "^N(1)_$o(^%N(\"\"),-1)_$na(^N(1))", "samples2^N(1)"},
+        {"s x=$zu(5,\"USER\")", "^N(1)_^%N(2)_$namespace", "userbothUSER"},
+        {"s $namespace=\"samples\"", "^N(1)_$zu(5)_$q(^N)", "samplesSAMPLES^N(1)"},
+        {"zn \"%SYS\"", "$d(^N)_^%N(1)_$d(^|\"SAMPLES\"|N(1))", "0shared1"},
+        {"zn \"USER\" k ^%N(1)", "$d(^[\"SAMPLES\"]%N(1))_$d(^[\"SAMPLES\"]N(1))", "01"},
+        {"zn \"SAMPLES\" s x=^N(1),y=^(1)", "y", "samples"},                // naked: the job's namespace
+        {"zn \"USER\" s x=^|\"SAMPLES\"|N(1),y=^(1)", "y_$zr", "samples^|\"SAMPLES\"|N(1)"}, // the reference's
+        {"s ^(2)=\"naked\"", "$d(^N(2))_^|\"SAMPLES\"|N(2)", "0naked"},
+        {"zn \"SAMPLES\" s z=$i(^N(3),3),^N(4)=4 m ^N(5)=^N(3) zn \"USER\"", "$d(^N(3))_$d(^N(5))_^|\"SAMPLES\"|N(5)", "003"},
+        {"zn \"SAMPLES\" k ^N zn \"USER\"", "$d(^N)_$d(^|\"SAMPLES\"|N)", "100"},
+        // Routines: the namespace's own, and the system's "%" ones everywhere.
+        {"", "$$r^NSOWN_$$r^%NSLIB", "ownlib"},
+        {"zn \"SAMPLES\"", "$$r^%NSLIB_$d(^ROUTINE(\"NSOWN\"))_$d(^ROUTINE(\"%NSLIB\"))", "lib010"},
+    };
+    for (const auto &c : cases) {
+        run(c.line);
+        EXPECT_EQ(eval(c.expression), QByteArray(c.expected)) << c.line << " / " << c.expression;
+    }
+    EXPECT_TRUE(errorOf("w $$r^NSOWN").startsWith("<NOROUTINE>")) << errorOf("w $$r^NSOWN").constData();
+    // A namespace the server does not have is refused and the job stays where it was.
+    for (const char *line : {"zn \"NOPE\"", "s x=$zu(5,\"NOPE\")", "s $namespace=\"NOPE\"", "zn \"\""})
+        EXPECT_TRUE(errorOf(line).startsWith("<NAMESPACE>")) << line << " -> " << errorOf(line).constData();
+    EXPECT_EQ(eval("$namespace"), "SAMPLES");
 }
 
 // ^||X (also written ^|"^"|X and ^["^"]X) is a global of the job's own. Beside an ordinary

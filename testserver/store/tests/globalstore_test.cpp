@@ -180,7 +180,21 @@ TEST(GlobalFile, WritesMLiterals)
     store.set("G", {}, num("-1.5"));
     store.set("G", subs({"1", "x y"}), str("a\"b\r\nc"));
     store.set("G", subs({"01"}), str("\xff"));
-    EXPECT_EQ(store.exportText(), QByteArray("KORVEL-TESTSERVER-GLOBALS 1\n"
+    store.set("%G", subs({"1"}), num("2"));
+    EXPECT_EQ(store.exportText(), QByteArray("KORVEL-TESTSERVER-GLOBALS 2\n"
+                                             "^%G(1)=2\n"
+                                             "^G=-1.5\n"
+                                             "^G(1,\"x y\")=\"a\"\"b\"_$c(13,10)_\"c\"\n"
+                                             "^G(\"01\")=$c(255)\n"));
+    // Nodes the default namespace does not see name their namespace.
+    store.inNamespace("SAMPLES").set("G", {}, str("s"));
+    store.inNamespace("%SYS").set("ROUTINE", subs({"R"}), str("r"));
+    store.inNamespace("%SYS").set("ROUTINE", subs({"%R"}), str("%r"));
+    EXPECT_EQ(store.exportText(), QByteArray("KORVEL-TESTSERVER-GLOBALS 2\n"
+                                             "^%G(1)=2\n"
+                                             "^ROUTINE(\"%R\")=\"%r\"\n"
+                                             "^|\"%SYS\"|ROUTINE(\"R\")=\"r\"\n"
+                                             "^|\"SAMPLES\"|G=\"s\"\n"
                                              "^G=-1.5\n"
                                              "^G(1,\"x y\")=\"a\"\"b\"_$c(13,10)_\"c\"\n"
                                              "^G(\"01\")=$c(255)\n"));
@@ -259,7 +273,11 @@ TEST(GlobalFile, MalformedFilesAreRefusedWithTheirLine)
     } cases[] = {
         {"", 1},
         {"^A=1\n", 1},
-        {"KORVEL-TESTSERVER-GLOBALS 2\n^A=1\n", 1},
+        {"KORVEL-TESTSERVER-GLOBALS 3\n^A=1\n", 1},
+        {head + "^|\"USER\"A=1\n", 2},
+        {head + "^|USER|A=1\n", 2},
+        {head + "^|\"\"|A=1\n", 2},
+        {head + "^|\"U S\"|A=1\n", 2},
         {head + "^A(01)=1\n", 2},
         {head + "^A=1\n^B(1=1\n", 3},
         {head + "^A()=1\n", 2},

@@ -195,8 +195,9 @@ TEST_F(ScriptItemsTest, ClassesAreCompiledOncePerNamespaceAsTheItemsAsk)
     EXPECT_EQ(installer->NamespaceMap.at(0).second, (QStringList{QStringLiteral("T.A"), QStringLiteral("T.B")}));
     EXPECT_EQ(countSent("CompileList^%apiOBJ("), 1);
     EXPECT_EQ(countSent("CompileList^%apiOBJ(\"T.A,T.B\""), 1);
-    // Every class is saved all the same.
-    EXPECT_EQ(eval("##class(T.C).V()_##class(T.D).V()"), "34");
+    // Every class is saved all the same, each into its namespace.
+    EXPECT_EQ(eval("##class(T.C).V()"), "3");
+    EXPECT_EQ(eval("($d(^|\"SAMPLES\"|oddDEF(\"T.D\"))>0)_$d(^oddDEF(\"T.D\"))_$d(^|\"SAMPLES\"|oddDEF(\"T.C\"))"), "100");
     EXPECT_EQ(connection->NameSpace(), QStringLiteral("USER")) << "the connection stays where it compiled last";
 }
 

@@ -1,0 +1,167 @@
+// Namespaces over the wire: two clients connected to two namespaces of one server, the sample
+// where the programs look for it, and the data file keeping every namespace across restarts.
+
+#include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
+#include "testserver/system/testserver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ts;
+
+namespace namespaces_e2e {
+
+class TwoNamespaces : public SampleClientTest {
+protected:
+    void SetUp() override
+    {
+        SampleClientTest::SetUp();
+        QString error;
+        ASSERT_TRUE(samples.connect(server->port(), "SAMPLES", &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        samples.quit();
+        SampleClientTest::TearDown();
+    }
+    RawClient samples;
+};
+
+} // namespace namespaces_e2e
+
+using namespace namespaces_e2e;
+
+// Each connection sees its namespace's globals and classes; the system's "%" globals and the
+// library's "%" classes and routines are the same in both.
+TEST_F(TwoNamespaces, ClientsInTwoNamespacesSeeTheirOwnGlobals)
+{
+    client.execute("s ^Mine=\"user\",^%Both=\"from user\"");
+    samples.execute("s ^Mine=\"samples\"");
+    const struct {
+        const char *expression;
+        const char *inUser;
+        const char *inSamples;
+    } cases[] = {
+        {"$namespace", "USER", "SAMPLES"},
+        {"^Mine", "user", "samples"},
+        {"^%Both", "from user", "from user"},
+        {"$d(^KRVSample(\"Customer\"))", "11", "0"},              // the sample is USER's
+        {"$d(^KRVSample(\"Customer\"))+$d(^|\"USER\"|KRVSample)", "21", "10"},
+        {"$d(^oddDEF(\"Sample.Person\"))", "11", "0"},             // classes are the namespace's
+        {"$d(^oddDEF(\"%Library.RegisteredObject\"))>0", "1", "1"}, // the library's are everyone's
+        {"$d(^%SYS(\"WebServer\",\"Port\"))", "1", "1"},
+        {"$d(^|\"SAMPLES\"|Mine)_$d(^[\"USER\"]Mine)", "11", "11"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(client.eval(c.expression), QByteArray(c.inUser)) << c.expression;
+        EXPECT_EQ(samples.eval(c.expression), QByteArray(c.inSamples)) << c.expression;
+    }
+    // Objects of a class the namespace does not have cannot be made there.
+    EXPECT_EQ(client.eval("$isobject(##class(Sample.Person).%New())"), "1");
+    const RawClient::Reply missing = samples.request("r", {"$isobject(##class(Sample.Person).%New())"});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.contains("<CLASS DOES NOT EXIST>")) << missing.error.constData();
+
+    // The global directory of each namespace.
+    client.execute("k dir d GetDir^%GD(\"SAMPLES\",\"dir\")");
+    EXPECT_EQ(client.eval("$d(dir(\"Mine\"))_$d(dir(\"%Both\"))_$d(dir(\"KRVSample\"))"), "110");
+    samples.execute("k ^%utility($j) d Fetch^%GD(\"*\",0,0)");
+    EXPECT_EQ(samples.eval("$d(^%utility($j,\"^Mine\"))_$d(^%utility($j,\"^KRVSample\"))"), "10");
+}
+
+TEST_F(TwoNamespaces, LocksAreThoseOfTheNamespacesGlobals)
+{
+    client.execute("l +^Held:0,+^%Held:0");
+    samples.execute("l +^Held:0 s a=$t l +^%Held:0 s b=$t l +^|\"USER\"|Held:0 s c=$t");
+    EXPECT_EQ(samples.eval("a_b_c"), "100");
+    client.execute("l");
+    samples.execute("l +^|\"USER\"|Held:1 s c=$t l");
+    EXPECT_EQ(samples.eval("c"), "1");
+}
+
+// A job that switches namespace mid-way reads and writes the new one's globals and runs its
+// routines; the other client's namespace is untouched.
+TEST_F(TwoNamespaces, SwitchingNamespaceMidJob)
+{
+    samples.execute("s ^Switch=\"samples\"");
+    client.execute("s ^Switch=\"user\" zn \"SAMPLES\" s seen=^Switch,^Switch(1)=1 zn \"USER\"");
+    EXPECT_EQ(client.eval("seen_\"/\"_$d(^Switch(1))"), "samples/0");
+    EXPECT_EQ(samples.eval("^Switch(1)"), "1");
+    // The sample's routine is USER's only.
+    EXPECT_FALSE(samples.eval("$d(^ROUTINE(\"KRVSAMPLE\"))").toInt());
+    EXPECT_TRUE(client.eval("$d(^ROUTINE(\"KRVSAMPLE\"))").toInt());
+    const RawClient::Reply bad = client.request("x", {"zn \"NOSUCH\""});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.error.contains("<NAMESPACE>")) << bad.error.constData();
+    EXPECT_EQ(client.eval("$namespace"), "USER");
+}
+
+TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
+{
+    QTemporaryDir dir;
+    TestServerOptions o;
+    o.dataFile = dir.filePath(QStringLiteral("store.glo"));
+    o.extraNamespaces = {"EXTRA"};
+    {
+        TestServer first(o);
+        const std::uint16_t port = first.start();
+        RawClient user;
+        RawClient extra;
+        ASSERT_TRUE(user.connect(port, "USER"));
+        ASSERT_TRUE(extra.connect(port, "EXTRA"));
+        user.execute("s ^G(1)=\"user\",^%G=\"shared\",^|\"%SYS\"|G=\"system\"");
+        extra.execute("s ^G(1)=\"extra\",^G(2)=$c(0,255)");
+        user.quit();
+        extra.quit();
+    } // stopping saves
+    // The namespaces the file keeps are the restarted server's, without being named again.
+    o.extraNamespaces.clear();
+    TestServer second(o);
+    const std::uint16_t port = second.start();
+    RawClient user;
+    RawClient extra;
+    ASSERT_TRUE(user.connect(port, "USER"));
+    ASSERT_TRUE(extra.connect(port, "EXTRA"));
+    EXPECT_EQ(user.eval("^G(1)_\"/\"_^%G_\"/\"_^|\"%SYS\"|G_\"/\"_$d(^G(2))"), "user/shared/system/0");
+    EXPECT_EQ(extra.eval("^G(1)_\"/\"_^%G_\"/\"_$a(^G(2),2)_\"/\"_$d(^G)"), "extra/shared/255/10");
+    EXPECT_EQ(user.eval("^|\"EXTRA\"|G(1)"), "extra");
+    user.quit();
+    extra.quit();
+}
+
+// A data file written before namespaces existed: its globals are the default namespace's, its
+// "%" globals and library items the system's.
+TEST(NamespacesPersistence, AnOlderFileLoadsIntoTheDefaultNamespace)
+{
+    QTemporaryDir dir;
+    TestServerOptions o;
+    o.dataFile = dir.filePath(QStringLiteral("old.glo"));
+    {
+        QFile f(o.dataFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("KORVEL-TESTSERVER-GLOBALS 1\n"
+                "^Old(1)=\"kept\"\n"
+                "^%Old=\"shared\"\n"
+                "^rINC(\"%OLDINC\",0,0)=1\n"
+                "^rINC(\"%OLDINC\",0,1)=\"#define Old 1\"\n"
+                "^rINC(\"OWNINC\",0,0)=0\n");
+    }
+    TestServer server(o);
+    const std::uint16_t port = server.start();
+    RawClient user;
+    RawClient samples;
+    ASSERT_TRUE(user.connect(port, "USER"));
+    ASSERT_TRUE(samples.connect(port, "SAMPLES"));
+    EXPECT_EQ(user.eval("^Old(1)_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "kept1010");
+    EXPECT_EQ(samples.eval("$d(^Old)_^%Old_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "0shared100");
+    user.quit();
+    samples.quit();
+    ASSERT_TRUE(server.save());
+    QFile f(o.dataFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.startsWith("KORVEL-TESTSERVER-GLOBALS 2\n"));
+    EXPECT_TRUE(saved.contains("\n^Old(1)=\"kept\"\n"));
+}
