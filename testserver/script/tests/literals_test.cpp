@@ -59,8 +59,9 @@ TEST(Literals, EachReadsBackAsItsOwnString)
         {
             Scanner scanner(text);
             for (size_t i = 0; i < want.size(); ++i) {
-                if (i > 0)
+                if (i > 0) {
                     ASSERT_TRUE(scanner.accept(','));
+                }
                 // A look-ahead passes over each literal first, as the parser's does.
                 const int at = scanner.pos();
                 ASSERT_TRUE(scanner.skipString());

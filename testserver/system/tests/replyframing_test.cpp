@@ -77,8 +77,9 @@ TEST(ReplyFraming, ListsTakeTheirHeaderInPlaceOtherBodiesAreCopied)
             const char *bodyAt = message.constData() + (message.size() - expected.size());
             EXPECT_EQ(bodyAt == bytesAt, c.inPlace);
         }
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(keeper, expected) << "the other holder's bytes changed";
+        }
     }
     // The client reads the framed list back element by element.
     const Framed f = split(framedMessage("<GO ON>", {}, listBuild(blocks(15, 2048))));
