@@ -381,8 +381,7 @@ QByteArray Process::refName(const Ref &r, const Subscripts &subs) const
 
 bool Process::knownNamespace(const QByteArray &name) const
 {
-    const QList<QByteArray> names = FTables ? FTables->namespaces() : SystemTables().namespaces();
-    return names.contains(name.toUpper());
+    return FTables ? FTables->hasNamespace(name) : SystemTables().hasNamespace(name);
 }
 
 void Process::undefined(const Ref &r) const

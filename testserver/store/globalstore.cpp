@@ -24,7 +24,8 @@ bool isValidGlobalName(const QByteArray &name)
 
 namespace {
 
-// Where a value may be written: a valid global name and no "" subscript (M's <SUBSCRIPT>).
+// Where a value may be written: a valid global name and no "" subscript (M's <SUBSCRIPT>). The
+// namespace written in must be one the data file can name as well (isValidNamespaceName).
 bool writableNode(const QByteArray &name, const Subscripts &subs)
 {
     return validSubscripts(subs) && isValidGlobalName(name);
@@ -169,7 +170,7 @@ std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscri
 
 bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
-    if (!writableNode(name, subs))
+    if (!writableNode(name, subs) || !isValidNamespaceName(FNameSpace))
         return false;
     const QByteArray &global = stored(name);
     writableTree(databaseOf(FNameSpace, global, subs), global).set(subs, std::move(value));
@@ -276,7 +277,7 @@ QByteArray GlobalData::orderGlobalName(const QByteArray &name, int direction) co
 bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const GlobalData &from,
                        const QByteArray &fromName, const Subscripts &fromSubs)
 {
-    if (!writableNode(name, subs))
+    if (!writableNode(name, subs) || !isValidNamespaceName(FNameSpace))
         return false;
     const GlobalTree::Node *source = from.findNode(from.stored(fromName), fromSubs);
     if (!source)
