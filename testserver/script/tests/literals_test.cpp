@@ -106,3 +106,34 @@ TEST(Literals, ReadAgainAfterGoingBack)
     again[0] = '!';
     EXPECT_EQ(b, second);
 }
+
+// A look-ahead that reads literals and the scanner it came from, reading on, hand out literals
+// that stay apart, whichever reads first.
+TEST(Literals, AProbesLiteralsAndItsScannersStayApart)
+{
+    const QByteArray texts[] = {sample(1000, 1), sample(1000, 2), sample(1000, 3), sample(1000, 4)};
+    Scanner scanner(literal(texts[0]) + ',' + literal(texts[1]) + ',' + literal(texts[2]) + ','
+                    + literal(texts[3]));
+    QByteArray first;
+    ASSERT_TRUE(scanner.readString(&first));
+    ASSERT_TRUE(scanner.accept(','));
+    const int at = scanner.pos();
+    Scanner probe = scanner.probe();
+    QByteArray fromProbe;
+    ASSERT_TRUE(probe.readString(&fromProbe));
+    ASSERT_TRUE(probe.accept(','));
+    QByteArray laterFromProbe;
+    ASSERT_TRUE(probe.readString(&laterFromProbe));
+    // The scanner reads the text again past where the probe read.
+    scanner.setPos(probe.pos() + 1);
+    QByteArray fromScanner;
+    ASSERT_TRUE(scanner.readString(&fromScanner));
+    scanner.setPos(at);
+    QByteArray again;
+    ASSERT_TRUE(scanner.readString(&again));
+    EXPECT_EQ(first, texts[0]);
+    EXPECT_EQ(fromProbe, texts[1]);
+    EXPECT_EQ(laterFromProbe, texts[2]);
+    EXPECT_EQ(fromScanner, texts[3]);
+    EXPECT_EQ(again, texts[1]);
+}
