@@ -437,7 +437,7 @@ void Process::setRef(const Ref &r, const Value &v)
         std::shared_ptr<LocalVar> var = r.var ? r.var : variable(r.name, true);
         if (v.isAbsent())
             raise("<UNDEFINED>");
-        if (!var->set(r.subs, v))
+        if (!var->set(r.subs, v.kept()))
             raise("<SUBSCRIPT>", refName(r));
         return;
     }
