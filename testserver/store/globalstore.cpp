@@ -48,11 +48,17 @@ QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const
     return nameSpace;
 }
 
+QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className)
+{
+    return databaseOf(nameSpace, ClassDefinitionGlobal, {className}) + ':' + className;
+}
+
 namespace {
 
 // Of a routine or class storage global seen from another namespace than the system's: which
 // first-level items a database contributes.
 bool systemItem(const QByteArray &key) { return key.startsWith('%'); }
+bool ownItem(const QByteArray &key) { return !systemItem(key); }
 
 int compareSubscripts(const Subscripts &a, const Subscripts &b)
 {
@@ -212,8 +218,7 @@ QByteArray GlobalData::order(const QByteArray &name, const Subscripts &subs, int
 {
     const QByteArray &global = stored(name);
     if (subs.size() == 1 && spansDatabases(global)) {
-        const auto own = [](const QByteArray &key) { return !systemItem(key); };
-        return nearer(keptOrder(findTree(FNameSpace, global), subs.first(), direction, own),
+        return nearer(keptOrder(findTree(FNameSpace, global), subs.first(), direction, ownItem),
                       keptOrder(findTree(SystemNamespace, global), subs.first(), direction, systemItem),
                       direction);
     }
@@ -229,8 +234,7 @@ std::optional<Subscripts> GlobalData::query(const QByteArray &name, const Subscr
         const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
         return t ? t->query(subs, direction) : std::nullopt;
     }
-    const auto own = [](const QByteArray &key) { return !systemItem(key); };
-    const auto mine = keptQuery(findTree(FNameSpace, global), subs, direction, own);
+    const auto mine = keptQuery(findTree(FNameSpace, global), subs, direction, ownItem);
     const auto system = keptQuery(findTree(SystemNamespace, global), subs, direction, systemItem);
     if (!mine || !system)
         return mine ? mine : system;
@@ -356,7 +360,7 @@ QList<QByteArray> GlobalStore::namespaces() const
 
 QByteArray GlobalStore::lockName(const QByteArray &name, const Subscripts &subs) const
 {
-    if (!name.startsWith('^') || name.startsWith("^|"))
+    if (!name.startsWith('^'))
         return name;
     const QByteArray database = databaseOf(FNameSpace, name.mid(1), subs);
     return database == DefaultNamespace ? name : "^|" + database + '|' + name.mid(1);
