@@ -402,6 +402,16 @@ void ProtocolServer::Private::serveMain(const std::shared_ptr<Connection> &share
             connection.send(logonRefusal + '\0');
             return;
         }
+        if (!info.nameSpace.isEmpty() && options.knownNamespace
+            && !options.knownNamespace(info.nameSpace.toUpper())) {
+            connection.note("connect to the unknown namespace \"" + info.nameSpace + "\" refused");
+            const QByteArray refusal = [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return options.logonRefusal;
+            }();
+            connection.send(refusal + '\0');
+            return;
+        }
 
         switch (handshake.mode) {
         case Handshake::Mode::Reply:

@@ -49,6 +49,10 @@ struct ProtocolServerOptions {
     QByteArray userName;
     QByteArray password;
     QByteArray logonRefusal = QByteArrayLiteral("<NO SESSION>");
+    // When set, a connect to a namespace it does not know (upper case; the connect's own spelling
+    // may be any case) is answered with logonRefusal and closed, as no session can be made there.
+    // An empty namespace is the default one and is not asked about.
+    std::function<bool(const QByteArray &)> knownNamespace;
     // Answer to the login instead of "<OK>:" session; empty: accept.
     QByteArray loginRefusal;
     int firstJobNumber = 1001;

@@ -381,8 +381,7 @@ QByteArray Process::refName(const Ref &r, const Subscripts &subs) const
 
 bool Process::knownNamespace(const QByteArray &name) const
 {
-    const QList<QByteArray> names = FTables ? FTables->namespaces() : SystemTables().namespaces();
-    return names.contains(name.toUpper());
+    return FTables ? FTables->hasNamespace(name) : SystemTables().hasNamespace(name);
 }
 
 void Process::undefined(const Ref &r) const
@@ -438,7 +437,7 @@ void Process::setRef(const Ref &r, const Value &v)
         std::shared_ptr<LocalVar> var = r.var ? r.var : variable(r.name, true);
         if (v.isAbsent())
             raise("<UNDEFINED>");
-        if (!var->set(r.subs, v))
+        if (!var->set(r.subs, v.kept()))
             raise("<SUBSCRIPT>", refName(r));
         return;
     }

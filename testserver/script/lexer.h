@@ -45,7 +45,15 @@ class Scanner {
 public:
     explicit Scanner(const QByteArray &text, int pos = 0) : FText(text), FPos(pos) {}
     // A look-ahead over the same text: literals it passes are found again without a second scan.
-    Scanner probe() const { return *this; }
+    // It cuts literals from a shared buffer of its own: room this scanner hands out later must
+    // not be room the probe already handed out.
+    Scanner probe() const
+    {
+        Scanner p = *this;
+        p.FShared = QByteArray();
+        p.FSharedUsed = 0;
+        return p;
+    }
     // Takes over what a probe learnt about the literals it passed.
     void learnFrom(const Scanner &probe)
     {

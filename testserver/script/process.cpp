@@ -103,7 +103,8 @@ DirectFrame::DirectFrame(Process &process)
 
 Process::Process(GlobalStore &store, const NativeRegistry &registry, int job, QByteArray nameSpace,
                  ProcessIO *io)
-    : FStore(store.inNamespace(nameSpace.isEmpty() ? DefaultNamespace : nameSpace)), FRegistry(registry), FJob(job), FNameSpace(std::move(nameSpace)), FIO(io),
+    : FStore(store.inNamespace(nameSpace.isEmpty() ? DefaultNamespace : nameSpace)), FRegistry(registry), FJob(job),
+      FNameSpace(FStore.nameSpace()), FIO(io),
       FVersion("Cache for UNIX (Korvel test server) 5.0"),
       FMeter(std::make_shared<TreeMeter>()), FOrefs(std::make_shared<OrefTable>()),
       FRoutines(std::make_unique<RoutineCache>())

@@ -1,5 +1,7 @@
 #include "testserver/script/systemtables.h"
 
+#include "testserver/store/globalstore.h"
+
 namespace ts {
 
 SystemTables::SystemTables()
@@ -44,12 +46,21 @@ QList<QByteArray> SystemTables::namespaces() const
     return FNamespaces;
 }
 
-void SystemTables::addNamespace(const QByteArray &name)
+bool SystemTables::hasNamespace(const QByteArray &name) const
+{
+    std::lock_guard guard(FMutex);
+    return FNamespaces.contains(name.toUpper());
+}
+
+bool SystemTables::addNamespace(const QByteArray &name)
 {
     const QByteArray upper = name.toUpper();
+    if (!isValidNamespaceName(upper))
+        return false;
     std::lock_guard guard(FMutex);
-    if (!upper.isEmpty() && !FNamespaces.contains(upper))
+    if (!FNamespaces.contains(upper))
         FNamespaces.append(upper);
+    return true;
 }
 
 } // namespace ts

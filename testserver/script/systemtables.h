@@ -35,8 +35,10 @@ public:
 
     // The namespaces in the order $ZU(90,2,0,n) counts them from 1.
     QList<QByteArray> namespaces() const;
-    // Adds a namespace (upper-cased) unless it is there already.
-    void addNamespace(const QByteArray &name);
+    bool hasNamespace(const QByteArray &name) const; // any case
+    // Adds a namespace (upper-cased) unless it is there already. A name the data file could not
+    // keep its globals under is refused (false).
+    bool addNamespace(const QByteArray &name);
 
 private:
     mutable std::mutex FMutex;

@@ -232,7 +232,7 @@ std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, con
         return nullptr;
     // The job's namespace has its own classes; the "%" classes are the system's, one for all.
     const QByteArray &nameSpace = process.store().nameSpace();
-    const QByteArray key = databaseOf(nameSpace, "KRVClassDef", {name}) + ':' + name;
+    const QByteArray key = classCacheKey(nameSpace, name);
     // A class already built is checked by its stamp alone.
     if (const std::optional<QByteArray> stamp = FProvider->classStampIn(nameSpace, name)) {
         std::lock_guard guard(FMutex);

@@ -86,6 +86,27 @@ Value Value::numberLiteral(const QByteArray &text)
     return v;
 }
 
+QByteArray keptBytes(QByteArray bytes)
+{
+    const QArrayData *d = bytes.data_ptr().d_ptr();
+    if (!d)
+        return bytes;
+    // The holders of the allocation other than this parameter, and what each of them accounts for.
+    const qsizetype holders = qMax(1, d->ref_.loadRelaxed() - 1);
+    if (d->constAllocatedCapacity() <= (2 * bytes.size() + 64) * holders)
+        return bytes;
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+Value Value::kept() const
+{
+    if (FKind != Kind::String)
+        return *this;
+    Value out = *this;
+    out.FBytes = keptBytes(FBytes);
+    return out;
+}
+
 Value Value::fromStored(const StoredValue &stored)
 {
     if (stored.number)

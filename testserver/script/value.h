@@ -25,6 +25,14 @@ class Object; // testserver/script/objectbase.h
 // <MAXSTRING>.
 inline constexpr qsizetype MaxStringLength = 3641144;
 
+// bytes as a variable or the store keeps them: the same bytes, or a copy at their own size when
+// their allocation is much larger than they are and not shared out among enough other holders to
+// account for it (a long literal cut from a command's shared literal buffer and kept while the
+// rest of the buffer goes unused). A kept value then never holds far more memory alive than is
+// counted for it, while literals that fill their buffer between them (a command of BLOB blocks)
+// are kept without a copy.
+QByteArray keptBytes(QByteArray bytes);
+
 class Value {
 public:
     enum class Kind : quint8 { String, Number, Object, Absent };
@@ -77,8 +85,10 @@ public:
     // The bytes the value keeps on the heap (a job's memory limit counts them).
     qsizetype heapBytes() const { return FKind == Kind::Number ? 0 : FBytes.size(); }
 
-    // Globals keep the text and whether it was a number.
-    StoredValue toStored() const { return StoredValue{toBytes(), FKind == Kind::Number}; }
+    // Globals keep the text (as keptBytes gives it) and whether it was a number.
+    StoredValue toStored() const { return StoredValue{keptBytes(toBytes()), FKind == Kind::Number}; }
+    // The value as a variable keeps it: the same, its bytes as keptBytes gives them.
+    Value kept() const;
     static Value fromStored(const StoredValue &stored);
 
     // Same kind and same string form (for tests and caches; M's "=" is ts::equals).

@@ -24,7 +24,8 @@ bool isValidGlobalName(const QByteArray &name)
 
 namespace {
 
-// Where a value may be written: a valid global name and no "" subscript (M's <SUBSCRIPT>).
+// Where a value may be written: a valid global name and no "" subscript (M's <SUBSCRIPT>). The
+// namespace written in must be one the data file can name as well (isValidNamespaceName).
 bool writableNode(const QByteArray &name, const Subscripts &subs)
 {
     return validSubscripts(subs) && isValidGlobalName(name);
@@ -47,11 +48,17 @@ QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const
     return nameSpace;
 }
 
+QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className)
+{
+    return databaseOf(nameSpace, ClassDefinitionGlobal, {className}) + ':' + className;
+}
+
 namespace {
 
 // Of a routine or class storage global seen from another namespace than the system's: which
 // first-level items a database contributes.
 bool systemItem(const QByteArray &key) { return key.startsWith('%'); }
+bool ownItem(const QByteArray &key) { return !systemItem(key); }
 
 int compareSubscripts(const Subscripts &a, const Subscripts &b)
 {
@@ -169,7 +176,7 @@ std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscri
 
 bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
-    if (!writableNode(name, subs))
+    if (!writableNode(name, subs) || !isValidNamespaceName(FNameSpace))
         return false;
     const QByteArray &global = stored(name);
     writableTree(databaseOf(FNameSpace, global, subs), global).set(subs, std::move(value));
@@ -211,8 +218,7 @@ QByteArray GlobalData::order(const QByteArray &name, const Subscripts &subs, int
 {
     const QByteArray &global = stored(name);
     if (subs.size() == 1 && spansDatabases(global)) {
-        const auto own = [](const QByteArray &key) { return !systemItem(key); };
-        return nearer(keptOrder(findTree(FNameSpace, global), subs.first(), direction, own),
+        return nearer(keptOrder(findTree(FNameSpace, global), subs.first(), direction, ownItem),
                       keptOrder(findTree(SystemNamespace, global), subs.first(), direction, systemItem),
                       direction);
     }
@@ -228,8 +234,7 @@ std::optional<Subscripts> GlobalData::query(const QByteArray &name, const Subscr
         const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
         return t ? t->query(subs, direction) : std::nullopt;
     }
-    const auto own = [](const QByteArray &key) { return !systemItem(key); };
-    const auto mine = keptQuery(findTree(FNameSpace, global), subs, direction, own);
+    const auto mine = keptQuery(findTree(FNameSpace, global), subs, direction, ownItem);
     const auto system = keptQuery(findTree(SystemNamespace, global), subs, direction, systemItem);
     if (!mine || !system)
         return mine ? mine : system;
@@ -276,7 +281,7 @@ QByteArray GlobalData::orderGlobalName(const QByteArray &name, int direction) co
 bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const GlobalData &from,
                        const QByteArray &fromName, const Subscripts &fromSubs)
 {
-    if (!writableNode(name, subs))
+    if (!writableNode(name, subs) || !isValidNamespaceName(FNameSpace))
         return false;
     const GlobalTree::Node *source = from.findNode(from.stored(fromName), fromSubs);
     if (!source)
@@ -355,7 +360,7 @@ QList<QByteArray> GlobalStore::namespaces() const
 
 QByteArray GlobalStore::lockName(const QByteArray &name, const Subscripts &subs) const
 {
-    if (!name.startsWith('^') || name.startsWith("^|"))
+    if (!name.startsWith('^'))
         return name;
     const QByteArray database = databaseOf(FNameSpace, name.mid(1), subs);
     return database == DefaultNamespace ? name : "^|" + database + '|' + name.mid(1);

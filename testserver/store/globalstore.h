@@ -48,6 +48,12 @@ bool isItemStorageGlobal(const QByteArray &name);
 // The database a node of the global name lives in, seen from nameSpace (names upper case).
 QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const Subscripts &subs);
 
+// The global that holds the class definitions of a namespace.
+inline const QByteArray ClassDefinitionGlobal = QByteArrayLiteral("KRVClassDef");
+// The key a class is cached under: the database that holds its definition, and its name, so
+// that every namespace that sees the same definition shares one entry.
+QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className);
+
 // The globals of every database, and what they are counted on.
 struct GlobalContent {
     std::map<QByteArray, std::map<QByteArray, GlobalTree>> databases; // database -> its globals in byte order

@@ -1,4 +1,5 @@
 #include "testserver/system/commandline.h"
+#include "testserver/store/globalstore.h"
 
 #include <QFile>
 
@@ -182,6 +183,10 @@ bool parseCommandLine(const QStringList &args, CommandLine *line, QString *error
         } else if (arg == QLatin1String("--namespace")) {
             if (!value(&v))
                 return false;
+            if (!isValidNamespaceName(v.toLatin1())) {
+                *error = QStringLiteral("--namespace: not a usable namespace name: %1").arg(v);
+                return false;
+            }
             line->server.extraNamespaces.append(v.toLatin1());
         } else if (arg == QLatin1String("--pid-file")) {
             if (!value(&v))

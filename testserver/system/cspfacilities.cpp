@@ -33,7 +33,8 @@ namespace ts {
 
 namespace {
 
-const QByteArray kCspLock = QByteArrayLiteral("^CSPFILE");
+// CSP files are the same in every namespace, so their editing lock is a system one.
+const QByteArray kCspLock = QByteArrayLiteral("^%CSPFILE");
 
 int hexDigit(char c)
 {

@@ -102,7 +102,7 @@ struct DictData {
 // (the *Locked variants work inside a withLock the caller holds).
 namespace dictstore {
 
-inline const QByteArray kGlobal = QByteArrayLiteral("KRVClassDef");
+inline const QByteArray &kGlobal = ClassDefinitionGlobal;
 
 std::optional<DictData> readClass(const GlobalData &data, const QByteArray &className);
 std::optional<DictData> readClass(const GlobalStore &store, const QByteArray &className);

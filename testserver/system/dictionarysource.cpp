@@ -120,8 +120,7 @@ public:
 
     std::optional<ClassSource> classSourceIn(const QByteArray &nameSpace, const QByteArray &className) const override
     {
-        // A class is cached as the database that holds it: the namespace's, or the system's.
-        const QByteArray key = databaseOf(nameSpace, dictstore::kGlobal, {className}) + ':' + className;
+        const QByteArray key = classCacheKey(nameSpace, className);
         // The stamp is read under the same lock as the definition it belongs to.
         std::optional<ClassSource> source =
             FStore->inNamespace(nameSpace).withReadLock([&](const GlobalData &data) -> std::optional<ClassSource> {
@@ -151,7 +150,7 @@ public:
     {
         // Asked on every method call: while the store has not changed at all, the stamp read
         // last is still the stamp.
-        const QByteArray key = databaseOf(nameSpace, dictstore::kGlobal, {className}) + ':' + className;
+        const QByteArray key = classCacheKey(nameSpace, className);
         const quint64 generation = FStore->generation();
         {
             std::lock_guard guard(FMutex);

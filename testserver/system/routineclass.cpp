@@ -114,15 +114,17 @@ int lockSourceObject(Process &process, const QByteArray &lockGlobal, const QByte
 {
     const quint64 job = quint64(process.job());
     const Subscripts subs{name};
+    // The lock of the node in the database the object lives in, the one LOCK of that node takes.
+    const QByteArray lockName = process.store().lockName(lockGlobal, subs);
     LockTable &locks = process.store().locks();
     if (!take) {
-        while (locks.count(job, lockGlobal, subs) > 0)
-            locks.unlock(job, lockGlobal, subs);
+        while (locks.count(job, lockName, subs) > 0)
+            locks.unlock(job, lockName, subs);
         return 1;
     }
-    if (locks.count(job, lockGlobal, subs) > 0)
+    if (locks.count(job, lockName, subs) > 0)
         return 1;
-    return locks.lock(job, lockGlobal, subs, 0) ? 1 : 0;
+    return locks.lock(job, lockName, subs, 0) ? 1 : 0;
 }
 
 RoutineCompileResult compileRoutine(GlobalStore &store, const QByteArray &routineName)

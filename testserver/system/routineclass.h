@@ -19,7 +19,8 @@ void registerRoutineClass(NativeRegistry &registry, SystemContext &system);
 
 // The editing lock of one source object, as LockRoutine(name, flag) takes it: flag 1 tries once
 // (no wait) and answers 1 when this job holds the lock afterwards; asking again while holding
-// it does not stack, so one release always frees it. flag 0 releases it and answers 1.
+// it does not stack, so one release always frees it. flag 0 releases it and answers 1. The lock
+// is that of ^lockGlobal(name) in the job's namespace, as LOCK takes it.
 int lockSourceObject(Process &process, const QByteArray &lockGlobal, const QByteArray &name, bool take);
 
 struct RoutineCompileResult {

@@ -231,24 +231,49 @@ bool compileRequested(const QByteArray &flags)
 namespace routineload_p {
 namespace {
 
-// Whether the document holds characters that 8-bit server text cannot hold (read once more,
-// only when the export was read without a fault).
-bool holdsWideText(const QByteArray &bytes)
+// Where the document first holds a character that 8-bit server text cannot hold, as "character
+// U+XXXX at line L, column C"; empty when it holds none (read once more, only when the export was
+// read without a fault). The place of a character in an attribute is its element's line.
+QByteArray firstWideCharacter(const QByteArray &bytes)
 {
-    const auto wide = [](QStringView text) {
-        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    const auto wideAt = [](QStringView text) {
+        const auto it = std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+        return it == text.end() ? qsizetype(-1) : qsizetype(it - text.begin());
+    };
+    const auto named = [](QStringView text, qsizetype at) {
+        const char32_t code = text.at(at).isHighSurrogate() && at + 1 < text.size()
+                                  ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                                  : text.at(at).unicode();
+        return "character U+" + QByteArray::number(quint32(code), 16).toUpper().rightJustified(4, '0');
     };
     QXmlStreamReader xml(bytes);
+    qint64 line = 1; // where the token read next starts
+    qint64 column = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (wide(xml.text()))
-            return true;
-        for (const QXmlStreamAttribute &a : xml.attributes()) {
-            if (wide(a.value()))
-                return true;
+        const QStringView text = xml.text();
+        if (const qsizetype at = wideAt(text); at >= 0) {
+            if (xml.isCDATA())
+                column += 9; // "<![CDATA["
+            for (qsizetype i = 0; i < at; ++i) {
+                if (text.at(i) == QLatin1Char('\n')) {
+                    ++line;
+                    column = 0;
+                } else {
+                    ++column;
+                }
+            }
+            return named(text, at) + " at line " + QByteArray::number(line) + ", column "
+                   + QByteArray::number(column + 1);
         }
+        for (const QXmlStreamAttribute &a : xml.attributes()) {
+            if (const qsizetype at = wideAt(a.value()); at >= 0)
+                return named(a.value(), at) + " at line " + QByteArray::number(line);
+        }
+        line = xml.lineNumber();
+        column = xml.columnNumber();
     }
-    return false;
+    return {};
 }
 
 // Routines only when contents is null.
@@ -318,8 +343,11 @@ bool parseExport(const QByteArray &bytes, std::vector<LoadedRoutine> *routines, 
                  + QByteArray::number(xml.lineNumber());
         return false;
     }
-    if (contents)
-        contents->wideText = holdsWideText(bytes);
+    // Server text is 8-bit: a file that holds more is refused rather than stored changed.
+    if (const QByteArray wide = firstWideCharacter(bytes); !wide.isEmpty()) {
+        *error = wide + " is beyond what server text holds";
+        return false;
+    }
     return true;
 }
 
@@ -429,7 +457,7 @@ void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
 
     // $System.OBJ.Load(file[,flags]): an XML export; answers a %Status. Routines are always
     // compiled, classes when the flags ask for it. Nothing is stored from a file that is
-    // malformed or holds a CSP page this server may not write.
+    // malformed, holds a CSP page this server may not write or text server text cannot hold.
     ClassDef obj("%SYSTEM.OBJ");
     obj.classMethod("Load", [context](MethodCall &call) -> Value {
         const QByteArray file = call.args.value(0).toBytes();
@@ -455,8 +483,6 @@ void registerRoutineLoaders(NativeRegistry &registry, SystemContext &system)
                 return refuse(error, "File " + file + ": " + error);
             pageFiles.push_back(*host);
         }
-        if (contents.wideText)
-            lines.append("WARNING: characters that server text cannot hold were stored as \"?\"");
 
         QList<QByteArray> classNames;
         for (DictData &cls : contents.classes) {

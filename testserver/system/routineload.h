@@ -54,7 +54,6 @@ struct ExportContents {
     std::vector<LoadedCspPage> cspPages;
     std::vector<ProjectData> projects;
     QList<QByteArray> notes; // parts passed over, one line each
-    bool wideText = false;   // characters beyond Latin-1 were stored as "?"
 };
 
 // Each parser fills routines and answers true, or sets *error and answers false (routines then

@@ -92,6 +92,7 @@ std::unique_ptr<ProtocolServer> TestServer::makeProtocol(int firstJob) const
     p.password = FOptions.password;
     p.firstJobNumber = firstJob;
     p.handlerFactory = dispatcherHandlerFactory(FSystem, FOptions.jobMemoryLimit);
+    p.knownNamespace = [system = FSystem](const QByteArray &name) { return system->tables().hasNamespace(name); };
     p.maxJobs = FOptions.maxJobs;
     p.handshakeTimeout = FOptions.handshakeTimeout;
     p.idleTimeout = FOptions.idleTimeout;

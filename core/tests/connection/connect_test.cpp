@@ -166,6 +166,26 @@ TEST_F(ConnectionTest, LogOnValuesTravelWithTheConnectMessage)
     EXPECT_TRUE(connection->Active());
 }
 
+// A server that lacks the namespace refuses the connect; the client reports it as a connection
+// that could not be made, with the server's tag kept.
+TEST_F(ConnectionTest, ConnectToANamespaceTheServerLacksFails)
+{
+    ts::ProtocolServerOptions options;
+    options.knownNamespace = [](const QByteArray &name) { return name == "USER"; };
+    start(std::move(options));
+    connection->SetNameSpace(QStringLiteral("NOSUCH"));
+    const auto e = expectThrow<EMConnectError>([&] { open(); });
+    EXPECT_EQ(e.ErrorCode(), ceNoSession);
+    EXPECT_EQ(e.message(), ConnectErrorMessage(ceNoSession));
+    EXPECT_EQ(connection->CacheError(), "<NO SESSION>");
+    EXPECT_FALSE(connection->Active());
+
+    connection = std::make_unique<TMConnect>();
+    connection->SetNameSpace(QStringLiteral("user"));
+    open();
+    EXPECT_TRUE(connection->Active());
+}
+
 TEST_F(ConnectionTest, RefusedTcpConnectionRaisesTheSocketError)
 {
     connection->SetHost(QStringLiteral("127.0.0.1"));

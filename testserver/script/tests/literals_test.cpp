@@ -2,6 +2,7 @@
 // memory of their own; either way each reads back as its own string.
 
 #include "testserver/script/lexer.h"
+#include "testserver/script/value.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,94 @@ TEST(Literals, ReadAgainAfterGoingBack)
     EXPECT_EQ(again, second);
     again[0] = '!';
     EXPECT_EQ(b, second);
+}
+
+// A look-ahead that reads literals and the scanner it came from, reading on, hand out literals
+// that stay apart, whichever reads first.
+TEST(Literals, AProbesLiteralsAndItsScannersStayApart)
+{
+    const QByteArray texts[] = {sample(1000, 1), sample(1000, 2), sample(1000, 3), sample(1000, 4)};
+    Scanner scanner(literal(texts[0]) + ',' + literal(texts[1]) + ',' + literal(texts[2]) + ','
+                    + literal(texts[3]));
+    QByteArray first;
+    ASSERT_TRUE(scanner.readString(&first));
+    ASSERT_TRUE(scanner.accept(','));
+    const int at = scanner.pos();
+    Scanner probe = scanner.probe();
+    QByteArray fromProbe;
+    ASSERT_TRUE(probe.readString(&fromProbe));
+    ASSERT_TRUE(probe.accept(','));
+    QByteArray laterFromProbe;
+    ASSERT_TRUE(probe.readString(&laterFromProbe));
+    // The scanner reads the text again past where the probe read.
+    scanner.setPos(probe.pos() + 1);
+    QByteArray fromScanner;
+    ASSERT_TRUE(scanner.readString(&fromScanner));
+    scanner.setPos(at);
+    QByteArray again;
+    ASSERT_TRUE(scanner.readString(&again));
+    EXPECT_EQ(first, texts[0]);
+    EXPECT_EQ(fromProbe, texts[1]);
+    EXPECT_EQ(laterFromProbe, texts[2]);
+    EXPECT_EQ(fromScanner, texts[3]);
+    EXPECT_EQ(again, texts[1]);
+}
+
+// A long literal kept by a variable or the store keeps no more memory alive than it accounts
+// for: cut from a buffer that other literals of its command fill, it is kept as it is; cut from
+// one it would keep alive mostly unused, it is copied to its own size.
+TEST(Literals, KeptLiteralsHoldNoMoreThanTheirShare)
+{
+    struct Case {
+        const char *name;
+        std::vector<qsizetype> sizes; // the literals of the command
+        bool othersHeld;              // the command still holds its other literals
+        bool copied;                  // the first literal, kept, is a copy
+    };
+    const Case cases[] = {
+        {"alone in its buffer", {2048}, true, false},
+        {"a command of blocks", {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048}, true, false},
+        {"a short one before a long one", {600, 60000}, true, true},
+        {"a short one before a long one, gone", {600, 60000}, false, true},
+        {"one of many blocks, the others gone", {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048}, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text;
+        std::vector<QByteArray> want;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            want.push_back(sample(c.sizes[i], int(i)));
+            text += (i ? "," : "") + literal(want.back());
+        }
+        std::vector<QByteArray> read;
+        {
+            Scanner scanner(text);
+            for (size_t i = 0; i < want.size(); ++i) {
+                if (i > 0) {
+                    ASSERT_TRUE(scanner.accept(','));
+                }
+                QByteArray value;
+                ASSERT_TRUE(scanner.readString(&value));
+                read.push_back(value);
+            }
+        }
+        const QByteArray first = read.front();
+        if (!c.othersHeld)
+            read.clear();
+        const Value literalValue(first);
+        const StoredValue stored = literalValue.toStored();
+        const Value kept = literalValue.kept();
+        for (const QByteArray &bytes : {stored.text, kept.toBytes(), keptBytes(first)}) {
+            EXPECT_EQ(bytes, want.front());
+            EXPECT_EQ(bytes.constData() != first.constData(), c.copied);
+            if (c.copied) {
+                QByteArray again = bytes;
+                EXPECT_LE(again.data_ptr().d_ptr()->constAllocatedCapacity(), 2 * bytes.size() + 64);
+            }
+        }
+    }
+    // Bytes of their own size are kept as they are, whatever holds them.
+    const QByteArray own = sample(5000, 9);
+    EXPECT_EQ(keptBytes(own).constData(), own.constData());
+    EXPECT_EQ(Value(own).toStored().text.constData(), own.constData());
 }

@@ -480,7 +480,12 @@ TEST(ListTest, LongElementsReadBackWholeAndIndependent)
         changed[0] = '!';
         changed.append("tail");
         EXPECT_EQ(read.back().toBytes(), lastBefore);
-        EXPECT_TRUE(list.count('#') == list.size());
+        // The list's bytes are its own after the fill: no element read back points into them.
+        for (const auto &element : read) {
+            const QByteArray bytes = element.toBytes();
+            EXPECT_TRUE(bytes.constData() + bytes.size() <= list.constData()
+                        || bytes.constData() >= list.constData() + list.size());
+        }
     }
 }
 

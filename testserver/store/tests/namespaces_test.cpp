@@ -240,3 +240,43 @@ TEST(Namespaces, DataFileKeepsEveryNamespaceAndLoadsTheOlderFormatIntoOne)
         EXPECT_EQ(items(seen, "KRVClassDef"), (QList<QByteArray>{"%Library.X", "Sample.X"}));
     }
 }
+
+// Only a namespace the data file can name gets globals of its own: what is written is what the
+// file keeps and loads again.
+TEST(Namespaces, OnlyNamespacesTheDataFileCanNameAreWrittenIn)
+{
+    const struct {
+        QByteArray name;
+        bool writable;
+    } cases[] = {
+        {"USER", true},
+        {"lower", true},
+        {"%ZZ", true},
+        {"A_B-1", true},
+        {QByteArray(64, 'N'), true},
+        {"MY NS", false},
+        {"1AB", false},
+        {"A\"B", false},
+        {"A|B", false},
+        {QByteArray(65, 'N'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.constData());
+        GlobalStore store;
+        GlobalStore ns = store.inNamespace(c.name);
+        store.set("%Src", subs({"1"}), stored("merged"));
+        EXPECT_EQ(ns.set("G", subs({"1"}), stored("v")), c.writable);
+        EXPECT_EQ(ns.withLock([](GlobalData &d) { return d.merge("M", {}, "%Src", {}); }), c.writable);
+        EXPECT_EQ(store.namespaces().contains(c.name.toUpper()), c.writable);
+        // "%" globals live in the system's database whatever namespace writes them.
+        EXPECT_EQ(ns.set("%G", {}, stored("shared")), c.writable);
+        EXPECT_EQ(ns.get("M", subs({"1"})).has_value(), c.writable);
+
+        GlobalStore loaded;
+        QString error;
+        ASSERT_TRUE(loaded.importText(store.exportText(), &error)) << error.toStdString();
+        EXPECT_EQ(loaded.exportText(), store.exportText());
+        if (c.writable)
+            EXPECT_EQ(loaded.inNamespace(c.name).get("G", subs({"1"}))->text, "v");
+    }
+}

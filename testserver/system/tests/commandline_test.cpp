@@ -97,6 +97,10 @@ TEST(CommandLine, Refusals)
           QStringLiteral("1"), QStringLiteral("--pid-file"), QStringLiteral("p")}, "other than --data"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral("a/b")}, "not a usable alias"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--alias"), QStringLiteral(" ")}, "not a usable alias"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--namespace"), QStringLiteral("MY NS")},
+         "not a usable namespace"},
+        {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--namespace"), QStringLiteral("")},
+         "not a usable namespace"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--max-jobs"), QStringLiteral("0")}, "not a count"},
         {{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--job-memory"), QStringLiteral("lots")}, "not a count"},
     };

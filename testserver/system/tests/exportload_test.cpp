@@ -289,6 +289,25 @@ TEST_F(ExportLoad, UnsafeCspPagesRefuseTheWholeFile)
     }
 }
 
+// A file with text that 8-bit server text cannot hold stores nothing rather than text changed.
+TEST_F(ExportLoad, TextServerTextCannotHoldRefusesTheWholeFile)
+{
+    const QStringList before = sandboxFiles();
+    const QByteArray xml = exportOf("<Class name=\"Demo.Before\"><Super>%RegisteredObject</Super></Class>\n"
+                                    "<Routine name=\"KRVBEFORE\" type=\"MAC\"><![CDATA[KRVBEFORE q 1]]></Routine>\n"
+                                    "<CSP name=\"good.csp\" application=\"/csp/app/\">good</CSP>\n"
+                                    "<Project name=\"Before\"><Items><ProjectItem name=\"Demo.Before\" type=\"CLS\"/>"
+                                    "</Items></Project>\n"
+                                    "<Class name=\"Demo.Wide\"><Description>caf\xC3\xA9 \xE2\x82\xAC</Description></Class>");
+    const QByteArray status = load(xml);
+    EXPECT_EQ(client.eval("+sc"), "0") << status.constData();
+    EXPECT_TRUE(errorText(client).contains("character U+20AC at line 7, column 43 is beyond what server text holds"))
+        << errorText(client).constData();
+    EXPECT_EQ(sandboxFiles(), before) << "no file is written";
+    EXPECT_EQ(client.eval("$d(^KRVClassDef(\"Demo.Before\"))_$d(^rMAC(\"KRVBEFORE\"))_$d(^KRVProject(\"Before\"))"),
+              "000");
+}
+
 TEST_F(ExportLoad, ProjectsAreStoredWhereTheProgramsListThem)
 {
     // A server's project and one as the development environment exports its own.
@@ -406,7 +425,6 @@ TEST(ExportLoadParse, PartsWithoutAPlaceAreNamedAndMalformedXDataRefused)
     const QByteArray notes = contents.notes.join('\n');
     for (const char *named : {"x.DFI", "y.MVI", "z.mac", "BreakPoints"})
         EXPECT_TRUE(notes.contains(named)) << named << " in " << notes.constData();
-    EXPECT_FALSE(contents.wideText);
 
     const char *bad[] = {
         "<Export><Class name=\"A\"><XData><Data>x</Data></XData></Class></Export>",
@@ -425,11 +443,26 @@ TEST(ExportLoadParse, PartsWithoutAPlaceAreNamedAndMalformedXDataRefused)
         EXPECT_FALSE(why.isEmpty()) << text;
     }
 
-    // Text that 8-bit server text cannot hold is said to be changed.
-    ExportContents wide;
-    ASSERT_TRUE(parseExportXml("<Export><Class name=\"A\"><Description>\xD0\x91</Description></Class></Export>", &wide,
-                               &error));
-    EXPECT_TRUE(wide.wideText);
+    // Text that 8-bit server text cannot hold refuses the file, naming the first such character.
+    const struct {
+        QByteArray xml;
+        QByteArray place;
+    } wide[] = {
+        {"<Export><Class name=\"A\"><Description>ab\xD0\x91\xD0\x92</Description></Class></Export>",
+         "character U+0411 at line 1, column 40"},
+        {"<Export>\n<Class name=\"A\">\n<Description>\xC3\xA9\nx\xE2\x82\xAC</Description></Class></Export>",
+         "character U+20AC at line 4, column 2"},
+        {"<Export><Routine name=\"R\" type=\"MAC\"><![CDATA[R q \"\xF0\x9F\x98\x80\"]]></Routine></Export>",
+         "character U+1F600 at line 1, column 52"},
+        {"<Export>\n<CSP name=\"\xD0\x91.csp\" application=\"/csp/app/\">x</CSP></Export>",
+         "character U+0411 at line 2"},
+    };
+    for (const auto &w : wide) {
+        ExportContents refused;
+        QByteArray why;
+        EXPECT_FALSE(parseExportXml(w.xml, &refused, &why)) << w.xml.constData();
+        EXPECT_EQ(why, w.place + " is beyond what server text holds");
+    }
 }
 
 #ifdef KORVEL_XMLCLASS_CORPUS
@@ -465,6 +498,7 @@ TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
         std::map<QByteArray, QList<std::pair<QByteArray, QByteArray>>> xdata; // class: (name, Data text)
         std::map<QByteArray, int> projectClasses;                              // project: CLS items
         QList<QByteArray> pageUrls;
+        bool wide = false; // holds text that 8-bit server text cannot hold
     };
     // What the file holds, read independently of the loader.
     const auto expectedOf = [](const QByteArray &xml) {
@@ -473,8 +507,14 @@ TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
         QByteArray cls;
         QByteArray xdata;
         QByteArray project;
+        const auto wide = [](QStringView text) {
+            return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
+        };
         while (!r.atEnd()) {
             r.readNext();
+            e.wide = e.wide || wide(r.text());
+            for (const QXmlStreamAttribute &a : r.attributes())
+                e.wide = e.wide || wide(a.value());
             if (r.isEndElement() && r.name() == QLatin1String("XData"))
                 xdata.clear();
             if (!r.isStartElement())
@@ -506,6 +546,7 @@ TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
     const QStringList names = corpus.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     ASSERT_GT(names.size(), 50);
     int loaded = 0;
+    int wide = 0;
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QFile f(corpus.filePath(name));
@@ -516,6 +557,13 @@ TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
         for (const QByteArray &url : e.pageUrls)
             QDir(sandbox.path()).mkpath(QStringLiteral("cspfiles/") + QString::fromLatin1(url.split('/').value(2)));
         client.execute("k ^KRVClassDef,^KRVProject");
+        if (e.wide) {
+            ++wide;
+            EXPECT_NE(load(xml), "1");
+            EXPECT_TRUE(errorText(client).contains("is beyond what server text holds")) << errorText(client).constData();
+            EXPECT_EQ(client.eval("$d(^KRVClassDef)_$d(^KRVProject)"), "00");
+            continue;
+        }
         if (load(xml) != "1") {
             const QByteArray why = errorText(client);
             EXPECT_TRUE(why.contains("not a routine name") || why.contains("loads routines, classes, CSP pages and projects only"))
@@ -547,7 +595,8 @@ TEST_F(ExportLoad, EveryRealExportLoadsOrNamesWhatItCannotKeep)
             EXPECT_TRUE(QFileInfo::exists(sandbox.path() + QString::fromLatin1(file))) << url.constData();
         }
     }
-    EXPECT_GE(loaded, names.size() - 2);
+    EXPECT_GE(loaded + wide, names.size() - 2);
+    EXPECT_GT(loaded, names.size() / 2);
 }
 
 #endif

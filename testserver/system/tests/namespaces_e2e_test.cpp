@@ -131,6 +131,44 @@ TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
     extra.quit();
 }
 
+// A connect names a namespace the server has, in any case; any other is refused as no session
+// can be made there, so nothing is ever written under a name the data file could not keep.
+TEST(NamespacesPersistence, AConnectToANamespaceTheServerLacksIsRefused)
+{
+    QTemporaryDir dir;
+    TestServerOptions o;
+    o.dataFile = dir.filePath(QStringLiteral("store.glo"));
+    const struct {
+        QByteArray nameSpace;
+        bool accepted;
+    } cases[] = {
+        {"USER", true}, {"samples", true}, {"%SYS", true}, {"", true},
+        {"NOSUCH", false}, {"MY NS", false}, {"USER ", false}, {"^|X|", false},
+    };
+    {
+        TestServer server(o);
+        const std::uint16_t port = server.start();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.nameSpace.constData());
+            RawClient client;
+            QString error;
+            ASSERT_EQ(client.connect(port, c.nameSpace, &error), c.accepted) << error.toStdString();
+            if (c.accepted) {
+                client.execute("s ^Conn($namespace)=1");
+                client.quit();
+            } else {
+                EXPECT_EQ(error, QStringLiteral("<NO SESSION>"));
+            }
+        }
+    } // stopping saves
+    TestServer again(o);
+    const std::uint16_t port = again.start();
+    RawClient user;
+    ASSERT_TRUE(user.connect(port, "USER"));
+    EXPECT_EQ(user.eval("$d(^Conn(\"USER\"))_$d(^|\"SAMPLES\"|Conn(\"SAMPLES\"))_$d(^|\"%SYS\"|Conn(\"%SYS\"))"), "111");
+    user.quit();
+}
+
 // A data file written before namespaces existed: its globals are the default namespace's, its
 // "%" globals and library items the system's.
 TEST(NamespacesPersistence, AnOlderFileLoadsIntoTheDefaultNamespace)

@@ -169,6 +169,74 @@ TEST_F(RoutineClassTest, EditingLocksBetweenJobs)
     other.quit();
 }
 
+// A routine's editing lock is the lock of its node in the namespace's ^ROUTINE: a routine of the
+// same name in another namespace is free, a "%" routine is one for every namespace, and the
+// editing lock and LOCK of the node exclude each other.
+TEST_F(RoutineClassTest, EditingLocksAreThoseOfTheNamespacesRoutines)
+{
+    start(VersionProfile::V50);
+    RawClient user;
+    RawClient samples;
+    RawClient samples2;
+    QString error;
+    ASSERT_TRUE(user.connect(port, "USER", &error)) << error.toStdString();
+    ASSERT_TRUE(samples.connect(port, "SAMPLES", &error)) << error.toStdString();
+    ASSERT_TRUE(samples2.connect(port, "SAMPLES", &error)) << error.toStdString();
+    RawClient *const users[] = {&client, &user};
+    RawClient *const sampleJobs[] = {&samples, &samples2};
+
+    // An editor's lock is "E:name", a LOCK "L:reference".
+    const auto take = [](RawClient &job, const QByteArray &what) {
+        if (what.startsWith("E:"))
+            return job.eval("##class(%Routine).LockRoutine(\"" + what.mid(2) + "\",1)") == "1";
+        job.execute("l +" + what.mid(2) + ":0 s gotIt=$t");
+        return job.eval("gotIt") == "1";
+    };
+    const auto release = [](RawClient &job, const QByteArray &what) {
+        if (what.startsWith("E:"))
+            job.execute("d ##class(%Routine).LockRoutine(\"" + what.mid(2) + "\",0)");
+        else
+            job.execute("l -" + what.mid(2));
+    };
+    const struct {
+        const char *holderNs;
+        QByteArray holds;
+        const char *askerNs;
+        QByteArray asks;
+        bool blocked;
+    } cases[] = {
+        {"USER", "E:X.MAC", "SAMPLES", "E:X.MAC", false},
+        {"SAMPLES", "E:X.MAC", "USER", "E:X.MAC", false},
+        {"USER", "E:X.MAC", "USER", "E:X.MAC", true},
+        {"SAMPLES", "E:X.MAC", "SAMPLES", "E:X.MAC", true},
+        {"USER", "E:%X.MAC", "SAMPLES", "E:%X.MAC", true},
+        {"SAMPLES", "E:%X.MAC", "USER", "E:%X.MAC", true},
+        {"USER", "E:X.MAC", "USER", "L:^ROUTINE(\"X.MAC\")", true},
+        {"SAMPLES", "E:X.MAC", "SAMPLES", "L:^ROUTINE(\"X.MAC\")", true},
+        {"SAMPLES", "L:^ROUTINE(\"X.MAC\")", "SAMPLES", "E:X.MAC", true},
+        {"SAMPLES", "L:^ROUTINE(\"%X.MAC\")", "USER", "E:%X.MAC", true},
+        {"USER", "E:X.MAC", "SAMPLES", "L:^ROUTINE(\"X.MAC\")", false},
+        {"SAMPLES", "E:X.MAC", "USER", "L:^|\"SAMPLES\"|ROUTINE(\"X.MAC\")", true},
+        {"USER", "E:X.MAC", "USER", "E:Y.MAC", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.holderNs) + ' ' + c.holds.constData() + " / " + c.askerNs + ' ' + c.asks.constData());
+        const bool holderInUser = QByteArray(c.holderNs) == "USER";
+        const bool askerInUser = QByteArray(c.askerNs) == "USER";
+        RawClient &holder = *(holderInUser ? users : sampleJobs)[0];
+        RawClient &asker = *(askerInUser ? users : sampleJobs)[holderInUser == askerInUser ? 1 : 0];
+        ASSERT_TRUE(take(holder, c.holds));
+        EXPECT_EQ(take(asker, c.asks), !c.blocked);
+        release(holder, c.holds);
+        release(asker, c.asks);
+        EXPECT_TRUE(take(asker, c.asks)) << "free once the holder let go";
+        release(asker, c.asks);
+    }
+    user.quit();
+    samples.quit();
+    samples2.quit();
+}
+
 TEST(CspFileNames, UrlsMapIntoTheirApplicationsFolder)
 {
     struct Case {
