@@ -276,7 +276,8 @@ TEST(Namespaces, OnlyNamespacesTheDataFileCanNameAreWrittenIn)
         QString error;
         ASSERT_TRUE(loaded.importText(store.exportText(), &error)) << error.toStdString();
         EXPECT_EQ(loaded.exportText(), store.exportText());
-        if (c.writable)
+        if (c.writable) {
             EXPECT_EQ(loaded.inNamespace(c.name).get("G", subs({"1"}))->text, "v");
+        }
     }
 }
