@@ -36,19 +36,12 @@ QString loadableCopy(const QString &file, const QString &folder)
     return copy;
 }
 
-QStringList formNames(const TKorvelProject &p)
+// The names of a project's forms or CSP pages, in order.
+template <class Items> QStringList namesOf(const Items &items)
 {
     QStringList names;
-    for (int i = 0; i < p.Forms.Count(); ++i)
-        names << p.Forms[i].Name;
-    return names;
-}
-
-QStringList pageNames(const TKorvelProject &p)
-{
-    QStringList names;
-    for (int i = 0; i < p.CSPPages.Count(); ++i)
-        names << p.CSPPages[i].Name;
+    for (int i = 0; i < items.Count(); ++i)
+        names << items[i].Name;
     return names;
 }
 
@@ -92,8 +85,8 @@ TEST(ServerLoadedExport, ProjectsAndPagesAreOpenedLikeTheDevelopmentEnvironments
             TKorvelProject p(QLatin1String(k.project), classMode, connection.get());
             EXPECT_TRUE(p.ProjectExists(p.Name));
             p.LoadProject();
-            EXPECT_EQ(formNames(p), k.forms);
-            QStringList pages = pageNames(p);
+            EXPECT_EQ(namesOf(p.Forms), k.forms);
+            QStringList pages = namesOf(p.CSPPages);
             pages.sort();
             EXPECT_EQ(pages, k.pages);
             // Each page opens from the file its URL names, as the editor reads it (with CR LF line
