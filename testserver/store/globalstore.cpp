@@ -50,7 +50,11 @@ QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const
 
 QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className)
 {
-    return databaseOf(nameSpace, ClassDefinitionGlobal, {className}) + ':' + className;
+    // The class global keeps items, so a "%" class is the system's (databaseOf without its list).
+    const QByteArray &database = className.startsWith('%') ? SystemNamespace : nameSpace;
+    QByteArray key;
+    key.reserve(database.size() + 1 + className.size());
+    return key.append(database).append(':').append(className);
 }
 
 namespace {
