@@ -164,6 +164,12 @@ QByteArray TMConnect::Transact(const QByteArray &message)
 {
     if (!SendBuffer(message))
         return QByteArray();
+    if (FWhileWaiting) {
+        // Taken first: a request of its own may not run it again.
+        const std::function<void()> work = std::move(FWhileWaiting);
+        FWhileWaiting = nullptr;
+        work();
+    }
 
     bool continueReading = true;
     int groups = 0;
