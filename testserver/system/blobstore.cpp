@@ -145,8 +145,15 @@ std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArr
 {
     // Every block written passes here (twice: into the scratch BLOB, then into place): the
     // header is read, counted up and written back, and the block stored below it, in one walk.
+    // Blocks come one after another to the same BLOB: its subscript list is made once.
+    thread_local qint64 lastId = -1;
+    thread_local Subscripts lastSubs;
+    if (id != lastId || lastSubs.isEmpty()) {
+        lastSubs = {idText(id)};
+        lastId = id;
+    }
     qint64 blocks = 0;
-    const bool added = data.changeWithChild(kGlobal, {idText(id)}, [&](StoredValue &header) {
+    const bool added = data.changeWithChild(kGlobal, lastSubs, [&](StoredValue &header) {
         blocks = countBlock(header);
         return std::pair<QByteArray, StoredValue>(idText(blocks), StoredValue{bytes, false});
     });
