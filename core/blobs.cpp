@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <limits>
 
@@ -289,14 +290,20 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
             ++i;
             continue;
         }
-        // Blocks i to j - 1, as many as the reply and the request may carry.
-        expression = "$lb(";
+        // Blocks i to j - 1, as many as the reply and the request may carry. Made in one buffer
+        // kept from request to request.
+        expression.truncate(0);
+        expression += "$lb(";
         qint64 j = i;
         for (; j <= blocks && j - i < perReply; ++j) {
-            const QByteArray reference = node + num(j) + ')';
-            if (j > i && expression.size() + 1 + reference.size() + 1 > BlobCommandBytes)
+            char digits[24];
+            const qsizetype count = std::to_chars(digits, digits + sizeof digits, j).ptr - digits;
+            // The reference, its comma and the closing parenthesis must fit.
+            if (j > i && expression.size() + 1 + node.size() + count + 1 + 1 > BlobCommandBytes)
                 break;
-            expression.append(j > i ? "," : "").append(reference);
+            if (j > i)
+                expression += ',';
+            expression.append(node).append(digits, count).append(')');
         }
         expression += ')';
         const QByteArray reply = Eval(expression);
