@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
+#include <exception>
 #include <limits>
 
 #include <zlib.h>
@@ -115,6 +117,51 @@ private:
     QBuffer *FMemory;
     qint64 FAt = 0;
     QByteArray FBlock;
+};
+
+// The commands that carry a stream's blocks, one "d AddBLOBBlock(id,"bytes")" call after the
+// other, as many in one command as fit within TMConnect::BlobCommandBytes (a call that does not
+// fit goes first in the next command). The stream is read one block ahead.
+class BlockBatcher {
+public:
+    explicit BlockBatcher(QIODevice *stream) : FSource(stream) { FBlock = FSource.next(); }
+
+    bool empty() const { return FBlock.isEmpty() && FCall.isEmpty(); }
+
+    // The next command into command (whose buffer is kept from command to command); false, with
+    // command empty, when every block has gone into a command.
+    bool fill(QByteArray &command, const QByteArray &callStart)
+    {
+        command.truncate(0);
+        command.reserve(TMConnect::BlobCommandBytes + 1);
+        for (;;) {
+            if (FCall.isEmpty()) {
+                if (FBlock.isEmpty())
+                    return !command.isEmpty();
+                FCall += callStart;
+                appendDoubleQuoted(FCall, FBlock);
+                FCall += "\")";
+                ++FBlocks;
+                FBlock = FSource.next();
+            }
+            if (!command.isEmpty()) {
+                if (command.size() + 1 + FCall.size() > TMConnect::BlobCommandBytes)
+                    return true;
+                command += ' ';
+            }
+            command += FCall;
+            FCall.truncate(0);
+        }
+    }
+
+    // The number of blocks that have gone into commands.
+    qint64 blocks() const { return FBlocks; }
+
+private:
+    BlockSource FSource;
+    QByteArrayView FBlock; // the next block, valid until the one after it is read
+    QByteArray FCall;      // a call made that has not gone into a command yet
+    qint64 FBlocks = 0;
 };
 
 QByteArray inflateAll(QIODevice *source, int id)
@@ -243,14 +290,20 @@ void TMConnect::readBlobBlocks(int id, QIODevice *stream)
             ++i;
             continue;
         }
-        // Blocks i to j - 1, as many as the reply and the request may carry.
-        expression = "$lb(";
+        // Blocks i to j - 1, as many as the reply and the request may carry. Made in one buffer
+        // kept from request to request.
+        expression.truncate(0);
+        expression += "$lb(";
         qint64 j = i;
         for (; j <= blocks && j - i < perReply; ++j) {
-            const QByteArray reference = node + num(j) + ')';
-            if (j > i && expression.size() + 1 + reference.size() + 1 > BlobCommandBytes)
+            char digits[24];
+            const qsizetype count = std::to_chars(digits, digits + sizeof digits, j).ptr - digits;
+            // The reference, its comma and the closing parenthesis must fit.
+            if (j > i && expression.size() + 1 + node.size() + count + 1 + 1 > BlobCommandBytes)
                 break;
-            expression.append(j > i ? "," : "").append(reference);
+            if (j > i)
+                expression += ',';
+            expression.append(node).append(digits, count).append(')');
         }
         expression += ')';
         const QByteArray reply = Eval(expression);
@@ -312,9 +365,8 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     if (s != stream)
         rewind(s);
 
-    BlockSource source(s);
-    QByteArrayView block = source.next();
-    if (block.isEmpty()) {
+    BlockBatcher batcher(s);
+    if (batcher.empty()) {
         Execute("d ClearBLOB(" + num(id) + ",0)");
         return;
     }
@@ -324,35 +376,45 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     const int scratch = CreateBlob(blobScratchKind());
     if (scratch <= 0)
         throw EMConnectError(QStringLiteral("Cannot create a BLOB on the server to write BLOB %1.").arg(id));
-    qint64 blocks = 0;
     try {
         // Several blocks travel in one command, as many as one request may carry; each is still
-        // stored as a block of its own.
+        // stored as a block of its own. Each command after the first is made while the server
+        // runs the one before it.
         const QByteArray callStart = "d AddBLOBBlock(" + num(scratch) + ",\"";
+        const QByteArray execute = QByteArrayLiteral("x");
         QByteArray command;
-        // Room for a full command and one more call of a block of quotes, doubled: the buffer
-        // is made once and kept from request to request.
-        command.reserve(BlobCommandBytes + callStart.size() + 2 * BlobBlockSize + 4);
-        while (!block.isEmpty()) {
-            const qsizetype before = command.size();
-            if (before > 0)
-                command += ' ';
-            command += callStart;
-            appendDoubleQuoted(command, block);
-            command += "\")";
-            // A call that does not fit goes first in the next command.
-            if (before > 0 && command.size() > BlobCommandBytes) {
-                const QByteArray call = command.sliced(before + 1);
-                command.truncate(before);
-                Execute(command);
-                command.truncate(0);
-                command += call;
+        QByteArray message;
+        QByteArray nextMessage;
+        // The next request's message, or nothing when every block has been sent.
+        const auto prepare = [&](QByteArray &out) {
+            out.truncate(0);
+            if (batcher.fill(command, callStart))
+                buildRequest(out, execute, {command});
+        };
+        prepare(message);
+        std::exception_ptr failed;
+        struct Forget {
+            std::function<void()> &work;
+            ~Forget() { work = nullptr; }
+        } forget{FWhileWaiting};
+        while (!message.isEmpty()) {
+            FWhileWaiting = [&] {
+                try {
+                    prepare(nextMessage);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            };
+            sendRequest(message);
+            // A request that did not go out did not prepare the next one either.
+            if (FWhileWaiting) {
+                FWhileWaiting = nullptr;
+                prepare(nextMessage);
             }
-            ++blocks;
-            block = source.next();
+            if (failed)
+                std::rethrow_exception(failed);
+            std::swap(message, nextMessage);
         }
-        if (!command.isEmpty())
-            Execute(command);
     } catch (...) {
         try {
             Execute("d DeleteBLOB(" + num(scratch) + ")");
@@ -360,6 +422,7 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
         }
         throw;
     }
+    const qint64 blocks = batcher.blocks();
     // Should the copy itself fail on the server, the scratch BLOB is kept: it then holds the
     // only whole copy of the new content.
     Execute("d ClearBLOB(" + num(id) + ",0) f KRVBlk=1:1:" + num(blocks) + " d AddBLOBBlock(" + num(id)

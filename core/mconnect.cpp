@@ -390,25 +390,39 @@ bool TMConnect::CheckActive()
     return false;
 }
 
-QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByteArray> args)
+void TMConnect::buildRequest(QByteArray &message, const QByteArray &kind, std::initializer_list<QByteArrayView> args)
 {
-    if (!CheckActive())
-        return QByteArray();
-    BusyGuard busy(*this);
-    // Every argument is a string element. The message is built in one allocation: every
-    // request goes through here.
+    // Built in one allocation: every request goes through here.
     qsizetype listSize = 0;
-    for (const QByteArray &arg : args)
+    for (const QByteArrayView arg : args)
         listSize += TCacheList::EncodedStringSize(arg.size());
     if (listSize > TCacheList::MaxListLength)
         throw EDravexUserError(QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
     char digits[24];
     const auto counted = std::to_chars(digits, digits + sizeof digits, listSize);
-    QByteArray message;
+    message.truncate(0);
     message.reserve(kind.size() + 1 + (counted.ptr - digits) + 1 + listSize);
     message.append(kind).append(':').append(digits, counted.ptr - digits).append('\0');
-    for (const QByteArray &arg : args)
+    for (const QByteArrayView arg : args)
         TCacheList::AppendString(message, arg);
+}
+
+QByteArray TMConnect::sendRequest(const QByteArray &message)
+{
+    if (!CheckActive())
+        return QByteArray();
+    BusyGuard busy(*this);
+    return Transact(message);
+}
+
+QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByteArrayView> args)
+{
+    if (!CheckActive())
+        return QByteArray();
+    // Every argument is a string element.
+    QByteArray message;
+    buildRequest(message, kind, args);
+    BusyGuard busy(*this);
     return Transact(message);
 }
 

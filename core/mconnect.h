@@ -213,7 +213,13 @@ public:
 private:
     enum class ReaderState { Normal, Terminal };
 
-    QByteArray request(const QByteArray &kind, std::initializer_list<QByteArray> args);
+    QByteArray request(const QByteArray &kind, std::initializer_list<QByteArrayView> args);
+    // The whole message of a request into message (whose buffer is kept): the kind, the length
+    // and the $LIST of the arguments, each a string element. Raises EDravexUserError when the
+    // list would pass TCacheList::MaxListLength.
+    static void buildRequest(QByteArray &message, const QByteArray &kind, std::initializer_list<QByteArrayView> args);
+    // A request whose message buildRequest made.
+    QByteArray sendRequest(const QByteArray &message);
     void OpenSocket();
     void AcceptConnectReply();
     void Login();
@@ -304,6 +310,10 @@ public:
     static QByteArray blobScratchKind() { return QByteArrayLiteral("KorvelScratch"); }
 
 private:
+    // Runs once right after the next request has gone out, before its reply is waited for:
+    // work for the request after it (the next batch of BLOB blocks) is done while the server
+    // works on this one. It must not throw, and must not send anything.
+    std::function<void()> FWhileWaiting;
     int blobLockFrame(int id, bool setByCommand, const std::function<void()> &step);
     void readBlobBlocks(int id, QIODevice *stream);
     void writeBlobBlocksStep(int id, QIODevice *stream);

@@ -41,6 +41,22 @@ QByteArray escapeControls(const QByteArray &bytes)
     return out;
 }
 
+// The body of a reply (its bytes after the header's NUL, up to its end) sharing the reply's
+// buffer: a group may be a whole reply's worth of BLOB blocks, which is not copied again. The
+// body ends where the reply does, so it is NUL-terminated like any byte array.
+QByteArray bodyOf(QByteArray reply)
+{
+    const QByteArrayView part = replyframe::body(reply);
+    if (part.isEmpty())
+        return QByteArray();
+    if (!reply.data_ptr().d_ptr())
+        return part.toByteArray(); // raw data that the reply does not own
+    QByteArray::DataPointer shared = std::move(reply.data_ptr()); // the reply's hold, taken over
+    shared.ptr += part.data() - shared.ptr;
+    shared.size = part.size();
+    return QByteArray(std::move(shared));
+}
+
 } // namespace
 
 // ---- Taking and reading messages -----------------------------------------------------------
@@ -164,6 +180,12 @@ QByteArray TMConnect::Transact(const QByteArray &message)
 {
     if (!SendBuffer(message))
         return QByteArray();
+    if (FWhileWaiting) {
+        // Taken first: a request of its own may not run it again.
+        const std::function<void()> work = std::move(FWhileWaiting);
+        FWhileWaiting = nullptr;
+        work();
+    }
 
     bool continueReading = true;
     int groups = 0;
@@ -203,7 +225,7 @@ QByteArray TMConnect::Transact(const QByteArray &message)
                     continue;
                 }
             }
-            held = body(reply).toByteArray();
+            held = bodyOf(reply);
             ++groups;
             continue;
         }

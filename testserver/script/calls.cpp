@@ -490,6 +490,8 @@ Value Process::member(const Expr &e, bool wantValue)
 CallArgs Process::evalArgs(const std::vector<ExprPtr> &actuals)
 {
     CallArgs args;
+    // Every call passes here: one allocation for all the arguments.
+    args.reserve(int(actuals.size()));
     for (const ExprPtr &a : actuals) {
         if (a->kind == ExprKind::Omitted) {
             args.append(CallArg{Value::absent(), false, nullptr, {}});

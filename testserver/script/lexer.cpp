@@ -212,7 +212,27 @@ bool Scanner::readString(QByteArray *value)
         std::memcpy(out, data + from, size_t(closing - from));
         return true;
     }
-    // Filled run by run.
+    // Sixteen bytes at a time where the machine can: each load is stored as it is, and at its
+    // first quote (the first of a doubled pair, as the closing one lies beyond) the next load
+    // starts past the pair, one quote kept. Stores stay within the literal's own room.
+    const char *const outEnd = out + length;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    while (closing - from >= 16 && outEnd - out >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes));
+        if (!mask) {
+            from += 16;
+            out += 16;
+            continue;
+        }
+        const int at = __builtin_ctz(unsigned(mask));
+        from += at + 2;
+        out += at + 1;
+    }
+#endif
+    // The rest run by run.
     while (from < closing) {
         const qsizetype quote = nextQuote(data, from, closing);
         const qsizetype run = quote - from;

@@ -194,20 +194,16 @@ bool hasTripleDollar(const QByteArray &line)
     const qsizetype size = line.size();
     qsizetype from = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, one load each: a bit per dollar, with the last two bits of the
-    // sixteen before in front, so that three dollars across two loads are seen too.
+    // Sixteen places at a time: the bytes there, one further and two further are each compared
+    // with a dollar, and a place where all three are starts three dollars.
     const __m128i dollars = _mm_set1_epi8('$');
-    unsigned carried = 0;
-    for (; from + 16 <= size; from += 16) {
-        const auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, dollars)));
-        const unsigned bits = (found << 2) | carried;
-        if (bits & (bits >> 1) & (bits >> 2))
+    const auto at = [data, &dollars](qsizetype i) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), dollars);
+    };
+    for (; from + 18 <= size; from += 16) {
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(at(from), at(from + 1)), at(from + 2))))
             return true;
-        carried = found >> 14;
     }
-    // The rest from the last two bytes looked at, which may begin three dollars.
-    from = qMax<qsizetype>(0, from - 2);
 #endif
     for (; from + 3 <= size;) {
         const auto *dollar = static_cast<const char *>(std::memchr(data + from, '$', size_t(size - from - 2)));

@@ -2,6 +2,8 @@
 
 #include "testserver/script/merror.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -303,26 +305,31 @@ QByteArray MNumber::toText() const
 {
     if (FMantissa == 0)
         return QByteArrayLiteral("0");
-    QByteArray digits = QByteArray::number(FMantissa < 0 ? quint64(0) - quint64(FMantissa) : quint64(FMantissa));
-    QByteArray out;
+    // Made in one allocation: every number used as a subscript or as text passes here. The
+    // longest text is a sign, 20 digits and up to 128 zeros and a point around them.
+    char digits[24];
+    const quint64 magnitude = FMantissa < 0 ? quint64(0) - quint64(FMantissa) : quint64(FMantissa);
+    const qsizetype count = std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits;
+    char out[24 + 2 * 130];
+    char *w = out;
     if (FMantissa < 0)
-        out += '-';
+        *w++ = '-';
     if (FExponent >= 0) {
-        out += digits;
-        out += QByteArray(FExponent, '0');
+        w = std::copy_n(digits, count, w);
+        w = std::fill_n(w, FExponent, '0');
     } else {
-        const qsizetype point = digits.size() + FExponent; // digits before the point
+        const qsizetype point = count + FExponent; // digits before the point
         if (point > 0) {
-            out += digits.left(point);
-            out += '.';
-            out += digits.mid(point);
+            w = std::copy_n(digits, point, w);
+            *w++ = '.';
+            w = std::copy_n(digits + point, count - point, w);
         } else {
-            out += '.';
-            out += QByteArray(-point, '0');
-            out += digits;
+            *w++ = '.';
+            w = std::fill_n(w, -point, '0');
+            w = std::copy_n(digits, count, w);
         }
     }
-    return out;
+    return QByteArray(out, w - out);
 }
 
 MNumber MNumber::rounded(int decimals) const

@@ -55,6 +55,7 @@ public:
     CallArg &at(int i) { return FArgs[size_t(i)]; }
     const CallArg &at(int i) const { return FArgs[size_t(i)]; }
     void append(CallArg arg) { FArgs.push_back(std::move(arg)); }
+    void reserve(int count) { FArgs.reserve(size_t(count)); }
 
 private:
     std::vector<CallArg> FArgs;

@@ -87,7 +87,8 @@ public:
     // MTree::changeWithChild on the global name; false as there, or when the global does not exist.
     template <class F> bool changeWithChild(const QByteArray &name, const Subscripts &subs, F &&change)
     {
-        GlobalTree *t = mutableTree(databaseOf(FNameSpace, stored(name), subs), stored(name));
+        const QByteArray &global = stored(name);
+        GlobalTree *t = mutableTree(databaseOf(FNameSpace, global, subs), global);
         if (!t || !t->changeWithChild(subs, std::forward<F>(change)))
             return false;
         ++FContent->changes;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace ts::blob {
@@ -11,7 +12,14 @@ namespace {
 
 const QByteArray kGlobal = QByteArrayLiteral("BLOB");
 
-QByteArray idText(qint64 id) { return QByteArray::number(id); }
+// Every block written makes two of these (its BLOB's id and its own number): made in one
+// allocation, without the locale-aware conversion.
+QByteArray idText(qint64 id)
+{
+    char digits[24];
+    const auto counted = std::to_chars(digits, digits + sizeof digits, id);
+    return QByteArray(digits, counted.ptr - digits);
+}
 
 struct Header {
     QByteArray kind;
@@ -58,23 +66,39 @@ StoredValue headerValue(const Header &h)
 // as they are. Answers the new count.
 qint64 countBlock(StoredValue &header)
 {
-    const QByteArrayView text(header.text);
+    QByteArray &text = header.text;
+    const char *data = text.constData();
+    const qsizetype size = text.size();
     const qsizetype first = text.indexOf('~');
-    const qsizetype countStart = first < 0 ? text.size() : first + 1;
+    const qsizetype countStart = first < 0 ? size : first + 1;
     const qsizetype second = first < 0 ? -1 : text.indexOf('~', countStart);
-    const qsizetype countEnd = second < 0 ? text.size() : second;
-    bool ok = false;
-    const qint64 n = countStart < text.size() ? text.sliced(countStart, countEnd - countStart).toLongLong(&ok) : 0;
+    const qsizetype countEnd = second < 0 ? size : second;
+    // Plain digits, as this store writes them, are read directly; any other form (blanks or a
+    // sign around the digits) as a number text is read.
+    qint64 n = 0;
+    const auto parsed = std::from_chars(data + countStart, data + countEnd, n);
+    const bool plain = countStart < countEnd && parsed.ec == std::errc() && parsed.ptr == data + countEnd;
+    bool ok = plain;
+    if (!plain && countStart < size)
+        n = QByteArrayView(text).sliced(countStart, countEnd - countStart).toLongLong(&ok);
     const qint64 blocks = (ok && n > 0 && n < std::numeric_limits<qint64>::max() ? n : 0) + 1;
     char count[24];
     const auto counted = std::to_chars(count, count + sizeof count, blocks);
+    const qsizetype digits = counted.ptr - count;
+    header.number = false;
+    // Mostly the count keeps its width: its digits are overwritten where they stand.
+    if (plain && digits == countEnd - countStart) {
+        std::memcpy(text.data() + countStart, count, size_t(digits));
+        return blocks;
+    }
     // A header without its pieces gets the form a new BLOB has.
-    const QByteArrayView kind = first < 0 ? text : text.first(first);
-    const QByteArrayView rest = second < 0 ? QByteArrayView("~0") : text.sliced(second);
+    const QByteArrayView all(text);
+    const QByteArrayView kind = first < 0 ? all : all.first(first);
+    const QByteArrayView rest = second < 0 ? QByteArrayView("~0") : all.sliced(second);
     QByteArray out;
-    out.reserve(kind.size() + 1 + (counted.ptr - count) + rest.size());
-    out.append(kind).append('~').append(count, counted.ptr - count).append(rest);
-    header = StoredValue{std::move(out), false};
+    out.reserve(kind.size() + 1 + digits + rest.size());
+    out.append(kind).append('~').append(count, digits).append(rest);
+    text = std::move(out);
     return blocks;
 }
 
@@ -121,8 +145,15 @@ std::optional<qint64> addBlockLocked(GlobalData &data, qint64 id, const QByteArr
 {
     // Every block written passes here (twice: into the scratch BLOB, then into place): the
     // header is read, counted up and written back, and the block stored below it, in one walk.
+    // Blocks come one after another to the same BLOB: its subscript list is made once.
+    thread_local qint64 lastId = -1;
+    thread_local Subscripts lastSubs;
+    if (id != lastId || lastSubs.isEmpty()) {
+        lastSubs = {idText(id)};
+        lastId = id;
+    }
     qint64 blocks = 0;
-    const bool added = data.changeWithChild(kGlobal, {idText(id)}, [&](StoredValue &header) {
+    const bool added = data.changeWithChild(kGlobal, lastSubs, [&](StoredValue &header) {
         blocks = countBlock(header);
         return std::pair<QByteArray, StoredValue>(idText(blocks), StoredValue{bytes, false});
     });

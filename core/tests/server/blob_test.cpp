@@ -397,16 +397,22 @@ TEST_F(BlobTest, LockHeldByAnotherJobGivesMinusOneAndStillUnlocks)
 TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
 {
     const QByteArray old = pattern(5000, 1);
-    const QByteArray fresh = pattern(3 * 2048, 2);
+    // Three blocks go in one command; forty need several, each made while the server runs the
+    // one before it, so a failure there comes while a request is outstanding.
     const struct {
         const char *name;
+        int blocks;
+        int trapBlock;
         bool failRead;
         bool errorReply;
         bool drop;
     } cases[] = {
-        {"the stream fails", true, false, false},
-        {"the server answers an error", false, true, false},
-        {"the connection drops", false, false, true},
+        {"the stream fails", 3, 2, true, false, false},
+        {"the server answers an error", 3, 2, false, true, false},
+        {"the connection drops", 3, 2, false, false, true},
+        {"the stream fails in a later command", 40, 30, true, false, false},
+        {"the server answers a later command with an error", 40, 30, false, true, false},
+        {"the connection drops in a later command", 40, 30, false, false, true},
     };
     for (const auto &c : cases) {
         if (!connection->Active())
@@ -414,7 +420,10 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
         const int id = connection->CreateBlob("Memo");
         ASSERT_EQ(writeBytes(*connection, id, old), id);
         const int currentJob = job();
-        TrapStream stream(fresh, 2, [&] {
+        // A dropped connection leaves its scratch BLOB behind (it may hold the only copy).
+        const auto lastScratch = [&] { return server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}, -1); };
+        const QByteArray scratchBefore = lastScratch();
+        TrapStream stream(pattern(c.blocks * 2048, 2), c.trapBlock, [&] {
             if (c.errorReply)
                 server->protocol().answerNextRequestWith(currentJob, "<STORE>zz+1^%ZQRVXD");
             if (c.drop)
@@ -428,7 +437,9 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
             auto other = connect();
             other->Execute("l +^BLOB(" + QByteArray::number(id) + "):0");
             EXPECT_EQ(other->Eval("$t"), "1") << c.name;
-            EXPECT_EQ(server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}), QByteArray()) << c.name;
+            EXPECT_EQ(lastScratch(), scratchBefore) << c.name;
+            // The connection goes on working: no reply was left unread.
+            EXPECT_EQ(connection->Eval("1+1"), "2") << c.name;
         }
     }
 }

@@ -124,6 +124,10 @@ TEST(BlobStore, AddingABlockCountsItInAnyHeader)
         {"Blob~3~1", "Blob~4~1"},
         {"Blob~0~0", "Blob~1~0"},
         {"Blob~9~0~kept", "Blob~10~0~kept"},
+        {"Blob~99~0", "Blob~100~0"},
+        {"Blob~007~0", "Blob~8~0"},
+        {"Blob~ 3~1", "Blob~4~1"},
+        {"Blob~+3~1", "Blob~4~1"},
         {"Blob", "Blob~1~0"},
         {"Blob~", "Blob~1~0"},
         {"Blob~x~1", "Blob~1~1"},
@@ -135,8 +139,11 @@ TEST(BlobStore, AddingABlockCountsItInAnyHeader)
     for (const Case &c : cases) {
         GlobalStore store;
         store.set("BLOB", {"5"}, StoredValue{c.before, false});
+        // A header read before keeps what it read: the count is not changed under it.
+        const std::optional<StoredValue> read = store.get("BLOB", {"5"});
         EXPECT_EQ(blob::addBlock(store, 5, "data"), c.after.split('~').value(1).toLongLong()) << c.before.constData();
         EXPECT_EQ(header(store, 5), c.after) << c.before.constData();
+        EXPECT_EQ(read->text, c.before) << c.before.constData();
         EXPECT_EQ(store.get("BLOB", {"5", c.after.split('~').value(1)})->text, "data") << c.before.constData();
     }
 }
