@@ -263,9 +263,19 @@ TMControl::~TMControl()
     TDragControl::Forget(this);
 }
 
+QWidget *TMControl::HostFor(QObject *owner)
+{
+    auto *parent = qobject_cast<QWidget *>(owner);
+    if (auto *wrapper = parent ? dynamic_cast<TMControl *>(wrapperOfObject(parent)) : nullptr) {
+        if (QWidget *host = wrapper->ChildHost())
+            return host;
+    }
+    return parent;
+}
+
 void TMControl::SetControl(QWidget *control, QObject *owner)
 {
-    if (auto *parent = qobject_cast<QWidget *>(owner)) {
+    if (QWidget *parent = HostFor(owner)) {
         control->setParent(parent);
         // Controls are visible unless the server hides them. A child put on a parent that is not
         // shown yet is shown with it (Qt leaves it unhidden); only a child on a shown parent, or

@@ -2,6 +2,11 @@
 
 #include "runtime/objects/classbuilder.h"
 
+#include "platform/vcl/vcllayout.h"
+
+#include <QChildEvent>
+#include <QCoreApplication>
+
 // ---- Scroll bars --------------------------------------------------------------------------------
 
 ControlScrollBarObject::ControlScrollBarObject(QObject *owner, QScrollBar *bar) : QObject(owner), FBar(bar) {}
@@ -27,7 +32,9 @@ void ControlScrollBarObject::setRange(int value)
 {
     RangeScaled = true;
     FRange = value;
-    if (FBar)
+    if (OnRangeSet)
+        OnRangeSet();
+    else if (FBar)
         FBar->setRange(0, qMax(0, value - FBar->pageStep()));
 }
 
@@ -121,6 +128,85 @@ void TMControlScrollBar::Attach(ControlScrollBarObject *bar)
     SetWrappedObject(bar, Ownership::Adopted);
 }
 
+// ---- The client area ---------------------------------------------------------------------------
+
+ScrollBoxClient::ScrollBoxClient(QScrollArea *box, ControlScrollBarObject *horz, ControlScrollBarObject *vert)
+    : QObject(box), FBox(box), FHorz(horz), FVert(vert)
+{
+    box->installEventFilter(this);
+    box->widget()->installEventFilter(this);
+    for (ControlScrollBarObject *bar : {horz, vert})
+        bar->OnRangeSet = [this] { update(); };
+}
+
+void ScrollBoxClient::setAutoScroll(bool value)
+{
+    FAutoScroll = value;
+    update();
+}
+
+QSize ScrollBoxClient::extent() const
+{
+    if (!FAutoScroll)
+        return QSize(FHorz ? FHorz->rangeSet() : 0, FVert ? FVert->rangeSet() : 0);
+    int right = 0;
+    int bottom = 0;
+    for (QObject *child : FBox->widget()->children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow() || control->isHidden())
+            continue;
+        const vcl::Align align = vcl::alignOf(control);
+        if (align != vcl::Align::None && align != vcl::Align::Custom)
+            continue;
+        right = qMax(right, control->geometry().right() + 1);
+        bottom = qMax(bottom, control->geometry().bottom() + 1);
+    }
+    if (right > 0 && FHorz)
+        right += FHorz->Margin;
+    if (bottom > 0 && FVert)
+        bottom += FVert->Margin;
+    return QSize(right, bottom);
+}
+
+void ScrollBoxClient::update()
+{
+    QWidget *client = FBox->widget();
+    const QSize size = extent();
+    if (!client || client->minimumSize() == size)
+        return;
+    client->setMinimumSize(size);
+    // The box lays its bars out again now, not once the request reaches it.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(FBox, &request);
+}
+
+bool ScrollBoxClient::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == FBox->widget()) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+            update();
+        }
+        break;
+    case QEvent::ChildRemoved:
+        if (watched == FBox->widget())
+            update();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The box itself: its controls' places are settled once it shows.
+        if (watched != FBox->widget())
+            update();
+        break;
+    default: break;
+    }
+    return false;
+}
+
 // ---- TMScrollBox --------------------------------------------------------------------------------
 
 KORVEL_DEFINE_WRAPPER(TMScrollBox)
@@ -132,8 +218,11 @@ void TMScrollBox::declare(TMClassBuilder<TMScrollBox> &c)
                [](TMScrollBox &w, TBorderStyle v) {
                    w.BoxRef().setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
                })
-        .property("AutoScroll", [](TMScrollBox &w) { return w.AutoScroll; },
-                  [](TMScrollBox &w, bool v) { w.AutoScroll = v; })
+        .property("AutoScroll", [](TMScrollBox &w) { return w.FClient && w.FClient->autoScroll(); },
+                  [](TMScrollBox &w, bool v) {
+                      if (w.FClient)
+                          w.FClient->setAutoScroll(v);
+                  })
         .property("HorzScrollBar", &TMScrollBox::HorzScrollBar,
                   [](TMScrollBox &w, TMControlScrollBar *v) { w.FHorzScrollBar = v; })
         .property("VertScrollBar", &TMScrollBox::VertScrollBar,
@@ -148,8 +237,15 @@ TMScrollBox::TMScrollBox(QObject *owner) : TMWinControl(owner)
     SetControl(box, owner);
     FHorzBar = new ControlScrollBarObject(box, box->horizontalScrollBar());
     FVertBar = new ControlScrollBarObject(box, box->verticalScrollBar());
+    FClient = new ScrollBoxClient(box, FHorzBar, FVertBar);
     FHorzScrollBar = createWrapper<TMControlScrollBar>(this);
     FVertScrollBar = createWrapper<TMControlScrollBar>(this);
+}
+
+QWidget *TMScrollBox::ChildHost() const
+{
+    QScrollArea *box = Box();
+    return box ? box->widget() : nullptr;
 }
 
 void TMScrollBox::BindEvents()

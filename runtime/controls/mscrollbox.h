@@ -3,6 +3,7 @@
 //
 //   ControlScrollBarObject  the state of one such scroll bar, on the real bar when there is one.
 //   TMControlScrollBar      the wrapper of one scroll bar of a form or scroll box.
+//   ScrollBoxClient         what a scroll box's bars follow: how far its controls reach.
 //   TMScrollBox             the wrapper of a scroll box (QScrollArea).
 //
 // GUI thread only.
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <functional>
 
 KORVEL_ENUM(TScrollBarStyle, ssRegular, ssFlat, ssHotTrack)
 
@@ -38,6 +41,10 @@ public:
     int range() const;
     // Also marks the bar: a range the server set scales with its form.
     void setRange(int value);
+    // The range last set (what a box that does not scroll by itself scrolls over).
+    int rangeSet() const { return FRange; }
+    // Told when a range is set; a bar without it takes the range itself.
+    std::function<void()> OnRangeSet;
     bool RangeScaled = false;
     bool visible() const;
     void setVisible(bool value);
@@ -60,6 +67,29 @@ public:
 
 // ---- Scroll box -------------------------------------------------------------------------------
 
+// The client area of a scroll box holds the controls put on the box. With AutoScroll it is as
+// large as they reach (controls aligned to an edge left out, each bar's Margin added), otherwise
+// as large as the bars' Range says; the box shows a bar where the area is larger than the box and
+// that bar is Visible.
+class ScrollBoxClient : public QObject {
+public:
+    ScrollBoxClient(QScrollArea *box, ControlScrollBarObject *horz, ControlScrollBarObject *vert);
+    bool autoScroll() const { return FAutoScroll; }
+    void setAutoScroll(bool value);
+    // The size the client area needs; the box shows it from (0, 0) until scrolled.
+    QSize extent() const;
+    void update();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QScrollArea *FBox;
+    QPointer<ControlScrollBarObject> FHorz;
+    QPointer<ControlScrollBarObject> FVert;
+    bool FAutoScroll = true;
+};
+
 class TMScrollBox : public TMWinControl {
     KORVEL_WRAPPER(TMScrollBox, TMWinControl)
 public:
@@ -67,13 +97,14 @@ public:
     QScrollArea *Box() const { return Wrapped<QScrollArea>(); }
     QScrollArea &BoxRef() const { return WrappedRef<QScrollArea>(); }
     void BindEvents() override;
+    QWidget *ChildHost() const override;
 
     TMControlScrollBar *HorzScrollBar() const { return FHorzScrollBar.data(); }
     TMControlScrollBar *VertScrollBar() const { return FVertScrollBar.data(); }
-
-    bool AutoScroll = true;
+    ScrollBoxClient *Client() const { return FClient.data(); }
 
 private:
+    QPointer<ScrollBoxClient> FClient;
     QPointer<TMControlScrollBar> FHorzScrollBar;
     QPointer<TMControlScrollBar> FVertScrollBar;
     ControlScrollBarObject *FHorzBar = nullptr;

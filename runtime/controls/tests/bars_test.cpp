@@ -4,6 +4,7 @@
 #include "viewfixture.h"
 
 #include "runtime/controls/mbars.h"
+#include "runtime/controls/mscrollbox.h"
 
 namespace bars_test {
 namespace {
@@ -125,6 +126,75 @@ TEST_F(BarsTest, ProgressAndTrackBars)
     serverCallback(lb({"sp", track->Handle(), "SelEnd", 6}));
     EXPECT_EQ(get(*track, "SelEnd"), "6");
     EXPECT_EQ(get(*track, "TickStyle"), "tsManual");
+}
+
+// A scroll box shows a bar where its controls reach past it, or where the range the server gives
+// a box that does not scroll by itself does; a bar the server hides stays hidden. Scrolling moves
+// the controls, not the box.
+TEST_F(BarsTest, ScrollBoxBarsFollowItsControlsAndRanges)
+{
+    struct Case {
+        const char *name;
+        QRect control;                                  // in the box's client area
+        std::vector<std::pair<const char *, QByteArray>> box; // "HorzScrollBar.Visible" reaches the bar
+        bool horz;
+        bool vert;
+    };
+    const std::vector<Case> cases = {
+        {"inside", QRect(4, 4, 60, 21), {}, false, false},
+        {"past the right edge", QRect(150, 4, 80, 21), {}, true, false},
+        {"past the bottom", QRect(4, 130, 60, 21), {}, false, true},
+        {"past both", QRect(150, 130, 80, 21), {}, true, true},
+        {"horizontal bar hidden", QRect(150, 130, 80, 21), {{"HorzScrollBar.Visible", "False"}}, false, true},
+        {"vertical bar hidden", QRect(150, 130, 80, 21), {{"VertScrollBar.Visible", "False"}}, true, false},
+        {"no auto scroll, no range", QRect(150, 130, 80, 21), {{"AutoScroll", "False"}}, false, false},
+        {"no auto scroll, a range", QRect(4, 4, 60, 21),
+         {{"AutoScroll", "False"}, {"HorzScrollBar.Range", "500"}}, true, false},
+        {"margin takes it past", QRect(4, 4, 150, 21), {{"HorzScrollBar.Margin", "40"}}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        for (const char *p : {"Left", "Top"})
+            serverCallback(lb({"sp", box->Handle(), p, 0}));
+        serverCallback(lb({"sp", box->Handle(), "Width", 180}));
+        serverCallback(lb({"sp", box->Handle(), "Height", 140}));
+        for (const auto &[path, value] : c.box) {
+            const QByteArray name(path);
+            if (const qsizetype dot = name.indexOf('.'); dot > 0) {
+                const QByteArray bar = get(*box, name.left(dot).constData());
+                serverCallback(lb({"sp", bar, name.mid(dot + 1), value}));
+            } else {
+                serverCallback(lb({"sp", box->Handle(), name, value}));
+            }
+        }
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+        auto *edit = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->Control()->parentWidget(), area.widget());
+        serverCallback(lb({"sp", edit->Handle(), "Left", c.control.x()}));
+        serverCallback(lb({"sp", edit->Handle(), "Top", c.control.y()}));
+        serverCallback(lb({"sp", edit->Handle(), "Width", c.control.width()}));
+        serverCallback(lb({"sp", edit->Handle(), "Height", c.control.height()}));
+        settle();
+        EXPECT_EQ(area.horizontalScrollBar()->isVisibleTo(&area), c.horz);
+        EXPECT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.vert);
+        EXPECT_EQ(get(*box->HorzScrollBar(), "ScrollBarVisible"), c.horz ? "True" : "False");
+        if (c.vert) {
+            // The server scrolls the box: the control moves up with the client area.
+            const int before = edit->Control()->mapTo(&area, QPoint(0, 0)).y();
+            serverCallback(lb({"sp", get(*box, "VertScrollBar"), "Position", 20}));
+            settle();
+            // As far as the client area reaches past the box, at most.
+            const int scrolled = area.verticalScrollBar()->value();
+            EXPECT_EQ(scrolled, qMin(20, c.control.bottom() + 1 - area.viewport()->height()));
+            EXPECT_EQ(edit->Control()->mapTo(&area, QPoint(0, 0)).y(), before - scrolled);
+            EXPECT_EQ(get(*edit, "Top"), QByteArray::number(c.control.y()));
+        }
+        area.hide();
+    }
 }
 
 } // namespace

@@ -285,11 +285,13 @@ TEST_F(FormsTest, ReferencePropertiesAndScrollBars)
     auto *box = qobject_cast<QScrollArea *>(boxWrapper->WrappedObject());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->parentWidget(), wrapper->Form());
-    box->widget()->setMinimumSize(1000, 1000);
     box->resize(100, 100);
     box->show();
-    QCoreApplication::processEvents();
     auto *boxVert = static_cast<TMScrollBox *>(boxWrapper)->VertScrollBar();
+    // A box that does not scroll by itself scrolls over the range it is given.
+    dm->SetPropertyValue(*boxWrapper, QStringLiteral("AutoScroll"), "False");
+    dm->SetPropertyValue(*boxVert, QStringLiteral("Range"), "1000");
+    QCoreApplication::processEvents();
     dm->SetPropertyValue(*boxVert, QStringLiteral("Position"), "40");
     EXPECT_EQ(box->verticalScrollBar()->value(), 40);
     EXPECT_EQ(dm->GetPropertyValue(*boxVert, QStringLiteral("ScrollPos")), "40");
