@@ -56,7 +56,7 @@ void TMImage::setUp(vcl::ImageBox *image, QObject *owner, bool parentOnly)
     if (!parentOnly) {
         SetControl(image, owner);
     } else {
-        if (QWidget *parent = HostFor(owner))
+        if (QWidget *parent = childHostOf(owner))
             image->setParent(parent);
         AdoptControl(image);
     }

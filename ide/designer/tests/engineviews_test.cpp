@@ -1093,6 +1093,84 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
     }
 }
 
+// A scroll box whose controls reach past it opens as stored: its anchored controls keep their
+// places when the bars come, so the design opens unmodified and stays so however often it is
+// rebuilt. A press shows only what the box shows: on a bar it is the box's, even over a control
+// lying under the bar; on a control's visible part it is the control's, which drags from there.
+TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControls)
+{
+    QByteArray design(EmptyForm);
+    design.chop(int(qstrlen("end\r\n")));
+    design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 200\r\n    Height = 150\r\n"
+              "    TabOrder = 0\r\n";
+    const struct {
+        const char *name;
+        const char *className;
+        QRect bounds;
+        const char *anchors;
+    } children[] = {
+        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "[akLeft, akTop, akRight]"},
+        {"Corner", "CMemo", QRect(110, 80, 60, 40), "[akRight, akBottom]"},
+        {"Low", "CEdit", QRect(8, 220, 60, 21), nullptr},
+        {"Wide", "CEdit", QRect(152, 120, 120, 25), nullptr},
+    };
+    int tab = 0;
+    for (const auto &c : children) {
+        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n      Height = %6\r\n")
+                      .arg(QLatin1String(c.name), QLatin1String(c.className))
+                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
+        if (c.anchors)
+            design += QByteArray("      Anchors = ") + c.anchors + "\r\n";
+        design += "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
+    }
+    design += "  end\r\nend\r\n";
+    DesignerBench b;
+    load(b, design);
+    TDesignSurface *surface = b.d->DesignForm();
+    const QByteArray opened = b.doc().DesignText();
+    for (int rebuild = 0; rebuild < 4; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        if (rebuild > 0)
+            surface->Rebuild();
+        QApplication::processEvents();
+        EXPECT_FALSE(b.d->Modified());
+        EXPECT_EQ(b.doc().DesignText(), opened);
+        for (const auto &c : children) {
+            EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QLatin1String(c.name))), c.bounds) << c.name;
+            EXPECT_EQ(surface->ViewOf(QLatin1String(c.name))->geometry(), c.bounds) << c.name;
+        }
+    }
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    ASSERT_NE(box, nullptr);
+    QScrollBar *hbar = box->horizontalScrollBar();
+    ASSERT_TRUE(hbar->isVisibleTo(box));
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    QWidget *wide = surface->ViewOf(QStringLiteral("Wide"));
+    ASSERT_NE(wide, nullptr);
+
+    // On the horizontal bar, where the wide edit lies under it: the box's.
+    const QPoint onBar(onSurface(b, box->widget(), QPoint(160, 0)).x(), onSurface(b, hbar, QPoint(0, hbar->height() / 2)).y());
+    ASSERT_TRUE(QRect(onSurface(b, wide, QPoint(0, 0)), wide->size()).contains(onBar));
+    b.click(onBar);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("ScrollBox1")});
+    EXPECT_EQ(hbar->value(), 0);
+
+    // On the part of it the box shows: the edit's, and a drag moves it inside the box.
+    const QPoint onWide = onSurface(b, wide, QPoint(10, 5));
+    ASSERT_TRUE(QRect(onSurface(b, box->viewport(), QPoint(0, 0)), box->viewport()->size()).contains(onWide));
+    b.click(onWide);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("Wide")});
+    b.drag(onWide, onWide - QPoint(40, 32));
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Wide"))), QRect(112, 88, 120, 25));
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Wide"))->name, QStringLiteral("ScrollBox1"));
+    // The others stay where they were.
+    for (const auto &c : children) {
+        if (qstrcmp(c.name, "Wide") != 0) {
+            EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QLatin1String(c.name))), c.bounds) << c.name;
+        }
+    }
+}
+
 // A scroll box takes its parent's colour unless told otherwise, as the engine's box does; its own
 // colour is the button face. The inspector shows the colour the box is drawn in, and the design
 // stores none of it until the box has a colour of its own.
