@@ -243,6 +243,15 @@ void applyStored(QWidget *view, const TStandInContext &c)
 
 using Step = std::function<void(QWidget *, const TStandInContext &)>;
 
+// Where the design's children of a control go: where the engine puts the controls made on it (a
+// scroll box's client area, so that its bars follow them as they do when the form plays).
+QWidget *childHost(QWidget *view)
+{
+    TMControl *wrapper = wrapperOf(view);
+    QWidget *host = wrapper ? wrapper->ChildHost() : nullptr;
+    return host ? host : view;
+}
+
 // The stand-in made through wrapper W; `made` runs on the new widget, `after` once the stored
 // values are set.
 template <typename W>
@@ -260,7 +269,7 @@ TStandIn engineStandIn(Step after = {}, std::function<void(QWidget *)> made = {}
                 if (after)
                     after(view, c);
             },
-            {},
+            childHost,
             {}};
 }
 

@@ -415,6 +415,16 @@ QPoint TDesignSurface::parentOffset(const QString &name) const
     return view->parentWidget()->mapTo(FClient, QPoint(0, 0));
 }
 
+QRect TDesignSurface::shownRectOf(const QWidget *view) const
+{
+    // A view shows only where every widget it lies in does: a scroll box's viewport clips the
+    // controls of its client area, and its bars lie over them.
+    QRect shown(view->mapTo(FClient, QPoint(0, 0)), view->size());
+    for (const QWidget *w = view->parentWidget(); w && w != FClient; w = w->parentWidget())
+        shown &= QRect(w->mapTo(FClient, QPoint(0, 0)), w->size());
+    return shown;
+}
+
 TDesignSurface::Hit TDesignSurface::hitAt(const QPoint &clientPos) const
 {
     Hit hit;
@@ -437,7 +447,7 @@ TDesignSurface::Hit TDesignSurface::hitAt(const QPoint &clientPos) const
             QWidget *view = viewOfBlock(&*c);
             if (!view || view->parentWidget() != host || !view->isVisibleTo(FClient))
                 continue;
-            if (QRect(view->mapTo(FClient, QPoint(0, 0)), view->size()).contains(clientPos)) {
+            if (shownRectOf(view).contains(clientPos)) {
                 found = &*c;
                 foundView = view;
                 break;

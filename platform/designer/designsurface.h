@@ -169,6 +169,8 @@ private:
 
     // Input on the overlay (client coordinates).
     Hit hitAt(const QPoint &clientPos) const;
+    // The part of a view that shows, in the client's coordinates.
+    QRect shownRectOf(const QWidget *view) const;
     const FormObject *containerFor(const QString &className, const Hit &hit) const;
     QRect clientRectOf(const QString &name) const;
     QWidget *viewOfBlock(const FormObject *block) const;

@@ -46,6 +46,7 @@ public:
     int disabled = 0;
     bool placing = false;
     bool pendingRealign = false;
+    std::function<void()> beforePlacing;
 
     void recordOrigin()
     {
@@ -82,6 +83,14 @@ LayoutState &ensureState(QWidget *widget)
     return *new LayoutState(widget);
 }
 
+// The widget's parent brings its size up to date before it is read.
+void syncParentOf(const QWidget *widget)
+{
+    LayoutState *parent = stateOf(widget->parentWidget());
+    if (parent && parent->beforePlacing && !parent->placing)
+        parent->beforePlacing();
+}
+
 bool parentIsPlacing(const QWidget *widget)
 {
     const LayoutState *parent = stateOf(widget->parentWidget());
@@ -112,6 +121,7 @@ bool LayoutState::eventFilter(QObject *watched, QEvent *event)
         if (align == Align::None || align == Align::Custom) {
             if (anchors == DefaultAnchors)
                 break;
+            syncParentOf(FWidget);
             recordOrigin();
         }
         watchParentOf(FWidget);
@@ -160,6 +170,7 @@ void setAlign(QWidget *widget, Align align)
 {
     if (!widget)
         return;
+    syncParentOf(widget);
     LayoutState &state = ensureState(widget);
     if (state.align == align)
         return;
@@ -180,6 +191,7 @@ void setAnchors(QWidget *widget, Anchors anchors)
 {
     if (!widget)
         return;
+    syncParentOf(widget);
     LayoutState &state = ensureState(widget);
     state.anchors = anchors & (AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
     state.recordOrigin();
@@ -211,6 +223,10 @@ void realign(QWidget *parent)
     if (!parent)
         return;
     LayoutState &state = ensureState(parent);
+    if (state.disabled > 0 || state.placing)
+        return;
+    if (state.beforePlacing)
+        state.beforePlacing();
     if (state.disabled > 0 || state.placing)
         return;
     state.placing = true;
@@ -263,7 +279,11 @@ void setBounds(QWidget *widget, const QRect &bounds)
 {
     if (!widget)
         return;
+    syncParentOf(widget);
     widget->setGeometry(bounds);
+    // A hidden widget's move reaches nobody: a parent that follows what its children reach
+    // hears of it here.
+    syncParentOf(widget);
     // A widget without a state is neither aligned nor anchored other than the default way, which
     // keeps its place by itself; the place is taken when a state is made (setAlign, setAnchors).
     LayoutState *state = stateOf(widget);
@@ -273,6 +293,12 @@ void setBounds(QWidget *widget, const QRect &bounds)
         state->recordOrigin();
     else if (QWidget *parent = widget->parentWidget())
         realign(parent);
+}
+
+void setBeforePlacing(QWidget *parent, std::function<void()> update)
+{
+    if (parent)
+        ensureState(parent).beforePlacing = std::move(update);
 }
 
 int mulDiv(int a, int b, int c)

@@ -17,6 +17,8 @@
 
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 namespace vcl {
@@ -41,6 +43,11 @@ void enableAlign(QWidget *parent);
 bool isAlignDisabled(const QWidget *parent);
 // Places the aligned and anchored children of `parent` now (unless its alignment is disabled).
 void realign(QWidget *parent);
+
+// Runs `update` before the children of `parent` are placed or take their anchored place from its
+// size: a parent whose size follows another widget (a scroll box's client area follows its box)
+// brings itself up to date there, since Qt tells no hidden widget that it was resized.
+void setBeforePlacing(QWidget *parent, std::function<void()> update);
 
 // a * b / c rounded half away from zero, computed without overflow (the platform's MulDiv).
 int mulDiv(int a, int b, int c);

@@ -225,11 +225,13 @@ void TDragControl::finish(bool drop, const QPoint &global)
             site->DoDockDrop(at.x(), at.y());
         // The dock site takes the control in, where it was dropped.
         QWidget *control = source ? source->Control() : nullptr;
-        QWidget *siteWidget = target ? target->Control() : nullptr;
-        if (control && siteWidget && control != siteWidget) {
+        QWidget *siteWidget = target ? childHostOf(target->Control()) : nullptr;
+        if (control && siteWidget && control != siteWidget && targetWidget) {
             const QSize size = control->size();
+            // Placed where it was dropped, in the part of the site that holds its controls.
+            const QPoint place = siteWidget->mapFrom(targetWidget, at);
             control->setParent(siteWidget);
-            vcl::setBounds(control, QRect(at, size));
+            vcl::setBounds(control, QRect(place, size));
             control->show();
         }
         if (source)

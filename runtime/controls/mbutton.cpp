@@ -21,7 +21,7 @@ TMButton::TMButton(QObject *owner) : TMWinControl(owner)
 {
     // Made on its parent at once: a widget made without one is a window first, which costs a
     // posted polish request and a reparenting.
-    auto *button = new QPushButton(qobject_cast<QWidget *>(owner));
+    auto *button = new QPushButton(childHostOf(owner));
     SetControl(button, owner);
     // Connected before the click forwarder (bound after construction), so the form holds the
     // button's result before the server's click method runs, and that method may still change it.

@@ -263,9 +263,31 @@ TMControl::~TMControl()
     TDragControl::Forget(this);
 }
 
+QWidget *childHostOf(QObject *owner)
+{
+    auto *parent = qobject_cast<QWidget *>(owner);
+    if (auto *wrapper = parent ? dynamic_cast<TMControl *>(wrapperOfObject(parent)) : nullptr) {
+        if (QWidget *host = wrapper->ChildHost())
+            return host;
+    }
+    return parent;
+}
+
+TMControl *controlOfHost(const QWidget *host)
+{
+    // A client area lies a few widgets inside its control (a scroll box's is in its viewport).
+    for (const QWidget *w = host; w; w = w->parentWidget()) {
+        if (auto *wrapper = dynamic_cast<TMControl *>(wrapperOfObject(w)); wrapper && wrapper->ChildHost() == host)
+            return wrapper;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 void TMControl::SetControl(QWidget *control, QObject *owner)
 {
-    if (auto *parent = qobject_cast<QWidget *>(owner)) {
+    if (QWidget *parent = childHostOf(owner)) {
         control->setParent(parent);
         // Controls are visible unless the server hides them. A child put on a parent that is not
         // shown yet is shown with it (Qt leaves it unhidden); only a child on a shown parent, or
@@ -860,7 +882,10 @@ void TMWinControl::SetBrushFrom(TMBrush *brush)
 int TMWinControl::ControlCount() const
 {
     int count = 0;
-    for (QObject *child : ControlRef().children()) {
+    QWidget *host = ChildHost();
+    if (!host)
+        return 0;
+    for (QObject *child : host->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
         count += widget && !widget->isWindow() ? 1 : 0;
     }
@@ -893,22 +918,22 @@ void TMWinControl::SetBorderWidth(int value)
 
 void TMWinControl::ChangeScale(int m, int d)
 {
-    QWidget *control = Control();
-    if (control)
-        vcl::disableAlign(control);
+    QPointer<QWidget> host = ChildHost();
+    if (host)
+        vcl::disableAlign(host);
     ScaleControls(m, d);
     TMControl::ChangeScale(m, d);
-    if (control)
-        vcl::enableAlign(control);
+    if (host)
+        vcl::enableAlign(host);
 }
 
 void TMWinControl::ScaleControls(int m, int d)
 {
-    QWidget *control = Control();
-    if (!control)
+    QWidget *host = ChildHost();
+    if (!host)
         return;
     QList<QPointer<TMControl>> children;
-    for (QObject *child : control->children()) {
+    for (QObject *child : host->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
         if (!widget || widget->isWindow())
             continue;

@@ -6,8 +6,8 @@
 //   1. runs the base constructor with its owner (TMControl keeps the handles of the font and
 //      constraints sub-wrappers, TMWinControl the brush's: they are made on first use);
 //   2. creates its widget and hands it to SetControl(widget, owner): the widget is parented to the
-//      owner when that is a widget, its tag names the wrapper, and it becomes the wrapped object,
-//      owned by the wrapper. A wrapper over a widget made by someone else calls AdoptControl
+//      owner when that is a widget (to the part of it that holds controls, childHostOf), its tag
+//      names the wrapper, and it becomes the wrapped object, owned by the wrapper. A wrapper over a widget made by someone else calls AdoptControl
 //      instead (wrapped object and tag only; parent and ownership untouched);
 //   3. connects the widget's own signals to its forwarders.
 // Then BindEvents runs (TMComponent::AfterConstruction): TMWinControl and TMControl note the widget
@@ -35,6 +35,15 @@
 #include <QWidget>
 
 class QMenu;
+class TMControl;
+
+// Where a control made on, dropped on or put into `owner` goes: the owner's ChildHost when the
+// owner is a control's widget, the owner itself when it is another widget; null when it is no
+// widget. Every place that parents a control to another one's widget goes through it.
+QWidget *childHostOf(QObject *owner);
+// The other way: the control wrapper whose controls go on `host` (the scroll box for its client
+// area, a control for its own widget); null when there is none.
+TMControl *controlOfHost(const QWidget *host);
 
 class TMControl : public TMComponent {
     KORVEL_WRAPPER(TMControl, TMComponent)
@@ -43,6 +52,9 @@ public:
     // The wrapped widget; null when there is none (or it has been destroyed).
     QWidget *Control() const { return Wrapped<QWidget>(); }
     QWidget &ControlRef() const { return WrappedRef<QWidget>(); }
+    // The widget the controls put on this one go into: the control itself, or the client area of
+    // a control that has one of its own (the scroll box's, which scrolls).
+    virtual QWidget *ChildHost() const { return Control(); }
     // The widget the sub-wrappers attach to: the one of the last binding of the events. Bound is
     // false before any binding (a sub-wrapper made then keeps an object of its own); Widget is
     // null when the widget has gone since.

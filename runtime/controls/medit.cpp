@@ -54,7 +54,7 @@ void TMEdit::declare(TMClassBuilder<TMEdit> &c)
 
 TMEdit::TMEdit(QObject *owner) : TMWinControl(owner)
 {
-    auto *edit = new QLineEdit(qobject_cast<QWidget *>(owner)); // on its parent at once, as a button
+    auto *edit = new QLineEdit(childHostOf(owner)); // on its parent at once, as a button
     SetControl(edit, owner);
     hook(edit);
 }

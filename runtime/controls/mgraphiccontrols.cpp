@@ -56,7 +56,7 @@ void TMImage::setUp(vcl::ImageBox *image, QObject *owner, bool parentOnly)
     if (!parentOnly) {
         SetControl(image, owner);
     } else {
-        if (auto *parent = qobject_cast<QWidget *>(owner))
+        if (QWidget *parent = childHostOf(owner))
             image->setParent(parent);
         AdoptControl(image);
     }

@@ -105,7 +105,7 @@ void hookCommon(W &self, vcl::ListBox &box)
 // Parents the box to a window owner, which then owns it; true in that case.
 bool placeBox(vcl::ListBox *box, QObject *owner)
 {
-    auto *parent = qobject_cast<QWidget *>(owner);
+    QWidget *parent = childHostOf(owner);
     if (!parent)
         return false;
     box->setParent(parent);

@@ -2,6 +2,11 @@
 
 #include "runtime/objects/classbuilder.h"
 
+#include "platform/vcl/vcllayout.h"
+
+#include <QChildEvent>
+#include <QCoreApplication>
+
 // ---- Scroll bars --------------------------------------------------------------------------------
 
 ControlScrollBarObject::ControlScrollBarObject(QObject *owner, QScrollBar *bar) : QObject(owner), FBar(bar) {}
@@ -27,8 +32,17 @@ void ControlScrollBarObject::setRange(int value)
 {
     RangeScaled = true;
     FRange = value;
-    if (FBar)
+    if (OnChanged)
+        OnChanged();
+    else if (FBar)
         FBar->setRange(0, qMax(0, value - FBar->pageStep()));
+}
+
+void ControlScrollBarObject::setMargin(quint16 value)
+{
+    Margin = value;
+    if (OnChanged)
+        OnChanged();
 }
 
 bool ControlScrollBarObject::visible() const
@@ -50,6 +64,8 @@ void ControlScrollBarObject::setVisible(bool value)
                 area->setVerticalScrollBarPolicy(policy);
         }
     }
+    if (OnChanged)
+        OnChanged();
 }
 
 bool ControlScrollBarObject::shownNow() const
@@ -94,7 +110,7 @@ void TMControlScrollBar::declare(TMClassBuilder<TMControlScrollBar> &c)
     barProperty(c, "Increment", [](B &b) { return num(b.Increment); },
                 [](B &b, const QByteArray &t) { b.Increment = quint16(ArgToInt(t)); });
     barProperty(c, "Margin", [](B &b) { return num(b.Margin); },
-                [](B &b, const QByteArray &t) { b.Margin = quint16(ArgToInt(t)); });
+                [](B &b, const QByteArray &t) { b.setMargin(quint16(ArgToInt(t))); });
     barProperty(c, "Position", [](B &b) { return num(b.position()); },
                 [](B &b, const QByteArray &t) { b.setPosition(ArgToInt(t)); });
     barProperty(c, "Range", [](B &b) { return num(b.range()); },
@@ -121,6 +137,179 @@ void TMControlScrollBar::Attach(ControlScrollBarObject *bar)
     SetWrappedObject(bar, Ownership::Adopted);
 }
 
+// ---- The client area ---------------------------------------------------------------------------
+
+ScrollBoxClient::ScrollBoxClient(QScrollArea *box, ControlScrollBarObject *horz, ControlScrollBarObject *vert)
+    : QObject(box), FBox(box), FArea(box->widget()), FHorz(horz), FVert(vert)
+{
+    box->installEventFilter(this);
+    FArea->installEventFilter(this);
+    QPointer<ScrollBoxClient> self(this);
+    for (ControlScrollBarObject *bar : {horz, vert}) {
+        bar->OnChanged = [self] {
+            if (self)
+                self->update();
+        };
+    }
+    vcl::setBeforePlacing(FArea, [self] {
+        if (self)
+            self->update();
+    });
+    update();
+}
+
+ScrollBoxClient::~ScrollBoxClient()
+{
+    for (ControlScrollBarObject *bar : {FHorz.data(), FVert.data()}) {
+        if (bar)
+            bar->OnChanged = nullptr;
+    }
+    if (FArea)
+        vcl::setBeforePlacing(FArea, {});
+}
+
+void ScrollBoxClient::setAutoScroll(bool value)
+{
+    FAutoScroll = value;
+    update();
+}
+
+QSize ScrollBoxClient::extent() const
+{
+    if (!FAutoScroll)
+        return QSize(FHorz ? FHorz->rangeSet() : 0, FVert ? FVert->rangeSet() : 0);
+    if (!FArea)
+        return QSize();
+    int right = 0;
+    int bottom = 0;
+    for (QObject *child : FArea->children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow() || control->isHidden())
+            continue;
+        const vcl::Align align = vcl::alignOf(control);
+        if (align != vcl::Align::None && align != vcl::Align::Custom)
+            continue;
+        // A control counts along an axis where it keeps its place from the near edge only.
+        const vcl::Anchors anchors = vcl::anchorsOf(control);
+        if ((anchors & (vcl::AnchorLeft | vcl::AnchorRight)) == vcl::AnchorLeft)
+            right = qMax(right, control->geometry().right() + 1);
+        if ((anchors & (vcl::AnchorTop | vcl::AnchorBottom)) == vcl::AnchorTop)
+            bottom = qMax(bottom, control->geometry().bottom() + 1);
+    }
+    if (right > 0 && FHorz)
+        right += FHorz->Margin;
+    if (bottom > 0 && FVert)
+        bottom += FVert->Margin;
+    return QSize(right, bottom);
+}
+
+ScrollBoxClient::Bars ScrollBoxClient::barsFor(const QSize &inner, const QSize &extent) const
+{
+    const bool horzAllowed = !FHorz || FHorz->visible();
+    const bool vertAllowed = !FVert || FVert->visible();
+    const int horzExtent = FBox->horizontalScrollBar()->sizeHint().height();
+    const int vertExtent = FBox->verticalScrollBar()->sizeHint().width();
+    Bars bars;
+    bars.horz = horzAllowed && extent.width() > inner.width();
+    bars.vert = vertAllowed && extent.height() > inner.height();
+    // One bar takes room from the other direction, which may need its bar then.
+    if (bars.horz && !bars.vert)
+        bars.vert = vertAllowed && extent.height() > inner.height() - horzExtent;
+    if (bars.vert && !bars.horz)
+        bars.horz = horzAllowed && extent.width() > inner.width() - vertExtent;
+    return bars;
+}
+
+QSize ScrollBoxClient::visibleFor(const QSize &inner, Bars bars) const
+{
+    return QSize(qMax(0, inner.width() - (bars.vert ? FBox->verticalScrollBar()->sizeHint().width() : 0)),
+                 qMax(0, inner.height() - (bars.horz ? FBox->horizontalScrollBar()->sizeHint().height() : 0)));
+}
+
+void ScrollBoxClient::place(const QSize &visible, const QSize &extent)
+{
+    FVisible = visible;
+    // Along a direction without its bar the area is as large as what the box shows.
+    const QSize size(FBars.horz ? qMax(visible.width(), extent.width()) : visible.width(),
+                     FBars.vert ? qMax(visible.height(), extent.height()) : visible.height());
+    FArea->setContentsMargins(0, 0, size.width() - visible.width(), size.height() - visible.height());
+    if (FArea->size() != size)
+        FArea->resize(size);
+}
+
+void ScrollBoxClient::keepAnchoredPlaces()
+{
+    for (QObject *child : FArea->children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        const vcl::Align align = vcl::alignOf(control);
+        const vcl::Anchors anchors = vcl::anchorsOf(control);
+        if ((align == vcl::Align::None || align == vcl::Align::Custom) && anchors != vcl::DefaultAnchors)
+            vcl::setAnchors(control, anchors);
+    }
+}
+
+void ScrollBoxClient::update()
+{
+    if (FUpdating || !FBox || !FArea || FBox->widget() != FArea)
+        return;
+    FUpdating = true;
+    const QSize inner = FBox->maximumViewportSize();
+    const QSize ext = extent();
+    if (inner != FInner) {
+        // The box was resized: its controls follow what it shows now, with the bars it had.
+        FInner = inner;
+        place(visibleFor(inner, FBars), ext);
+        vcl::realign(FArea);
+    }
+    const Bars bars = barsFor(inner, ext);
+    if (bars != FBars) {
+        // A bar came or went: the anchored controls stay where they are (the area's resize must
+        // not move them first), the aligned ones take what the box shows now.
+        FBars = bars;
+        vcl::disableAlign(FArea);
+        place(visibleFor(inner, bars), ext);
+        keepAnchoredPlaces();
+        vcl::enableAlign(FArea);
+    } else {
+        place(FVisible, ext);
+    }
+    // The box lays its bars out again now, not once the request reaches it.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(FBox, &request);
+    FUpdating = false;
+}
+
+bool ScrollBoxClient::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == FArea) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+            update();
+        }
+        break;
+    case QEvent::ChildRemoved:
+        if (watched == FArea)
+            update();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        // The box, or a control in its client area.
+        if (watched != FArea)
+            update();
+        break;
+    default: break;
+    }
+    return false;
+}
+
 // ---- TMScrollBox --------------------------------------------------------------------------------
 
 KORVEL_DEFINE_WRAPPER(TMScrollBox)
@@ -132,8 +321,11 @@ void TMScrollBox::declare(TMClassBuilder<TMScrollBox> &c)
                [](TMScrollBox &w, TBorderStyle v) {
                    w.BoxRef().setFrameShape(v == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
                })
-        .property("AutoScroll", [](TMScrollBox &w) { return w.AutoScroll; },
-                  [](TMScrollBox &w, bool v) { w.AutoScroll = v; })
+        .property("AutoScroll", [](TMScrollBox &w) { return w.FClient && w.FClient->autoScroll(); },
+                  [](TMScrollBox &w, bool v) {
+                      if (w.FClient)
+                          w.FClient->setAutoScroll(v);
+                  })
         .property("HorzScrollBar", &TMScrollBox::HorzScrollBar,
                   [](TMScrollBox &w, TMControlScrollBar *v) { w.FHorzScrollBar = v; })
         .property("VertScrollBar", &TMScrollBox::VertScrollBar,
@@ -143,13 +335,21 @@ void TMScrollBox::declare(TMClassBuilder<TMScrollBox> &c)
 TMScrollBox::TMScrollBox(QObject *owner) : TMWinControl(owner)
 {
     auto *box = new QScrollArea();
+    // Sized by its ScrollBoxClient, not by the box.
     box->setWidget(new QWidget());
-    box->setWidgetResizable(true);
+    box->setWidgetResizable(false);
     SetControl(box, owner);
     FHorzBar = new ControlScrollBarObject(box, box->horizontalScrollBar());
     FVertBar = new ControlScrollBarObject(box, box->verticalScrollBar());
+    FClient = new ScrollBoxClient(box, FHorzBar, FVertBar);
     FHorzScrollBar = createWrapper<TMControlScrollBar>(this);
     FVertScrollBar = createWrapper<TMControlScrollBar>(this);
+}
+
+QWidget *TMScrollBox::ChildHost() const
+{
+    QScrollArea *box = Box();
+    return box ? box->widget() : nullptr;
 }
 
 void TMScrollBox::BindEvents()

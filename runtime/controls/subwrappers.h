@@ -1,6 +1,7 @@
 #pragma once
 // What the control wrappers share about their sub-wrappers and adopted controls.
 
+#include "runtime/controls/mcontrol.h"
 #include "runtime/objects/canvas.h"
 #include "runtime/objects/graphics.h"
 #include "runtime/objects/strings.h"
@@ -15,7 +16,7 @@
 // constructors that set the parent).
 inline void parentToOwner(QWidget *control, QObject *owner)
 {
-    if (auto *parent = qobject_cast<QWidget *>(owner); parent && control->parentWidget() != parent) {
+    if (QWidget *parent = childHostOf(owner); parent && control->parentWidget() != parent) {
         control->setParent(parent);
         control->show();
     }

@@ -658,13 +658,17 @@ int TMForm::MDIChildCount() const
 TMComponent *TMForm::ParentForm() const
 {
     QWidget *parent = FormRef().parentWidget();
-    return parent ? wrapperOfObject(parent) : nullptr;
+    if (!parent)
+        return nullptr;
+    if (TMControl *control = controlOfHost(parent))
+        return control;
+    return wrapperOfObject(parent);
 }
 
 void TMForm::SetParentForm(TMComponent *parent)
 {
     TTmpForm &form = FormRef();
-    QWidget *widget = parent ? qobject_cast<QWidget *>(parent->WrappedObject()) : nullptr;
+    QWidget *widget = parent ? childHostOf(parent->WrappedObject()) : nullptr;
     const bool visible = form.isVisible();
     form.setParent(widget, widget ? Qt::Widget : Qt::Window);
     if (visible)

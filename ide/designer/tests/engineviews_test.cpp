@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -680,7 +681,7 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_NE(box->frameShape(), QFrame::NoFrame);
              QWidget *edit = b.d->DesignForm()->ViewOf(QStringLiteral("Edit1"));
              ASSERT_NE(edit, nullptr);
-             EXPECT_EQ(edit->parentWidget(), box);
+             EXPECT_EQ(edit->parentWidget(), box->widget());
              EXPECT_EQ(edit->geometry(), QRect(4, 4, 80, 21));
              EXPECT_TRUE(edit->isVisibleTo(b.d->DesignForm()));
          },
@@ -693,7 +694,7 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              EXPECT_EQ(box->geometry(), QRect(8, 8, 529, 157));
              auto *paint = viewAs<vcl::PaintBox>(b, "PBox");
              ASSERT_NE(paint, nullptr);
-             EXPECT_EQ(paint->parentWidget(), box);
+             EXPECT_EQ(paint->parentWidget(), box->widget());
              EXPECT_EQ(paint->geometry(), QRect(0, 0, 401, 157));
              // Its colour is a system colour, as the engine paints it; the paint box covers the left.
              EXPECT_EQ(box->grab().toImage().pixelColor(box->width() - 20, box->height() / 2),
@@ -711,7 +712,7 @@ TEST(EngineViews, DesignedBlocksShowAsTheEnginesControlsWithTheirValues)
              for (const char *name : {"AccCB", "AvrLab", "TestsCB"}) {
                  QWidget *inside = b.d->DesignForm()->ViewOf(QLatin1String(name));
                  ASSERT_NE(inside, nullptr) << name;
-                 EXPECT_EQ(inside->parentWidget(), box) << name;
+                 EXPECT_EQ(inside->parentWidget(), box->widget()) << name;
              }
          }},
         {nullptr, "PaintBox1",
@@ -1006,7 +1007,7 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     b.click(onSurface(b, surface->ViewOf(QStringLiteral("ScrollBox1")), QPoint(10, 110)));
     ASSERT_NE(b.doc().ParentOf(QStringLiteral("Button1")), nullptr);
     EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Button1"))->name, QStringLiteral("ScrollBox1"));
-    EXPECT_EQ(surface->ViewOf(QStringLiteral("Button1"))->parentWidget(), surface->ViewOf(QStringLiteral("ScrollBox1")));
+    EXPECT_EQ(surface->ViewOf(QStringLiteral("Button1"))->parentWidget(), viewAs<QScrollArea>(b, "ScrollBox1")->widget());
 
     // A press on a notebook's page selects the notebook.
     DesignerBench book;
@@ -1018,6 +1019,156 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
     book.press(bare);
     book.release(bare);
     EXPECT_EQ(book.d->Selection(), QStringList{QStringLiteral("Notebook")});
+}
+
+// A scroll box shows its bars as the played box does when its controls reach past it, as its bars'
+// Visible, Range and Margin say. At design time it stays unscrolled, as the form opens: what the
+// design places shows where the design puts it, and a press on a bar is the designer's, which
+// selects and drags the box.
+TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
+{
+    const struct {
+        const char *name;
+        const char *boxValues;
+        QRect edit; // in the box
+        bool horz;
+        bool vert;
+    } cases[] = {
+        {"inside", "", QRect(4, 4, 80, 21), false, false},
+        {"past the right and bottom", "", QRect(120, 110, 80, 21), true, true},
+        {"past the right", "", QRect(120, 4, 80, 21), true, false},
+        {"horizontal bar hidden", "    HorzScrollBar.Visible = False\r\n", QRect(120, 110, 80, 21), false, true},
+        {"a range of its own", "    VertScrollBar.Range = 400\r\n    AutoScroll = False\r\n", QRect(4, 4, 80, 21), false, true},
+        {"a margin", "    HorzScrollBar.Margin = 40\r\n", QRect(4, 4, 140, 21), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray design(EmptyForm);
+        design.chop(int(qstrlen("end\r\n")));
+        design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 160\r\n    Height = 120\r\n";
+        design += c.boxValues;
+        design += "    TabOrder = 0\r\n    object Edit1: CEdit\r\n";
+        design += QStringLiteral("      Left = %1\r\n      Top = %2\r\n      Width = %3\r\n      Height = %4\r\n")
+                      .arg(c.edit.x()).arg(c.edit.y()).arg(c.edit.width()).arg(c.edit.height()).toLatin1();
+        design += "      TabOrder = 0\r\n    end\r\n  end\r\nend\r\n";
+        DesignerBench b;
+        load(b, design);
+        EXPECT_FALSE(b.d->Modified());
+        TDesignSurface *surface = b.d->DesignForm();
+        auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+        QWidget *edit = surface->ViewOf(QStringLiteral("Edit1"));
+        ASSERT_TRUE(box && edit);
+        QApplication::processEvents();
+        EXPECT_EQ(box->horizontalScrollBar()->isVisibleTo(box), c.horz);
+        EXPECT_EQ(box->verticalScrollBar()->isVisibleTo(box), c.vert);
+        EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+        // Unscrolled, the control shows where the design puts it inside the box's frame.
+        const QPoint client = box->widget()->mapTo(surface->ClientArea(), QPoint(0, 0));
+        EXPECT_EQ(client, QPoint(24, 32) + box->viewport()->geometry().topLeft());
+        EXPECT_EQ(edit->mapTo(surface->ClientArea(), QPoint(0, 0)), client + c.edit.topLeft());
+        if (!c.horz)
+            continue;
+        // A press on the horizontal bar selects the box; a drag from it moves the box.
+        QScrollBar *bar = box->horizontalScrollBar();
+        const QPoint onBar = onSurface(b, bar, QPoint(bar->width() / 2, bar->height() / 2));
+        b.d->SelectComponents({b.doc().Root().name});
+        b.press(onBar);
+        b.release(onBar);
+        EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("ScrollBox1")});
+        EXPECT_EQ(bar->value(), 0);
+        b.drag(onBar, onBar + QPoint(16, 24));
+        EXPECT_TRUE(b.block(QStringLiteral("ScrollBox1")).contains(QStringLiteral("Left = 40"))) << b.block(QStringLiteral("ScrollBox1")).toStdString();
+        EXPECT_TRUE(b.block(QStringLiteral("ScrollBox1")).contains(QStringLiteral("Top = 56")));
+        // A control dropped on the box lands where it was dropped, counted from the box's client.
+        box = viewAs<QScrollArea>(b, "ScrollBox1");
+        surface->SetInsertClass(QStringLiteral("CButton"));
+        b.click(onSurface(b, box->widget(), QPoint(16, 56)));
+        ASSERT_NE(b.doc().ParentOf(QStringLiteral("Button1")), nullptr);
+        EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Button1"))->name, QStringLiteral("ScrollBox1"));
+        EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Button1"))).topLeft(), QPoint(16, 56));
+        box = viewAs<QScrollArea>(b, "ScrollBox1");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+    }
+}
+
+// A scroll box whose controls reach past it opens as stored: its anchored controls keep their
+// places when the bars come, so the design opens unmodified and stays so however often it is
+// rebuilt. A press shows only what the box shows: on a bar it is the box's, even over a control
+// lying under the bar; on a control's visible part it is the control's, which drags from there.
+TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControls)
+{
+    QByteArray design(EmptyForm);
+    design.chop(int(qstrlen("end\r\n")));
+    design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 200\r\n    Height = 150\r\n"
+              "    TabOrder = 0\r\n";
+    const struct {
+        const char *name;
+        const char *className;
+        QRect bounds;
+        const char *anchors;
+    } children[] = {
+        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "[akLeft, akTop, akRight]"},
+        {"Corner", "CMemo", QRect(110, 80, 60, 40), "[akRight, akBottom]"},
+        {"Low", "CEdit", QRect(8, 220, 60, 21), nullptr},
+        {"Wide", "CEdit", QRect(152, 120, 120, 25), nullptr},
+    };
+    int tab = 0;
+    for (const auto &c : children) {
+        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n      Height = %6\r\n")
+                      .arg(QLatin1String(c.name), QLatin1String(c.className))
+                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
+        if (c.anchors)
+            design += QByteArray("      Anchors = ") + c.anchors + "\r\n";
+        design += "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
+    }
+    design += "  end\r\nend\r\n";
+    DesignerBench b;
+    load(b, design);
+    TDesignSurface *surface = b.d->DesignForm();
+    const QByteArray opened = b.doc().DesignText();
+    for (int rebuild = 0; rebuild < 4; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        if (rebuild > 0)
+            surface->Rebuild();
+        QApplication::processEvents();
+        EXPECT_FALSE(b.d->Modified());
+        EXPECT_EQ(b.doc().DesignText(), opened);
+        for (const auto &c : children) {
+            EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QLatin1String(c.name))), c.bounds) << c.name;
+            EXPECT_EQ(surface->ViewOf(QLatin1String(c.name))->geometry(), c.bounds) << c.name;
+        }
+    }
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    ASSERT_NE(box, nullptr);
+    QScrollBar *hbar = box->horizontalScrollBar();
+    ASSERT_TRUE(hbar->isVisibleTo(box));
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    QWidget *wide = surface->ViewOf(QStringLiteral("Wide"));
+    ASSERT_NE(wide, nullptr);
+
+    // On the horizontal bar, where the wide edit lies under it: the box's.
+    const QPoint onBar(onSurface(b, box->widget(), QPoint(160, 0)).x(), onSurface(b, hbar, QPoint(0, hbar->height() / 2)).y());
+    ASSERT_TRUE(QRect(onSurface(b, wide, QPoint(0, 0)), wide->size()).contains(onBar));
+    b.click(onBar);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("ScrollBox1")});
+    EXPECT_EQ(hbar->value(), 0);
+
+    // On the part of it the box shows: the edit's, and a drag moves it inside the box.
+    const QPoint onWide = onSurface(b, wide, QPoint(10, 5));
+    ASSERT_TRUE(QRect(onSurface(b, box->viewport(), QPoint(0, 0)), box->viewport()->size()).contains(onWide));
+    b.click(onWide);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("Wide")});
+    b.drag(onWide, onWide - QPoint(40, 32));
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Wide"))), QRect(112, 88, 120, 25));
+    EXPECT_EQ(b.doc().ParentOf(QStringLiteral("Wide"))->name, QStringLiteral("ScrollBox1"));
+    // The others stay where they were.
+    for (const auto &c : children) {
+        if (qstrcmp(c.name, "Wide") != 0) {
+            EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QLatin1String(c.name))), c.bounds) << c.name;
+        }
+    }
 }
 
 // A scroll box takes its parent's colour unless told otherwise, as the engine's box does; its own

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -327,6 +328,10 @@ TEST_F(DesignerWiringTest, DesignPageShowsScrollBoxesWithTheirControls)
         "      Caption = 'Leave at the door'\r\n      TabOrder = 2\r\n    end\r\n"
         "    object Memo1: CMemo\r\n      Left = 8\r\n      Top = 104\r\n      Width = 262\r\n      Height = 64\r\n"
         "      Lines.Strings = (\r\n        'Ring twice.')\r\n      TabOrder = 3\r\n    end\r\n"
+        "    object Label3: CLabel\r\n      Left = 8\r\n      Top = 186\r\n      Width = 50\r\n      Height = 13\r\n"
+        "      Caption = 'Phone:'\r\n    end\r\n"
+        "    object Edit3: CEdit\r\n      Left = 80\r\n      Top = 182\r\n      Width = 120\r\n      Height = 21\r\n"
+        "      TabOrder = 4\r\n      Text = '01496 302118'\r\n    end\r\n"
         "  end\r\n"
         "  object ScrollBox2: CScrollBox\r\n    Left = 312\r\n    Top = 40\r\n    Width = 280\r\n    Height = 180\r\n"
         "    BorderStyle = bsNone\r\n    Color = clBtnFace\r\n    TabOrder = 1\r\n"
@@ -345,10 +350,25 @@ TEST_F(DesignerWiringTest, DesignPageShowsScrollBoxesWithTheirControls)
     TDesignSurface &surface = showDesign(S("Sample.Delivery"), design, S("ScrollBox1"));
     expectShownInsideTheForm(surface, {"Toolbar1", "SpeedButton1", "ScrollBox1", "Label1", "Edit1", "Label2", "Edit2",
                                        "CheckBox1", "Memo1", "ScrollBox2", "Panel1", "Shape1", "Shape2", "Button1", "Button2"});
+    // Each box holds its controls in its client area, which scrolls.
+    auto clientOf = [&surface](const char *box) {
+        auto *area = qobject_cast<QScrollArea *>(surface.ViewOf(S(box)));
+        return area ? area->widget() : nullptr;
+    };
+    ASSERT_NE(clientOf("ScrollBox1"), nullptr);
+    ASSERT_NE(clientOf("ScrollBox2"), nullptr);
     for (const char *name : {"Label1", "Edit1", "Memo1"})
-        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), surface.ViewOf(S("ScrollBox1"))) << name;
+        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), clientOf("ScrollBox1")) << name;
     for (const char *name : {"Panel1", "Shape1"})
-        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), surface.ViewOf(S("ScrollBox2"))) << name;
+        EXPECT_EQ(surface.ViewOf(S(name))->parentWidget(), clientOf("ScrollBox2")) << name;
+    // The first box's controls reach past its bottom: it shows its vertical bar, unscrolled, as the
+    // played box does; the second's fit.
+    auto *box1 = qobject_cast<QScrollArea *>(surface.ViewOf(S("ScrollBox1")));
+    auto *box2 = qobject_cast<QScrollArea *>(surface.ViewOf(S("ScrollBox2")));
+    EXPECT_TRUE(box1->verticalScrollBar()->isVisibleTo(box1));
+    EXPECT_EQ(box1->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(box2->verticalScrollBar()->isVisibleTo(box2));
+    EXPECT_FALSE(box2->horizontalScrollBar()->isVisibleTo(box2));
 
     saveScreenshots(*form, surface);
 }

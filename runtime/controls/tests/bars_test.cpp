@@ -4,6 +4,7 @@
 #include "viewfixture.h"
 
 #include "runtime/controls/mbars.h"
+#include "runtime/controls/mscrollbox.h"
 
 namespace bars_test {
 namespace {
@@ -125,6 +126,239 @@ TEST_F(BarsTest, ProgressAndTrackBars)
     serverCallback(lb({"sp", track->Handle(), "SelEnd", 6}));
     EXPECT_EQ(get(*track, "SelEnd"), "6");
     EXPECT_EQ(get(*track, "TickStyle"), "tsManual");
+}
+
+// A scroll box shows a bar where its controls reach past it, or where the range the server gives
+// a box that does not scroll by itself does; a bar the server hides stays hidden. Scrolling moves
+// the controls, not the box.
+TEST_F(BarsTest, ScrollBoxBarsFollowItsControlsAndRanges)
+{
+    using Settings = std::vector<std::pair<const char *, QByteArray>>; // "HorzScrollBar.Visible" reaches the bar
+    struct Case {
+        const char *name;
+        QRect control; // in the box's client area
+        Settings box;  // before the control is placed
+        bool horz;
+        bool vert;
+        Settings later = {}; // once it is placed
+        QByteArray anchors = {};
+    };
+    const std::vector<Case> cases = {
+        {"inside", QRect(4, 4, 60, 21), {}, false, false},
+        {"past the right edge", QRect(150, 4, 80, 21), {}, true, false},
+        {"past the bottom", QRect(4, 130, 60, 21), {}, false, true},
+        {"past both", QRect(150, 130, 80, 21), {}, true, true},
+        {"horizontal bar hidden", QRect(150, 130, 80, 21), {{"HorzScrollBar.Visible", "False"}}, false, true},
+        {"vertical bar hidden", QRect(150, 130, 80, 21), {{"VertScrollBar.Visible", "False"}}, true, false},
+        {"horizontal bar hidden once placed", QRect(150, 130, 80, 21), {}, false, true, {{"HorzScrollBar.Visible", "False"}}},
+        {"no auto scroll, no range", QRect(150, 130, 80, 21), {{"AutoScroll", "False"}}, false, false},
+        {"no auto scroll, a range", QRect(4, 4, 60, 21),
+         {{"AutoScroll", "False"}, {"HorzScrollBar.Range", "500"}}, true, false},
+        {"margin takes it past", QRect(4, 4, 150, 21), {{"HorzScrollBar.Margin", "40"}}, true, false},
+        {"margin set once placed", QRect(4, 4, 150, 21), {}, true, false, {{"HorzScrollBar.Margin", "40"}}},
+        {"margin taken back", QRect(4, 4, 150, 21), {{"VertScrollBar.Margin", "140"}}, false, false,
+         {{"VertScrollBar.Margin", "0"}}},
+        // A control that keeps its distance to the far edge follows the box and is not scrolled to.
+        {"anchored right, past the edge", QRect(150, 4, 80, 21), {}, false, false, {}, lb({"akTop", "akRight"})},
+        {"anchored to all sides, past the bottom", QRect(4, 130, 60, 21), {}, false, false, {},
+         lb({"akLeft", "akTop", "akRight", "akBottom"})},
+    };
+    const auto apply = [this](TMScrollBox *box, const Settings &settings) {
+        for (const auto &[path, value] : settings) {
+            const QByteArray name(path);
+            if (const qsizetype dot = name.indexOf('.'); dot > 0) {
+                const QByteArray bar = get(*box, name.left(dot).constData());
+                serverCallback(lb({"sp", bar, name.mid(dot + 1), value}));
+            } else {
+                serverCallback(lb({"sp", box->Handle(), name, value}));
+            }
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        for (const char *p : {"Left", "Top"})
+            serverCallback(lb({"sp", box->Handle(), p, 0}));
+        serverCallback(lb({"sp", box->Handle(), "Width", 180}));
+        serverCallback(lb({"sp", box->Handle(), "Height", 140}));
+        apply(box, c.box);
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+        auto *edit = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->Control()->parentWidget(), area.widget());
+        serverCallback(lb({"sp", edit->Handle(), "Left", c.control.x()}));
+        serverCallback(lb({"sp", edit->Handle(), "Top", c.control.y()}));
+        serverCallback(lb({"sp", edit->Handle(), "Width", c.control.width()}));
+        serverCallback(lb({"sp", edit->Handle(), "Height", c.control.height()}));
+        if (!c.anchors.isEmpty())
+            serverCallback(lb({"sp", edit->Handle(), "Anchors", c.anchors}));
+        apply(box, c.later);
+        settle();
+        EXPECT_EQ(area.horizontalScrollBar()->isVisibleTo(&area), c.horz);
+        EXPECT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.vert);
+        EXPECT_EQ(get(*box->HorzScrollBar(), "ScrollBarVisible"), c.horz ? "True" : "False");
+        if (c.vert) {
+            // The server scrolls the box: the control moves up with the client area.
+            const int before = edit->Control()->mapTo(&area, QPoint(0, 0)).y();
+            serverCallback(lb({"sp", get(*box, "VertScrollBar"), "Position", 20}));
+            settle();
+            // As far as the client area reaches past the box, at most.
+            const int scrolled = area.verticalScrollBar()->value();
+            EXPECT_EQ(scrolled, qMin(20, c.control.bottom() + 1 - area.viewport()->height()));
+            EXPECT_EQ(edit->Control()->mapTo(&area, QPoint(0, 0)).y(), before - scrolled);
+            EXPECT_EQ(get(*edit, "Top"), QByteArray::number(c.control.y()));
+        }
+        area.hide();
+    }
+}
+
+// Whatever way a control comes onto a scroll box, it goes into the client area, so that it
+// scrolls, is counted and scales with the box.
+TEST_F(BarsTest, ControlsMadeOnAScrollBoxGoIntoItsClientAreaAndAreCountedAndScaledThere)
+{
+    auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+    ASSERT_TRUE(box);
+    serverCallback(lb({"sp", box->Handle(), "Width", 180}));
+    serverCallback(lb({"sp", box->Handle(), "Height", 140}));
+    QWidget *client = box->BoxRef().widget();
+    ASSERT_EQ(box->ChildHost(), client);
+    const char *classes[] = {"%TMEdit",  "%TMButton",   "%TMMemo",     "%TMListBox",  "%TMCheckBox",
+                             "%TMLabel", "%TMImage",    "%TMPanel",    "%TMComboBox", "%TMDateEdit",
+                             "%TMShape", "%TMScrollBox", "%TMRichEdit"};
+    std::vector<TMControl *> made;
+    for (const char *serverClass : classes) {
+        SCOPED_TRACE(serverClass);
+        const QByteArray answer = serverCallback(lb({"no", serverClass, box->Handle(), QByteArray::number(++orefs)}));
+        auto *control = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->Control()->parentWidget(), client);
+        serverCallback(lb({"sp", control->Handle(), "Left", 10}));
+        serverCallback(lb({"sp", control->Handle(), "Top", 20 * int(made.size())}));
+        serverCallback(lb({"sp", control->Handle(), "Width", 40}));
+        serverCallback(lb({"sp", control->Handle(), "Height", 16}));
+        made.push_back(control);
+    }
+    EXPECT_EQ(get(*box, "ControlCount"), QByteArray::number(qsizetype(made.size())));
+    // A nested box holds its own controls.
+    auto *inner = dynamic_cast<TMScrollBox *>(made[11]);
+    ASSERT_TRUE(inner);
+    serverCallback(lb({"no", "%TMEdit", inner->Handle(), QByteArray::number(++orefs)}));
+    EXPECT_EQ(get(*inner, "ControlCount"), "1");
+    EXPECT_EQ(get(*box, "ControlCount"), QByteArray::number(qsizetype(made.size())));
+    // Scaling the box scales what it holds.
+    box->ChangeScale(3, 2);
+    for (TMControl *control : made)
+        EXPECT_EQ(control->Control()->x(), 15) << control->Control()->metaObject()->className();
+    EXPECT_EQ(made.front()->Control()->width(), 60);
+}
+
+// A control anchored to the far edges of a box built while hidden is where it was put once the
+// box shows, also when a bar shows for the controls placed after it; it follows the box when the
+// box is resized, and a bar coming or going leaves it where it is.
+TEST_F(BarsTest, AnchoredControlsInAScrollBoxKeepTheirPlacesThroughHiddenBuildsAndBars)
+{
+    window->Control()->hide();
+    auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+    ASSERT_TRUE(box);
+    QScrollArea &area = box->BoxRef();
+    serverCallback(lb({"sp", box->Handle(), "Width", 240}));
+    serverCallback(lb({"sp", box->Handle(), "Height", 160}));
+    struct Placed {
+        const char *name;
+        QRect bounds;
+        QByteArray anchors;
+        TMControl *control = nullptr;
+    };
+    std::vector<Placed> placed = {
+        {"stretched", QRect(8, 8, 200, 21), lb({"akLeft", "akTop", "akRight"})},
+        {"at the corner", QRect(150, 100, 60, 30), lb({"akRight", "akBottom"})},
+        {"to all sides", QRect(8, 40, 100, 50), lb({"akLeft", "akTop", "akRight", "akBottom"})},
+        {"past the bottom", QRect(8, 200, 60, 21), QByteArray()},
+    };
+    for (Placed &p : placed) {
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+        p.control = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        ASSERT_TRUE(p.control) << p.name;
+        call(*p.control, "SetBounds", lb({p.bounds.x(), p.bounds.y(), p.bounds.width(), p.bounds.height()}));
+        if (!p.anchors.isEmpty())
+            serverCallback(lb({"sp", p.control->Handle(), "Anchors", p.anchors}));
+    }
+    const auto boundsOf = [this](TMControl *control) {
+        return QRect(get(*control, "Left").toInt(), get(*control, "Top").toInt(), get(*control, "Width").toInt(),
+                     get(*control, "Height").toInt());
+    };
+    window->Control()->show();
+    settle();
+    EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+    for (const Placed &p : placed)
+        EXPECT_EQ(boundsOf(p.control), p.bounds) << p.name;
+
+    // The box grows: the anchored controls follow its edges.
+    serverCallback(lb({"sp", box->Handle(), "Width", 280}));
+    serverCallback(lb({"sp", box->Handle(), "Height", 180}));
+    settle();
+    const QRect grown[] = {QRect(8, 8, 240, 21), QRect(190, 120, 60, 30), QRect(8, 40, 140, 70), QRect(8, 200, 60, 21)};
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(boundsOf(placed[i].control), grown[i]) << placed[i].name;
+
+    // The last control goes away and the bar with it; the others stay.
+    serverCallback(lb({"co", placed.back().control->Handle()}));
+    settle();
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+    for (size_t i = 0; i + 1 < placed.size(); ++i)
+        EXPECT_EQ(boundsOf(placed[i].control), grown[i]) << placed[i].name;
+    EXPECT_EQ(get(*box, "ControlCount"), "3");
+}
+
+// A control freed while in the client area leaves it, and a box freed with controls in it frees
+// them with itself; their wrappers outlive them safely.
+TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
+{
+    for (bool boxFirst : {false, true}) {
+        SCOPED_TRACE(boxFirst ? "the box first" : "the control first");
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        serverCallback(lb({"sp", box->Handle(), "Width", 120}));
+        serverCallback(lb({"sp", box->Handle(), "Height", 80}));
+        QPointer<QWidget> client = box->BoxRef().widget();
+        QList<QPointer<TMControl>> controls;
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+            controls.append(dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt())));
+            ASSERT_TRUE(controls.last());
+            call(*controls.last(), "SetBounds", lb({10, 60 * i, 200, 21}));
+            serverCallback(lb({"sp", controls.last()->Handle(), "Anchors", lb({"akLeft", "akTop", "akRight"})}));
+        }
+        settle();
+        if (boxFirst) {
+            serverCallback(lb({"co", box->Handle()}));
+            settle();
+            EXPECT_TRUE(client.isNull());
+            for (const QPointer<TMControl> &control : controls) {
+                if (control) {
+                    EXPECT_EQ(control->Control(), nullptr);
+                    serverCallback(lb({"co", control->Handle()}));
+                }
+            }
+            settle();
+            continue;
+        }
+        serverCallback(lb({"co", controls.first()->Handle()}));
+        settle();
+        EXPECT_EQ(get(*box, "ControlCount"), "2");
+        // The box still places what is left when it is resized.
+        serverCallback(lb({"sp", box->Handle(), "Width", 160}));
+        settle();
+        EXPECT_EQ(controls[1]->Control()->width(), 240);
+        delete controls[2].data();
+        settle();
+        EXPECT_EQ(get(*box, "ControlCount"), "1");
+        serverCallback(lb({"co", box->Handle()}));
+        settle();
+    }
 }
 
 } // namespace

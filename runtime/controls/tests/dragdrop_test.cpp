@@ -6,6 +6,7 @@
 
 #include "runtime/controls/dragdrop.h"
 #include "runtime/controls/mbutton.h"
+#include "runtime/controls/mscrollbox.h"
 
 #include "runtime/objects/classbuilder.h"
 #include "runtime/objects/handles.h"
@@ -230,6 +231,36 @@ TEST_F(DragDropTest, ADockSiteThatRefusesKeepsTheControlWhereItWas)
                                   QStringLiteral("dockable:enddock:")}));
     EXPECT_EQ(w(dockable)->parentWidget(), w(window.get()));
     EXPECT_EQ(w(dockable)->pos(), QPoint(200, 150));
+}
+
+// A scroll box that is a dock site takes the control into its client area, where it was dropped
+// while the box was scrolled, so that it scrolls with the box's other controls.
+TEST_F(DragDropTest, AScrollBoxTakesADockedControlIntoItsScrolledClientArea)
+{
+    prepareDocking();
+    const QByteArray answer = serverCallback(lb({"no", "%TMScrollBox", window->Handle(), "105"}));
+    auto *box = dynamic_cast<TMScrollBox *>(HandleRegistry::find(answer.toInt()));
+    ASSERT_TRUE(box);
+    box->CallMethod(QStringLiteral("SetBounds"), lb({100, 45, 95, 100}));
+    set(box, "DockSite", "True");
+    bind(box, "OnDockOver", "site", "DockOver");
+    const QByteArray tall = serverCallback(lb({"no", "%TMEdit", box->Handle(), "106"}));
+    ASSERT_TRUE(HandleRegistry::find(tall.toInt()));
+    HandleRegistry::find(tall.toInt())->CallMethod(QStringLiteral("SetBounds"), lb({4, 200, 60, 21}));
+    QApplication::processEvents();
+    QScrollArea &area = box->BoxRef();
+    area.verticalScrollBar()->setValue(30);
+    ASSERT_EQ(area.verticalScrollBar()->value(), 30);
+
+    QTest::mousePress(w(dockable), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(w(box), QPoint(20, 30));
+    QTest::mouseMove(w(box), QPoint(30, 40));
+    QTest::mouseRelease(w(box), Qt::LeftButton, {}, QPoint(30, 40));
+
+    EXPECT_EQ(w(dockable)->parentWidget(), box->ChildHost());
+    EXPECT_EQ(w(dockable)->mapToGlobal(QPoint(0, 0)), w(box)->mapToGlobal(QPoint(30, 40)));
+    EXPECT_TRUE(w(dockable)->isVisible());
+    EXPECT_EQ(serverCallback(lb({"gp", box->Handle(), "ControlCount"})), "2");
 }
 
 } // namespace

@@ -75,7 +75,7 @@ void declareReadOnly(TMClassBuilder<W> &c)
 
 QWidget *ownerWidget(QObject *owner)
 {
-    return qobject_cast<QWidget *>(owner);
+    return childHostOf(owner);
 }
 
 // ListSource, KeyField and ListField of the lookup controls.

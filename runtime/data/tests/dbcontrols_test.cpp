@@ -7,6 +7,9 @@
 
 #include "runtime/data/dbcontrols/dbcontrols.h"
 #include "runtime/data/fdataset/clientdataset.h"
+#include "runtime/data/dbwrappers/mdbcontrols.h"
+
+#include "runtime/controls/mscrollbox.h"
 
 #include <QRadioButton>
 #include <QtTest/QTest>
@@ -408,6 +411,30 @@ TEST(DBNumberEdit, WritesTheValueRoundedHalfToEven)
     edit.selectAll();
     QTest::keyClicks(&edit, QStringLiteral("3.5"));
     EXPECT_EQ(ds.FieldValue(QStringLiteral("Count")), QStringLiteral("4"));
+}
+
+// One wrapper of each class, made on `owner`.
+template <typename... W>
+void makeEach(std::vector<std::unique_ptr<TMControl>> &made, QWidget *owner)
+{
+    (made.emplace_back(createWrapper<W>(owner)), ...);
+}
+
+// Every data-aware control made on a scroll box goes into its client area, as the plain controls
+// do, so that it scrolls with them.
+TEST(DBControlWrappers, AreMadeInsideAScrollBoxsClientArea)
+{
+    std::unique_ptr<TMScrollBox> box(createWrapper<TMScrollBox>(nullptr));
+    QWidget *client = box->ChildHost();
+    ASSERT_NE(client, box->Control());
+    std::vector<std::unique_ptr<TMControl>> made;
+    makeEach<TMDBEdit, TMDBLabel, TMDBMemo, TMDBCheckBox, TMDBComboBox, TMDBLookupComboBox, TMDBListBox,
+             TMDBLookupListBox, TMDBGrid, TMDBNumberEdit, TMDBDateEdit, TMDBRadioGroup, TMDBImage>(made, box->Control());
+    for (const auto &control : made) {
+        ASSERT_NE(control->Control(), nullptr);
+        EXPECT_EQ(control->Control()->parentWidget(), client) << control->Control()->metaObject()->className();
+    }
+    EXPECT_EQ(box->ControlCount(), int(made.size()));
 }
 
 } // namespace

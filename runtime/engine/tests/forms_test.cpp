@@ -285,14 +285,36 @@ TEST_F(FormsTest, ReferencePropertiesAndScrollBars)
     auto *box = qobject_cast<QScrollArea *>(boxWrapper->WrappedObject());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->parentWidget(), wrapper->Form());
-    box->widget()->setMinimumSize(1000, 1000);
     box->resize(100, 100);
     box->show();
-    QCoreApplication::processEvents();
     auto *boxVert = static_cast<TMScrollBox *>(boxWrapper)->VertScrollBar();
+    // A box that does not scroll by itself scrolls over the range it is given.
+    dm->SetPropertyValue(*boxWrapper, QStringLiteral("AutoScroll"), "False");
+    dm->SetPropertyValue(*boxVert, QStringLiteral("Range"), "1000");
+    QCoreApplication::processEvents();
     dm->SetPropertyValue(*boxVert, QStringLiteral("Position"), "40");
     EXPECT_EQ(box->verticalScrollBar()->value(), 40);
     EXPECT_EQ(dm->GetPropertyValue(*boxVert, QStringLiteral("ScrollPos")), "40");
+
+    // A form put on a scroll box goes into its client area and scrolls with it; its Parent is the
+    // box. Put back on nothing it is a window again.
+    TMForm *inner = createWrapper<TMForm>(nullptr);
+    const QByteArray boxHandle = QByteArray::number(boxWrapper->Handle());
+    dm->SetPropertyValue(*inner, QStringLiteral("Parent"), boxHandle);
+    EXPECT_EQ(inner->Form()->parentWidget(), box->widget());
+    EXPECT_EQ(dm->GetPropertyValue(*inner, QStringLiteral("Parent")), boxHandle);
+    inner->Form()->move(0, 60);
+    const int before = inner->Form()->mapTo(box, QPoint(0, 0)).y();
+    dm->SetPropertyValue(*boxVert, QStringLiteral("Position"), "50");
+    EXPECT_EQ(inner->Form()->mapTo(box, QPoint(0, 0)).y(), before - 10);
+    // On a form, it is the form's.
+    dm->SetPropertyValue(*inner, QStringLiteral("Parent"), QByteArray::number(wrapper->Handle()));
+    EXPECT_EQ(inner->Form()->parentWidget(), wrapper->Form());
+    EXPECT_EQ(dm->GetPropertyValue(*inner, QStringLiteral("Parent")), QByteArray::number(wrapper->Handle()));
+    dm->SetPropertyValue(*inner, QStringLiteral("Parent"), "0");
+    EXPECT_TRUE(inner->Form()->isWindow());
+    delete inner->Form();
+    delete inner;
 
     delete wrapper->Form();
     delete wrapper;
