@@ -787,9 +787,10 @@ Block Parser::braceBlock()
 
 Command Parser::command(bool inBraces)
 {
-    QByteArray word;
+    const int start = FS.pos();
     while (Scanner::isAlpha(FS.peek()))
-        word.append(FS.get());
+        FS.get();
+    const QByteArray word = FS.text().mid(start, FS.pos() - start);
     Command c;
     if (word.isEmpty() || !lookupCommand(word, &c.kind))
         syntax(word.isEmpty() ? QByteArray(1, FS.peek()) : word);
@@ -1121,7 +1122,9 @@ void Parser::doArgument(Command &c)
         const int line = FLine;
         const int start = FS.pos();
         Scanner probe = FS.probe();
-        probe.readName();
+        probe.get(); // past the name, which is read below
+        while (Scanner::isAlpha(probe.peek()) || Scanner::isDigit(probe.peek()))
+            probe.get();
         if (probe.peek() != '(') {
             objectCall = memberAhead(probe);
         } else {
