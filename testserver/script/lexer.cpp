@@ -1,5 +1,6 @@
 #include "testserver/script/lexer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -180,11 +181,73 @@ char *Scanner::sharedRoom(qsizetype bytes, qsizetype textLeft)
     return room;
 }
 
+namespace {
+
+// Copies a literal's body from data[from] to out, a doubled quote as one, until its closing quote
+// (from is left there: true), the end of the source (end) or the room (outEnd) comes first
+// (false). Sixteen bytes at a time where the machine can: each load is stored as it is, and at
+// its first quote the next load starts past it, one quote kept of a pair. Stores stay within
+// [out, outEnd).
+bool copyLiteral(const char *data, qsizetype &from, qsizetype end, char *&out, char *outEnd)
+{
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    for (;;) {
+        // As many loads as both the source and the room have sixteen bytes for, up to a quote.
+        qsizetype loads = std::min(end - from, qsizetype(outEnd - out)) / 16;
+        if (!loads)
+            break;
+        const char *src = data + from;
+        char *dst = out;
+        int mask = 0;
+        do {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), chunk);
+            mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes));
+            if (mask)
+                break;
+            src += 16;
+            dst += 16;
+        } while (--loads);
+        from = src - data;
+        out = dst;
+        if (!mask)
+            continue;
+        const int at = __builtin_ctz(unsigned(mask));
+        if (from + at + 1 < end && data[from + at + 1] == '"') {
+            from += at + 2;
+            out += at + 1;
+            continue;
+        }
+        from += at;
+        out += at;
+        return true;
+    }
+#endif
+    while (from < end) {
+        const char c = data[from];
+        if (c == '"' && (from + 1 >= end || data[from + 1] != '"'))
+            return true;
+        if (out == outEnd)
+            return false;
+        *out++ = c;
+        from += c == '"' ? 2 : 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool Scanner::readString(QByteArray *value)
 {
     if (peek() != '"')
         return false;
     value->clear();
+    if (!isKnown(FPos + 1)) {
+        const Read read = readInOnePass(value);
+        if (read != Read::Unsure)
+            return read == Read::Closed;
+    }
     qsizetype doubled = 0;
     const qsizetype closing = stringEnd(FPos + 1, &doubled, false);
     if (closing < 0) {
@@ -208,43 +271,66 @@ bool Scanner::readString(QByteArray *value)
         *value = QByteArray(length, Qt::Uninitialized);
         out = value->data();
     }
-    if (doubled == 0) {
+    if (doubled == 0)
         std::memcpy(out, data + from, size_t(closing - from));
-        return true;
-    }
-    // Sixteen bytes at a time where the machine can: each load is stored as it is, and at its
-    // first quote (the first of a doubled pair, as the closing one lies beyond) the next load
-    // starts past the pair, one quote kept. Stores stay within the literal's own room.
-    const char *const outEnd = out + length;
-#if defined(__SSE2__)
-    const __m128i quotes = _mm_set1_epi8('"');
-    while (closing - from >= 16 && outEnd - out >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes));
-        if (!mask) {
-            from += 16;
-            out += 16;
-            continue;
-        }
-        const int at = __builtin_ctz(unsigned(mask));
-        from += at + 2;
-        out += at + 1;
-    }
-#endif
-    // The rest run by run.
-    while (from < closing) {
-        const qsizetype quote = nextQuote(data, from, closing);
-        const qsizetype run = quote - from;
-        std::memcpy(out, data + from, size_t(run));
-        out += run;
-        from += run;
-        if (quote < closing) {
-            *out++ = '"';
-            from += 2;
-        }
-    }
+    else
+        copyLiteral(data, from, closing + 1, out, out + length);
     return true;
+}
+
+bool Scanner::isKnown(qsizetype from) const
+{
+    return std::any_of(FKnown.begin(), FKnown.end(), [from](const KnownLiteral &k) { return k.from == from; });
+}
+
+Scanner::Read Scanner::readInOnePass(QByteArray *value)
+{
+    const char *data = FText.constData();
+    const qsizetype size = FText.size();
+    qsizetype from = FPos + 1;
+    // Short literals are made at their own size, so their first bytes wait on the stack until
+    // the literal is known to be short or long.
+    char head[SharedLiteralBytes];
+    char *out = head;
+    if (copyLiteral(data, from, size, out, head + SharedLiteralBytes)) {
+        const qsizetype length = out - head;
+        *value = QByteArray(length, Qt::Uninitialized);
+        std::memcpy(value->data(), head, size_t(length));
+        FPos = int(from + 1);
+        return Read::Closed;
+    }
+    if (from >= size) {
+        FPos = int(size);
+        return Read::Unclosed;
+    }
+    // A long one goes on in the shared buffer. It is shorter than the rest of the source (its
+    // closing quote included), which a new buffer has room for up to its limit.
+    const qsizetype textLeft = size - (FPos + 1);
+    if (FShared.isNull() || FShared.size() - FSharedUsed < qMin(textLeft, SharedRoomWanted)) {
+        FShared = QByteArray(qMin(textLeft, SharedBufferBytes), Qt::Uninitialized);
+        FSharedUsed = 0;
+    }
+    char *const start = FShared.data_ptr().ptr + FSharedUsed;
+    char *const end = FShared.data_ptr().ptr + FShared.size() - 1; // the NUL's place kept
+    if (end - start < SharedLiteralBytes)
+        return Read::Unsure;
+    std::memcpy(start, head, sizeof head);
+    out = start + sizeof head;
+    if (!copyLiteral(data, from, size, out, end)) {
+        if (from < size)
+            return Read::Unsure; // longer than the room: measured first after all
+        FPos = int(size);
+        return Read::Unclosed;
+    }
+    const qsizetype length = out - start;
+    start[length] = '\0';
+    FSharedUsed += length + 1;
+    QByteArray::DataPointer piece = FShared.data_ptr(); // one more holder of the buffer
+    piece.ptr = start;
+    piece.size = length;
+    *value = QByteArray(std::move(piece));
+    FPos = int(from + 1);
+    return Read::Closed;
 }
 
 QByteArray Scanner::readBalancedArgument()

@@ -138,6 +138,17 @@ private:
     // when the old one is full); the start of that room. Null when the literal is too long to
     // share a buffer.
     char *sharedRoom(qsizetype bytes, qsizetype textLeft);
+    // Room below which a new shared buffer is taken for a literal read in one pass, when the rest
+    // of the source is longer than that.
+    static constexpr qsizetype SharedRoomWanted = 8 * 1024;
+
+    // Whether the literal whose body starts at from was passed over already (its end is known).
+    bool isKnown(qsizetype from) const;
+    // The literal at the cursor read in one pass, its end found as it is copied. Unsure (with
+    // nothing consumed) when a long one does not fit the room it was given: it is then measured
+    // before it is copied.
+    enum class Read { Closed, Unclosed, Unsure };
+    Read readInOnePass(QByteArray *value);
     QByteArray FShared;
     qsizetype FSharedUsed = 0;
 

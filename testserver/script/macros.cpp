@@ -194,14 +194,28 @@ bool hasTripleDollar(const QByteArray &line)
     const qsizetype size = line.size();
     qsizetype from = 0;
 #if defined(__SSE2__)
-    // Sixteen places at a time: the bytes there, one further and two further are each compared
-    // with a dollar, and a place where all three are starts three dollars.
+    // Sixteen places at a time: the bytes there are compared with a dollar, and only where one
+    // is, the bytes one further and two further too: a place where all three are starts three
+    // dollars.
     const __m128i dollars = _mm_set1_epi8('$');
     const auto at = [data, &dollars](qsizetype i) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), dollars);
+        return _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), dollars));
     };
+    const auto tripleAt = [&at](qsizetype i) {
+        const int first = at(i);
+        return first && (first & at(i + 1) & at(i + 2));
+    };
+    // Thirty-two places looked at together first: most hold no dollar at all.
+    for (; from + 34 <= size; from += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, dollars), _mm_cmpeq_epi8(high, dollars)))
+            && (tripleAt(from) || tripleAt(from + 16)))
+            return true;
+    }
     for (; from + 18 <= size; from += 16) {
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(at(from), at(from + 1)), at(from + 2))))
+        if (tripleAt(from))
             return true;
     }
 #endif

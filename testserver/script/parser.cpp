@@ -787,9 +787,10 @@ Block Parser::braceBlock()
 
 Command Parser::command(bool inBraces)
 {
-    QByteArray word;
+    const int start = FS.pos();
     while (Scanner::isAlpha(FS.peek()))
-        word.append(FS.get());
+        FS.get();
+    const QByteArray word = FS.text().mid(start, FS.pos() - start);
     Command c;
     if (word.isEmpty() || !lookupCommand(word, &c.kind))
         syntax(word.isEmpty() ? QByteArray(1, FS.peek()) : word);
@@ -1113,29 +1114,61 @@ void Parser::doArgument(Command &c)
     CmdArg a;
     const char ch = FS.peek();
     bool objectCall = ch == '#' || (ch == '$' && FS.peek(1) != '$') || (ch == '.' && FS.peek(1) == '.');
+    bool done = false;
     if (!objectCall && Scanner::isNameStart(ch)) {
+        const auto memberAhead = [this](const Scanner &s) {
+            return s.peek() == '.' && (Scanner::isNameStart(s.peek(1)) || s.peek(1) == '#');
+        };
+        const int line = FLine;
+        const int start = FS.pos();
         Scanner probe = FS.probe();
-        probe.readName();
-        if (probe.peek() == '(') {
-            // label(args) or x(1).M(): look past the parentheses
-            int depth = 0;
-            while (!probe.atEnd()) {
-                const char p = probe.peek();
-                if (p == '"') {
-                    probe.skipString();
-                    continue;
+        probe.get(); // past the name, which is read below
+        while (Scanner::isAlpha(probe.peek()) || Scanner::isDigit(probe.peek()))
+            probe.get();
+        if (probe.peek() != '(') {
+            objectCall = memberAhead(probe);
+        } else {
+            // label(args) or x(1).M(). Read as the first, which the arguments' literals (a call
+            // may carry kilobytes of BLOB block) are read once for; read again as the second
+            // when a member follows.
+            try {
+                entryRef(&a.entry, true);
+                a.hasActuals = true;
+                actualArguments(&a.actuals);
+                done = !memberAhead(FS);
+                objectCall = !done;
+            } catch (const MError &) {
+                // Not a label's arguments: the parentheses decide, looked past as they are.
+                int depth = 0;
+                while (!probe.atEnd()) {
+                    const char p = probe.peek();
+                    if (p == '"') {
+                        probe.skipString();
+                        continue;
+                    }
+                    probe.get();
+                    if (p == '(')
+                        ++depth;
+                    else if (p == ')' && --depth == 0)
+                        break;
                 }
-                probe.get();
-                if (p == '(')
-                    ++depth;
-                else if (p == ')' && --depth == 0)
-                    break;
+                objectCall = memberAhead(probe);
+            }
+            if (!done) {
+                a = CmdArg();
+                if (FLine != line) {
+                    FLine = line;
+                    FS = Scanner(FLines.at(FLine), start);
+                } else {
+                    FS.setPos(start);
+                }
+                FS.learnFrom(probe);
             }
         }
-        objectCall = probe.peek() == '.' && (Scanner::isNameStart(probe.peek(1)) || probe.peek(1) == '#');
-        FS.learnFrom(probe);
     }
-    if (objectCall) {
+    if (done) {
+        // label(args), read above
+    } else if (objectCall) {
         a.expr = FS.peek() == '$' ? dollar() : primary();
         if (a.expr->kind != ExprKind::Member && a.expr->kind != ExprKind::Extrinsic
             && a.expr->kind != ExprKind::Super)

@@ -265,8 +265,8 @@ TEST_F(ScriptTest, CallArgumentsThatAreLongLiteralsArriveWhole)
 TEST_F(ScriptTest, MacrosAreFoundAtAnyPlaceOfALongLine)
 {
     // Three dollars stand anywhere around the sixteen-byte steps of the look for them; two, or
-    // three inside a literal, are no macro.
-    for (int pad = 0; pad < 40; ++pad) {
+    // three inside a literal, are no macro. Long enough for the steps of thirty-two bytes too.
+    for (int pad = 0; pad < 80; ++pad) {
         // Filled with dollars, or with other bytes so that the macro is the only three dollars.
         for (const char fill : {'$', 'z'}) {
             run("k y");

@@ -197,3 +197,82 @@ TEST(Literals, KeptLiteralsHoldNoMoreThanTheirShare)
     EXPECT_EQ(keptBytes(own).constData(), own.constData());
     EXPECT_EQ(Value(own).toStored().text.constData(), own.constData());
 }
+
+// A literal read straight away, with no look-ahead passing over it first, whose doubled quotes
+// and end fall at every place the reading changes its stride: the sixteen-byte loads, the
+// length below which a literal gets memory of its own, and the end of the text.
+TEST(Literals, ReadInOnePassAtEveryStride)
+{
+    struct Case {
+        const char *name;
+        qsizetype size;              // bytes of the string before its quotes are placed
+        std::vector<qsizetype> quotes; // places within it that hold a quote (doubled in the literal)
+    };
+    const Case cases[] = {
+        {"none", 100, {}},
+        {"at the first byte", 40, {0}},
+        {"at each end of a load", 64, {15, 16, 31, 32, 47}},
+        {"a pair across two loads", 40, {15}},
+        {"the last byte", 33, {32}},
+        {"every byte", 48, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"about the own length", 520, {495, 510, 511, 512, 513}},
+        {"just short of the own length", 511, {510}},
+        {"just the own length", 512, {511}},
+        {"just past the own length", 513, {512}},
+        {"long, quotes throughout", 5000, {0, 15, 16, 511, 512, 1023, 2047, 4095, 4999}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray want(c.size, 'x');
+        for (qsizetype i = 0; i < c.size; ++i)
+            want[i] = char('a' + i % 26);
+        for (qsizetype q : c.quotes)
+            want[q] = '"';
+        // Alone, then followed by more text, then with as many bytes before it as make its body
+        // start at each place of a load.
+        for (int lead = 0; lead < 18; ++lead) {
+            for (const QByteArray &after : {QByteArray(), QByteArray(",1"), QByteArray(40, ' ')}) {
+                const QByteArray text = QByteArray(lead, ' ') + literal(want) + after;
+                Scanner scanner(text, lead);
+                QByteArray got;
+                ASSERT_TRUE(scanner.readString(&got)) << lead;
+                EXPECT_EQ(got, want) << lead;
+                EXPECT_EQ(scanner.pos(), text.size() - after.size()) << lead;
+            }
+        }
+    }
+}
+
+// A literal without its closing quote is not read, whatever its length and wherever the text
+// stops: in the middle, after a doubled quote (which does not close it), at a lone quote's
+// partner missing. The cursor goes to the end of the text.
+TEST(Literals, UnclosedOnesAreNotRead)
+{
+    const QByteArray cases[] = {
+        "\"",
+        "\"abc",
+        "\"abc\"\"",
+        "\"" + QByteArray(15, 'a') + "\"\"",
+        "\"" + QByteArray(16, 'a'),
+        "\"" + QByteArray(511, 'a'),
+        "\"" + QByteArray(512, 'a'),
+        "\"" + QByteArray(513, 'a') + "\"\"",
+        "\"" + QByteArray(3000, 'a'),
+        "\"" + QByteArray(3000, 'a') + "\"\"" + QByteArray(17, 'b'),
+        "\"" + QByteArray(70000, 'a') + "\"\"",
+    };
+    for (const QByteArray &text : cases) {
+        SCOPED_TRACE(text.size());
+        Scanner scanner(text);
+        QByteArray got = "left over";
+        EXPECT_FALSE(scanner.readString(&got));
+        EXPECT_TRUE(got.isEmpty());
+        EXPECT_TRUE(scanner.atEnd());
+        // The same after a look-ahead passed over it.
+        Scanner again(text);
+        EXPECT_FALSE(again.skipString());
+        again.setPos(0);
+        EXPECT_FALSE(again.readString(&got));
+        EXPECT_TRUE(again.atEnd());
+    }
+}

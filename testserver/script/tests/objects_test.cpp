@@ -207,4 +207,48 @@ TEST_F(Objects, ThrowAndCatchObjects)
 
 } // namespace
 
+// DO with a name and parentheses is a label's call or, when a member follows them, a method of
+// a subscripted variable's object: the parentheses and literals between decide nothing but
+// where the member would start, whatever brackets and quotes the literals hold.
+TEST_F(Objects, DoTellsALabelsCallFromASubscriptsMethod)
+{
+    storeRoutine("ZDO", {"ZDO ;", "go d put(\").Add(\",\"(\") d put(\"(\"\"x).y\",$c(40)) q",
+                         "put(a,b) s ^ZDO($i(^ZDO))=a_\"|\"_b q"});
+    run("d go^ZDO");
+    EXPECT_EQ(eval("^ZDO(1)"), ").Add(|(");
+    EXPECT_EQ(eval("^ZDO(2)"), "(\"x).y|(");
+    struct Case {
+        const char *subscript; // of the variable holding the object
+        const char *line;      // run against it
+        const char *count;     // the object's count after, or the error
+    };
+    const Case cases[] = {
+        {"1", "d c(1).Add()", "2"},
+        {"\"(\"", "d c(\"(\").Add(2)", "3"},
+        {"\")\"", "d c(\")\").Add(\")\"+3)", "4"},
+        {"\"a\"\").b\"", "d c(\"a\"\").b\").Add()", "2"},
+        {"$c(40)", "d c($c(40)).Add($l(\"((\"))", "3"},
+        {"\"\"\"\"", "d c(\"\"\"\").Add(), c(\"\"\"\").Add()", "3"},
+        {"1,2", "d c(1,2).Add():1", "2"},
+        // By reference or left out, as only a label's arguments may be: no subscripts.
+        {"1", "d c(.x).Add()", "<SYNTAX>"},
+        {"1", "d c(1,,2).Add()", "<SYNTAX>"},
+        // A name and parentheses with no member after them are a label's call.
+        {"1", "d c(1)", "<NOLINE>"},
+        {"1", "d c(1).", "<SYNTAX>"},
+        // Unbalanced or unclosed.
+        {"1", "d c(1.Add()", "<SYNTAX>"},
+        {"1", "d c(\"1).Add()", "<SYNTAX>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        run("k c s c(" + QByteArray(c.subscript) + ")=##class(Test.Counter).%New(1)");
+        const QByteArray error = errorOf(c.line);
+        if (c.count[0] == '<')
+            EXPECT_TRUE(error.startsWith(c.count)) << error.constData();
+        else
+            EXPECT_EQ(error.isEmpty() ? eval("c(" + QByteArray(c.subscript) + ").Count") : error, c.count);
+    }
+}
+
 } // namespace ts::testing
