@@ -283,11 +283,14 @@ void registerDictionary(NativeRegistry &registry, SystemContext &system)
     // whether a class is defined, and exporting or restoring a class's ^oddDEF node moves its
     // whole definition.
     store->mapGlobal("oddDEF", dictstore::kGlobal);
-    auto catalog = std::make_shared<ClassCatalogQueryProvider>([store] { return dictionaryCatalog(*store); });
+    // Each job lists the classes of its own namespace, the system's "%" classes among them.
+    auto catalog = std::make_shared<ClassCatalogQueryProvider>(
+        [](const GlobalStore &globals) { return dictionaryCatalog(globals); });
     // A server whose class list reports the class type as text is one where the system's
     // installation added the helper class %Library.TMClassDefinitionQuery; clients look for that
     // class to know the layout, so here the stored helper class switches the layout.
-    catalog->setClassTypeColumn([store] { return dictstore::exists(*store, kClassTypeQueryClass); });
+    catalog->setClassTypeColumn(
+        [](const GlobalStore &globals) { return dictstore::exists(globals, kClassTypeQueryClass); });
     system.addFallbackQueryProvider(std::move(catalog));
 }
 

@@ -98,6 +98,80 @@ TEST_F(TwoNamespaces, SwitchingNamespaceMidJob)
     EXPECT_EQ(client.eval("$namespace"), "USER");
 }
 
+// The class queries answer from the asking job's namespace: the class list holds its own classes
+// and the system's "%" ones, the class's own queries and parameters are found only where the class
+// is, and the queries a namespace declares in its ^KRVQueryDef read that namespace's globals.
+TEST_F(TwoNamespaces, ClassQueriesAnswerFromTheJobsNamespace)
+{
+    samples.execute("s c=##class(%Dictionary.ClassDefinition).%New(\"Own.Samples\"),c.Super=\"%RegisteredObject\"");
+    samples.execute("s sc=c.%Save() k c");
+    ASSERT_EQ(samples.eval("sc"), "1");
+    samples.execute("s ^KRVQueryDef(\"Own.Samples\",\"All\")=\"Name:%String\","
+                    "^KRVQueryDef(\"Own.Samples\",\"All\",\"Source\")=\"^KRVOwn\",^KRVOwn(1)=\"one\"");
+    client.execute("s ^KRVOwn(1)=\"user's\"");
+
+    // The first column of every row a query sends; "no query" when the job cannot run it.
+    const auto firstColumns = [](RawClient &job, const QByteArray &cls, const QByteArray &query,
+                                 const QByteArray &arg) -> QList<QByteArray> {
+        QByteArray call = "$$RunQuery^%ZQRTLK(\"" + cls + "\",\"" + query + "\"";
+        if (!arg.isEmpty())
+            call += ",\"" + arg + "\"";
+        const RawClient::Reply reply = job.request("fl", {call + ")"});
+        if (!reply.ok)
+            return {"no query"};
+        QList<QByteArray> columns;
+        for (qsizetype i = 0; i + 1 < reply.groups.size(); ++i)
+            columns.append(reply.groups.at(i).split('~').value(0));
+        return columns;
+    };
+    const struct {
+        QByteArray cls;
+        QByteArray query;
+        QByteArray arg;
+        QByteArray row; // a first column the rows may hold
+        bool inUser;
+        bool inSamples;
+    } rows[] = {
+        {"%Dictionary.ClassDefinition", "Summary", "", "Sample.Person", true, false},
+        {"%Dictionary.ClassDefinition", "Summary", "", "Own.Samples", false, true},
+        {"%Dictionary.ClassDefinition", "Summary", "", "%Library.RegisteredObject", true, true},
+        {"%Library.ClassDefinition", "ClassInfo", "", "Own.Samples", false, true},
+        {"%Library.CompiledClass", "IndexInfo", "Sample.LegacyTable", "CodeKey", true, false},
+        {"Sample.Person", "Extent", "", "1", true, false},
+        {"Sample.Person", "Extent", "", "no query", false, true},
+        {"Sample.Customer", "ByName", "", "Smith", true, false},
+        {"Own.Samples", "All", "", "one", false, true},
+        {"Own.Samples", "All", "", "user's", false, false},
+    };
+    const struct {
+        const char *expression;
+        const char *inUser;
+        const char *inSamples;
+    } found[] = {
+        {"##class(%CompiledQuery).%ExistsId(\"Sample.Customer.ByName\")", "1", "0"},
+        {"##class(%CompiledQuery).%ExistsId(\"Own.Samples.All\")", "0", "1"},
+        {"##class(%CompiledQuery).%ExistsId(\"Sample.Person.Extent\")", "1", "0"},
+        {"##class(%ParameterDefinition).%ExistsId(\"Sample.Person.EXTENTQUERYSPEC\")", "1", "0"},
+        {"##class(%Dictionary.ClassDefinition).%ExistsId(\"Own.Samples\")", "0", "1"},
+    };
+    const auto expectAnswersOf = [&](RawClient &job, bool user) {
+        SCOPED_TRACE(user ? "as USER" : "as SAMPLES");
+        for (const auto &r : rows) {
+            EXPECT_EQ(firstColumns(job, r.cls, r.query, r.arg).contains(r.row), user ? r.inUser : r.inSamples)
+                << r.cls.constData() << ':' << r.query.constData() << ' ' << r.row.constData();
+        }
+        for (const auto &f : found)
+            EXPECT_EQ(job.eval(f.expression), QByteArray(user ? f.inUser : f.inSamples)) << f.expression;
+    };
+    expectAnswersOf(client, true);
+    expectAnswersOf(samples, false);
+    // A job that switches namespace gets the new one's answers, and its own again on return.
+    client.execute("zn \"SAMPLES\"");
+    expectAnswersOf(client, false);
+    client.execute("zn \"USER\"");
+    expectAnswersOf(client, true);
+}
+
 TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
 {
     QTemporaryDir dir;
