@@ -172,6 +172,48 @@ TEST_F(TwoNamespaces, ClassQueriesAnswerFromTheJobsNamespace)
     expectAnswersOf(client, true);
 }
 
+// A class of the same name in two namespaces: every call runs the class of the namespace the job
+// is in at that moment, also when nothing was stored in between (a switch within one line), and a
+// class saved anew or deleted by another job is what the next call finds.
+TEST_F(TwoNamespaces, EveryCallRunsTheClassOfTheJobsNamespaceAsItIsNow)
+{
+    // Own.Who, whose class method Who() quits the answer, saved anew in the job's namespace.
+    const auto defineWho = [](RawClient &job, const QByteArray &answer) {
+        job.execute("i ##class(%Dictionary.ClassDefinition).%ExistsId(\"Own.Who\") d Delete^%apiOBJ(\"Own.Who\")");
+        job.execute("s c=##class(%Dictionary.ClassDefinition).%New(\"Own.Who\"),c.Super=\"%RegisteredObject\"");
+        job.execute("s sc=c.%Save() k c");
+        EXPECT_EQ(job.eval("sc"), "1");
+        job.execute("s m=##class(%Dictionary.MethodDefinition).%New(\"Own.Who:Who\"),m.ClassMethod=1 "
+                    "d m.Implementation.Write(\" q \"\"" + answer + "\"\"\") s sc=m.%Save() k m");
+        EXPECT_EQ(job.eval("sc"), "1");
+    };
+    const auto callsInBoth = [this] {
+        client.execute("s r=##class(Own.Who).Who() zn \"SAMPLES\" s r=r_\"/\"_##class(Own.Who).Who() "
+                       "zn \"USER\" s r=r_\"/\"_##class(Own.Who).Who()");
+        return client.eval("r");
+    };
+    defineWho(client, "user 1");
+    defineWho(samples, "samples 1");
+    EXPECT_EQ(callsInBoth(), "user 1/samples 1/user 1");
+    EXPECT_EQ(callsInBoth(), "user 1/samples 1/user 1");
+
+    samples.execute("zn \"USER\"");
+    defineWho(samples, "user 2");
+    samples.execute("zn \"SAMPLES\"");
+    EXPECT_EQ(callsInBoth(), "user 2/samples 1/user 2");
+    defineWho(samples, "samples 2");
+    EXPECT_EQ(callsInBoth(), "user 2/samples 2/user 2");
+
+    // Deleted in SAMPLES: gone there, still USER's in USER.
+    samples.execute("d Delete^%apiOBJ(\"Own.Who\")");
+    EXPECT_EQ(client.eval("##class(Own.Who).Who()"), "user 2");
+    const RawClient::Reply gone = client.request("x", {"zn \"SAMPLES\" s r=##class(Own.Who).Who()"});
+    EXPECT_FALSE(gone.ok);
+    EXPECT_TRUE(gone.error.contains("<CLASS DOES NOT EXIST>")) << gone.error.constData();
+    client.execute("zn \"USER\"");
+    EXPECT_EQ(client.eval("##class(Own.Who).Who()"), "user 2");
+}
+
 TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
 {
     QTemporaryDir dir;
