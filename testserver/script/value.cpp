@@ -103,7 +103,8 @@ Value Value::kept() const
     if (FKind != Kind::String)
         return *this;
     Value out = *this;
-    out.FBytes = keptBytes(FBytes);
+    // Moved out of the copy, which would otherwise count as one more holder of the buffer.
+    out.FBytes = keptBytes(std::move(out.FBytes));
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ts;
@@ -196,4 +197,46 @@ TEST(Literals, KeptLiteralsHoldNoMoreThanTheirShare)
     const QByteArray own = sample(5000, 9);
     EXPECT_EQ(keptBytes(own).constData(), own.constData());
     EXPECT_EQ(Value(own).toStored().text.constData(), own.constData());
+}
+
+// A value that alone holds the buffer it was cut from (the command's only long literal, the
+// command gone) is kept as it is while the buffer is not much larger than the value, and copied
+// to its own size when most of the buffer would stay alive unused; a variable keeps it as the
+// store does.
+TEST(Literals, AValueThatAloneHoldsItsBufferIsCopiedOnlyFromAMuchLargerOne)
+{
+    const struct {
+        const char *name;
+        QByteArray command; // the literal first
+        bool copied;
+    } cases[] = {
+        {"the command is the literal", literal(sample(2048, 1)), false},
+        {"a little code follows", literal(sample(2048, 2)) + " s y=1,z=2 d ^Routine", false},
+        {"code as long as the literal follows", literal(sample(2048, 3)) + QByteArray(1900, ' '), false},
+        {"code twice as long as the literal follows", literal(sample(600, 4)) + QByteArray(1400, ' '), true},
+        {"much longer code follows", literal(sample(600, 4)) + QByteArray(3000, ' '), true},
+        {"a short literal follows a long one", literal(sample(600, 5)) + "," + literal(sample(400, 6)) + QByteArray(2000, ' '), true},
+    };
+    const std::function<QByteArray(const Value &)> keeps[] = {
+        [](const Value &v) { return v.toStored().text; },
+        [](const Value &v) { return v.kept().toBytes(); },
+    };
+    for (const auto &c : cases) {
+        for (const auto &keep : keeps) {
+            SCOPED_TRACE(std::string(c.name) + (&keep == &keeps[0] ? " (stored)" : " (variable)"));
+            QByteArray bytes;
+            {
+                Scanner scanner(c.command);
+                ASSERT_TRUE(scanner.readString(&bytes));
+            } // the command's buffer is now held by the literal alone
+            const qsizetype size = bytes.size();
+            const Value value(std::move(bytes));
+            const char *const at = value.toBytes().constData();
+            QByteArray kept = keep(value);
+            EXPECT_EQ(kept.constData() != at, c.copied);
+            EXPECT_EQ(kept.size(), size);
+            if (c.copied)
+                EXPECT_LE(kept.data_ptr().d_ptr()->constAllocatedCapacity(), 2 * size + 64);
+        }
+    }
 }
