@@ -3,6 +3,7 @@
 
 #include "testserver/script/lexer.h"
 #include "testserver/script/value.h"
+#include "testserver/script/tests/scriptfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -240,3 +241,51 @@ TEST(Literals, AValueThatAloneHoldsItsBufferIsCopiedOnlyFromAMuchLargerOne)
         }
     }
 }
+
+namespace ts::testing {
+
+// A long last element read from a list shares the list's bytes only when it is most of them: kept
+// in a variable or a global, it never keeps a much larger list alive once the list is gone.
+class ListElements : public ScriptTest {};
+
+TEST_F(ListElements, AKeptElementHoldsNoMoreThanItsShareOfTheList)
+{
+    const struct {
+        const char *line; // reads the last element of l into what read names
+        const char *read;
+    } reads[] = {
+        {"s x=$li(l,$ll(l))", "x"},
+        {"s x=$lg(l,$ll(l),\"none\")", "x"},
+        {"s x(1)=$li(l,-1)", "x(1)"},
+        {"s ^G=$li(l,$ll(l))", "^G"},
+        {"s ^G(1,2)=$lg(l,-1)", "^G(1,2)"},
+    };
+    const struct {
+        const char *name;
+        const char *list;
+        qsizetype size; // of the last element
+        bool shared;    // while the list lives
+    } lists[] = {
+        {"most of the list", "$lb(1,$j(\"b\",2000))", 2000, true},
+        {"beside a longer element", "$lb($j(\"\",3000),$j(\"b\",1500))", 1500, false},
+        {"beside many short ones", "$lb($j(\"\",900),$j(\"\",900),$j(\"\",900),$j(\"b\",1100))", 1100, false},
+    };
+    for (const auto &l : lists) {
+        for (const auto &r : reads) {
+            SCOPED_TRACE(std::string(l.name) + ": " + r.line);
+            run(QByteArray("k x,^G s l=") + l.list);
+            run(r.line);
+            const QByteArray list = process->evaluate("l").toBytes();
+            QByteArray element = process->evaluate(r.read).toBytes();
+            ASSERT_EQ(element.size(), l.size);
+            EXPECT_TRUE(element.endsWith('b'));
+            EXPECT_EQ(element.constData() + element.size() == list.constData() + list.size(), l.shared);
+            run("k l");
+            element = process->evaluate(r.read).toBytes();
+            EXPECT_TRUE(accountsFor(element.size(), element.capacity()))
+                << element.capacity() << " bytes kept for " << element.size();
+        }
+    }
+}
+
+} // namespace ts::testing
