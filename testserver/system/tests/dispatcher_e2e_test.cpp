@@ -4,6 +4,7 @@
 
 #include "core/mconnect.h"
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QFile>
@@ -33,8 +34,7 @@ protected:
         o.sample = true;
         server = std::make_unique<TestServer>(o);
         port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(client, port, "USER"));
     }
     void TearDown() override
     {

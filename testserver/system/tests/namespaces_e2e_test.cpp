@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         SampleClientTest::SetUp();
-        QString error;
-        ASSERT_TRUE(samples.connect(server->port(), "SAMPLES", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(samples, server->port(), "SAMPLES"));
     }
     void TearDown() override
     {
@@ -225,8 +224,8 @@ TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
         const std::uint16_t port = first.start();
         RawClient user;
         RawClient extra;
-        ASSERT_TRUE(user.connect(port, "USER"));
-        ASSERT_TRUE(extra.connect(port, "EXTRA"));
+        ASSERT_TRUE(connectTo(user, port, "USER"));
+        ASSERT_TRUE(connectTo(extra, port, "EXTRA"));
         user.execute("s ^G(1)=\"user\",^%G=\"shared\",^|\"%SYS\"|G=\"system\"");
         extra.execute("s ^G(1)=\"extra\",^G(2)=$c(0,255)");
         user.quit();
@@ -238,8 +237,8 @@ TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
     const std::uint16_t port = second.start();
     RawClient user;
     RawClient extra;
-    ASSERT_TRUE(user.connect(port, "USER"));
-    ASSERT_TRUE(extra.connect(port, "EXTRA"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
+    ASSERT_TRUE(connectTo(extra, port, "EXTRA"));
     EXPECT_EQ(user.eval("^G(1)_\"/\"_^%G_\"/\"_^|\"%SYS\"|G_\"/\"_$d(^G(2))"), "user/shared/system/0");
     EXPECT_EQ(extra.eval("^G(1)_\"/\"_^%G_\"/\"_$a(^G(2),2)_\"/\"_$d(^G)"), "extra/shared/255/10");
     EXPECT_EQ(user.eval("^|\"EXTRA\"|G(1)"), "extra");
@@ -280,7 +279,7 @@ TEST(NamespacesPersistence, AConnectToANamespaceTheServerLacksIsRefused)
     TestServer again(o);
     const std::uint16_t port = again.start();
     RawClient user;
-    ASSERT_TRUE(user.connect(port, "USER"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
     EXPECT_EQ(user.eval("$d(^Conn(\"USER\"))_$d(^|\"SAMPLES\"|Conn(\"SAMPLES\"))_$d(^|\"%SYS\"|Conn(\"%SYS\"))"), "111");
     user.quit();
 }
@@ -306,8 +305,8 @@ TEST(NamespacesPersistence, AnOlderFileLoadsIntoTheDefaultNamespace)
     const std::uint16_t port = server.start();
     RawClient user;
     RawClient samples;
-    ASSERT_TRUE(user.connect(port, "USER"));
-    ASSERT_TRUE(samples.connect(port, "SAMPLES"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
+    ASSERT_TRUE(connectTo(samples, port, "SAMPLES"));
     EXPECT_EQ(user.eval("^Old(1)_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "kept1010");
     EXPECT_EQ(samples.eval("$d(^Old)_^%Old_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "0shared100");
     user.quit();
