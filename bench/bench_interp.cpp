@@ -52,6 +52,8 @@ public:
     {
         return className == "Bench.Adder" ? std::optional<QByteArray>("1") : std::nullopt;
     }
+    // The class never changes, as a dictionary's classes do not while nothing is saved.
+    std::optional<quint64> generation() const override { return 1; }
 };
 
 struct Interpreter {

@@ -32,24 +32,21 @@ QByteArray routineName(int i)
 // The baseline: one query whose rows are the names, as a server-side routine listing would be.
 class NamesQuery : public ts::QueryProvider {
 public:
-    explicit NamesQuery(ts::GlobalStore &store) : FStore(store) {}
-    std::optional<ts::CompiledQueryInfo> findQuery(const QByteArray &className, const QByteArray &queryName) const override
+    std::optional<ts::CompiledQueryInfo> findQuery(const ts::GlobalStore &, const QByteArray &className,
+                                                   const QByteArray &queryName) const override
     {
         if (className != "Bench.Names" || queryName != "Routines")
             return std::nullopt;
         return ts::CompiledQueryInfo{className, queryName, "Name:%String,Language:%String", 0};
     }
-    void run(const ts::CompiledQueryInfo &, const std::vector<ts::Value> &,
+    void run(const ts::GlobalStore &globals, const ts::CompiledQueryInfo &, const std::vector<ts::Value> &,
              const std::function<void(const QList<QByteArray> &row)> &row) const override
     {
-        for (QByteArray n = FStore.order("ROUTINE", {QByteArray()}); !n.isEmpty(); n = FStore.order("ROUTINE", {n})) {
-            const auto language = FStore.get("ROUTINE", {n, "LANG"});
+        for (QByteArray n = globals.order("ROUTINE", {QByteArray()}); !n.isEmpty(); n = globals.order("ROUTINE", {n})) {
+            const auto language = globals.get("ROUTINE", {n, "LANG"});
             row({n, language ? language->text : QByteArray()});
         }
     }
-
-private:
-    ts::GlobalStore &FStore;
 };
 
 struct Setup {
@@ -73,7 +70,7 @@ struct Setup {
             classes.append(c);
         }
         server->system().addQueryProvider(std::make_shared<ts::ClassCatalogQueryProvider>(classes));
-        server->system().addQueryProvider(std::make_shared<NamesQuery>(store));
+        server->system().addQueryProvider(std::make_shared<NamesQuery>());
         const std::uint16_t port = server->start();
         server->protocol().transcript().setRecording(false);
         connection = roundtrips::connectLocal(port, 60000);

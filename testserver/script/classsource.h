@@ -79,6 +79,10 @@ public:
     {
         return classStamp(className);
     }
+    // A count that moves whenever any stamp this provider answers may have changed: while it
+    // stays where it was when a stamp was read, the stamp is still the same, in every namespace.
+    // Nothing when the provider keeps no such count (every use of a class asks for its stamp).
+    virtual std::optional<quint64> generation() const { return std::nullopt; }
 };
 
 } // namespace ts

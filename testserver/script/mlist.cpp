@@ -192,8 +192,12 @@ Value ListReader::next()
     switch (uchar(FList.at(typePos))) {
     case 1:
         // A long last element (a request's command text, many kilobytes of BLOB blocks) shares
-        // the list's bytes: it ends where the list ends, at the list's own NUL.
-        if (size >= SharedElementBytes && end == FList.size() && FList.data_ptr().d && data[size] == '\0') {
+        // the list's bytes: it ends where the list ends, at the list's own NUL. Only when it is
+        // most of the list: whoever keeps the element (a variable, a global) would otherwise keep
+        // the whole list alive after the list itself is gone, and nothing counts the list as a
+        // holder that accounts for the rest (as the pieces of a literal buffer do).
+        if (size >= SharedElementBytes && end == FList.size() && FList.data_ptr().d && data[size] == '\0'
+            && accountsFor(size, FList.capacity())) {
             QByteArray::DataPointer piece = FList.data_ptr();
             piece.ptr += start;
             piece.size = size;

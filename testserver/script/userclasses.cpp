@@ -232,31 +232,41 @@ std::shared_ptr<const ClassDef> UserClassResolver::resolve(Process &process, con
         return nullptr;
     // The job's namespace has its own classes; the "%" classes are the system's, one for all.
     const QByteArray &nameSpace = process.store().nameSpace();
-    const QByteArray key = classCacheKey(nameSpace, name);
-    // A class already built is checked by its stamp alone.
+    // Read before the stamp, so that a change made meanwhile moves it past what an entry keeps.
+    const std::optional<quint64> generation = FProvider->generation();
+    // A class already built: while nothing changed since its stamp last matched, it is the
+    // class; otherwise it is checked by its stamp alone.
+    if (generation) {
+        std::lock_guard guard(FMutex);
+        const Entry *entry = FClasses.find(nameSpace, name);
+        if (entry && entry->checkedAt == generation)
+            return entry->cls;
+    }
     if (const std::optional<QByteArray> stamp = FProvider->classStampIn(nameSpace, name)) {
         std::lock_guard guard(FMutex);
-        auto it = FClasses.constFind(key);
-        if (it != FClasses.constEnd() && it->stamp == *stamp)
-            return it->cls;
+        Entry *entry = FClasses.find(nameSpace, name);
+        if (entry && entry->stamp == *stamp) {
+            entry->checkedAt = generation;
+            return entry->cls;
+        }
     }
     std::optional<ClassSource> source = FProvider->classSourceIn(nameSpace, name);
     if (!source) {
         std::lock_guard guard(FMutex);
-        FClasses.remove(key);
+        FClasses.remove(nameSpace, name);
         return nullptr;
     }
     {
         std::lock_guard guard(FMutex);
-        auto it = FClasses.constFind(key);
-        if (it != FClasses.constEnd() && it->stamp == source->stamp)
-            return it->cls;
+        const Entry *entry = FClasses.find(nameSpace, name);
+        if (entry && entry->stamp == source->stamp)
+            return entry->cls;
     }
     // Built outside the lock: another job may build the same class meanwhile, and either
     // result is the same class.
     std::shared_ptr<const ClassDef> built = build(process, *source);
     std::lock_guard guard(FMutex);
-    FClasses.insert(key, Entry{source->stamp, built});
+    FClasses(nameSpace, name) = Entry{source->stamp, built, generation};
     ++FBuilds;
     return built;
 }

@@ -14,6 +14,7 @@
 
 #include "testserver/script/classsource.h"
 #include "testserver/script/objects.h"
+#include "testserver/store/globalstore.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -43,9 +44,10 @@ private:
     struct Entry {
         QByteArray stamp;
         std::shared_ptr<const ClassDef> cls;
+        std::optional<quint64> checkedAt; // the provider's generation when the stamp last matched
     };
     mutable std::mutex FMutex;
-    QHash<QByteArray, Entry> FClasses;
+    PerClassTable<Entry> FClasses;
     int FBuilds = 0;
 };
 

@@ -93,7 +93,7 @@ QByteArray keptBytes(QByteArray bytes)
         return bytes;
     // The holders of the allocation other than this parameter, and what each of them accounts for.
     const qsizetype holders = qMax(1, d->ref_.loadRelaxed() - 1);
-    if (d->constAllocatedCapacity() <= (2 * bytes.size() + 64) * holders)
+    if (accountsFor(bytes.size(), d->constAllocatedCapacity(), holders))
         return bytes;
     return QByteArray(bytes.constData(), bytes.size());
 }
@@ -103,7 +103,8 @@ Value Value::kept() const
     if (FKind != Kind::String)
         return *this;
     Value out = *this;
-    out.FBytes = keptBytes(FBytes);
+    // Moved out of the copy, which would otherwise count as one more holder of the buffer.
+    out.FBytes = keptBytes(std::move(out.FBytes));
     return out;
 }
 

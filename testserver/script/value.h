@@ -32,6 +32,12 @@ inline constexpr qsizetype MaxStringLength = 3641144;
 // counted for it, while literals that fill their buffer between them (a command of BLOB blocks)
 // are kept without a copy.
 QByteArray keptBytes(QByteArray bytes);
+// Whether size bytes account for an allocation of allocated bytes when holders hold pieces of it
+// (keptBytes's rule): not much more than twice their size each.
+constexpr bool accountsFor(qsizetype size, qsizetype allocated, qsizetype holders = 1)
+{
+    return allocated <= (2 * size + 64) * holders;
+}
 
 class Value {
 public:

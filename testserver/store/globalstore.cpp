@@ -48,15 +48,6 @@ QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const
     return nameSpace;
 }
 
-QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className)
-{
-    // The class global keeps items, so a "%" class is the system's (databaseOf without its list).
-    const QByteArray &database = className.startsWith('%') ? SystemNamespace : nameSpace;
-    QByteArray key;
-    key.reserve(database.size() + 1 + className.size());
-    return key.append(database).append(':').append(className);
-}
-
 namespace {
 
 // Of a routine or class storage global seen from another namespace than the system's: which

@@ -17,6 +17,8 @@
 #include <map>
 #include <optional>
 #include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace ts {
 
@@ -50,9 +52,59 @@ QByteArray databaseOf(const QByteArray &nameSpace, const QByteArray &name, const
 
 // The global that holds the class definitions of a namespace.
 inline const QByteArray ClassDefinitionGlobal = QByteArrayLiteral("KRVClassDef");
-// The key a class is cached under: the database that holds its definition, and its name, so
-// that every namespace that sees the same definition shares one entry.
-QByteArray classCacheKey(const QByteArray &nameSpace, const QByteArray &className);
+// The database that holds a class's definition seen from nameSpace: the system's for a "%" class
+// (the class global keeps items), the namespace's own for any other. Caches of classes keep them
+// per database, so that every namespace that sees the same definition shares one entry.
+inline const QByteArray &classDatabase(const QByteArray &nameSpace, const QByteArray &className)
+{
+    return className.startsWith('%') ? SystemNamespace : nameSpace;
+}
+
+// Something kept per class as the namespaces see it (see classDatabase), found without making a
+// key or hashing more than the class name once; not thread-safe.
+template <class T> class PerClassTable {
+public:
+    T *find(const QByteArray &nameSpace, const QByteArray &className)
+    {
+        Classes *classes = database(classDatabase(nameSpace, className));
+        if (!classes)
+            return nullptr;
+        const auto it = classes->find(className);
+        return it == classes->end() ? nullptr : &it->second;
+    }
+    T &operator()(const QByteArray &nameSpace, const QByteArray &className)
+    {
+        const QByteArray &name = classDatabase(nameSpace, className);
+        Classes *classes = database(name);
+        if (!classes)
+            classes = &FDatabases.emplace_back(name, Classes()).second;
+        return (*classes)[className];
+    }
+    void remove(const QByteArray &nameSpace, const QByteArray &className)
+    {
+        if (Classes *classes = database(classDatabase(nameSpace, className)))
+            classes->erase(className);
+    }
+
+private:
+    struct NameHash {
+        size_t operator()(const QByteArray &name) const
+        {
+            return std::hash<std::string_view>()(std::string_view(name.constData(), size_t(name.size())));
+        }
+    };
+    using Classes = std::unordered_map<QByteArray, T, NameHash>;
+    // A server has a handful of databases: a list is quicker to search than a table.
+    Classes *database(const QByteArray &name)
+    {
+        for (auto &[database, classes] : FDatabases) {
+            if (database == name)
+                return &classes;
+        }
+        return nullptr;
+    }
+    std::list<std::pair<QByteArray, Classes>> FDatabases;
+};
 
 // The globals of every database, and what they are counted on.
 struct GlobalContent {

@@ -63,16 +63,16 @@ ClassCatalogQueryProvider::ClassCatalogQueryProvider(QList<CatalogClass> classes
     sortByName(FClasses);
 }
 
-ClassCatalogQueryProvider::ClassCatalogQueryProvider(std::function<QList<CatalogClass>()> source)
+ClassCatalogQueryProvider::ClassCatalogQueryProvider(std::function<QList<CatalogClass>(const GlobalStore &)> source)
     : FSource(std::move(source))
 {
 }
 
-QList<CatalogClass> ClassCatalogQueryProvider::classes() const
+QList<CatalogClass> ClassCatalogQueryProvider::classes(const GlobalStore &globals) const
 {
     if (!FSource)
         return FClasses;
-    QList<CatalogClass> all = FSource();
+    QList<CatalogClass> all = FSource(globals);
     sortByName(all);
     return all;
 }
@@ -107,7 +107,8 @@ const CatalogClass *ClassCatalogQueryProvider::findClass(const QList<CatalogClas
     return nullptr;
 }
 
-std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const QByteArray &className,
+std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const GlobalStore &globals,
+                                                                      const QByteArray &className,
                                                                       const QByteArray &queryName) const
 {
     if (className == kClassDefinition && queryName == "ClassInfo")
@@ -117,7 +118,7 @@ std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const QByt
     if (className == kCompiledClass && queryName == "IndexInfo")
         return CompiledQueryInfo{className, queryName, indexInfoSpec(), 0};
     if (queryName == "Extent") {
-        const QList<CatalogClass> all = classes();
+        const QList<CatalogClass> all = classes(globals);
         const CatalogClass *c = findClass(all, className);
         if (c && c->persistent)
             return CompiledQueryInfo{className, queryName, extentRowSpec(*c), 1};
@@ -125,25 +126,27 @@ std::optional<CompiledQueryInfo> ClassCatalogQueryProvider::findQuery(const QByt
     return std::nullopt;
 }
 
-std::optional<ParameterInfo> ClassCatalogQueryProvider::findParameter(const QByteArray &className,
+std::optional<ParameterInfo> ClassCatalogQueryProvider::findParameter(const GlobalStore &globals,
+                                                                      const QByteArray &className,
                                                                       const QByteArray &parameterName) const
 {
     if (parameterName != "EXTENTQUERYSPEC")
         return std::nullopt;
-    const QList<CatalogClass> all = classes();
+    const QList<CatalogClass> all = classes(globals);
     const CatalogClass *c = findClass(all, className);
     if (!c || !c->persistent)
         return std::nullopt;
     return ParameterInfo{className, parameterName, c->extentSpec};
 }
 
-void ClassCatalogQueryProvider::run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+void ClassCatalogQueryProvider::run(const GlobalStore &globals, const CompiledQueryInfo &query,
+                                    const std::vector<Value> &args,
                                     const std::function<void(const QList<QByteArray> &row)> &row) const
 {
-    const QList<CatalogClass> all = classes();
+    const QList<CatalogClass> all = classes(globals);
     if (query.className == kClassDefinition || query.className == kDictionary) {
         const bool summary = query.className == kDictionary;
-        const bool typeColumn = summary && FTypeColumn && FTypeColumn();
+        const bool typeColumn = summary && FTypeColumn && FTypeColumn(globals);
         for (const CatalogClass &c : all)
             row(summaryRow(c, summary, typeColumn));
         return;

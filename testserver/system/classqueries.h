@@ -49,31 +49,35 @@ struct CatalogClass {
 class ClassCatalogQueryProvider : public QueryProvider {
 public:
     explicit ClassCatalogQueryProvider(QList<CatalogClass> classes);
-    // A catalogue that changes: source() is asked afresh for every lookup and run.
-    explicit ClassCatalogQueryProvider(std::function<QList<CatalogClass>()> source);
+    // A catalogue that changes and may differ between namespaces: source() is asked afresh, with
+    // the asking job's globals, for every lookup and run.
+    explicit ClassCatalogQueryProvider(std::function<QList<CatalogClass>(const GlobalStore &globals)> source);
 
     // The newer Summary layout: its fourth column (after name, superclasses and hidden) holds the
     // class type as text instead of the datatype flag. Asked for every run.
-    void setClassTypeColumn(std::function<bool()> typeColumn) { FTypeColumn = std::move(typeColumn); }
+    void setClassTypeColumn(std::function<bool(const GlobalStore &globals)> typeColumn)
+    {
+        FTypeColumn = std::move(typeColumn);
+    }
 
     // The row specifications, as the compiled queries report them.
     static const QByteArray &classInfoSpec();
     static const QByteArray &summarySpec();
     static const QByteArray &indexInfoSpec();
 
-    std::optional<CompiledQueryInfo> findQuery(const QByteArray &className,
+    std::optional<CompiledQueryInfo> findQuery(const GlobalStore &globals, const QByteArray &className,
                                                const QByteArray &queryName) const override;
-    std::optional<ParameterInfo> findParameter(const QByteArray &className,
+    std::optional<ParameterInfo> findParameter(const GlobalStore &globals, const QByteArray &className,
                                                const QByteArray &parameterName) const override;
-    void run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+    void run(const GlobalStore &globals, const CompiledQueryInfo &query, const std::vector<Value> &args,
              const std::function<void(const QList<QByteArray> &row)> &row) const override;
 
 private:
-    QList<CatalogClass> classes() const; // sorted by name
+    QList<CatalogClass> classes(const GlobalStore &globals) const; // sorted by name
     static const CatalogClass *findClass(const QList<CatalogClass> &classes, const QByteArray &name);
     QList<CatalogClass> FClasses; // sorted by name
-    std::function<QList<CatalogClass>()> FSource;
-    std::function<bool()> FTypeColumn;
+    std::function<QList<CatalogClass>(const GlobalStore &)> FSource;
+    std::function<bool(const GlobalStore &)> FTypeColumn;
 };
 
 // A few classes: two system data types, %Library.Persistent, a hidden class and the persistent

@@ -110,7 +110,7 @@ class CspQueryProvider : public QueryProvider {
 public:
     explicit CspQueryProvider(SystemContext &system) : FSystem(system) {}
 
-    std::optional<CompiledQueryInfo> findQuery(const QByteArray &className,
+    std::optional<CompiledQueryInfo> findQuery(const GlobalStore &, const QByteArray &className,
                                                const QByteArray &queryName) const override
     {
         if (className != "%CSP.Apps")
@@ -122,7 +122,8 @@ public:
         return std::nullopt;
     }
 
-    void run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+    // CSP applications are the same in every namespace.
+    void run(const GlobalStore &, const CompiledQueryInfo &query, const std::vector<Value> &args,
              const std::function<void(const QList<QByteArray> &row)> &row) const override
     {
         if (query.name == "CSPAppList") {

@@ -1062,7 +1062,7 @@ void registerFamilyClass(NativeRegistry &registry, const FamilyClass &fc, System
         }
         if (kind == DictKind::Parameter && parts.size() == 2) {
             // Parameters some other facility declares (query catalogues) read the same way.
-            if (auto info = context->findParameter(parts.at(0), parts.at(1))) {
+            if (auto info = context->findParameter(call.process.store(), parts.at(0), parts.at(1))) {
                 auto o = makeObject<DictObject>(call.process, classFor(family, kind).name);
                 o->own.name = info->name;
                 o->own.setField("Default", Value(info->defaultValue));
@@ -1079,23 +1079,24 @@ void registerFamilyClass(NativeRegistry &registry, const FamilyClass &fc, System
         if (!asksFrom42 || versionNumber(context->profile()) < 42)
             requireOpenable();
     };
-    auto exists = [requireAskable, kind, context](const QByteArray &id) {
+    // Whether the id names a stored item in the namespace whose globals are given.
+    auto exists = [requireAskable, kind, context](const GlobalStore &globals, const QByteArray &id) {
         requireAskable();
         const int depth = depthOf(kind);
         QList<QByteArray> parts = splitOpenId(id, depth);
         if (parts.size() != depth + 1)
             return false;
-        parts[0] = readableClassName(*context->sharedStore(), parts[0], versionNumber(context->profile()));
-        auto cls = dictstore::readClass(*context->sharedStore(), parts.front());
+        parts[0] = readableClassName(globals, parts[0], versionNumber(context->profile()));
+        auto cls = dictstore::readClass(globals, parts.front());
         if (cls && (kind == DictKind::Class || findStored(*cls, kind, parts)))
             return true;
-        return kind == DictKind::Parameter && context->findParameter(parts.at(0), parts.at(1)).has_value();
+        return kind == DictKind::Parameter && context->findParameter(globals, parts.at(0), parts.at(1)).has_value();
     };
     def.classMethod("%ExistsId", [exists](MethodCall &call) {
-        return Value::fromBool(exists(call.args.value(0).toBytes()));
+        return Value::fromBool(exists(call.process.store(), call.args.value(0).toBytes()));
     });
     def.classMethod("%Exists", [exists](MethodCall &call) {
-        return Value::fromBool(exists(idArgument(call.args.value(0))));
+        return Value::fromBool(exists(call.process.store(), idArgument(call.args.value(0))));
     });
     def.classMethod("%DeleteId", [requireAvailable, kind](MethodCall &call) -> Value {
         requireAvailable();

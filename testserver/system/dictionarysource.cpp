@@ -120,7 +120,6 @@ public:
 
     std::optional<ClassSource> classSourceIn(const QByteArray &nameSpace, const QByteArray &className) const override
     {
-        const QByteArray key = classCacheKey(nameSpace, className);
         // The stamp is read under the same lock as the definition it belongs to.
         std::optional<ClassSource> source =
             FStore->inNamespace(nameSpace).withReadLock([&](const GlobalData &data) -> std::optional<ClassSource> {
@@ -129,9 +128,9 @@ public:
                     return std::nullopt;
                 {
                     std::lock_guard guard(FMutex);
-                    auto it = FCache.find(key);
-                    if (it != FCache.end() && it->second.stamp == stamp->text)
-                        return it->second;
+                    const ClassSource *cached = FCache.find(nameSpace, className);
+                    if (cached && cached->stamp == stamp->text)
+                        return *cached;
                 }
                 auto cls = dictstore::readClass(data, className);
                 if (!cls)
@@ -140,23 +139,21 @@ public:
             });
         std::lock_guard guard(FMutex);
         if (source)
-            FCache[key] = *source;
+            FCache(nameSpace, className) = *source;
         else
-            FCache.erase(key);
+            FCache.remove(nameSpace, className);
         return source;
     }
 
     std::optional<QByteArray> classStampIn(const QByteArray &nameSpace, const QByteArray &className) const override
     {
-        // Asked on every method call: while the store has not changed at all, the stamp read
-        // last is still the stamp.
-        const QByteArray key = classCacheKey(nameSpace, className);
+        // While the store has not changed at all, the stamp read last is still the stamp.
         const quint64 generation = FStore->generation();
         {
             std::lock_guard guard(FMutex);
-            auto it = FStamps.find(key);
-            if (it != FStamps.end() && it->second.generation == generation)
-                return it->second.stamp;
+            const Stamp *known = FStamps.find(nameSpace, className);
+            if (known && known->generation == generation)
+                return known->stamp;
         }
         Stamp read;
         FStore->inNamespace(nameSpace).withReadLock([&](const GlobalData &data) {
@@ -165,9 +162,12 @@ public:
                 read.stamp = stamp->text;
         });
         std::lock_guard guard(FMutex);
-        FStamps[key] = read;
+        FStamps(nameSpace, className) = read;
         return read.stamp;
     }
+
+    // Every stamp is read from the store, so nothing can have changed while its generation stays.
+    std::optional<quint64> generation() const override { return FStore->generation(); }
 
 private:
     struct Stamp {
@@ -176,8 +176,8 @@ private:
     };
     std::shared_ptr<GlobalStore> FStore;
     mutable std::mutex FMutex;
-    mutable std::map<QByteArray, ClassSource> FCache;
-    mutable std::map<QByteArray, Stamp> FStamps;
+    mutable PerClassTable<ClassSource> FCache;
+    mutable PerClassTable<Stamp> FStamps;
 };
 
 // The objects of a persistent class as its default storage keeps them: ^DataLocation(id) is a
@@ -283,11 +283,14 @@ void registerDictionary(NativeRegistry &registry, SystemContext &system)
     // whether a class is defined, and exporting or restoring a class's ^oddDEF node moves its
     // whole definition.
     store->mapGlobal("oddDEF", dictstore::kGlobal);
-    auto catalog = std::make_shared<ClassCatalogQueryProvider>([store] { return dictionaryCatalog(*store); });
+    // Each job lists the classes of its own namespace, the system's "%" classes among them.
+    auto catalog = std::make_shared<ClassCatalogQueryProvider>(
+        [](const GlobalStore &globals) { return dictionaryCatalog(globals); });
     // A server whose class list reports the class type as text is one where the system's
     // installation added the helper class %Library.TMClassDefinitionQuery; clients look for that
     // class to know the layout, so here the stored helper class switches the layout.
-    catalog->setClassTypeColumn([store] { return dictstore::exists(*store, kClassTypeQueryClass); });
+    catalog->setClassTypeColumn(
+        [](const GlobalStore &globals) { return dictstore::exists(globals, kClassTypeQueryClass); });
     system.addFallbackQueryProvider(std::move(catalog));
 }
 

@@ -47,7 +47,7 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system)
         QByteArray cls, name;
         if (!splitMemberId(call.args.value(0).toBytes(), &cls, &name))
             return Value();
-        const auto found = context->findQuery(cls, name);
+        const auto found = context->findQuery(call.process.store(), cls, name);
         if (!found)
             return Value();
         return openWith(call, "%Library.CompiledQuery",
@@ -59,7 +59,7 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system)
     compiled.classMethod("%ExistsId", [context](MethodCall &call) {
         QByteArray cls, name;
         return Value::fromBool(splitMemberId(call.args.value(0).toBytes(), &cls, &name)
-                               && context->findQuery(cls, name));
+                               && context->findQuery(call.process.store(), cls, name));
     });
     registry.addClass(std::move(compiled));
 
@@ -67,7 +67,7 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system)
     query.label("RunQuery", [context](RoutineCall &call) {
         const QByteArray cls = call.args.value(0).toBytes();
         const QByteArray name = call.args.value(1).toBytes();
-        const auto found = context->findQuery(cls, name);
+        const auto found = context->findQuery(call.process.store(), cls, name);
         if (!found) {
             // What calling the query's Execute method on the class would raise.
             if (cls.isEmpty())
@@ -78,7 +78,7 @@ void registerQueryFacilities(NativeRegistry &registry, SystemContext &system)
         for (int i = 2; i < call.args.size(); ++i)
             args.push_back(call.args.value(i));
         qint64 rows = 0;
-        found->provider->run(found->info, args, [&](const QList<QByteArray> &row) {
+        found->provider->run(call.process.store(), found->info, args, [&](const QList<QByteArray> &row) {
             QByteArray text;
             for (qsizetype i = 0; i < row.size(); ++i) {
                 if (i > 0)

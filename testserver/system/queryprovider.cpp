@@ -70,35 +70,35 @@ int columnCount(const QByteArray &rowSpec)
 
 } // namespace
 
-std::optional<CompiledQueryInfo> GlobalQueryProvider::findQuery(const QByteArray &className,
+std::optional<CompiledQueryInfo> GlobalQueryProvider::findQuery(const GlobalStore &globals, const QByteArray &className,
                                                                 const QByteArray &queryName) const
 {
     if (className.isEmpty() || queryName.isEmpty())
         return std::nullopt;
-    const auto spec = FStore.get(kQueryDef, {className, queryName});
+    const auto spec = globals.get(kQueryDef, {className, queryName});
     if (!spec)
         return std::nullopt;
     CompiledQueryInfo info{className, queryName, spec->text, 0};
-    if (const auto contain = FStore.get(kQueryDef, {className, queryName, "ContainId"}))
+    if (const auto contain = globals.get(kQueryDef, {className, queryName, "ContainId"}))
         info.containId = contain->text.toInt();
     return info;
 }
 
-std::optional<ParameterInfo> GlobalQueryProvider::findParameter(const QByteArray &className,
+std::optional<ParameterInfo> GlobalQueryProvider::findParameter(const GlobalStore &globals, const QByteArray &className,
                                                                 const QByteArray &parameterName) const
 {
     if (className.isEmpty() || parameterName.isEmpty())
         return std::nullopt;
-    const auto value = FStore.get(kParamDef, {className, parameterName});
+    const auto value = globals.get(kParamDef, {className, parameterName});
     if (!value)
         return std::nullopt;
     return ParameterInfo{className, parameterName, value->text};
 }
 
-void GlobalQueryProvider::run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+void GlobalQueryProvider::run(const GlobalStore &globals, const CompiledQueryInfo &query, const std::vector<Value> &args,
                               const std::function<void(const QList<QByteArray> &row)> &row) const
 {
-    const auto source = FStore.get(kQueryDef, {query.className, query.name, "Source"});
+    const auto source = globals.get(kQueryDef, {query.className, query.name, "Source"});
     QByteArray name;
     Subscripts subs;
     if (!source || !parseGlobalReference(source->text, &name, &subs))
@@ -108,10 +108,10 @@ void GlobalQueryProvider::run(const CompiledQueryInfo &query, const std::vector<
     Subscripts at = subs;
     at.append(QByteArray());
     for (;;) {
-        at.last() = FStore.order(name, at);
+        at.last() = globals.order(name, at);
         if (at.last().isEmpty())
             break;
-        const auto value = FStore.get(name, at);
+        const auto value = globals.get(name, at);
         if (!value)
             continue;
         QList<QByteArray> cells;

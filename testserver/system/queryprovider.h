@@ -4,6 +4,8 @@
 // run the query with RunQuery^%ZQRTLK, which sends every row as one group. Where the queries and
 // parameters come from is pluggable: the class dictionary, a test's own table, the global-backed
 // definitions below. Providers are asked in the order they were added; the first answer wins.
+// Every question comes with the globals as the asking job's namespace sees them, so that a
+// provider that reads the store answers from that namespace's classes and globals.
 
 #include "testserver/script/value.h"
 
@@ -34,20 +36,22 @@ class QueryProvider {
 public:
     virtual ~QueryProvider() = default;
     // The compiled query; names compare exactly (the server's ids are case-sensitive).
-    virtual std::optional<CompiledQueryInfo> findQuery(const QByteArray &className,
+    virtual std::optional<CompiledQueryInfo> findQuery(const GlobalStore &globals, const QByteArray &className,
                                                        const QByteArray &queryName) const = 0;
-    virtual std::optional<ParameterInfo> findParameter(const QByteArray &className,
+    virtual std::optional<ParameterInfo> findParameter(const GlobalStore &globals, const QByteArray &className,
                                                        const QByteArray &parameterName) const
     {
         return std::nullopt;
     }
-    // Runs a query this provider found: row() once per row, columns in row-spec order (the ID
-    // first when the query contains it). May raise MError for arguments it cannot use.
-    virtual void run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+    // Runs a query this provider found (from the same namespace): row() once per row, columns in
+    // row-spec order (the ID first when the query contains it). May raise MError for arguments
+    // it cannot use.
+    virtual void run(const GlobalStore &globals, const CompiledQueryInfo &query, const std::vector<Value> &args,
                      const std::function<void(const QList<QByteArray> &row)> &row) const = 0;
 };
 
-// Queries declared in a global, so the sample namespace and tests can add queries without code:
+// Queries declared in a global of the namespace, so the sample namespace and tests can add
+// queries without code:
 //   ^KRVQueryDef(class,query)            row spec
 //   ^KRVQueryDef(class,query,"ContainId") 1 when rows start with the ID
 //   ^KRVQueryDef(class,query,"Source")   a global reference, "^KRVSample(""Customer"")"
@@ -58,16 +62,12 @@ public:
 // begins with it.
 class GlobalQueryProvider : public QueryProvider {
 public:
-    explicit GlobalQueryProvider(GlobalStore &store) : FStore(store) {}
-    std::optional<CompiledQueryInfo> findQuery(const QByteArray &className,
+    std::optional<CompiledQueryInfo> findQuery(const GlobalStore &globals, const QByteArray &className,
                                                const QByteArray &queryName) const override;
-    std::optional<ParameterInfo> findParameter(const QByteArray &className,
+    std::optional<ParameterInfo> findParameter(const GlobalStore &globals, const QByteArray &className,
                                                const QByteArray &parameterName) const override;
-    void run(const CompiledQueryInfo &query, const std::vector<Value> &args,
+    void run(const GlobalStore &globals, const CompiledQueryInfo &query, const std::vector<Value> &args,
              const std::function<void(const QList<QByteArray> &row)> &row) const override;
-
-private:
-    GlobalStore &FStore;
 };
 
 } // namespace ts

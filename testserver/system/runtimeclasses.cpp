@@ -743,7 +743,9 @@ Value executeLookupQuery(MethodCall &call, const LookupQueryRunner &runQuery)
         return Value(errorStatus("The query of the control is not complete"));
     QByteArray rowSpec;
     QList<QList<QByteArray>> rows;
-    if (!runQuery || !runQuery(className, queryName, &rowSpec, [&rows](const QList<QByteArray> &row) { rows.append(row); }))
+    if (!runQuery
+        || !runQuery(process.store(), className, queryName, &rowSpec,
+                     [&rows](const QList<QByteArray> &row) { rows.append(row); }))
         return Value(errorStatus("Query " + className + ":" + queryName + " does not exist"));
     QList<QByteArray> columns;
     for (const QByteArray &item : rowSpec.split(','))

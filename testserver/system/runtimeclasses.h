@@ -47,10 +47,12 @@ struct SubObjectRow {
 };
 const std::vector<SubObjectRow> &subObjectTable();
 
-// Runs a class query for the lookup controls' ExecuteQuery: sets the row spec and calls row() once
-// a row (the columns of the row spec; a query that contains the ID may send it first without
-// naming it). False when the class has no such query.
-using LookupQueryRunner = std::function<bool(const QByteArray &className, const QByteArray &queryName,
+// Runs a class query for the lookup controls' ExecuteQuery, from the namespace whose globals are
+// given (the job's): sets the row spec and calls row() once a row (the columns of the row spec; a
+// query that contains the ID may send it first without naming it). False when the class has no
+// such query.
+using LookupQueryRunner = std::function<bool(const GlobalStore &globals, const QByteArray &className,
+                                             const QByteArray &queryName,
                                              QByteArray *rowSpec, const std::function<void(const QList<QByteArray> &row)> &row)>;
 
 // The list and combo boxes keep their query binding (Query: QueryClass, QueryName, QueryFields,

@@ -16,18 +16,19 @@ namespace ts {
 SystemContext::SystemContext(std::shared_ptr<GlobalStore> store, VersionProfile profile)
     : FStore(std::move(store)), FProfile(profile)
 {
-    FDefaultProvider = std::make_shared<GlobalQueryProvider>(*FStore);
+    FDefaultProvider = std::make_shared<GlobalQueryProvider>();
     registerDispatcherRoutine(FRegistry, *this);
     registerQueryFacilities(FRegistry, *this);
     registerStreamClasses(FRegistry);
     registerDictionary(FRegistry, *this);
-    registerRuntimeClasses(FRegistry, [this](const QByteArray &cls, const QByteArray &name, QByteArray *rowSpec,
+    registerRuntimeClasses(FRegistry, [this](const GlobalStore &globals, const QByteArray &cls, const QByteArray &name,
+                                             QByteArray *rowSpec,
                                              const std::function<void(const QList<QByteArray> &)> &row) {
-        const auto found = findQuery(cls, name);
+        const auto found = findQuery(globals, cls, name);
         if (!found)
             return false;
         *rowSpec = found->info.rowSpec;
-        found->provider->run(found->info, {}, row);
+        found->provider->run(globals, found->info, {}, row);
         return true;
     });
     FRegistry.addResolver(std::make_shared<UserClassResolver>(dictionaryClassSource(FStore)));
@@ -138,7 +139,8 @@ std::vector<std::shared_ptr<QueryProvider>> SystemContext::providers() const
     return all;
 }
 
-std::optional<SystemContext::FoundQuery> SystemContext::findQuery(const QByteArray &className,
+std::optional<SystemContext::FoundQuery> SystemContext::findQuery(const GlobalStore &globals,
+                                                                  const QByteArray &className,
                                                                   const QByteArray &queryName) const
 {
     const auto all = providers();
@@ -146,14 +148,14 @@ std::optional<SystemContext::FoundQuery> SystemContext::findQuery(const QByteArr
         if (name.isEmpty())
             continue;
         for (const auto &p : all) {
-            if (auto info = p->findQuery(name, queryName))
+            if (auto info = p->findQuery(globals, name, queryName))
                 return FoundQuery{*info, p};
         }
     }
     return std::nullopt;
 }
 
-std::optional<ParameterInfo> SystemContext::findParameter(const QByteArray &className,
+std::optional<ParameterInfo> SystemContext::findParameter(const GlobalStore &globals, const QByteArray &className,
                                                           const QByteArray &parameterName) const
 {
     const auto all = providers();
@@ -161,7 +163,7 @@ std::optional<ParameterInfo> SystemContext::findParameter(const QByteArray &clas
         if (name.isEmpty())
             continue;
         for (const auto &p : all) {
-            if (auto info = p->findParameter(name, parameterName))
+            if (auto info = p->findParameter(globals, name, parameterName))
                 return info;
         }
     }

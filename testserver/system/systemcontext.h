@@ -61,9 +61,11 @@ public:
         std::shared_ptr<QueryProvider> provider;
     };
     // Class names are tried as given, then in the other spelling (%X and %Library.X), since the
-    // programs adjust them to the server version.
-    std::optional<FoundQuery> findQuery(const QByteArray &className, const QByteArray &queryName) const;
-    std::optional<ParameterInfo> findParameter(const QByteArray &className,
+    // programs adjust them to the server version. globals is the store as the asking job's
+    // namespace sees it (Process::store()); run a found query with the same.
+    std::optional<FoundQuery> findQuery(const GlobalStore &globals, const QByteArray &className,
+                                        const QByteArray &queryName) const;
+    std::optional<ParameterInfo> findParameter(const GlobalStore &globals, const QByteArray &className,
                                                const QByteArray &parameterName) const;
 
     // The address the job's client sent with "si" ("" before it did).

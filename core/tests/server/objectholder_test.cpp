@@ -21,14 +21,15 @@ namespace {
 // as a server's dictionary may, and reports them in its own spelling.
 class LenientProvider : public ts::QueryProvider {
 public:
-    std::optional<ts::CompiledQueryInfo> findQuery(const QByteArray &cls, const QByteArray &q) const override
+    std::optional<ts::CompiledQueryInfo> findQuery(const ts::GlobalStore &, const QByteArray &cls,
+                                                   const QByteArray &q) const override
     {
         if (cls != "User.Lenient" || q.toLower() != "echo")
             return std::nullopt;
         return ts::CompiledQueryInfo{cls, "Echo", "Arg:%String", 0};
     }
     // One row per argument, the argument as the server received it.
-    void run(const ts::CompiledQueryInfo &, const std::vector<ts::Value> &args,
+    void run(const ts::GlobalStore &, const ts::CompiledQueryInfo &, const std::vector<ts::Value> &args,
              const std::function<void(const QList<QByteArray> &)> &row) const override
     {
         for (const ts::Value &a : args)

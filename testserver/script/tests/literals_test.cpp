@@ -3,9 +3,11 @@
 
 #include "testserver/script/lexer.h"
 #include "testserver/script/value.h"
+#include "testserver/script/tests/scriptfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ts;
@@ -243,6 +245,48 @@ TEST(Literals, ReadInOnePassAtEveryStride)
     }
 }
 
+// A value that alone holds the buffer it was cut from (the command's only long literal, the
+// command gone) is kept as it is while the buffer is not much larger than the value, and copied
+// to its own size when most of the buffer would stay alive unused; a variable keeps it as the
+// store does.
+TEST(Literals, AValueThatAloneHoldsItsBufferIsCopiedOnlyFromAMuchLargerOne)
+{
+    const struct {
+        const char *name;
+        QByteArray command; // the literal first
+        bool copied;
+    } cases[] = {
+        {"the command is the literal", literal(sample(2048, 1)), false},
+        {"a little code follows", literal(sample(2048, 2)) + " s y=1,z=2 d ^Routine", false},
+        {"code as long as the literal follows", literal(sample(2048, 3)) + QByteArray(1900, ' '), false},
+        {"code twice as long as the literal follows", literal(sample(600, 4)) + QByteArray(1400, ' '), true},
+        {"much longer code follows", literal(sample(600, 4)) + QByteArray(3000, ' '), true},
+        {"a short literal follows a long one", literal(sample(600, 5)) + "," + literal(sample(400, 6)) + QByteArray(2000, ' '), true},
+    };
+    const std::function<QByteArray(const Value &)> keeps[] = {
+        [](const Value &v) { return v.toStored().text; },
+        [](const Value &v) { return v.kept().toBytes(); },
+    };
+    for (const auto &c : cases) {
+        for (const auto &keep : keeps) {
+            SCOPED_TRACE(std::string(c.name) + (&keep == &keeps[0] ? " (stored)" : " (variable)"));
+            QByteArray bytes;
+            {
+                Scanner scanner(c.command);
+                ASSERT_TRUE(scanner.readString(&bytes));
+            } // the command's buffer is now held by the literal alone
+            const qsizetype size = bytes.size();
+            const Value value(std::move(bytes));
+            const char *const at = value.toBytes().constData();
+            QByteArray kept = keep(value);
+            EXPECT_EQ(kept.constData() != at, c.copied);
+            EXPECT_EQ(kept.size(), size);
+            if (c.copied)
+                EXPECT_LE(kept.data_ptr().d_ptr()->constAllocatedCapacity(), 2 * size + 64);
+        }
+    }
+}
+
 // A literal without its closing quote is not read, whatever its length and wherever the text
 // stops: in the middle, after a doubled quote (which does not close it), at a lone quote's
 // partner missing. The cursor goes to the end of the text.
@@ -276,3 +320,51 @@ TEST(Literals, UnclosedOnesAreNotRead)
         EXPECT_TRUE(again.atEnd());
     }
 }
+
+namespace ts::testing {
+
+// A long last element read from a list shares the list's bytes only when it is most of them: kept
+// in a variable or a global, it never keeps a much larger list alive once the list is gone.
+class ListElements : public ScriptTest {};
+
+TEST_F(ListElements, AKeptElementHoldsNoMoreThanItsShareOfTheList)
+{
+    const struct {
+        const char *line; // reads the last element of l into what read names
+        const char *read;
+    } reads[] = {
+        {"s x=$li(l,$ll(l))", "x"},
+        {"s x=$lg(l,$ll(l),\"none\")", "x"},
+        {"s x(1)=$li(l,-1)", "x(1)"},
+        {"s ^G=$li(l,$ll(l))", "^G"},
+        {"s ^G(1,2)=$lg(l,-1)", "^G(1,2)"},
+    };
+    const struct {
+        const char *name;
+        const char *list;
+        qsizetype size; // of the last element
+        bool shared;    // while the list lives
+    } lists[] = {
+        {"most of the list", "$lb(1,$j(\"b\",2000))", 2000, true},
+        {"beside a longer element", "$lb($j(\"\",3000),$j(\"b\",1500))", 1500, false},
+        {"beside many short ones", "$lb($j(\"\",900),$j(\"\",900),$j(\"\",900),$j(\"b\",1100))", 1100, false},
+    };
+    for (const auto &l : lists) {
+        for (const auto &r : reads) {
+            SCOPED_TRACE(std::string(l.name) + ": " + r.line);
+            run(QByteArray("k x,^G s l=") + l.list);
+            run(r.line);
+            const QByteArray list = process->evaluate("l").toBytes();
+            QByteArray element = process->evaluate(r.read).toBytes();
+            ASSERT_EQ(element.size(), l.size);
+            EXPECT_TRUE(element.endsWith('b'));
+            EXPECT_EQ(element.constData() + element.size() == list.constData() + list.size(), l.shared);
+            run("k l");
+            element = process->evaluate(r.read).toBytes();
+            EXPECT_TRUE(accountsFor(element.size(), element.capacity()))
+                << element.capacity() << " bytes kept for " << element.size();
+        }
+    }
+}
+
+} // namespace ts::testing

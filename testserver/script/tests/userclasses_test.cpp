@@ -34,12 +34,27 @@ public:
     {
         std::lock_guard guard(FMutex);
         FClasses.remove(name);
+        ++FStamp;
+    }
+    // How often a definition or a stamp was asked for.
+    int asked() const
+    {
+        std::lock_guard guard(FMutex);
+        return FAsked;
+    }
+    // From now on the source counts its changes (every put and remove moves the count).
+    void countChanges() { FCounting = true; }
+    std::optional<quint64> generation() const override
+    {
+        std::lock_guard guard(FMutex);
+        return FCounting ? std::optional<quint64>(quint64(FStamp)) : std::nullopt;
     }
 
 private:
     mutable std::mutex FMutex;
     mutable int FAsked = 0;
     int FStamp = 0;
+    bool FCounting = false;
     QHash<QByteArray, ClassSource> FClasses;
 };
 
@@ -254,6 +269,36 @@ TEST_F(UserClasses, ChangedDefinitionRunsItsNewCodeAndIsParsedOnce)
     source->remove("T.Version");
     const QByteArray gone = errorOf("w ##class(T.Version).Value()");
     EXPECT_TRUE(gone.startsWith("<CLASS DOES NOT EXIST>")) << gone.constData();
+}
+
+// A source that counts its changes is not asked again while the count stays; the first change
+// after that brings the new definition, and a removal the class's end.
+TEST_F(UserClasses, AnUnchangedSourceIsNotAskedAgain)
+{
+    for (const bool counting : {false, true}) {
+        SCOPED_TRACE(counting ? "counting changes" : "without a count");
+        if (counting)
+            source->countChanges();
+        ClassSource v;
+        v.name = "T.Counted";
+        v.methods = {method("Value", "", {" q 1"}, true)};
+        source->put(v);
+        ASSERT_EQ(eval("##class(T.Counted).Value()"), QByteArray("1"));
+        const int asked = source->asked();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(eval("##class(T.Counted).Value()"), QByteArray("1"));
+        if (counting)
+            EXPECT_EQ(source->asked(), asked);
+        else
+            EXPECT_GE(source->asked(), asked + 3); // the stamp, on every call
+
+        v.methods = {method("Value", "", {" q 2"}, true)};
+        source->put(v);
+        EXPECT_EQ(eval("##class(T.Counted).Value()"), QByteArray("2"));
+        source->remove("T.Counted");
+        const QByteArray gone = errorOf("w ##class(T.Counted).Value()");
+        EXPECT_TRUE(gone.startsWith("<CLASS DOES NOT EXIST>")) << gone.constData();
+    }
 }
 
 // Members found through native classes are found once and kept; a user class on a native one

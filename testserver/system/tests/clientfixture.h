@@ -10,14 +10,22 @@
 
 namespace ts {
 
+// Connects client to nameSpace of the server on port: ASSERT_TRUE(connectTo(...)) fails with
+// the refusal or the socket error.
+inline ::testing::AssertionResult connectTo(RawClient &client, std::uint16_t port, const QByteArray &nameSpace)
+{
+    QString error;
+    if (client.connect(port, nameSpace, &error))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "connect to " << nameSpace.constData() << ": " << error.toStdString();
+}
+
 class ServerClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
         server = std::make_unique<TestServer>(serverOptions());
-        const std::uint16_t port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(client, server->start(), "USER"));
     }
     void TearDown() override
     {

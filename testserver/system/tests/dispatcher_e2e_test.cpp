@@ -4,6 +4,7 @@
 
 #include "core/mconnect.h"
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QFile>
@@ -33,8 +34,7 @@ protected:
         o.sample = true;
         server = std::make_unique<TestServer>(o);
         port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(client, port, "USER"));
     }
     void TearDown() override
     {
@@ -356,13 +356,14 @@ namespace {
 // A query provider as a test or a later facility plugs one in.
 class TableProvider : public QueryProvider {
 public:
-    std::optional<CompiledQueryInfo> findQuery(const QByteArray &cls, const QByteArray &q) const override
+    std::optional<CompiledQueryInfo> findQuery(const GlobalStore &, const QByteArray &cls,
+                                               const QByteArray &q) const override
     {
         if (cls != "%Library.ClassDefinition" || q != "ClassInfo")
             return std::nullopt;
         return CompiledQueryInfo{cls, q, "Name:%String,Super:%String", 0};
     }
-    void run(const CompiledQueryInfo &, const std::vector<Value> &args,
+    void run(const GlobalStore &, const CompiledQueryInfo &, const std::vector<Value> &args,
              const std::function<void(const QList<QByteArray> &)> &row) const override
     {
         row({"A.One", "%Persistent"});

@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         SampleClientTest::SetUp();
-        QString error;
-        ASSERT_TRUE(samples.connect(server->port(), "SAMPLES", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(samples, server->port(), "SAMPLES"));
     }
     void TearDown() override
     {
@@ -98,6 +97,122 @@ TEST_F(TwoNamespaces, SwitchingNamespaceMidJob)
     EXPECT_EQ(client.eval("$namespace"), "USER");
 }
 
+// The class queries answer from the asking job's namespace: the class list holds its own classes
+// and the system's "%" ones, the class's own queries and parameters are found only where the class
+// is, and the queries a namespace declares in its ^KRVQueryDef read that namespace's globals.
+TEST_F(TwoNamespaces, ClassQueriesAnswerFromTheJobsNamespace)
+{
+    samples.execute("s c=##class(%Dictionary.ClassDefinition).%New(\"Own.Samples\"),c.Super=\"%RegisteredObject\"");
+    samples.execute("s sc=c.%Save() k c");
+    ASSERT_EQ(samples.eval("sc"), "1");
+    samples.execute("s ^KRVQueryDef(\"Own.Samples\",\"All\")=\"Name:%String\","
+                    "^KRVQueryDef(\"Own.Samples\",\"All\",\"Source\")=\"^KRVOwn\",^KRVOwn(1)=\"one\"");
+    client.execute("s ^KRVOwn(1)=\"user's\"");
+
+    // The first column of every row a query sends; "no query" when the job cannot run it.
+    const auto firstColumns = [](RawClient &job, const QByteArray &cls, const QByteArray &query,
+                                 const QByteArray &arg) -> QList<QByteArray> {
+        QByteArray call = "$$RunQuery^%ZQRTLK(\"" + cls + "\",\"" + query + "\"";
+        if (!arg.isEmpty())
+            call += ",\"" + arg + "\"";
+        const RawClient::Reply reply = job.request("fl", {call + ")"});
+        if (!reply.ok)
+            return {"no query"};
+        QList<QByteArray> columns;
+        for (qsizetype i = 0; i + 1 < reply.groups.size(); ++i)
+            columns.append(reply.groups.at(i).split('~').value(0));
+        return columns;
+    };
+    const struct {
+        QByteArray cls;
+        QByteArray query;
+        QByteArray arg;
+        QByteArray row; // a first column the rows may hold
+        bool inUser;
+        bool inSamples;
+    } rows[] = {
+        {"%Dictionary.ClassDefinition", "Summary", "", "Sample.Person", true, false},
+        {"%Dictionary.ClassDefinition", "Summary", "", "Own.Samples", false, true},
+        {"%Dictionary.ClassDefinition", "Summary", "", "%Library.RegisteredObject", true, true},
+        {"%Library.ClassDefinition", "ClassInfo", "", "Own.Samples", false, true},
+        {"%Library.CompiledClass", "IndexInfo", "Sample.LegacyTable", "CodeKey", true, false},
+        {"Sample.Person", "Extent", "", "1", true, false},
+        {"Sample.Person", "Extent", "", "no query", false, true},
+        {"Sample.Customer", "ByName", "", "Smith", true, false},
+        {"Own.Samples", "All", "", "one", false, true},
+        {"Own.Samples", "All", "", "user's", false, false},
+    };
+    const struct {
+        const char *expression;
+        const char *inUser;
+        const char *inSamples;
+    } found[] = {
+        {"##class(%CompiledQuery).%ExistsId(\"Sample.Customer.ByName\")", "1", "0"},
+        {"##class(%CompiledQuery).%ExistsId(\"Own.Samples.All\")", "0", "1"},
+        {"##class(%CompiledQuery).%ExistsId(\"Sample.Person.Extent\")", "1", "0"},
+        {"##class(%ParameterDefinition).%ExistsId(\"Sample.Person.EXTENTQUERYSPEC\")", "1", "0"},
+        {"##class(%Dictionary.ClassDefinition).%ExistsId(\"Own.Samples\")", "0", "1"},
+    };
+    const auto expectAnswersOf = [&](RawClient &job, bool user) {
+        SCOPED_TRACE(user ? "as USER" : "as SAMPLES");
+        for (const auto &r : rows) {
+            EXPECT_EQ(firstColumns(job, r.cls, r.query, r.arg).contains(r.row), user ? r.inUser : r.inSamples)
+                << r.cls.constData() << ':' << r.query.constData() << ' ' << r.row.constData();
+        }
+        for (const auto &f : found)
+            EXPECT_EQ(job.eval(f.expression), QByteArray(user ? f.inUser : f.inSamples)) << f.expression;
+    };
+    expectAnswersOf(client, true);
+    expectAnswersOf(samples, false);
+    // A job that switches namespace gets the new one's answers, and its own again on return.
+    client.execute("zn \"SAMPLES\"");
+    expectAnswersOf(client, false);
+    client.execute("zn \"USER\"");
+    expectAnswersOf(client, true);
+}
+
+// A class of the same name in two namespaces: every call runs the class of the namespace the job
+// is in at that moment, also when nothing was stored in between (a switch within one line), and a
+// class saved anew or deleted by another job is what the next call finds.
+TEST_F(TwoNamespaces, EveryCallRunsTheClassOfTheJobsNamespaceAsItIsNow)
+{
+    // Own.Who, whose class method Who() quits the answer, saved anew in the job's namespace.
+    const auto defineWho = [](RawClient &job, const QByteArray &answer) {
+        job.execute("i ##class(%Dictionary.ClassDefinition).%ExistsId(\"Own.Who\") d Delete^%apiOBJ(\"Own.Who\")");
+        job.execute("s c=##class(%Dictionary.ClassDefinition).%New(\"Own.Who\"),c.Super=\"%RegisteredObject\"");
+        job.execute("s sc=c.%Save() k c");
+        EXPECT_EQ(job.eval("sc"), "1");
+        job.execute("s m=##class(%Dictionary.MethodDefinition).%New(\"Own.Who:Who\"),m.ClassMethod=1 "
+                    "d m.Implementation.Write(\" q \"\"" + answer + "\"\"\") s sc=m.%Save() k m");
+        EXPECT_EQ(job.eval("sc"), "1");
+    };
+    const auto callsInBoth = [this] {
+        client.execute("s r=##class(Own.Who).Who() zn \"SAMPLES\" s r=r_\"/\"_##class(Own.Who).Who() "
+                       "zn \"USER\" s r=r_\"/\"_##class(Own.Who).Who()");
+        return client.eval("r");
+    };
+    defineWho(client, "user 1");
+    defineWho(samples, "samples 1");
+    EXPECT_EQ(callsInBoth(), "user 1/samples 1/user 1");
+    EXPECT_EQ(callsInBoth(), "user 1/samples 1/user 1");
+
+    samples.execute("zn \"USER\"");
+    defineWho(samples, "user 2");
+    samples.execute("zn \"SAMPLES\"");
+    EXPECT_EQ(callsInBoth(), "user 2/samples 1/user 2");
+    defineWho(samples, "samples 2");
+    EXPECT_EQ(callsInBoth(), "user 2/samples 2/user 2");
+
+    // Deleted in SAMPLES: gone there, still USER's in USER.
+    samples.execute("d Delete^%apiOBJ(\"Own.Who\")");
+    EXPECT_EQ(client.eval("##class(Own.Who).Who()"), "user 2");
+    const RawClient::Reply gone = client.request("x", {"zn \"SAMPLES\" s r=##class(Own.Who).Who()"});
+    EXPECT_FALSE(gone.ok);
+    EXPECT_TRUE(gone.error.contains("<CLASS DOES NOT EXIST>")) << gone.error.constData();
+    client.execute("zn \"USER\"");
+    EXPECT_EQ(client.eval("##class(Own.Who).Who()"), "user 2");
+}
+
 TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
 {
     QTemporaryDir dir;
@@ -109,8 +224,8 @@ TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
         const std::uint16_t port = first.start();
         RawClient user;
         RawClient extra;
-        ASSERT_TRUE(user.connect(port, "USER"));
-        ASSERT_TRUE(extra.connect(port, "EXTRA"));
+        ASSERT_TRUE(connectTo(user, port, "USER"));
+        ASSERT_TRUE(connectTo(extra, port, "EXTRA"));
         user.execute("s ^G(1)=\"user\",^%G=\"shared\",^|\"%SYS\"|G=\"system\"");
         extra.execute("s ^G(1)=\"extra\",^G(2)=$c(0,255)");
         user.quit();
@@ -122,8 +237,8 @@ TEST(NamespacesPersistence, TheDataFileKeepsEveryNamespace)
     const std::uint16_t port = second.start();
     RawClient user;
     RawClient extra;
-    ASSERT_TRUE(user.connect(port, "USER"));
-    ASSERT_TRUE(extra.connect(port, "EXTRA"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
+    ASSERT_TRUE(connectTo(extra, port, "EXTRA"));
     EXPECT_EQ(user.eval("^G(1)_\"/\"_^%G_\"/\"_^|\"%SYS\"|G_\"/\"_$d(^G(2))"), "user/shared/system/0");
     EXPECT_EQ(extra.eval("^G(1)_\"/\"_^%G_\"/\"_$a(^G(2),2)_\"/\"_$d(^G)"), "extra/shared/255/10");
     EXPECT_EQ(user.eval("^|\"EXTRA\"|G(1)"), "extra");
@@ -164,7 +279,7 @@ TEST(NamespacesPersistence, AConnectToANamespaceTheServerLacksIsRefused)
     TestServer again(o);
     const std::uint16_t port = again.start();
     RawClient user;
-    ASSERT_TRUE(user.connect(port, "USER"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
     EXPECT_EQ(user.eval("$d(^Conn(\"USER\"))_$d(^|\"SAMPLES\"|Conn(\"SAMPLES\"))_$d(^|\"%SYS\"|Conn(\"%SYS\"))"), "111");
     user.quit();
 }
@@ -190,8 +305,8 @@ TEST(NamespacesPersistence, AnOlderFileLoadsIntoTheDefaultNamespace)
     const std::uint16_t port = server.start();
     RawClient user;
     RawClient samples;
-    ASSERT_TRUE(user.connect(port, "USER"));
-    ASSERT_TRUE(samples.connect(port, "SAMPLES"));
+    ASSERT_TRUE(connectTo(user, port, "USER"));
+    ASSERT_TRUE(connectTo(samples, port, "SAMPLES"));
     EXPECT_EQ(user.eval("^Old(1)_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "kept1010");
     EXPECT_EQ(samples.eval("$d(^Old)_^%Old_$d(^rINC(\"%OLDINC\"))_$d(^rINC(\"OWNINC\"))"), "0shared100");
     user.quit();

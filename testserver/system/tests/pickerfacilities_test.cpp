@@ -6,6 +6,7 @@
 #include "testserver/script/mlist.h"
 #include "testserver/system/fileclass.h"
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
 #include "testserver/system/testserver.h"
 
 #include <QDir>
@@ -36,8 +37,7 @@ protected:
         o.sandboxDir = sandbox;
         server = std::make_unique<TestServer>(o);
         port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(client, port, "USER"));
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "testserver/script/status.h"
 #include "testserver/system/fileclass.h"
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
 #include "testserver/system/routineclass.h"
 #include "testserver/system/testserver.h"
 
@@ -178,10 +179,9 @@ TEST_F(RoutineClassTest, EditingLocksAreThoseOfTheNamespacesRoutines)
     RawClient user;
     RawClient samples;
     RawClient samples2;
-    QString error;
-    ASSERT_TRUE(user.connect(port, "USER", &error)) << error.toStdString();
-    ASSERT_TRUE(samples.connect(port, "SAMPLES", &error)) << error.toStdString();
-    ASSERT_TRUE(samples2.connect(port, "SAMPLES", &error)) << error.toStdString();
+    ASSERT_TRUE(connectTo(user, port, "USER"));
+    ASSERT_TRUE(connectTo(samples, port, "SAMPLES"));
+    ASSERT_TRUE(connectTo(samples2, port, "SAMPLES"));
     RawClient *const users[] = {&client, &user};
     RawClient *const sampleJobs[] = {&samples, &samples2};
 

@@ -5,6 +5,7 @@
 #include "testserver/script/mlist.h"
 #include "testserver/script/userclasses.h"
 #include "testserver/system/rawclient.h"
+#include "testserver/system/tests/clientfixture.h"
 #include "testserver/system/testserver.h"
 
 #include <gtest/gtest.h>
@@ -215,9 +216,7 @@ protected:
         TestServerOptions o;
         server = std::make_unique<TestServer>(o);
         server->system().registry().addResolver(std::make_shared<UserClassResolver>(source));
-        const std::uint16_t port = server->start();
-        QString error;
-        ASSERT_TRUE(client.connect(port, "USER", &error)) << error.toStdString();
+        ASSERT_TRUE(connectTo(client, server->start(), "USER"));
         client.onCallback = [this](int, const QByteArray &body) { return engine.answer(body); };
 
         // What the start-up does: the application object for the wrapper it made, and the main
