@@ -336,6 +336,17 @@ QByteArray sendCommand(Process &process, const std::vector<Value> &elements)
     return process.clientCallback(listBuild(elements));
 }
 
+// The elements of a list a method was given, read once: whatever the reader refuses is the
+// caller's fault, <LIST> naming what was wrong (what, then detail).
+std::vector<Value> elementsOf(const QByteArray &list, const char *what, const QByteArray &detail = {})
+{
+    try {
+        return listElements(list);
+    } catch (const MError &) {
+        throw MError("<LIST>", what + detail);
+    }
+}
+
 void fileOref(Process &process, ScriptObject &object)
 {
     process.localVariable(KrvOrefs, true)->set({QByteArray::number(object.orefNumber())}, objectValue(object));
@@ -423,9 +434,7 @@ Value bindOnCreate(MethodCall &call)
             fileOref(call.process, self);
         return Value(1);
     }
-    if (!listIsValid(init))
-        throw MError("<LIST>", "%New " + call.cls.name());
-    const std::vector<Value> elements = listElements(init);
+    const std::vector<Value> elements = elementsOf(init, "%New ", call.cls.name());
     const qint64 owner = elements.empty() ? 0 : elements[0].toInt64();
     const qint64 handle = elements.size() > 1 ? elements[1].toInt64() : 0;
     qint64 address = 0;
@@ -561,12 +570,7 @@ void sendBatches(Process &process, const std::vector<QByteArray> &commands)
 
 std::vector<Value> listArgument(const MethodCall &call, int index, const char *what)
 {
-    // Read once: whatever the reader refuses is the argument's fault.
-    try {
-        return listElements(call.args.value(index).toBytes());
-    } catch (const MError &) {
-        throw MError("<LIST>", what);
-    }
+    return elementsOf(call.args.value(index).toBytes(), what);
 }
 
 // SetMultiProperty(names, values[, flags]): the properties of one object in one "cb" batch. A

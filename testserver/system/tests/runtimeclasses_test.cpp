@@ -341,7 +341,7 @@ TEST_F(RuntimeClasses, SubObjectsMethodsBatchesAndDeath)
     EXPECT_EQ(engine.wrappers[editHandle].properties.value("Text").size(), 20000);
 
     // Arguments that are not lists, or lists that do not pair up, are refused before anything
-    // reaches the client.
+    // reaches the client (a control's %New as well as SetMultiProperty).
     engine.log.clear();
     const struct {
         const char *call;
@@ -351,6 +351,7 @@ TEST_F(RuntimeClasses, SubObjectsMethodsBatchesAndDeath)
         {"F.Button1.SetMultiProperty($lb(\"Caption\"),$c(5,1)_\"ab\")", "<LIST>"},
         {"F.Button1.SetMultiProperty($lb(\"Caption\"),$lb(\"x\"),$c(9))", "<LIST>"},
         {"F.Button1.SetMultiProperty($lb(\"Caption\",\"Hint\"),$lb(\"x\"))", "<PARAMETER>"},
+        {"##class(%TMButton).%New($c(7)_\"x\")", "<LIST>"},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.call);
