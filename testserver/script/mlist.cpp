@@ -28,57 +28,105 @@ int integerBytes(qint64 v, char *out)
     return n;
 }
 
-// An element's header for size bytes of data after the type byte, then the type byte: one byte up
-// to 254 in all, then 0 and two length bytes, then 0, 0, 0 and four.
-void appendHeader(QByteArray &out, char type, qsizetype size)
+// Size of an element's header for size bytes of data after the type byte, the type byte
+// included: one length byte up to 254 in all, then 0 and two length bytes, then 0, 0, 0 and four.
+qsizetype headerSize(qsizetype size)
 {
     const qsizetype n = size + 1; // type byte and data
-    if (n + 1 <= 255) {
-        const char header[2] = {char(n + 1), type};
-        out.append(header, 2);
-    } else if (n <= 0xFFFF) {
-        const char header[4] = {'\0', char(n & 0xFF), char((n >> 8) & 0xFF), type};
-        out.append(header, 4);
-    } else {
-        char header[8] = {};
-        for (int i = 0; i < 4; ++i)
-            header[3 + i] = char((quint64(n) >> (8 * i)) & 0xFF);
-        header[7] = type;
-        out.append(header, 8);
-    }
+    return n + 1 <= 255 ? 2 : n <= 0xFFFF ? 4 : 8;
 }
 
-// One element written at the end of out, without a copy of its own on the way.
-void appendElement(QByteArray &out, const Value &value)
+// Writes the header and the type byte at out; answers the bytes written.
+qsizetype writeHeader(char *out, char type, qsizetype size)
+{
+    const qsizetype n = size + 1;
+    if (n + 1 <= 255) {
+        out[0] = char(n + 1);
+        out[1] = type;
+        return 2;
+    }
+    if (n <= 0xFFFF) {
+        out[0] = '\0';
+        out[1] = char(n & 0xFF);
+        out[2] = char((n >> 8) & 0xFF);
+        out[3] = type;
+        return 4;
+    }
+    out[0] = out[1] = out[2] = '\0';
+    for (int i = 0; i < 4; ++i)
+        out[3 + i] = char((quint64(n) >> (8 * i)) & 0xFF);
+    out[7] = type;
+    return 8;
+}
+
+// A number's whole element (header, type and data: at most 2 + 9 bytes) written at out; answers
+// its size.
+int writeNumber(const MNumber &n, char *out)
+{
+    // Most numbers are integers held without a power of ten: nothing to scale or range-check.
+    if (n.exponent() == 0 || n.fitsInt64()) {
+        const qint64 v = n.exponent() == 0 ? n.mantissa() : n.toInt64();
+        const int size = integerBytes(v, out + 2);
+        writeHeader(out, v >= 0 ? '\4' : '\5', size);
+        return 2 + size;
+    }
+    const int e = n.exponent();
+    out[2] = char(e < 0 ? 256 + e : e);
+    const int size = 1 + integerBytes(n.mantissa(), out + 3);
+    writeHeader(out, n.isNegative() ? '\7' : '\6', size);
+    return 2 + size;
+}
+
+constexpr int MaxNumberElement = 11;
+
+// The string form a value is encoded by, when it is not a number: a string's own bytes without a
+// copy; an object's text is made into scratch.
+const QByteArray &elementBytes(const Value &value, QByteArray &scratch)
+{
+    if (value.isString())
+        return value.stringBytes();
+    scratch = value.toBytes();
+    return scratch;
+}
+
+// The bytes one element takes.
+qsizetype elementSize(const Value &value)
 {
     switch (value.kind()) {
     case Value::Kind::Absent:
-        out += '\1';
-        return;
+        return 1;
     case Value::Kind::Number: {
-        const MNumber n = value.toNumber();
-        char bytes[9];
-        if (n.fitsInt64()) {
-            const qint64 v = n.toInt64();
-            const int size = integerBytes(v, bytes);
-            appendHeader(out, v >= 0 ? '\4' : '\5', size);
-            out.append(bytes, size);
-            return;
-        }
-        const int e = n.exponent();
-        bytes[0] = char(e < 0 ? 256 + e : e);
-        const int size = 1 + integerBytes(n.mantissa(), bytes + 1);
-        appendHeader(out, n.isNegative() ? '\7' : '\6', size);
-        out.append(bytes, size);
-        return;
+        char bytes[MaxNumberElement];
+        return writeNumber(value.toNumber(), bytes);
     }
     case Value::Kind::String:
     case Value::Kind::Object:
         break;
     }
-    const QByteArray bytes = value.toBytes();
-    appendHeader(out, '\1', bytes.size());
-    out += bytes;
+    QByteArray scratch;
+    const qsizetype size = elementBytes(value, scratch).size();
+    return headerSize(size) + size;
+}
+
+// One element written at out, which has room for elementSize(value) bytes; answers its size.
+qsizetype writeElement(char *out, const Value &value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Absent:
+        out[0] = '\1';
+        return 1;
+    case Value::Kind::Number:
+        return writeNumber(value.toNumber(), out);
+    case Value::Kind::String:
+    case Value::Kind::Object:
+        break;
+    }
+    QByteArray scratch;
+    const QByteArray &bytes = elementBytes(value, scratch);
+    const qsizetype header = writeHeader(out, '\1', bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(out + header, bytes.constData(), size_t(bytes.size()));
+    return header + bytes.size();
 }
 
 [[noreturn]] void badList() { throw MError(merr::List); }
@@ -100,29 +148,27 @@ quint64 readBits(const char *p, qsizetype n, bool negative)
 
 QByteArray listEncodeElement(const Value &value)
 {
-    QByteArray out;
-    appendElement(out, value);
+    QByteArray out(elementSize(value), Qt::Uninitialized);
+    writeElement(out.data(), value);
     return out;
 }
 
 QByteArray listBuild(const std::vector<Value> &values)
 {
-    // Made once at its full size: a list may carry many kilobytes (BLOB blocks read several at
-    // a time).
+    // Measured first and made once at its exact size: a list may carry many kilobytes (BLOB
+    // blocks read several at a time), and one past the longest string fails before any of it
+    // is made.
     qsizetype size = 0;
     for (const Value &v : values)
-        size += v.kind() == Value::Kind::String ? v.toBytes().size() + 8 : 16;
+        size += elementSize(v);
+    checkStringLength(size);
     // With room in front for the header of the message that may carry it to the client: the
     // header then goes there instead of the list being copied behind it.
     constexpr qsizetype HeaderRoom = 32;
-    QByteArray out;
-    // A list past the longest string fails below, element by element, without asking for it all.
-    out.reserve(HeaderRoom + std::min<qsizetype>(size, MaxStringLength + 8));
-    out.resize(HeaderRoom);
-    for (const Value &v : values) {
-        appendElement(out, v);
-        checkStringLength(out.size() - HeaderRoom);
-    }
+    QByteArray out(HeaderRoom + size, Qt::Uninitialized);
+    char *at = out.data() + HeaderRoom;
+    for (const Value &v : values)
+        at += writeElement(at, v);
     // Dropping bytes in front moves none: the room stays there.
     out.remove(0, HeaderRoom);
     return out;

@@ -72,6 +72,8 @@ public:
     QByteArray toBytes() const;
     // The same, taken out of a value that is going: a string's bytes get no second holder.
     QByteArray takeBytes() && { return FKind == Kind::String ? std::move(FBytes) : toBytes(); }
+    // A string's own bytes, without a copy (only for a string: kind() == Kind::String).
+    const QByteArray &stringBytes() const { return FBytes; }
     // Numeric interpretation (a string's numeric prefix, an oref's number, 0 when absent).
     MNumber toNumber() const;
     // The numeric value truncated toward zero and saturated at the qint64 bounds.

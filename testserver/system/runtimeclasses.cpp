@@ -336,6 +336,17 @@ QByteArray sendCommand(Process &process, const std::vector<Value> &elements)
     return process.clientCallback(listBuild(elements));
 }
 
+// The elements of a list a method was given, read once: whatever the reader refuses is the
+// caller's fault, <LIST> naming what was wrong (what, then detail).
+std::vector<Value> elementsOf(const QByteArray &list, const char *what, const QByteArray &detail = {})
+{
+    try {
+        return listElements(list);
+    } catch (const MError &) {
+        throw MError("<LIST>", what + detail);
+    }
+}
+
 void fileOref(Process &process, ScriptObject &object)
 {
     process.localVariable(KrvOrefs, true)->set({QByteArray::number(object.orefNumber())}, objectValue(object));
@@ -423,9 +434,7 @@ Value bindOnCreate(MethodCall &call)
             fileOref(call.process, self);
         return Value(1);
     }
-    if (!listIsValid(init))
-        throw MError("<LIST>", "%New " + call.cls.name());
-    const std::vector<Value> elements = listElements(init);
+    const std::vector<Value> elements = elementsOf(init, "%New ", call.cls.name());
     const qint64 owner = elements.empty() ? 0 : elements[0].toInt64();
     const qint64 handle = elements.size() > 1 ? elements[1].toInt64() : 0;
     qint64 address = 0;
@@ -435,7 +444,7 @@ Value bindOnCreate(MethodCall &call)
             // The engine's form enters the client's name map, so that later batches can name
             // it as the owner of the controls they create.
             const QByteArray tuple = listBuild({Value("0"), Value(self.orefNumber()), Value(handle), Value("TMForm")});
-            sendCommand(call.process, {Value("cac"), Value(0), Value(tuple)});
+            sendCommand(call.process, {Value(QByteArrayLiteral("cac")), Value(0), Value(tuple)});
         }
     } else if (element) {
         // Only a collection makes elements: the peer waits for one.
@@ -443,7 +452,7 @@ Value bindOnCreate(MethodCall &call)
         return Value(1);
     } else {
         const QByteArray answer = sendCommand(call.process,
-            {Value("no"), Value('%' + self.wrapper), Value(owner), Value(self.orefNumber())});
+            {Value(QByteArrayLiteral("no")), Value('%' + self.wrapper), Value(owner), Value(self.orefNumber())});
         address = handleIn(answer);
         if (!address)
             return Value(errorStatus("The client did not create the " + self.wrapper + " object"));
@@ -467,7 +476,7 @@ Value subObject(Process &process, ProxyObject &self, qint64 address, const QByte
         if (!sub)
             throw MError("<CLASS DOES NOT EXIST>", '%' + QByteArray(wrapperClass));
     }
-    const QByteArray answer = sendCommand(process, {Value("gpso"), Value(address), Value(name), Value(sub->orefNumber())});
+    const QByteArray answer = sendCommand(process, {Value(QByteArrayLiteral("gpso")), Value(address), Value(name), Value(sub->orefNumber())});
     const qint64 handle = handleIn(answer);
     if (!handle) {
         self.subObjects.remove(key);
@@ -489,7 +498,7 @@ Value remoteGet(Process &process, ScriptObject &object, const QByteArray &name)
         return Value();
     if (const char *sub = subObjectClass(self.wrapper, name))
         return subObject(process, self, address, name, sub);
-    return Value(sendCommand(process, {Value("gp"), Value(address), Value(name)}));
+    return Value(sendCommand(process, {Value(QByteArrayLiteral("gp")), Value(address), Value(name)}));
 }
 
 void remoteSet(Process &process, ScriptObject &object, const QByteArray &name, const Value &value)
@@ -498,7 +507,7 @@ void remoteSet(Process &process, ScriptObject &object, const QByteArray &name, c
     const qint64 address = addressOf(self);
     if (address <= 0)
         return;
-    sendCommand(process, {Value("sp"), Value(address), Value(name), wireValue(value)});
+    sendCommand(process, {Value(QByteArrayLiteral("sp")), Value(address), Value(name), wireValue(value)});
 }
 
 Value remoteMethod(MethodCall &call, const QByteArray &name)
@@ -516,7 +525,7 @@ Value remoteMethod(MethodCall &call, const QByteArray &name)
         args.push_back(call.args.has(i) ? wireValue(call.args.value(i)) : Value::absent());
     }
     const int firstNew = call.process.nextOrefNumber();
-    const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(name), Value(listBuild(args))});
+    const QByteArray answer = sendCommand(call.process, {Value(QByteArrayLiteral("rm")), Value(address), Value(name), Value(listBuild(args))});
     // A method given a peer the server made answers the handle of the element it bound to it,
     // first in its answer (alone, or as the first element of a list).
     if (!waitingPeers.empty()) {
@@ -546,7 +555,7 @@ void sendBatches(Process &process, const std::vector<QByteArray> &commands)
 {
     size_t next = 0;
     while (next < commands.size()) {
-        std::vector<Value> elements{Value("cb"), Value(0)};
+        std::vector<Value> elements{Value(QByteArrayLiteral("cb")), Value(0)};
         qsizetype size = 16;
         while (next < commands.size()
                && (elements.size() == 2 || size + commands[next].size() + 8 <= MaxBatchBytes)) {
@@ -561,10 +570,7 @@ void sendBatches(Process &process, const std::vector<QByteArray> &commands)
 
 std::vector<Value> listArgument(const MethodCall &call, int index, const char *what)
 {
-    const QByteArray list = call.args.value(index).toBytes();
-    if (!listIsValid(list))
-        throw MError("<LIST>", what);
-    return listElements(list);
+    return elementsOf(call.args.value(index).toBytes(), what);
 }
 
 // SetMultiProperty(names, values[, flags]): the properties of one object in one "cb" batch. A
@@ -595,7 +601,7 @@ Value setMultiProperty(MethodCall &call)
             continue;
         }
         if (address > 0)
-            commands.push_back(listBuild({Value("sp"), Value(address), Value(name), value}));
+            commands.push_back(listBuild({Value(QByteArrayLiteral("sp")), Value(address), Value(name), value}));
     }
     sendBatches(process, commands);
     return Value(1);
@@ -606,7 +612,7 @@ Value closeProxy(MethodCall &call)
     ProxyObject &self = proxyOf(call.self);
     const qint64 address = addressOf(self);
     if (address > 0)
-        sendCommand(call.process, {Value("co"), Value(address)});
+        sendCommand(call.process, {Value(QByteArrayLiteral("co")), Value(address)});
     self.setProperty("Address", Value(0));
     unfileOref(call.process, self.orefNumber());
     return Value(1);
@@ -639,7 +645,7 @@ Value finishBinding(MethodCall &call)
         return Value(1);
     const std::vector<Value> sent = listArgument(call, 0, "FINISHBINDING");
     const size_t expected = sent.size() / 4;
-    const QByteArray answer = sendCommand(call.process, {Value("cac"), Value(0), Value(tuples)});
+    const QByteArray answer = sendCommand(call.process, {Value(QByteArrayLiteral("cac")), Value(0), Value(tuples)});
     const std::vector<Value> parts = listIsValid(answer) ? listElements(answer) : std::vector<Value>();
     size_t bound = 0;
     for (size_t i = 0; i + 2 < parts.size(); i += 3) {
@@ -706,7 +712,7 @@ Value addGridColumn(MethodCall &call, bool insert)
     if (insert)
         args.push_back(wireValue(call.args.value(0)));
     args.push_back(Value(QByteArray::number(peer->orefNumber())));
-    const QByteArray answer = sendCommand(call.process, {Value("rm"), Value(address), Value(insert ? "Insert" : "Add"),
+    const QByteArray answer = sendCommand(call.process, {Value(QByteArrayLiteral("rm")), Value(address), Value(insert ? "Insert" : "Add"),
                                                          Value(listBuild(args))});
     const qint64 handle = handleIn(answer);
     if (!handle)

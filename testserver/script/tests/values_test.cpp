@@ -376,6 +376,10 @@ TEST(ListTest, EncodingIsByteExact)
     ASSERT_EQ(bigBack.size(), 3u);
     EXPECT_EQ(bigBack[1].toBytes(), big);
     EXPECT_EQ(bigBack[2].toBytes(), "2");
+    // A list is a string: up to the longest one it is built, one byte more raises <MAXSTRING>.
+    const Value filler(QByteArray(MaxStringLength - 8 - 3, 'z')); // 8 header bytes
+    EXPECT_EQ(listBuild({filler, Value(1)}).size(), MaxStringLength);
+    EXPECT_EQ(errorOf([&] { listBuild({filler, Value(300)}); }), "<MAXSTRING>");
 }
 
 TEST(ListTest, MalformedListsRaiseListError)

@@ -339,6 +339,26 @@ TEST_F(RuntimeClasses, SubObjectsMethodsBatchesAndDeath)
     EXPECT_TRUE(engine.log[1].startsWith("cb|1|[sp|" + n(editHandle) + "|Text|"));
     EXPECT_EQ(engine.wrappers[editHandle].properties.value("Text").size(), 20000);
 
+    // Arguments that are not lists, or lists that do not pair up, are refused before anything
+    // reaches the client (a control's %New as well as SetMultiProperty).
+    engine.log.clear();
+    const struct {
+        const char *call;
+        const char *error;
+    } refused[] = {
+        {"F.Button1.SetMultiProperty(\"Caption\",$lb(\"x\"))", "<LIST>"},
+        {"F.Button1.SetMultiProperty($lb(\"Caption\"),$c(5,1)_\"ab\")", "<LIST>"},
+        {"F.Button1.SetMultiProperty($lb(\"Caption\"),$lb(\"x\"),$c(9))", "<LIST>"},
+        {"F.Button1.SetMultiProperty($lb(\"Caption\",\"Hint\"),$lb(\"x\"))", "<PARAMETER>"},
+        {"##class(%TMButton).%New($c(7)_\"x\")", "<LIST>"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.call);
+        const RawClient::Reply reply = client.request("x", {QByteArray("d ") + r.call});
+        EXPECT_TRUE(reply.error.startsWith(r.error)) << reply.error.constData();
+    }
+    EXPECT_TRUE(engine.log.isEmpty());
+
     // A wrapper the client failed to create: %New fails with a status, nothing is filed.
     engine.refused.append("%TMTimer");
     client.execute("s t=##class(%TMTimer).%New($lb(" + n(mainForm) + ",0))");
