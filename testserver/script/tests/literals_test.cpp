@@ -281,8 +281,9 @@ TEST(Literals, AValueThatAloneHoldsItsBufferIsCopiedOnlyFromAMuchLargerOne)
             QByteArray kept = keep(value);
             EXPECT_EQ(kept.constData() != at, c.copied);
             EXPECT_EQ(kept.size(), size);
-            if (c.copied)
+            if (c.copied) {
                 EXPECT_LE(kept.data_ptr().d_ptr()->constAllocatedCapacity(), 2 * size + 64);
+            }
         }
     }
 }
