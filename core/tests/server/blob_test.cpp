@@ -391,7 +391,7 @@ TEST_F(BlobTest, LockHeldByAnotherJobGivesMinusOneAndStillUnlocks)
 TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
 {
     const QByteArray old = pattern(5000, 1);
-    enum class Fault { StreamFails, ErrorReply, Drop };
+    enum class Fault { StreamFails, ErrorReply, BreakFlowReply, Drop };
     // Three blocks go in one command; forty need several, each made while the server runs the
     // one before it, so a failure there comes while a request is outstanding. The server's
     // faults are set on the request that carries the batch named, whatever the client prepares
@@ -405,9 +405,11 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
     } cases[] = {
         {"the stream fails", 3, Fault::StreamFails, 2, false},
         {"the server answers an error", 3, Fault::ErrorReply, 1, false},
+        {"the server breaks the flow, not raised", 3, Fault::BreakFlowReply, 1, false},
         {"the connection drops", 3, Fault::Drop, 1, false},
         {"the stream fails in a later command", 40, Fault::StreamFails, 30, true},
         {"the server answers a later command with an error", 40, Fault::ErrorReply, 2, true},
+        {"the server breaks the flow in a later command, not raised", 40, Fault::BreakFlowReply, 2, true},
         {"the connection drops in a later command", 40, Fault::Drop, 2, true},
     };
     const auto isBlockCommand = [](const QByteArray &request) {
@@ -441,13 +443,15 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
         // A dropped connection leaves its scratch BLOB behind (it may hold the only copy).
         const auto lastScratch = [&] { return server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}, -1); };
         const QByteArray scratchBefore = lastScratch();
+        connection->SetRaiseBreakFlowError(c.fault != Fault::BreakFlowReply);
         transcript().clear();
         if (serverFault) {
             const int skip = places[c.at - 1];
             if (c.fault == Fault::Drop)
                 server->protocol().dropAfterNextRequest(currentJob, skip);
             else
-                server->protocol().answerNextRequestWith(currentJob, "<STORE>zz+1^%ZQRVXD", skip);
+                server->protocol().answerNextRequestWith(
+                    currentJob, c.fault == Fault::ErrorReply ? "<STORE>zz+1^%ZQRVXD" : "<ZBRKF>zz+1^%ZQRVXD", skip);
         }
         FailingStream stream(pattern(c.blocks * 2048, 2), c.fault == Fault::StreamFails ? c.at : 0);
         QString error;
@@ -456,7 +460,12 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
+        connection->SetRaiseBreakFlowError(true);
         EXPECT_FALSE(error.isEmpty()) << "the write must fail";
+        if (c.fault == Fault::BreakFlowReply) {
+            EXPECT_TRUE(error.contains(QStringLiteral("BLOB %1 was not written").arg(id))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("<ZBRKF>"))) << error.toStdString();
+        }
         EXPECT_EQ(ts::blob::read(server->store(), id)->bytes, old);
         EXPECT_FALSE(connection->IsBusy());
         const std::vector<QByteArray> requests = sent();
