@@ -405,14 +405,27 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
                     failed = std::current_exception();
                 }
             };
-            sendRequest(message);
+            QByteArray reply = sendRequest(message);
             // A request that did not go out did not prepare the next one either.
-            if (FWhileWaiting) {
-                FWhileWaiting = nullptr;
-                prepare(nextMessage);
-            }
+            const bool wentOut = !FWhileWaiting;
+            FWhileWaiting = nullptr;
             if (failed)
                 std::rethrow_exception(failed);
+            // A batch the server stored is answered by "<OK>" alone. Anything else leaves blocks
+            // out of the scratch BLOB, which copied into place would pass for the new content: a
+            // break of the program flow that is not raised, a request that did not go out or a
+            // connection lost on the way, reported to a handler instead of raised.
+            if (!wentOut || !FActive || !reply.isEmpty()) {
+                if (reply.endsWith('\0'))
+                    reply.chop(1);
+                const QString what = wentOut && FActive
+                    ? QStringLiteral("the server answered '%1'").arg(fromServer(reply))
+                    : QStringLiteral("the connection is lost");
+                throw EMConnectError(QStringLiteral("BLOB %1 was not written, its old content is kept: "
+                                                    "the server did not store all of its blocks (%2).")
+                                         .arg(id)
+                                         .arg(what));
+            }
             std::swap(message, nextMessage);
         }
     } catch (...) {

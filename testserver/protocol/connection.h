@@ -34,8 +34,10 @@ struct FaultState {
     std::chrono::milliseconds delay{0};
     bool silent = false;
     bool dropAfterRequest = false;
+    int dropSkip = 0; // requests run as usual before the drop
     bool dropNow = false;
     bool hasAnswer = false;
+    int answerSkip = 0; // requests run as usual before the answer
     QByteArray answer;
 };
 

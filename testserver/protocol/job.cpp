@@ -141,10 +141,20 @@ void Job::runRequest(const ClientMessage &message)
         const auto &faults = connection.faults();
         std::lock_guard<std::mutex> lock(faults->mutex);
         silent = faults->silent;
-        drop = std::exchange(faults->dropAfterRequest, false);
-        if (!silent && !drop && faults->hasAnswer) {
+        // A fault set for a later request lets this one pass and counts it.
+        const auto due = [](bool &armed, int &skip) {
+            if (!armed)
+                return false;
+            if (skip > 0) {
+                --skip;
+                return false;
+            }
+            armed = false;
+            return true;
+        };
+        drop = due(faults->dropAfterRequest, faults->dropSkip);
+        if (!silent && !drop && due(faults->hasAnswer, faults->answerSkip)) {
             forced = true;
-            faults->hasAnswer = false;
             forcedReply = std::exchange(faults->answer, QByteArray());
         }
     }

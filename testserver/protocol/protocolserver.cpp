@@ -763,9 +763,12 @@ void ProtocolServer::setSilent(int job, bool silent)
     d->withFaults(job, [&](FaultState &f) { f.silent = silent; });
 }
 
-void ProtocolServer::dropAfterNextRequest(int job)
+void ProtocolServer::dropAfterNextRequest(int job, int skip)
 {
-    d->withFaults(job, [&](FaultState &f) { f.dropAfterRequest = true; });
+    d->withFaults(job, [&](FaultState &f) {
+        f.dropAfterRequest = true;
+        f.dropSkip = qMax(skip, 0);
+    });
 }
 
 void ProtocolServer::dropNow(int job)
@@ -783,10 +786,11 @@ void ProtocolServer::dropNow(int job)
     d->withFaults(job, [&](FaultState &f) { f.dropNow = true; });
 }
 
-void ProtocolServer::answerNextRequestWith(int job, const QByteArray &reply)
+void ProtocolServer::answerNextRequestWith(int job, const QByteArray &reply, int skip)
 {
     d->withFaults(job, [&](FaultState &f) {
         f.hasAnswer = true;
+        f.answerSkip = qMax(skip, 0);
         f.answer = reply;
     });
 }

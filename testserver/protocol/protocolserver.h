@@ -128,10 +128,13 @@ public:
     void mergeNextMessages(int job, int count); // the next count messages go out in one write
     void setWriteDelay(int job, std::chrono::milliseconds delay); // before every message
     void setSilent(int job, bool silent); // requests are read but neither run nor answered
-    void dropAfterNextRequest(int job);   // the next request is read, then the socket closes
+    // The next request is read, then the socket closes; with skip, the one after skip more
+    // requests that run as usual (a request in a sequence, whatever the client does meanwhile).
+    void dropAfterNextRequest(int job, int skip = 0);
     void dropNow(int job);
-    // The next request is answered with this error reply instead of being run ("<ZBRKF>", ...).
-    void answerNextRequestWith(int job, const QByteArray &reply);
+    // The next request (or the one after skip more, as above) is answered with this error reply
+    // instead of being run ("<ZBRKF>", ...).
+    void answerNextRequestWith(int job, const QByteArray &reply, int skip = 0);
 
 private:
     struct Private;

@@ -198,7 +198,11 @@ public:
     // A global mapping, as a server maps a global name onto storage kept elsewhere: from now on
     // every access to alias (reads, writes, kills, merges) works on target, and only target
     // appears in the directory and in the data file.
-    void mapGlobal(const QByteArray &alias, const QByteArray &target) { FContent->mappings[alias] = target; }
+    void mapGlobal(const QByteArray &alias, const QByteArray &target)
+    {
+        FContent->mappings[alias] = target;
+        ++FContent->generation; // what reads of alias see has changed
+    }
 
 private:
     // The name a global is stored under.
@@ -307,6 +311,7 @@ public:
     {
         std::unique_lock guard(FShared->mutex);
         FShared->content.mappings[alias] = target;
+        ++FShared->content.generation; // what reads of alias see has changed
     }
     // When a job ends: every lock it holds goes.
     void releaseAll(quint64 job) { FShared->locks.unlockAll(job); }

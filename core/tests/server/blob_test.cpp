@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace servertest;
 
 namespace {
@@ -42,12 +44,10 @@ int writeBytes(TMConnect &c, int id, const QByteArray &bytes)
     return c.WriteBlob(id, &buffer);
 }
 
-// A stream that runs an action when its reader asks for the given block (1-based), and can
-// fail that read instead of answering it.
-class TrapStream : public QIODevice {
+// A stream whose read of the given block (1-based; 0: none) fails.
+class FailingStream : public QIODevice {
 public:
-    TrapStream(QByteArray bytes, int trapBlock, std::function<void()> trap, bool failRead)
-        : FBytes(std::move(bytes)), FTrapBlock(trapBlock), FTrap(std::move(trap)), FFailRead(failRead)
+    FailingStream(QByteArray bytes, int failingBlock) : FBytes(std::move(bytes)), FFailingBlock(failingBlock)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -57,13 +57,9 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const int block = int(pos() / TMConnect::BlobBlockSize) + 1;
-        if (block == FTrapBlock && pos() % TMConnect::BlobBlockSize == 0 && pos() < FBytes.size()) {
-            if (FTrap)
-                FTrap();
-            if (FFailRead) {
-                setErrorString(QStringLiteral("disk gone"));
-                return -1;
-            }
+        if (block == FFailingBlock && pos() % TMConnect::BlobBlockSize == 0 && pos() < FBytes.size()) {
+            setErrorString(QStringLiteral("disk gone"));
+            return -1;
         }
         const qint64 n = qMin<qint64>(maxSize, FBytes.size() - pos());
         memcpy(data, FBytes.constData() + pos(), size_t(n));
@@ -73,9 +69,7 @@ protected:
 
 private:
     QByteArray FBytes;
-    int FTrapBlock;
-    std::function<void()> FTrap;
-    bool FFailRead;
+    int FFailingBlock;
 };
 
 class BlobTest : public ServerTest {
@@ -397,49 +391,103 @@ TEST_F(BlobTest, LockHeldByAnotherJobGivesMinusOneAndStillUnlocks)
 TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
 {
     const QByteArray old = pattern(5000, 1);
+    enum class Fault { StreamFails, ErrorReply, BreakFlowReply, Drop };
     // Three blocks go in one command; forty need several, each made while the server runs the
-    // one before it, so a failure there comes while a request is outstanding.
+    // one before it, so a failure there comes while a request is outstanding. The server's
+    // faults are set on the request that carries the batch named, whatever the client prepares
+    // meanwhile; the stream's on the read of the block named.
     const struct {
         const char *name;
         int blocks;
-        int trapBlock;
-        bool failRead;
-        bool errorReply;
-        bool drop;
+        Fault fault;
+        int at;     // the block whose read fails, or the command (1: the first) the server fails
+        bool later; // block commands went out whole before the failure
     } cases[] = {
-        {"the stream fails", 3, 2, true, false, false},
-        {"the server answers an error", 3, 2, false, true, false},
-        {"the connection drops", 3, 2, false, false, true},
-        {"the stream fails in a later command", 40, 30, true, false, false},
-        {"the server answers a later command with an error", 40, 30, false, true, false},
-        {"the connection drops in a later command", 40, 30, false, false, true},
+        {"the stream fails", 3, Fault::StreamFails, 2, false},
+        {"the server answers an error", 3, Fault::ErrorReply, 1, false},
+        {"the server breaks the flow, not raised", 3, Fault::BreakFlowReply, 1, false},
+        {"the connection drops", 3, Fault::Drop, 1, false},
+        {"the stream fails in a later command", 40, Fault::StreamFails, 30, true},
+        {"the server answers a later command with an error", 40, Fault::ErrorReply, 2, true},
+        {"the server breaks the flow in a later command, not raised", 40, Fault::BreakFlowReply, 2, true},
+        {"the connection drops in a later command", 40, Fault::Drop, 2, true},
+    };
+    const auto isBlockCommand = [](const QByteArray &request) {
+        return request.contains("AddBLOBBlock(") && request.contains(",\"");
+    };
+    // The places of the block commands among the requests of a write of that many blocks.
+    const auto blockRequests = [&](int blocks) {
+        const int id = connection->CreateBlob("Memo");
+        transcript().clear();
+        EXPECT_EQ(writeBytes(*connection, id, pattern(blocks * 2048, 2)), id);
+        std::vector<int> places;
+        const std::vector<QByteArray> requests = sent();
+        for (int i = 0; i < int(requests.size()); ++i) {
+            if (isBlockCommand(requests[i]))
+                places.push_back(i);
+        }
+        return places;
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         if (!connection->Active())
             connection = connect();
+        const bool serverFault = c.fault != Fault::StreamFails;
+        const std::vector<int> places = serverFault ? blockRequests(c.blocks) : std::vector<int>{};
+        if (serverFault) {
+            ASSERT_GE(int(places.size()), c.at);
+        }
         const int id = connection->CreateBlob("Memo");
         ASSERT_EQ(writeBytes(*connection, id, old), id);
         const int currentJob = job();
         // A dropped connection leaves its scratch BLOB behind (it may hold the only copy).
         const auto lastScratch = [&] { return server->store().order("BLOB", {TMConnect::blobScratchKind(), ""}, -1); };
         const QByteArray scratchBefore = lastScratch();
-        TrapStream stream(pattern(c.blocks * 2048, 2), c.trapBlock, [&] {
-            if (c.errorReply)
-                server->protocol().answerNextRequestWith(currentJob, "<STORE>zz+1^%ZQRVXD");
-            if (c.drop)
-                server->protocol().dropAfterNextRequest(currentJob);
-        }, c.failRead);
-        EXPECT_ANY_THROW(connection->WriteBlob(id, &stream)) << c.name;
-        EXPECT_EQ(ts::blob::read(server->store(), id)->bytes, old) << c.name;
-        EXPECT_FALSE(connection->IsBusy()) << c.name;
-        if (!c.drop) {
+        connection->SetRaiseBreakFlowError(c.fault != Fault::BreakFlowReply);
+        transcript().clear();
+        if (serverFault) {
+            const int skip = places[c.at - 1];
+            if (c.fault == Fault::Drop)
+                server->protocol().dropAfterNextRequest(currentJob, skip);
+            else
+                server->protocol().answerNextRequestWith(
+                    currentJob, c.fault == Fault::ErrorReply ? "<STORE>zz+1^%ZQRVXD" : "<ZBRKF>zz+1^%ZQRVXD", skip);
+        }
+        FailingStream stream(pattern(c.blocks * 2048, 2), c.fault == Fault::StreamFails ? c.at : 0);
+        QString error;
+        try {
+            connection->WriteBlob(id, &stream);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        connection->SetRaiseBreakFlowError(true);
+        EXPECT_FALSE(error.isEmpty()) << "the write must fail";
+        if (c.fault == Fault::BreakFlowReply) {
+            EXPECT_TRUE(error.contains(QStringLiteral("BLOB %1 was not written").arg(id))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("<ZBRKF>"))) << error.toStdString();
+        }
+        EXPECT_EQ(ts::blob::read(server->store(), id)->bytes, old);
+        EXPECT_FALSE(connection->IsBusy());
+        const std::vector<QByteArray> requests = sent();
+        const int blockCommands = int(std::count_if(requests.begin(), requests.end(), isBlockCommand));
+        if (serverFault) {
+            // The fault hit the command named, and no block command went after it.
+            ASSERT_GT(int(requests.size()), places[c.at - 1]);
+            EXPECT_TRUE(isBlockCommand(requests[places[c.at - 1]]));
+            EXPECT_EQ(blockCommands, c.at);
+        } else {
+            // No block from the one that failed on went out.
+            EXPECT_LT(literalBlockCalls(), c.at);
+        }
+        EXPECT_EQ(blockCommands - (serverFault ? 1 : 0) > 0, c.later);
+        if (c.fault != Fault::Drop) {
             // Nothing is left behind: no lock, no scratch BLOB.
             auto other = connect();
             other->Execute("l +^BLOB(" + QByteArray::number(id) + "):0");
-            EXPECT_EQ(other->Eval("$t"), "1") << c.name;
-            EXPECT_EQ(lastScratch(), scratchBefore) << c.name;
+            EXPECT_EQ(other->Eval("$t"), "1");
+            EXPECT_EQ(lastScratch(), scratchBefore);
             // The connection goes on working: no reply was left unread.
-            EXPECT_EQ(connection->Eval("1+1"), "2") << c.name;
+            EXPECT_EQ(connection->Eval("1+1"), "2");
         }
     }
 }

@@ -809,6 +809,12 @@ TEST_F(ProtocolTest, FaultsShowUpAtTheClient)
     run(client, "r", {"group skipped"});
     EXPECT_EQ(client.readMessage(), "<ZBRKF>" + NUL);
     groupRoundTrip(client, "runs");
+    // Set for a later request, the fault lets the ones before it run.
+    server->answerNextRequestWith(job, "<ZBRKF>", 2);
+    groupRoundTrip(client, "first");
+    groupRoundTrip(client, "second");
+    run(client, "r", {"group third"});
+    EXPECT_EQ(client.readMessage(), "<ZBRKF>" + NUL);
 
     server->setSilent(job, true);
     run(client, "r", {"group unheard"});
@@ -819,11 +825,12 @@ TEST_F(ProtocolTest, FaultsShowUpAtTheClient)
     EXPECT_EQ(client.readMessage(), OK);
     {
         std::lock_guard<std::mutex> lock(record->mutex);
-        EXPECT_EQ(std::count(record->kinds.begin(), record->kinds.end(), QByteArray("r")), 5)
+        EXPECT_EQ(std::count(record->kinds.begin(), record->kinds.end(), QByteArray("r")), 7)
             << "neither the forced nor the silent request ran";
     }
 
-    server->dropAfterNextRequest(job);
+    server->dropAfterNextRequest(job, 1);
+    groupRoundTrip(client, "before the drop");
     run(client, "r", {"group never"});
     EXPECT_TRUE(client.closedByServer());
     EXPECT_TRUE(server->waitForJobEnd(job, 2s));

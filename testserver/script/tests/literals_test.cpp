@@ -34,6 +34,15 @@ QByteArray literal(const QByteArray &text)
     return out + '"';
 }
 
+// Places 0, n, 2n, ... below size.
+std::vector<qsizetype> everyNth(qsizetype size, qsizetype n)
+{
+    std::vector<qsizetype> places;
+    for (qsizetype at = 0; at < size; at += n)
+        places.push_back(at);
+    return places;
+}
+
 } // namespace
 
 TEST(Literals, EachReadsBackAsItsOwnString)
@@ -200,9 +209,10 @@ TEST(Literals, KeptLiteralsHoldNoMoreThanTheirShare)
     EXPECT_EQ(Value(own).toStored().text.constData(), own.constData());
 }
 
-// A literal read straight away, with no look-ahead passing over it first, whose doubled quotes
-// and end fall at every place the reading changes its stride: the sixteen-byte loads, the
-// length below which a literal gets memory of its own, and the end of the text.
+// A literal whose doubled quotes and end fall at every place the reading changes its stride: the
+// sixteen-byte loads, the length below which a literal gets memory of its own, the room of one
+// pass and the end of the text. Each is read straight away, and again after a look-ahead passed
+// over it, which makes the reading measure it first and copy it afterwards.
 TEST(Literals, ReadInOnePassAtEveryStride)
 {
     struct Case {
@@ -222,6 +232,7 @@ TEST(Literals, ReadInOnePassAtEveryStride)
         {"just the own length", 512, {511}},
         {"just past the own length", 513, {512}},
         {"long, quotes throughout", 5000, {0, 15, 16, 511, 512, 1023, 2047, 4095, 4999}},
+        {"longer than the room of one pass, a quote at every load", 70000, everyNth(70000, 16)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,11 +246,18 @@ TEST(Literals, ReadInOnePassAtEveryStride)
         for (int lead = 0; lead < 18; ++lead) {
             for (const QByteArray &after : {QByteArray(), QByteArray(",1"), QByteArray(40, ' ')}) {
                 const QByteArray text = QByteArray(lead, ' ') + literal(want) + after;
-                Scanner scanner(text, lead);
-                QByteArray got;
-                ASSERT_TRUE(scanner.readString(&got)) << lead;
-                EXPECT_EQ(got, want) << lead;
-                EXPECT_EQ(scanner.pos(), text.size() - after.size()) << lead;
+                for (const bool lookedAhead : {false, true}) {
+                    Scanner scanner(text, lead);
+                    if (lookedAhead) {
+                        ASSERT_TRUE(scanner.skipString()) << lead;
+                        ASSERT_EQ(scanner.pos(), text.size() - after.size()) << lead;
+                        scanner.setPos(lead);
+                    }
+                    QByteArray got;
+                    ASSERT_TRUE(scanner.readString(&got)) << lead << " looked ahead: " << lookedAhead;
+                    EXPECT_EQ(got, want) << lead << " looked ahead: " << lookedAhead;
+                    EXPECT_EQ(scanner.pos(), text.size() - after.size()) << lead << " looked ahead: " << lookedAhead;
+                }
             }
         }
     }

@@ -126,6 +126,20 @@ TEST_F(DictionaryObjects, ClassQueriesListTheDictionary)
     EXPECT_EQ(r.groups.value(2), "3~Dubois~29");
 }
 
+// A global mapping set while the server runs moves the class look-up to the definitions it maps
+// to, even for a class a job has already built.
+TEST_F(DictionaryObjects, ClassLookUpFollowsAMappingOfTheDefinitions)
+{
+    // Another set of definitions, in which the class is another version with other code.
+    c.execute("m ^KRVClassDefOther(\"Sample.Person\")=^" + ClassDefinitionGlobal + "(\"Sample.Person\")");
+    c.execute("s ^KRVClassDefOther(\"Sample.Person\")=^KRVClassDefOther(\"Sample.Person\")+1");
+    c.execute("s ^KRVClassDefOther(\"Sample.Person\",\"Methods\",2,\"Implementation\",1)=\" q age>20\"");
+    EXPECT_EQ(c.eval("##class(Sample.Person).IsAdult(19)"), "1");
+    server->store().mapGlobal(ClassDefinitionGlobal, "KRVClassDefOther");
+    EXPECT_EQ(c.eval("##class(Sample.Person).IsAdult(19)"), "0");
+    EXPECT_EQ(c.eval("##class(Sample.Person).IsAdult(21)"), "1");
+}
+
 TEST_F(DictionaryObjects, ClassSourcesFollowEverySave)
 {
     auto source = dictionaryClassSource(server->system().sharedStore());
