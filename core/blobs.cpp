@@ -365,6 +365,15 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     if (s != stream)
         rewind(s);
 
+    // Why a command that is answered by "<OK>" alone when it runs through did not: empty when it did.
+    const auto notRun = [this](QByteArray reply, bool wentOut) {
+        if (wentOut && FActive && reply.isEmpty())
+            return QString();
+        if (reply.endsWith('\0'))
+            reply.chop(1);
+        return wentOut && FActive ? QStringLiteral("the server answered '%1'").arg(fromServer(reply))
+                                  : QStringLiteral("the connection is lost");
+    };
     BlockBatcher batcher(s);
     if (batcher.empty()) {
         Execute("d ClearBLOB(" + num(id) + ",0)");
@@ -415,17 +424,11 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
             // out of the scratch BLOB, which copied into place would pass for the new content: a
             // break of the program flow that is not raised, a request that did not go out or a
             // connection lost on the way, reported to a handler instead of raised.
-            if (!wentOut || !FActive || !reply.isEmpty()) {
-                if (reply.endsWith('\0'))
-                    reply.chop(1);
-                const QString what = wentOut && FActive
-                    ? QStringLiteral("the server answered '%1'").arg(fromServer(reply))
-                    : QStringLiteral("the connection is lost");
+            if (const QString what = notRun(reply, wentOut); !what.isEmpty())
                 throw EMConnectError(QStringLiteral("BLOB %1 was not written, its old content is kept: "
                                                     "the server did not store all of its blocks (%2).")
                                          .arg(id)
                                          .arg(what));
-            }
             std::swap(message, nextMessage);
         }
     } catch (...) {
@@ -438,8 +441,14 @@ void TMConnect::writeBlobBlocksStep(int id, QIODevice *stream)
     const qint64 blocks = batcher.blocks();
     // Should the copy itself fail on the server, the scratch BLOB is kept: it then holds the
     // only whole copy of the new content.
-    Execute("d ClearBLOB(" + num(id) + ",0) f KRVBlk=1:1:" + num(blocks) + " d AddBLOBBlock(" + num(id)
-            + ",^BLOB(" + num(scratch) + ",KRVBlk))");
+    const QByteArray copied = Execute("d ClearBLOB(" + num(id) + ",0) f KRVBlk=1:1:" + num(blocks)
+                                      + " d AddBLOBBlock(" + num(id) + ",^BLOB(" + num(scratch) + ",KRVBlk))");
+    if (const QString what = notRun(copied, true); !what.isEmpty())
+        throw EMConnectError(QStringLiteral("BLOB %1 may not hold its new content: it was not copied into place "
+                                            "(%2). The new content is kept in BLOB %3.")
+                                 .arg(id)
+                                 .arg(what)
+                                 .arg(scratch));
     Execute("k KRVBlk d DeleteBLOB(" + num(scratch) + ")");
 }
 

@@ -492,6 +492,46 @@ TEST_F(BlobTest, WriteFailingHalfWayLeavesTheOldContentWhole)
     }
 }
 
+// The copy into place is answered like the block commands: when it does not run through (a break
+// of the flow that is not raised, an error reply), the write fails and says where the new content is.
+TEST_F(BlobTest, WriteWhoseCopyIntoPlaceFailsSaysWhereTheNewContentIs)
+{
+    const auto isCopy = [](const QByteArray &request) { return request.contains("f KRVBlk=1:1:"); };
+    for (const QByteArray &fault : {QByteArray("<ZBRKF>zz+1^%ZQRVXD"), QByteArray("<STORE>zz+1^%ZQRVXD")}) {
+        SCOPED_TRACE(fault.constData());
+        const bool quiet = fault.startsWith("<ZBRKF>");
+        const QByteArray content = pattern(5 * 2048 + 7, 3);
+        // Where the copy goes among the requests of such a write.
+        const int probe = connection->CreateBlob("Memo");
+        transcript().clear();
+        ASSERT_EQ(writeBytes(*connection, probe, content), probe);
+        const std::vector<QByteArray> requests = sent();
+        const auto copyAt = std::find_if(requests.begin(), requests.end(), isCopy);
+        ASSERT_NE(copyAt, requests.end());
+
+        const int id = connection->CreateBlob("Memo");
+        ASSERT_EQ(writeBytes(*connection, id, "old"), id);
+        connection->SetRaiseBreakFlowError(!quiet);
+        server->protocol().answerNextRequestWith(job(), fault, int(copyAt - requests.begin()));
+        QString error;
+        try {
+            writeBytes(*connection, id, content);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        connection->SetRaiseBreakFlowError(true);
+        ASSERT_FALSE(error.isEmpty()) << "the write must fail";
+        EXPECT_TRUE(error.contains(QString::fromLatin1(fault.left(7)))) << error.toStdString();
+        if (quiet) {
+            // The scratch BLOB named holds the whole new content.
+            const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("kept in BLOB (\\d+)")).match(error);
+            ASSERT_TRUE(kept.hasMatch()) << error.toStdString();
+            EXPECT_EQ(ts::blob::read(server->store(), kept.captured(1).toInt())->bytes, content);
+        }
+        EXPECT_EQ(connection->Eval("1+1"), "2");
+    }
+}
+
 TEST_F(BlobTest, WriteEventMayReplaceTheStream)
 {
     const int id = connection->CreateBlob("Memo");
