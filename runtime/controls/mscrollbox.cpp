@@ -144,17 +144,13 @@ ScrollBoxClient::ScrollBoxClient(QScrollArea *box, ControlScrollBarObject *horz,
 {
     box->installEventFilter(this);
     FArea->installEventFilter(this);
-    QPointer<ScrollBoxClient> self(this);
-    for (ControlScrollBarObject *bar : {horz, vert}) {
-        bar->OnChanged = [self] {
-            if (self)
-                self->update();
-        };
-    }
-    vcl::setBeforePlacing(FArea, [self] {
+    const auto updateThis = [self = QPointer<ScrollBoxClient>(this)] {
         if (self)
             self->update();
-    });
+    };
+    for (ControlScrollBarObject *bar : {horz, vert})
+        bar->OnChanged = updateThis;
+    vcl::setBeforePlacing(FArea, updateThis);
     update();
 }
 

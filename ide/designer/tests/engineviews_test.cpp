@@ -1025,6 +1025,35 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
 // Visible, Range and Margin say. At design time it stays unscrolled, as the form opens: what the
 // design places shows where the design puts it, and a press on a bar is the designer's, which
 // selects and drags the box.
+// The empty form with ScrollBox1 at `box` (its `boxValues` lines after the bounds) holding
+// `children`, each with its own lines after its bounds.
+struct BoxChild {
+    const char *name;
+    const char *className;
+    QRect bounds;
+    QByteArray values = {};
+};
+
+QByteArray scrollBoxDesign(const QRect &box, const QByteArray &boxValues, const std::vector<BoxChild> &children)
+{
+    QByteArray design(EmptyForm);
+    design.chop(int(qstrlen("end\r\n")));
+    design += QStringLiteral("  object ScrollBox1: CScrollBox\r\n    Left = %1\r\n    Top = %2\r\n    Width = %3\r\n"
+                             "    Height = %4\r\n")
+                  .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).toLatin1();
+    design += boxValues + "    TabOrder = 0\r\n";
+    int tab = 0;
+    for (const BoxChild &c : children) {
+        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n"
+                                 "      Height = %6\r\n")
+                      .arg(QLatin1String(c.name), QLatin1String(c.className))
+                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
+        design += c.values + "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
+    }
+    design += "  end\r\nend\r\n";
+    return design;
+}
+
 TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
 {
     const struct {
@@ -1043,16 +1072,8 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray design(EmptyForm);
-        design.chop(int(qstrlen("end\r\n")));
-        design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 160\r\n    Height = 120\r\n";
-        design += c.boxValues;
-        design += "    TabOrder = 0\r\n    object Edit1: CEdit\r\n";
-        design += QStringLiteral("      Left = %1\r\n      Top = %2\r\n      Width = %3\r\n      Height = %4\r\n")
-                      .arg(c.edit.x()).arg(c.edit.y()).arg(c.edit.width()).arg(c.edit.height()).toLatin1();
-        design += "      TabOrder = 0\r\n    end\r\n  end\r\nend\r\n";
         DesignerBench b;
-        load(b, design);
+        load(b, scrollBoxDesign(QRect(24, 32, 160, 120), c.boxValues, {{"Edit1", "CEdit", c.edit}}));
         EXPECT_FALSE(b.d->Modified());
         TDesignSurface *surface = b.d->DesignForm();
         auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
@@ -1099,31 +1120,13 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
 // lying under the bar; on a control's visible part it is the control's, which drags from there.
 TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControls)
 {
-    QByteArray design(EmptyForm);
-    design.chop(int(qstrlen("end\r\n")));
-    design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 200\r\n    Height = 150\r\n"
-              "    TabOrder = 0\r\n";
-    const struct {
-        const char *name;
-        const char *className;
-        QRect bounds;
-        const char *anchors;
-    } children[] = {
-        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "[akLeft, akTop, akRight]"},
-        {"Corner", "CMemo", QRect(110, 80, 60, 40), "[akRight, akBottom]"},
-        {"Low", "CEdit", QRect(8, 220, 60, 21), nullptr},
-        {"Wide", "CEdit", QRect(152, 120, 120, 25), nullptr},
+    const std::vector<BoxChild> children = {
+        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "      Anchors = [akLeft, akTop, akRight]\r\n"},
+        {"Corner", "CMemo", QRect(110, 80, 60, 40), "      Anchors = [akRight, akBottom]\r\n"},
+        {"Low", "CEdit", QRect(8, 220, 60, 21)},
+        {"Wide", "CEdit", QRect(152, 120, 120, 25)},
     };
-    int tab = 0;
-    for (const auto &c : children) {
-        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n      Height = %6\r\n")
-                      .arg(QLatin1String(c.name), QLatin1String(c.className))
-                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
-        if (c.anchors)
-            design += QByteArray("      Anchors = ") + c.anchors + "\r\n";
-        design += "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
-    }
-    design += "  end\r\nend\r\n";
+    const QByteArray design = scrollBoxDesign(QRect(24, 32, 200, 150), {}, children);
     DesignerBench b;
     load(b, design);
     TDesignSurface *surface = b.d->DesignForm();

@@ -23,6 +23,25 @@ protected:
         dm->MCC()->Execute("k ^KRVT(\"s\"),^KRVT(\"n\")");
         return seen;
     }
+
+    // An edit made on `box` at `bounds`, with `anchors` (a list of anchor names) unless empty.
+    TMControl *makeOn(TMScrollBox *box, const QRect &bounds, const QByteArray &anchors = {})
+    {
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+        auto *edit = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        if (!edit)
+            return nullptr;
+        call(*edit, "SetBounds", lb({bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
+        if (!anchors.isEmpty())
+            serverCallback(lb({"sp", edit->Handle(), "Anchors", anchors}));
+        return edit;
+    }
+
+    QRect boundsOf(TMControl *control)
+    {
+        return QRect(get(*control, "Left").toInt(), get(*control, "Top").toInt(), get(*control, "Width").toInt(),
+                     get(*control, "Height").toInt());
+    }
 };
 
 TEST_F(BarsTest, EveryScrollActionSendsItsCodeAndTheServerMayMoveTheBox)
@@ -278,17 +297,9 @@ TEST_F(BarsTest, AnchoredControlsInAScrollBoxKeepTheirPlacesThroughHiddenBuildsA
         {"past the bottom", QRect(8, 200, 60, 21), QByteArray()},
     };
     for (Placed &p : placed) {
-        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
-        p.control = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        p.control = makeOn(box, p.bounds, p.anchors);
         ASSERT_TRUE(p.control) << p.name;
-        call(*p.control, "SetBounds", lb({p.bounds.x(), p.bounds.y(), p.bounds.width(), p.bounds.height()}));
-        if (!p.anchors.isEmpty())
-            serverCallback(lb({"sp", p.control->Handle(), "Anchors", p.anchors}));
     }
-    const auto boundsOf = [this](TMControl *control) {
-        return QRect(get(*control, "Left").toInt(), get(*control, "Top").toInt(), get(*control, "Width").toInt(),
-                     get(*control, "Height").toInt());
-    };
     window->Control()->show();
     settle();
     EXPECT_TRUE(area.verticalScrollBar()->isVisible());
@@ -326,11 +337,8 @@ TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
         QPointer<QWidget> client = box->BoxRef().widget();
         QList<QPointer<TMControl>> controls;
         for (int i = 0; i < 3; ++i) {
-            const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
-            controls.append(dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt())));
+            controls.append(makeOn(box, QRect(10, 60 * i, 200, 21), lb({"akLeft", "akTop", "akRight"})));
             ASSERT_TRUE(controls.last());
-            call(*controls.last(), "SetBounds", lb({10, 60 * i, 200, 21}));
-            serverCallback(lb({"sp", controls.last()->Handle(), "Anchors", lb({"akLeft", "akTop", "akRight"})}));
         }
         settle();
         if (boxFirst) {
