@@ -233,19 +233,6 @@ void ScrollBoxClient::place(const QSize &visible, const QSize &extent)
         FArea->resize(size);
 }
 
-void ScrollBoxClient::keepAnchoredPlaces()
-{
-    for (QObject *child : FArea->children()) {
-        auto *control = qobject_cast<QWidget *>(child);
-        if (!control || control->isWindow())
-            continue;
-        const vcl::Align align = vcl::alignOf(control);
-        const vcl::Anchors anchors = vcl::anchorsOf(control);
-        if ((align == vcl::Align::None || align == vcl::Align::Custom) && anchors != vcl::DefaultAnchors)
-            vcl::setAnchors(control, anchors);
-    }
-}
-
 void ScrollBoxClient::update()
 {
     if (FUpdating || !FBox || !FArea || FBox->widget() != FArea)
@@ -261,12 +248,14 @@ void ScrollBoxClient::update()
     }
     const Bars bars = barsFor(inner, ext);
     if (bars != FBars) {
-        // A bar came or went: the anchored controls stay where they are (the area's resize must
-        // not move them first), the aligned ones take what the box shows now.
+        // A bar came or went: the anchored controls stay where they are, or go where a resize of
+        // the box not yet placed (its alignment is off) takes them; the aligned ones take what
+        // the box shows now.
         FBars = bars;
+        const QSize visible = visibleFor(inner, bars);
         vcl::disableAlign(FArea);
-        place(visibleFor(inner, bars), ext);
-        keepAnchoredPlaces();
+        vcl::ignoreResize(FArea, visible - FVisible);
+        place(visible, ext);
         vcl::enableAlign(FArea);
     } else {
         place(FVisible, ext);

@@ -107,8 +107,6 @@ private:
     QSize visibleFor(const QSize &inner, Bars bars) const;
     // Sizes the area for `visible`, which its aligned and anchored controls follow.
     void place(const QSize &visible, const QSize &extent);
-    // The anchored controls take their present places as the ones they keep.
-    void keepAnchoredPlaces();
 
     QPointer<QScrollArea> FBox;
     QPointer<QWidget> FArea;

@@ -6,6 +6,8 @@
 #include "runtime/controls/mbars.h"
 #include "runtime/controls/mscrollbox.h"
 
+#include "platform/vcl/vcllayout.h"
+
 namespace bars_test {
 namespace {
 
@@ -322,6 +324,51 @@ TEST_F(BarsTest, AnchoredControlsInAScrollBoxKeepTheirPlacesThroughHiddenBuildsA
     for (size_t i = 0; i + 1 < placed.size(); ++i)
         EXPECT_EQ(boundsOf(placed[i].control), grown[i]) << placed[i].name;
     EXPECT_EQ(get(*box, "ControlCount"), "3");
+}
+
+// A box resized while its client area's alignment is off (a form loading outermost first, or
+// scaling) moves its anchored controls once the alignment is back on, by as much as the box grew:
+// a bar coming or going with that resize moves them no further.
+TEST_F(BarsTest, AnchoredControlsFollowABoxResizedWhileItsAlignmentIsOff)
+{
+    const struct {
+        const char *name;
+        int lowTop; // of a control that keeps its place from the top
+        bool barAfter;
+        bool alignOff;
+    } cases[] = {
+        {"the bar goes, alignment off", 200, false, true},
+        {"the bar stays, alignment off", 600, true, true},
+        {"the bar goes, alignment on", 200, false, false},
+        {"the bar stays, alignment on", 600, true, false},
+    };
+    const QSize before(240, 160);
+    const QSize after(480, 400);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        call(*box, "SetBounds", lb({0, 0, before.width(), before.height()}));
+        const QRect low(8, c.lowTop, 60, 21);
+        const QRect right(150, 8, 60, 21);
+        TMControl *lowEdit = makeOn(box, low);
+        TMControl *rightEdit = makeOn(box, right, lb({"akTop", "akRight"}));
+        ASSERT_TRUE(lowEdit && rightEdit);
+        settle();
+        ASSERT_TRUE(area.verticalScrollBar()->isVisibleTo(&area));
+        if (c.alignOff)
+            vcl::disableAlign(box->ChildHost());
+        call(*box, "SetBounds", lb({0, 0, after.width(), after.height()}));
+        settle();
+        EXPECT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.barAfter);
+        if (c.alignOff)
+            vcl::enableAlign(box->ChildHost());
+        settle();
+        EXPECT_EQ(boundsOf(rightEdit), right.translated(after.width() - before.width(), 0));
+        EXPECT_EQ(boundsOf(lowEdit), low);
+        area.hide();
+    }
 }
 
 // A control freed while in the client area leaves it, and a box freed with controls in it frees
