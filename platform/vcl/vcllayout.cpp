@@ -296,6 +296,13 @@ void forAnchoredChildren(QWidget *parent, Visit visit)
 
 } // namespace
 
+void keepAnchoredPlaces(QWidget *parent)
+{
+    if (LayoutState *state = stateOf(parent); state && state->beforePlacing && !state->placing)
+        state->beforePlacing();
+    forAnchoredChildren(parent, [](LayoutState &state) { state.recordOrigin(); });
+}
+
 void ignoreResize(QWidget *parent, const QSize &delta)
 {
     forAnchoredChildren(parent, [&delta](LayoutState &state) {

@@ -5,6 +5,7 @@
 
 #include "runtime/controls/mbars.h"
 #include "runtime/controls/mscrollbox.h"
+#include "runtime/controls/mstdcontrols.h"
 
 #include "platform/vcl/vcllayout.h"
 
@@ -26,10 +27,10 @@ protected:
         return seen;
     }
 
-    // An edit made on `box` at `bounds`, with `anchors` (a list of anchor names) unless empty.
-    TMControl *makeOn(TMScrollBox *box, const QRect &bounds, const QByteArray &anchors = {})
+    // An edit made on `parent` at `bounds`, with `anchors` (a list of anchor names) unless empty.
+    TMControl *makeOn(TMWinControl *parent, const QRect &bounds, const QByteArray &anchors = {})
     {
-        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", parent->Handle(), QByteArray::number(++orefs)}));
         auto *edit = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
         if (!edit)
             return nullptr;
@@ -368,6 +369,47 @@ TEST_F(BarsTest, AnchoredControlsFollowABoxResizedWhileItsAlignmentIsOff)
         EXPECT_EQ(boundsOf(rightEdit), right.translated(after.width() - before.width(), 0));
         EXPECT_EQ(boundsOf(lowEdit), low);
         area.hide();
+    }
+}
+
+// Scaling a panel or a box scales the places of its anchored controls with it, once: they keep
+// their scaled distances to the edges they are anchored to.
+TEST_F(BarsTest, ScalingMovesAnchoredControlsOnce)
+{
+    const QByteArray scaled = lb({"sfLeft", "sfTop", "sfWidth", "sfHeight"});
+    const struct {
+        const char *name;
+        QRect bounds;
+        QByteArray anchors;
+    } placed[] = {
+        {"anchored right", QRect(150, 8, 60, 21), lb({"akTop", "akRight"})},
+        {"anchored to the bottom", QRect(8, 100, 60, 21), lb({"akLeft", "akBottom"})},
+    };
+    const auto scale = [](const QRect &r, int m, int d) {
+        const int x = vcl::mulDiv(r.x(), m, d);
+        const int y = vcl::mulDiv(r.y(), m, d);
+        return QRect(x, y, vcl::mulDiv(r.x() + r.width(), m, d) - x, vcl::mulDiv(r.y() + r.height(), m, d) - y);
+    };
+    for (const char *parentClass : {"%TMPanel", "%TMScrollBox"}) {
+        for (const auto &[m, d] : {std::pair(2, 1), std::pair(1, 2)}) {
+            for (const auto &p : placed) {
+                SCOPED_TRACE(std::string(parentClass) + " " + p.name + " x" + std::to_string(m) + "/" + std::to_string(d));
+                auto *parent = create<TMWinControl>(parentClass, "parent");
+                ASSERT_TRUE(parent);
+                const QRect parentBounds(0, 0, 240, 160);
+                call(*parent, "SetBounds", lb({0, 0, parentBounds.width(), parentBounds.height()}));
+                serverCallback(lb({"sp", parent->Handle(), "ScalingFlags", scaled}));
+                TMControl *edit = makeOn(parent, p.bounds, p.anchors);
+                ASSERT_TRUE(edit);
+                serverCallback(lb({"sp", edit->Handle(), "ScalingFlags", scaled}));
+                settle();
+                parent->ChangeScale(m, d);
+                settle();
+                EXPECT_EQ(parent->Control()->geometry(), scale(parentBounds, m, d));
+                EXPECT_EQ(boundsOf(edit), scale(p.bounds, m, d));
+                parent->Control()->hide();
+            }
+        }
     }
 }
 
