@@ -743,8 +743,12 @@ void TDesignSurface::AlignSelection(THorzAlign horz, TVertAlign vert)
         return;
     QSize client = FClient->size();
     if (parent && parent != &FDocument.Root()) {
-        if (QWidget *view = viewOfBlock(parent))
-            client = FDocument.Client().ChildHost(view)->size();
+        if (QWidget *view = viewOfBlock(parent)) {
+            // Centred in what the parent shows inside its borders: a scroll box's client area
+            // reaches as far as it scrolls, and only its contents rectangle shows.
+            const QRect shown = FDocument.Client().ChildHost(view)->contentsRect();
+            client = QSize(2 * shown.left() + shown.width(), 2 * shown.top() + shown.height());
+        }
     }
     FDocument.SetBounds(AlignRects(items, horz, vert, client));
 }

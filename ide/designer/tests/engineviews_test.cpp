@@ -1174,6 +1174,25 @@ TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControl
     }
 }
 
+// Centring in the window centres a control in what its scroll box shows, not in how far the box
+// scrolls.
+TEST(EngineViews, CentringInAScrollBoxCentresInWhatItShows)
+{
+    DesignerBench b;
+    load(b, scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                            {{"Mid", "CEdit", QRect(8, 8, 60, 21)}, {"Far", "CEdit", QRect(300, 260, 60, 21)}}));
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->horizontalScrollBar()->isVisibleTo(box));
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    const QSize shown = box->viewport()->size();
+    b.d->SelectComponents({QStringLiteral("Mid")});
+    b.d->DesignForm()->AlignSelection(THorzAlign::CenterInWindow, TVertAlign::CenterInWindow);
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Mid"))),
+              QRect((shown.width() - 60) / 2, (shown.height() - 21) / 2, 60, 21));
+}
+
 // A scroll box takes its parent's colour unless told otherwise, as the engine's box does; its own
 // colour is the button face. The inspector shows the colour the box is drawn in, and the design
 // stores none of it until the box has a colour of its own.
