@@ -337,6 +337,24 @@ QWidget *TMScrollBox::ChildHost() const
     return box ? box->widget() : nullptr;
 }
 
+QSize TMScrollBox::visibleClientSize() const
+{
+    if (!FClient)
+        return ControlRef().contentsRect().size();
+    FClient->update();
+    return FClient->visibleSize();
+}
+
+int TMScrollBox::ClientWidth() const
+{
+    return visibleClientSize().width();
+}
+
+int TMScrollBox::ClientHeight() const
+{
+    return visibleClientSize().height();
+}
+
 void TMScrollBox::BindEvents()
 {
     TMWinControl::BindEvents();

@@ -127,12 +127,17 @@ public:
     QScrollArea &BoxRef() const { return WrappedRef<QScrollArea>(); }
     void BindEvents() override;
     QWidget *ChildHost() const override;
+    // What the box shows of its client area: inside its frame, without the bars showing.
+    int ClientWidth() const override;
+    int ClientHeight() const override;
 
     TMControlScrollBar *HorzScrollBar() const { return FHorzScrollBar.data(); }
     TMControlScrollBar *VertScrollBar() const { return FVertScrollBar.data(); }
     ScrollBoxClient *Client() const { return FClient.data(); }
 
 private:
+    QSize visibleClientSize() const;
+
     QPointer<ScrollBoxClient> FClient;
     QPointer<TMControlScrollBar> FHorzScrollBar;
     QPointer<TMControlScrollBar> FVertScrollBar;

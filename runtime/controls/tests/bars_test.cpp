@@ -413,6 +413,43 @@ TEST_F(BarsTest, ScalingMovesAnchoredControlsOnce)
     }
 }
 
+// A box's client size is what it shows of its client area: the bars showing take from it, and a
+// client size written is what the box shows then.
+TEST_F(BarsTest, AScrollBoxsClientSizeLeavesOutItsBars)
+{
+    const struct {
+        const char *name;
+        QRect edit;
+        bool horz;
+        bool vert;
+    } cases[] = {
+        {"no bar", QRect(4, 4, 60, 21), false, false},
+        {"vertical bar", QRect(4, 300, 60, 21), false, true},
+        {"horizontal bar", QRect(400, 4, 60, 21), true, false},
+        {"both bars", QRect(400, 300, 60, 21), true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        call(*box, "SetBounds", lb({0, 0, 180, 140}));
+        ASSERT_TRUE(makeOn(box, c.edit));
+        settle();
+        ASSERT_EQ(area.horizontalScrollBar()->isVisibleTo(&area), c.horz);
+        ASSERT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.vert);
+        EXPECT_EQ(get(*box, "ClientWidth"), QByteArray::number(area.viewport()->width()));
+        EXPECT_EQ(get(*box, "ClientHeight"), QByteArray::number(area.viewport()->height()));
+        const QSize wanted = area.viewport()->size() + QSize(30, 20);
+        serverCallback(lb({"sp", box->Handle(), "ClientWidth", wanted.width()}));
+        serverCallback(lb({"sp", box->Handle(), "ClientHeight", wanted.height()}));
+        settle();
+        EXPECT_EQ(area.viewport()->size(), wanted);
+        EXPECT_EQ(get(*box, "ClientWidth"), QByteArray::number(wanted.width()));
+        area.hide();
+    }
+}
+
 // A control freed while in the client area leaves it, and a box freed with controls in it frees
 // them with itself; their wrappers outlive them safely.
 TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
