@@ -176,6 +176,10 @@ TEST_F(BarsTest, ScrollBoxBarsFollowItsControlsAndRanges)
         {"no auto scroll, no range", QRect(150, 130, 80, 21), {{"AutoScroll", "False"}}, false, false},
         {"no auto scroll, a range", QRect(4, 4, 60, 21),
          {{"AutoScroll", "False"}, {"HorzScrollBar.Range", "500"}}, true, false},
+        // A range written while the box scrolls by itself waits until it no longer does.
+        {"a range while auto scrolling", QRect(4, 4, 60, 21), {{"HorzScrollBar.Range", "500"}}, false, false},
+        {"a range kept until auto scroll is off", QRect(4, 4, 60, 21), {{"HorzScrollBar.Range", "500"}}, true, false,
+         {{"AutoScroll", "False"}}},
         {"margin takes it past", QRect(4, 4, 150, 21), {{"HorzScrollBar.Margin", "40"}}, true, false},
         {"margin set once placed", QRect(4, 4, 150, 21), {}, true, false, {{"HorzScrollBar.Margin", "40"}}},
         {"margin taken back", QRect(4, 4, 150, 21), {{"VertScrollBar.Margin", "140"}}, false, false,
