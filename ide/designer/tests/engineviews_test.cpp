@@ -1174,6 +1174,33 @@ TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControl
     }
 }
 
+// A design our designer saved with a panel aligned to the top of a scroll box that has a bar
+// opens again unmodified, the panel as wide as what the box shows.
+TEST(EngineViews, AScrollBoxWithATopPanelAndABarReopensAsSaved)
+{
+    const QByteArray first = scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                                             {{"Top", "CPanel", QRect(0, 0, 120, 30), "      Align = alTop\r\n"},
+                                              {"Low", "CEdit", QRect(8, 220, 60, 21)}});
+    QByteArray saved;
+    {
+        DesignerBench b;
+        load(b, first);
+        QApplication::processEvents();
+        saved = b.doc().DesignText();
+    }
+    DesignerBench b;
+    load(b, saved);
+    QApplication::processEvents();
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    QWidget *panel = b.d->DesignForm()->ViewOf(QStringLiteral("Top"));
+    ASSERT_TRUE(box && panel);
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    EXPECT_FALSE(b.d->Modified());
+    EXPECT_EQ(b.doc().DesignText(), saved);
+    EXPECT_EQ(panel->width(), box->viewport()->width());
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Top"))), QRect(0, 0, box->viewport()->width(), 30));
+}
+
 // Centring in the window centres a control in what its scroll box shows, not in how far the box
 // scrolls.
 TEST(EngineViews, CentringInAScrollBoxCentresInWhatItShows)
