@@ -277,8 +277,12 @@ bool ScrollBoxClient::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::ChildRemoved:
-        if (watched == FArea)
+        if (watched == FArea) {
+            // A control that leaves the box moves without it from now on.
+            if (QObject *child = static_cast<QChildEvent *>(event)->child())
+                child->removeEventFilter(this);
             update();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
