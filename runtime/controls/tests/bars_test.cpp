@@ -454,6 +454,38 @@ TEST_F(BarsTest, AScrollBoxsClientSizeLeavesOutItsBars)
     }
 }
 
+// A box loaded with its controls aligns them once they are all loaded, each aligned control
+// taking the width the box shows.
+TEST_F(BarsTest, AScrollBoxAlignsItsLoadedControlsOnceLoaded)
+{
+    dm->SetLoadState(TClientState::Loading);
+    auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+    ASSERT_TRUE(box);
+    QScrollArea &area = box->BoxRef();
+    call(*box, "SetBounds", lb({0, 0, 240, 160}));
+    std::vector<TMControl *> panels;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray answer = serverCallback(lb({"no", "%TMPanel", box->Handle(), QByteArray::number(++orefs)}));
+        panels.push_back(dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt())));
+        ASSERT_TRUE(panels.back());
+        serverCallback(lb({"sp", panels.back()->Handle(), "Height", 20 + i}));
+        serverCallback(lb({"sp", panels.back()->Handle(), "Align", "alTop"}));
+    }
+    ASSERT_TRUE(makeOn(box, QRect(8, 400, 60, 21)));
+    // Nothing is aligned in the box until it is all loaded.
+    EXPECT_TRUE(vcl::isAlignDisabled(box->ChildHost()));
+    dm->SetLoadState(TClientState::NoWait);
+    dm->SetLoadState(TClientState::Wait);
+    settle();
+    EXPECT_FALSE(vcl::isAlignDisabled(box->ChildHost()));
+    ASSERT_TRUE(area.verticalScrollBar()->isVisibleTo(&area));
+    int top = 0;
+    for (int i = 0; i < int(panels.size()); ++i) {
+        EXPECT_EQ(boundsOf(panels[i]), QRect(0, top, area.viewport()->width(), 20 + i)) << i;
+        top += 20 + i;
+    }
+}
+
 // A control freed while in the client area leaves it, and a box freed with controls in it frees
 // them with itself; their wrappers outlive them safely.
 TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
