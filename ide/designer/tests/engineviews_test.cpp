@@ -1201,6 +1201,41 @@ TEST(EngineViews, AScrollBoxWithATopPanelAndABarReopensAsSaved)
     EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Top"))), QRect(0, 0, box->viewport()->width(), 30));
 }
 
+// The handles of a control partly past its scroll box show only where the box shows them: a
+// press beyond the box is on the form, not on a handle. A band drawn in the box reaching past it
+// takes what the box shows, not the controls it scrolls away from.
+TEST(EngineViews, HandlesAndBandsInAScrollBoxKeepToWhatItShows)
+{
+    DesignerBench b;
+    load(b, scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                            {{"Part", "CEdit", QRect(150, 8, 80, 21)},
+                             {"Near", "CEdit", QRect(100, 70, 40, 21)},
+                             {"Away", "CEdit", QRect(230, 60, 60, 21)}}));
+    TDesignSurface *surface = b.d->DesignForm();
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    QWidget *part = surface->ViewOf(QStringLiteral("Part"));
+    QWidget *away = surface->ViewOf(QStringLiteral("Away"));
+    ASSERT_TRUE(box && part && away);
+    QApplication::processEvents();
+    const QRect boxRect(onSurface(b, box, QPoint(0, 0)), box->size());
+
+    b.click(onSurface(b, part, QPoint(4, 4)));
+    ASSERT_EQ(b.d->Selection(), QStringList{QStringLiteral("Part")});
+    // Where the right-hand handle would be, past the box.
+    const QPoint pastBox = onSurface(b, part, QPoint(part->width() - 1, part->height() / 2));
+    ASSERT_FALSE(boxRect.contains(pastBox));
+    b.drag(pastBox, pastBox + QPoint(30, 0));
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Part"))), QRect(150, 8, 80, 21));
+    EXPECT_FALSE(b.d->Selection().contains(QStringLiteral("Part")));
+
+    // A band from the box's empty part to beyond it, across Near and the hidden Away.
+    const QPoint from = onSurface(b, box->viewport(), QPoint(20, 110));
+    const QPoint to = onSurface(b, away, QPoint(away->width() - 4, 4));
+    ASSERT_FALSE(boxRect.contains(to));
+    b.drag(from, to, Qt::ControlModifier);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("Near")});
+}
+
 // Centring in the window centres a control in what its scroll box shows, not in how far the box
 // scrolls.
 TEST(EngineViews, CentringInAScrollBoxCentresInWhatItShows)
