@@ -425,6 +425,29 @@ QRect TDesignSurface::shownRectOf(const QWidget *view) const
     return shown;
 }
 
+QRect TDesignSurface::seenRectOf(const QString &name) const
+{
+    const QRect r = clientRectOf(name);
+    const QString key = designsurface_p::lower(name);
+    // A glyph shows whole, a view as far as what it lies in shows it.
+    if (r.isNull() || FGlyphs.contains(key))
+        return r;
+    return shownRectOf(FViews.value(key));
+}
+
+bool TDesignSurface::handleShows(const QString &name, const QRect &handle) const
+{
+    if (FGlyphs.contains(designsurface_p::lower(name)))
+        return true;
+    QWidget *view = FViews.value(designsurface_p::lower(name));
+    QWidget *parent = view ? view->parentWidget() : nullptr;
+    if (!parent || parent == FClient)
+        return true;
+    // Where the parent shows, or on its edge.
+    const int h = designsurface_p::HandleSize;
+    return shownRectOf(parent).adjusted(-h, -h, h, h).contains(handle.center());
+}
+
 TDesignSurface::Hit TDesignSurface::hitAt(const QPoint &clientPos) const
 {
     Hit hit;
@@ -526,6 +549,8 @@ int TDesignSurface::handleAt(const QPoint &clientPos) const
         return -1;
     const QList<QRect> handles = handleRects(r);
     for (int i = 0; i < handles.size(); ++i) {
+        if (!handleShows(FSelection.first(), handles.at(i)))
+            continue;
         if (handles.at(i).adjusted(-1, -1, 1, 1).contains(clientPos))
             return i;
     }
@@ -743,8 +768,12 @@ void TDesignSurface::AlignSelection(THorzAlign horz, TVertAlign vert)
         return;
     QSize client = FClient->size();
     if (parent && parent != &FDocument.Root()) {
-        if (QWidget *view = viewOfBlock(parent))
-            client = FDocument.Client().ChildHost(view)->size();
+        if (QWidget *view = viewOfBlock(parent)) {
+            // Centred in what the parent shows inside its borders: a scroll box's client area
+            // reaches as far as it scrolls, and only its contents rectangle shows.
+            const QRect shown = FDocument.Client().ChildHost(view)->contentsRect();
+            client = QSize(2 * shown.left() + shown.width(), 2 * shown.top() + shown.height());
+        }
     }
     FDocument.SetBounds(AlignRects(items, horz, vert, client));
 }
@@ -940,6 +969,8 @@ void TDesignSurface::paintOverlay(QPainter &p)
             continue;
         const bool primary = name == FSelection.first();
         for (const QRect &h : handleRects(r)) {
+            if (!handleShows(name, h))
+                continue;
             if (single) {
                 p.fillRect(h, QColor(0, 0, 0));
             } else {
@@ -1220,8 +1251,9 @@ void TDesignSurface::overlayRelease(QMouseEvent *event)
                 for (const FormObject &child : container->children) {
                     if (child.name.isEmpty())
                         continue;
-                    const QRect r = clientRectOf(child.name);
-                    if (!r.isNull() && r.intersects(band))
+                    // Only what shows: not a control the box scrolls away from.
+                    const QRect r = seenRectOf(child.name);
+                    if (!r.isEmpty() && r.intersects(band))
                         names.append(child.name);
                 }
             }

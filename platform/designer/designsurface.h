@@ -173,6 +173,11 @@ private:
     QRect shownRectOf(const QWidget *view) const;
     const FormObject *containerFor(const QString &className, const Hit &hit) const;
     QRect clientRectOf(const QString &name) const;
+    // Where the named block shows: its glyph's box, or what is seen of its view.
+    QRect seenRectOf(const QString &name) const;
+    // Whether a handle of the named block shows: where the control it lies in shows (a scroll
+    // box shows part of its client area).
+    bool handleShows(const QString &name, const QRect &handle) const;
     QWidget *viewOfBlock(const FormObject *block) const;
     QPoint parentOffset(const QString &name) const;
     int handleAt(const QPoint &clientPos) const;

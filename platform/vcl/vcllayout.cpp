@@ -275,6 +275,42 @@ void realign(QWidget *parent)
     state.placing = false;
 }
 
+namespace {
+
+// The children of `parent` that keep a place through their anchors other than the default way.
+template <typename Visit>
+void forAnchoredChildren(QWidget *parent, Visit visit)
+{
+    if (!parent)
+        return;
+    for (QObject *object : parent->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow())
+            continue;
+        LayoutState *state = stateOf(child);
+        if (state && (state->align == Align::None || state->align == Align::Custom) &&
+            state->anchors != DefaultAnchors)
+            visit(*state);
+    }
+}
+
+} // namespace
+
+void keepAnchoredPlaces(QWidget *parent)
+{
+    if (LayoutState *state = stateOf(parent); state && state->beforePlacing && !state->placing)
+        state->beforePlacing();
+    forAnchoredChildren(parent, [](LayoutState &state) { state.recordOrigin(); });
+}
+
+void ignoreResize(QWidget *parent, const QSize &delta)
+{
+    forAnchoredChildren(parent, [&delta](LayoutState &state) {
+        if (state.hasOrigin && state.originParentSize.isValid())
+            state.originParentSize += delta;
+    });
+}
+
 void setBounds(QWidget *widget, const QRect &bounds)
 {
     if (!widget)

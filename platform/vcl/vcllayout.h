@@ -44,6 +44,14 @@ bool isAlignDisabled(const QWidget *parent);
 // Places the aligned and anchored children of `parent` now (unless its alignment is disabled).
 void realign(QWidget *parent);
 
+// The anchored children of `parent` take their present places as the ones they keep, against its
+// present size (after the parent and its children were resized together, as by scaling).
+void keepAnchoredPlaces(QWidget *parent);
+// The anchored children of `parent` do not follow a change of its size by `delta` (its contents
+// change size for a reason they must not follow: a scroll bar coming or going). They keep the
+// places they are due to take, also while the parent's alignment is disabled with a resize pending.
+void ignoreResize(QWidget *parent, const QSize &delta);
+
 // Runs `update` before the children of `parent` are placed or take their anchored place from its
 // size: a parent whose size follows another widget (a scroll box's client area follows its box)
 // brings itself up to date there, since Qt tells no hidden widget that it was resized.

@@ -923,8 +923,12 @@ void TMWinControl::ChangeScale(int m, int d)
         vcl::disableAlign(host);
     ScaleControls(m, d);
     TMControl::ChangeScale(m, d);
-    if (host)
+    if (host) {
+        // The anchored controls are where the scale puts them already: what the host grew by
+        // must not move them again.
+        vcl::keepAnchoredPlaces(host);
         vcl::enableAlign(host);
+    }
 }
 
 void TMWinControl::ScaleControls(int m, int d)

@@ -85,9 +85,10 @@ public:
     // Caption and Text: the control's text.
     virtual QString Text() const;
     virtual void SetText(const QString &value);
-    int ClientHeight() const;
+    // The size of what the control shows of its client area.
+    virtual int ClientHeight() const;
     void SetClientHeight(int value);
-    int ClientWidth() const;
+    virtual int ClientWidth() const;
     void SetClientWidth(int value);
     int Color() const;
     void SetColor(int value);

@@ -144,17 +144,13 @@ ScrollBoxClient::ScrollBoxClient(QScrollArea *box, ControlScrollBarObject *horz,
 {
     box->installEventFilter(this);
     FArea->installEventFilter(this);
-    QPointer<ScrollBoxClient> self(this);
-    for (ControlScrollBarObject *bar : {horz, vert}) {
-        bar->OnChanged = [self] {
-            if (self)
-                self->update();
-        };
-    }
-    vcl::setBeforePlacing(FArea, [self] {
+    const auto updateThis = [self = QPointer<ScrollBoxClient>(this)] {
         if (self)
             self->update();
-    });
+    };
+    for (ControlScrollBarObject *bar : {horz, vert})
+        bar->OnChanged = updateThis;
+    vcl::setBeforePlacing(FArea, updateThis);
     update();
 }
 
@@ -237,19 +233,6 @@ void ScrollBoxClient::place(const QSize &visible, const QSize &extent)
         FArea->resize(size);
 }
 
-void ScrollBoxClient::keepAnchoredPlaces()
-{
-    for (QObject *child : FArea->children()) {
-        auto *control = qobject_cast<QWidget *>(child);
-        if (!control || control->isWindow())
-            continue;
-        const vcl::Align align = vcl::alignOf(control);
-        const vcl::Anchors anchors = vcl::anchorsOf(control);
-        if ((align == vcl::Align::None || align == vcl::Align::Custom) && anchors != vcl::DefaultAnchors)
-            vcl::setAnchors(control, anchors);
-    }
-}
-
 void ScrollBoxClient::update()
 {
     if (FUpdating || !FBox || !FArea || FBox->widget() != FArea)
@@ -265,12 +248,14 @@ void ScrollBoxClient::update()
     }
     const Bars bars = barsFor(inner, ext);
     if (bars != FBars) {
-        // A bar came or went: the anchored controls stay where they are (the area's resize must
-        // not move them first), the aligned ones take what the box shows now.
+        // A bar came or went: the anchored controls stay where they are, or go where a resize of
+        // the box not yet placed (its alignment is off) takes them; the aligned ones take what
+        // the box shows now.
         FBars = bars;
+        const QSize visible = visibleFor(inner, bars);
         vcl::disableAlign(FArea);
-        place(visibleFor(inner, bars), ext);
-        keepAnchoredPlaces();
+        vcl::ignoreResize(FArea, visible - FVisible);
+        place(visible, ext);
         vcl::enableAlign(FArea);
     } else {
         place(FVisible, ext);
@@ -292,8 +277,12 @@ bool ScrollBoxClient::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::ChildRemoved:
-        if (watched == FArea)
+        if (watched == FArea) {
+            // A control that leaves the box moves without it from now on.
+            if (QObject *child = static_cast<QChildEvent *>(event)->child())
+                child->removeEventFilter(this);
             update();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -350,6 +339,24 @@ QWidget *TMScrollBox::ChildHost() const
 {
     QScrollArea *box = Box();
     return box ? box->widget() : nullptr;
+}
+
+QSize TMScrollBox::visibleClientSize() const
+{
+    if (!FClient)
+        return ControlRef().contentsRect().size();
+    FClient->update();
+    return FClient->visibleSize();
+}
+
+int TMScrollBox::ClientWidth() const
+{
+    return visibleClientSize().width();
+}
+
+int TMScrollBox::ClientHeight() const
+{
+    return visibleClientSize().height();
 }
 
 void TMScrollBox::BindEvents()

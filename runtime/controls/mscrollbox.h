@@ -107,8 +107,6 @@ private:
     QSize visibleFor(const QSize &inner, Bars bars) const;
     // Sizes the area for `visible`, which its aligned and anchored controls follow.
     void place(const QSize &visible, const QSize &extent);
-    // The anchored controls take their present places as the ones they keep.
-    void keepAnchoredPlaces();
 
     QPointer<QScrollArea> FBox;
     QPointer<QWidget> FArea;
@@ -129,12 +127,17 @@ public:
     QScrollArea &BoxRef() const { return WrappedRef<QScrollArea>(); }
     void BindEvents() override;
     QWidget *ChildHost() const override;
+    // What the box shows of its client area: inside its frame, without the bars showing.
+    int ClientWidth() const override;
+    int ClientHeight() const override;
 
     TMControlScrollBar *HorzScrollBar() const { return FHorzScrollBar.data(); }
     TMControlScrollBar *VertScrollBar() const { return FVertScrollBar.data(); }
     ScrollBoxClient *Client() const { return FClient.data(); }
 
 private:
+    QSize visibleClientSize() const;
+
     QPointer<ScrollBoxClient> FClient;
     QPointer<TMControlScrollBar> FHorzScrollBar;
     QPointer<TMControlScrollBar> FVertScrollBar;

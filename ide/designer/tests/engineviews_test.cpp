@@ -1025,6 +1025,35 @@ TEST(EngineViews, PressesOnTheOtherEngineWidgetsReachTheDesigner)
 // Visible, Range and Margin say. At design time it stays unscrolled, as the form opens: what the
 // design places shows where the design puts it, and a press on a bar is the designer's, which
 // selects and drags the box.
+// The empty form with ScrollBox1 at `box` (its `boxValues` lines after the bounds) holding
+// `children`, each with its own lines after its bounds.
+struct BoxChild {
+    const char *name;
+    const char *className;
+    QRect bounds;
+    QByteArray values = {};
+};
+
+QByteArray scrollBoxDesign(const QRect &box, const QByteArray &boxValues, const std::vector<BoxChild> &children)
+{
+    QByteArray design(EmptyForm);
+    design.chop(int(qstrlen("end\r\n")));
+    design += QStringLiteral("  object ScrollBox1: CScrollBox\r\n    Left = %1\r\n    Top = %2\r\n    Width = %3\r\n"
+                             "    Height = %4\r\n")
+                  .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).toLatin1();
+    design += boxValues + "    TabOrder = 0\r\n";
+    int tab = 0;
+    for (const BoxChild &c : children) {
+        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n"
+                                 "      Height = %6\r\n")
+                      .arg(QLatin1String(c.name), QLatin1String(c.className))
+                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
+        design += c.values + "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
+    }
+    design += "  end\r\nend\r\n";
+    return design;
+}
+
 TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
 {
     const struct {
@@ -1043,16 +1072,8 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray design(EmptyForm);
-        design.chop(int(qstrlen("end\r\n")));
-        design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 160\r\n    Height = 120\r\n";
-        design += c.boxValues;
-        design += "    TabOrder = 0\r\n    object Edit1: CEdit\r\n";
-        design += QStringLiteral("      Left = %1\r\n      Top = %2\r\n      Width = %3\r\n      Height = %4\r\n")
-                      .arg(c.edit.x()).arg(c.edit.y()).arg(c.edit.width()).arg(c.edit.height()).toLatin1();
-        design += "      TabOrder = 0\r\n    end\r\n  end\r\nend\r\n";
         DesignerBench b;
-        load(b, design);
+        load(b, scrollBoxDesign(QRect(24, 32, 160, 120), c.boxValues, {{"Edit1", "CEdit", c.edit}}));
         EXPECT_FALSE(b.d->Modified());
         TDesignSurface *surface = b.d->DesignForm();
         auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
@@ -1099,31 +1120,13 @@ TEST(EngineViews, ScrollBoxesShowTheirBarsAndLeaveTheMouseToTheDesigner)
 // lying under the bar; on a control's visible part it is the control's, which drags from there.
 TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControls)
 {
-    QByteArray design(EmptyForm);
-    design.chop(int(qstrlen("end\r\n")));
-    design += "  object ScrollBox1: CScrollBox\r\n    Left = 24\r\n    Top = 32\r\n    Width = 200\r\n    Height = 150\r\n"
-              "    TabOrder = 0\r\n";
-    const struct {
-        const char *name;
-        const char *className;
-        QRect bounds;
-        const char *anchors;
-    } children[] = {
-        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "[akLeft, akTop, akRight]"},
-        {"Corner", "CMemo", QRect(110, 80, 60, 40), "[akRight, akBottom]"},
-        {"Low", "CEdit", QRect(8, 220, 60, 21), nullptr},
-        {"Wide", "CEdit", QRect(152, 120, 120, 25), nullptr},
+    const std::vector<BoxChild> children = {
+        {"Stretched", "CEdit", QRect(8, 8, 170, 21), "      Anchors = [akLeft, akTop, akRight]\r\n"},
+        {"Corner", "CMemo", QRect(110, 80, 60, 40), "      Anchors = [akRight, akBottom]\r\n"},
+        {"Low", "CEdit", QRect(8, 220, 60, 21)},
+        {"Wide", "CEdit", QRect(152, 120, 120, 25)},
     };
-    int tab = 0;
-    for (const auto &c : children) {
-        design += QStringLiteral("    object %1: %2\r\n      Left = %3\r\n      Top = %4\r\n      Width = %5\r\n      Height = %6\r\n")
-                      .arg(QLatin1String(c.name), QLatin1String(c.className))
-                      .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height()).toLatin1();
-        if (c.anchors)
-            design += QByteArray("      Anchors = ") + c.anchors + "\r\n";
-        design += "      TabOrder = " + QByteArray::number(tab++) + "\r\n    end\r\n";
-    }
-    design += "  end\r\nend\r\n";
+    const QByteArray design = scrollBoxDesign(QRect(24, 32, 200, 150), {}, children);
     DesignerBench b;
     load(b, design);
     TDesignSurface *surface = b.d->DesignForm();
@@ -1169,6 +1172,87 @@ TEST(EngineViews, ScrollBoxesOpenAsStoredAndTakePressesWhereTheyShowTheirControl
             EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QLatin1String(c.name))), c.bounds) << c.name;
         }
     }
+}
+
+// A design our designer saved with a panel aligned to the top of a scroll box that has a bar
+// opens again unmodified, the panel as wide as what the box shows.
+TEST(EngineViews, AScrollBoxWithATopPanelAndABarReopensAsSaved)
+{
+    const QByteArray first = scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                                             {{"Top", "CPanel", QRect(0, 0, 120, 30), "      Align = alTop\r\n"},
+                                              {"Low", "CEdit", QRect(8, 220, 60, 21)}});
+    QByteArray saved;
+    {
+        DesignerBench b;
+        load(b, first);
+        QApplication::processEvents();
+        saved = b.doc().DesignText();
+    }
+    DesignerBench b;
+    load(b, saved);
+    QApplication::processEvents();
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    QWidget *panel = b.d->DesignForm()->ViewOf(QStringLiteral("Top"));
+    ASSERT_TRUE(box && panel);
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    EXPECT_FALSE(b.d->Modified());
+    EXPECT_EQ(b.doc().DesignText(), saved);
+    EXPECT_EQ(panel->width(), box->viewport()->width());
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Top"))), QRect(0, 0, box->viewport()->width(), 30));
+}
+
+// The handles of a control partly past its scroll box show only where the box shows them: a
+// press beyond the box is on the form, not on a handle. A band drawn in the box reaching past it
+// takes what the box shows, not the controls it scrolls away from.
+TEST(EngineViews, HandlesAndBandsInAScrollBoxKeepToWhatItShows)
+{
+    DesignerBench b;
+    load(b, scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                            {{"Part", "CEdit", QRect(150, 8, 80, 21)},
+                             {"Near", "CEdit", QRect(100, 70, 40, 21)},
+                             {"Away", "CEdit", QRect(230, 60, 60, 21)}}));
+    TDesignSurface *surface = b.d->DesignForm();
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    QWidget *part = surface->ViewOf(QStringLiteral("Part"));
+    QWidget *away = surface->ViewOf(QStringLiteral("Away"));
+    ASSERT_TRUE(box && part && away);
+    QApplication::processEvents();
+    const QRect boxRect(onSurface(b, box, QPoint(0, 0)), box->size());
+
+    b.click(onSurface(b, part, QPoint(4, 4)));
+    ASSERT_EQ(b.d->Selection(), QStringList{QStringLiteral("Part")});
+    // Where the right-hand handle would be, past the box.
+    const QPoint pastBox = onSurface(b, part, QPoint(part->width() - 1, part->height() / 2));
+    ASSERT_FALSE(boxRect.contains(pastBox));
+    b.drag(pastBox, pastBox + QPoint(30, 0));
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Part"))), QRect(150, 8, 80, 21));
+    EXPECT_FALSE(b.d->Selection().contains(QStringLiteral("Part")));
+
+    // A band from the box's empty part to beyond it, across Near and the hidden Away.
+    const QPoint from = onSurface(b, box->viewport(), QPoint(20, 110));
+    const QPoint to = onSurface(b, away, QPoint(away->width() - 4, 4));
+    ASSERT_FALSE(boxRect.contains(to));
+    b.drag(from, to, Qt::ControlModifier);
+    EXPECT_EQ(b.d->Selection(), QStringList{QStringLiteral("Near")});
+}
+
+// Centring in the window centres a control in what its scroll box shows, not in how far the box
+// scrolls.
+TEST(EngineViews, CentringInAScrollBoxCentresInWhatItShows)
+{
+    DesignerBench b;
+    load(b, scrollBoxDesign(QRect(24, 32, 200, 150), {},
+                            {{"Mid", "CEdit", QRect(8, 8, 60, 21)}, {"Far", "CEdit", QRect(300, 260, 60, 21)}}));
+    auto *box = viewAs<QScrollArea>(b, "ScrollBox1");
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->horizontalScrollBar()->isVisibleTo(box));
+    ASSERT_TRUE(box->verticalScrollBar()->isVisibleTo(box));
+    const QSize shown = box->viewport()->size();
+    b.d->SelectComponents({QStringLiteral("Mid")});
+    b.d->DesignForm()->AlignSelection(THorzAlign::CenterInWindow, TVertAlign::CenterInWindow);
+    EXPECT_EQ(TDesignDocument::BoundsOf(*b.doc().Find(QStringLiteral("Mid"))),
+              QRect((shown.width() - 60) / 2, (shown.height() - 21) / 2, 60, 21));
 }
 
 // A scroll box takes its parent's colour unless told otherwise, as the engine's box does; its own

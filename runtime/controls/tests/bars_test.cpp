@@ -5,6 +5,9 @@
 
 #include "runtime/controls/mbars.h"
 #include "runtime/controls/mscrollbox.h"
+#include "runtime/controls/mstdcontrols.h"
+
+#include "platform/vcl/vcllayout.h"
 
 namespace bars_test {
 namespace {
@@ -22,6 +25,25 @@ protected:
             seen << QString::fromLatin1(global("^KRVT(\"s\"," + QByteArray::number(i) + ")"));
         dm->MCC()->Execute("k ^KRVT(\"s\"),^KRVT(\"n\")");
         return seen;
+    }
+
+    // An edit made on `parent` at `bounds`, with `anchors` (a list of anchor names) unless empty.
+    TMControl *makeOn(TMWinControl *parent, const QRect &bounds, const QByteArray &anchors = {})
+    {
+        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", parent->Handle(), QByteArray::number(++orefs)}));
+        auto *edit = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        if (!edit)
+            return nullptr;
+        call(*edit, "SetBounds", lb({bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
+        if (!anchors.isEmpty())
+            serverCallback(lb({"sp", edit->Handle(), "Anchors", anchors}));
+        return edit;
+    }
+
+    QRect boundsOf(TMControl *control)
+    {
+        return QRect(get(*control, "Left").toInt(), get(*control, "Top").toInt(), get(*control, "Width").toInt(),
+                     get(*control, "Height").toInt());
     }
 };
 
@@ -154,6 +176,10 @@ TEST_F(BarsTest, ScrollBoxBarsFollowItsControlsAndRanges)
         {"no auto scroll, no range", QRect(150, 130, 80, 21), {{"AutoScroll", "False"}}, false, false},
         {"no auto scroll, a range", QRect(4, 4, 60, 21),
          {{"AutoScroll", "False"}, {"HorzScrollBar.Range", "500"}}, true, false},
+        // A range written while the box scrolls by itself waits until it no longer does.
+        {"a range while auto scrolling", QRect(4, 4, 60, 21), {{"HorzScrollBar.Range", "500"}}, false, false},
+        {"a range kept until auto scroll is off", QRect(4, 4, 60, 21), {{"HorzScrollBar.Range", "500"}}, true, false,
+         {{"AutoScroll", "False"}}},
         {"margin takes it past", QRect(4, 4, 150, 21), {{"HorzScrollBar.Margin", "40"}}, true, false},
         {"margin set once placed", QRect(4, 4, 150, 21), {}, true, false, {{"HorzScrollBar.Margin", "40"}}},
         {"margin taken back", QRect(4, 4, 150, 21), {{"VertScrollBar.Margin", "140"}}, false, false,
@@ -278,17 +304,9 @@ TEST_F(BarsTest, AnchoredControlsInAScrollBoxKeepTheirPlacesThroughHiddenBuildsA
         {"past the bottom", QRect(8, 200, 60, 21), QByteArray()},
     };
     for (Placed &p : placed) {
-        const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
-        p.control = dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt()));
+        p.control = makeOn(box, p.bounds, p.anchors);
         ASSERT_TRUE(p.control) << p.name;
-        call(*p.control, "SetBounds", lb({p.bounds.x(), p.bounds.y(), p.bounds.width(), p.bounds.height()}));
-        if (!p.anchors.isEmpty())
-            serverCallback(lb({"sp", p.control->Handle(), "Anchors", p.anchors}));
     }
-    const auto boundsOf = [this](TMControl *control) {
-        return QRect(get(*control, "Left").toInt(), get(*control, "Top").toInt(), get(*control, "Width").toInt(),
-                     get(*control, "Height").toInt());
-    };
     window->Control()->show();
     settle();
     EXPECT_TRUE(area.verticalScrollBar()->isVisible());
@@ -313,6 +331,161 @@ TEST_F(BarsTest, AnchoredControlsInAScrollBoxKeepTheirPlacesThroughHiddenBuildsA
     EXPECT_EQ(get(*box, "ControlCount"), "3");
 }
 
+// A box resized while its client area's alignment is off (a form loading outermost first, or
+// scaling) moves its anchored controls once the alignment is back on, by as much as the box grew:
+// a bar coming or going with that resize moves them no further.
+TEST_F(BarsTest, AnchoredControlsFollowABoxResizedWhileItsAlignmentIsOff)
+{
+    const struct {
+        const char *name;
+        int lowTop; // of a control that keeps its place from the top
+        bool barAfter;
+        bool alignOff;
+    } cases[] = {
+        {"the bar goes, alignment off", 200, false, true},
+        {"the bar stays, alignment off", 600, true, true},
+        {"the bar goes, alignment on", 200, false, false},
+        {"the bar stays, alignment on", 600, true, false},
+    };
+    const QSize before(240, 160);
+    const QSize after(480, 400);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        call(*box, "SetBounds", lb({0, 0, before.width(), before.height()}));
+        const QRect low(8, c.lowTop, 60, 21);
+        const QRect right(150, 8, 60, 21);
+        TMControl *lowEdit = makeOn(box, low);
+        TMControl *rightEdit = makeOn(box, right, lb({"akTop", "akRight"}));
+        ASSERT_TRUE(lowEdit && rightEdit);
+        settle();
+        ASSERT_TRUE(area.verticalScrollBar()->isVisibleTo(&area));
+        if (c.alignOff)
+            vcl::disableAlign(box->ChildHost());
+        call(*box, "SetBounds", lb({0, 0, after.width(), after.height()}));
+        settle();
+        EXPECT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.barAfter);
+        if (c.alignOff)
+            vcl::enableAlign(box->ChildHost());
+        settle();
+        EXPECT_EQ(boundsOf(rightEdit), right.translated(after.width() - before.width(), 0));
+        EXPECT_EQ(boundsOf(lowEdit), low);
+        area.hide();
+    }
+}
+
+// Scaling a panel or a box scales the places of its anchored controls with it, once: they keep
+// their scaled distances to the edges they are anchored to.
+TEST_F(BarsTest, ScalingMovesAnchoredControlsOnce)
+{
+    const QByteArray scaled = lb({"sfLeft", "sfTop", "sfWidth", "sfHeight"});
+    const struct {
+        const char *name;
+        QRect bounds;
+        QByteArray anchors;
+    } placed[] = {
+        {"anchored right", QRect(150, 8, 60, 21), lb({"akTop", "akRight"})},
+        {"anchored to the bottom", QRect(8, 100, 60, 21), lb({"akLeft", "akBottom"})},
+    };
+    const auto scale = [](const QRect &r, int m, int d) {
+        const int x = vcl::mulDiv(r.x(), m, d);
+        const int y = vcl::mulDiv(r.y(), m, d);
+        return QRect(x, y, vcl::mulDiv(r.x() + r.width(), m, d) - x, vcl::mulDiv(r.y() + r.height(), m, d) - y);
+    };
+    for (const char *parentClass : {"%TMPanel", "%TMScrollBox"}) {
+        for (const auto &[m, d] : {std::pair(2, 1), std::pair(1, 2)}) {
+            for (const auto &p : placed) {
+                SCOPED_TRACE(std::string(parentClass) + " " + p.name + " x" + std::to_string(m) + "/" + std::to_string(d));
+                auto *parent = create<TMWinControl>(parentClass, "parent");
+                ASSERT_TRUE(parent);
+                const QRect parentBounds(0, 0, 240, 160);
+                call(*parent, "SetBounds", lb({0, 0, parentBounds.width(), parentBounds.height()}));
+                serverCallback(lb({"sp", parent->Handle(), "ScalingFlags", scaled}));
+                TMControl *edit = makeOn(parent, p.bounds, p.anchors);
+                ASSERT_TRUE(edit);
+                serverCallback(lb({"sp", edit->Handle(), "ScalingFlags", scaled}));
+                settle();
+                parent->ChangeScale(m, d);
+                settle();
+                EXPECT_EQ(parent->Control()->geometry(), scale(parentBounds, m, d));
+                EXPECT_EQ(boundsOf(edit), scale(p.bounds, m, d));
+                parent->Control()->hide();
+            }
+        }
+    }
+}
+
+// A box's client size is what it shows of its client area: the bars showing take from it, and a
+// client size written is what the box shows then.
+TEST_F(BarsTest, AScrollBoxsClientSizeLeavesOutItsBars)
+{
+    const struct {
+        const char *name;
+        QRect edit;
+        bool horz;
+        bool vert;
+    } cases[] = {
+        {"no bar", QRect(4, 4, 60, 21), false, false},
+        {"vertical bar", QRect(4, 300, 60, 21), false, true},
+        {"horizontal bar", QRect(400, 4, 60, 21), true, false},
+        {"both bars", QRect(400, 300, 60, 21), true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+        ASSERT_TRUE(box);
+        QScrollArea &area = box->BoxRef();
+        call(*box, "SetBounds", lb({0, 0, 180, 140}));
+        ASSERT_TRUE(makeOn(box, c.edit));
+        settle();
+        ASSERT_EQ(area.horizontalScrollBar()->isVisibleTo(&area), c.horz);
+        ASSERT_EQ(area.verticalScrollBar()->isVisibleTo(&area), c.vert);
+        EXPECT_EQ(get(*box, "ClientWidth"), QByteArray::number(area.viewport()->width()));
+        EXPECT_EQ(get(*box, "ClientHeight"), QByteArray::number(area.viewport()->height()));
+        const QSize wanted = area.viewport()->size() + QSize(30, 20);
+        serverCallback(lb({"sp", box->Handle(), "ClientWidth", wanted.width()}));
+        serverCallback(lb({"sp", box->Handle(), "ClientHeight", wanted.height()}));
+        settle();
+        EXPECT_EQ(area.viewport()->size(), wanted);
+        EXPECT_EQ(get(*box, "ClientWidth"), QByteArray::number(wanted.width()));
+        area.hide();
+    }
+}
+
+// A box loaded with its controls aligns them once they are all loaded, each aligned control
+// taking the width the box shows.
+TEST_F(BarsTest, AScrollBoxAlignsItsLoadedControlsOnceLoaded)
+{
+    dm->SetLoadState(TClientState::Loading);
+    auto *box = create<TMScrollBox>("%TMScrollBox", "box");
+    ASSERT_TRUE(box);
+    QScrollArea &area = box->BoxRef();
+    call(*box, "SetBounds", lb({0, 0, 240, 160}));
+    std::vector<TMControl *> panels;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray answer = serverCallback(lb({"no", "%TMPanel", box->Handle(), QByteArray::number(++orefs)}));
+        panels.push_back(dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt())));
+        ASSERT_TRUE(panels.back());
+        serverCallback(lb({"sp", panels.back()->Handle(), "Height", 20 + i}));
+        serverCallback(lb({"sp", panels.back()->Handle(), "Align", "alTop"}));
+    }
+    ASSERT_TRUE(makeOn(box, QRect(8, 400, 60, 21)));
+    // Nothing is aligned in the box until it is all loaded.
+    EXPECT_TRUE(vcl::isAlignDisabled(box->ChildHost()));
+    dm->SetLoadState(TClientState::NoWait);
+    dm->SetLoadState(TClientState::Wait);
+    settle();
+    EXPECT_FALSE(vcl::isAlignDisabled(box->ChildHost()));
+    ASSERT_TRUE(area.verticalScrollBar()->isVisibleTo(&area));
+    int top = 0;
+    for (int i = 0; i < int(panels.size()); ++i) {
+        EXPECT_EQ(boundsOf(panels[i]), QRect(0, top, area.viewport()->width(), 20 + i)) << i;
+        top += 20 + i;
+    }
+}
+
 // A control freed while in the client area leaves it, and a box freed with controls in it frees
 // them with itself; their wrappers outlive them safely.
 TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
@@ -326,11 +499,8 @@ TEST_F(BarsTest, ControlsLeaveAScrollBoxCleanlyWhicheverGoesFirst)
         QPointer<QWidget> client = box->BoxRef().widget();
         QList<QPointer<TMControl>> controls;
         for (int i = 0; i < 3; ++i) {
-            const QByteArray answer = serverCallback(lb({"no", "%TMEdit", box->Handle(), QByteArray::number(++orefs)}));
-            controls.append(dynamic_cast<TMControl *>(HandleRegistry::find(answer.toInt())));
+            controls.append(makeOn(box, QRect(10, 60 * i, 200, 21), lb({"akLeft", "akTop", "akRight"})));
             ASSERT_TRUE(controls.last());
-            call(*controls.last(), "SetBounds", lb({10, 60 * i, 200, 21}));
-            serverCallback(lb({"sp", controls.last()->Handle(), "Anchors", lb({"akLeft", "akTop", "akRight"})}));
         }
         settle();
         if (boxFirst) {
