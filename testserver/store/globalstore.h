@@ -106,6 +106,9 @@ private:
     std::list<std::pair<QByteArray, Classes>> FDatabases;
 };
 
+// A stamp no content has had before in this process (see GlobalContent::shape).
+quint64 newContentShape();
+
 // The globals of every database, and what they are counted on.
 struct GlobalContent {
     std::map<QByteArray, std::map<QByteArray, GlobalTree>> databases; // database -> its globals in byte order
@@ -113,6 +116,13 @@ struct GlobalContent {
     std::shared_ptr<TreeMeter> meter = std::make_shared<TreeMeter>();
     std::atomic<quint64> changes{0};
     std::atomic<quint64> generation{0};
+    // Stamped anew whenever a node or tree may have gone (a kill, a merge, a clear, an exchange
+    // of the content) or a name may lead elsewhere (a mapping): while it stays the same, a node
+    // found before is still where it was, though its value may have changed and nodes may have
+    // been added beside it. Stamps are never reused, so a content made where another one was
+    // never carries the other's stamp. Changed under the store's exclusive lock only.
+    quint64 shape = newContentShape();
+    void reshaped() { shape = newContentShape(); }
 };
 
 // The globals as one namespace sees them. A GlobalData made on its own owns its content (a
@@ -191,6 +201,8 @@ public:
         FContent->databases.swap(other.FContent->databases);
         FContent->meter.swap(other.FContent->meter); // each tree counts on the meter of the data it belongs to
         ++FContent->generation;
+        FContent->reshaped();
+        other.FContent->reshaped();
     }
     // What the globals hold, in bytes (an estimate: values, subscripts and nodes).
     qint64 bytes() const { return FContent->meter->bytes; }
@@ -198,7 +210,11 @@ public:
     // A global mapping, as a server maps a global name onto storage kept elsewhere: from now on
     // every access to alias (reads, writes, kills, merges) works on target, and only target
     // appears in the directory and in the data file.
-    void mapGlobal(const QByteArray &alias, const QByteArray &target) { FContent->mappings[alias] = target; }
+    void mapGlobal(const QByteArray &alias, const QByteArray &target)
+    {
+        FContent->mappings[alias] = target;
+        FContent->reshaped();
+    }
 
 private:
     // The name a global is stored under.
@@ -307,6 +323,7 @@ public:
     {
         std::unique_lock guard(FShared->mutex);
         FShared->content.mappings[alias] = target;
+        FShared->content.reshaped();
     }
     // When a job ends: every lock it holds goes.
     void releaseAll(quint64 job) { FShared->locks.unlockAll(job); }
