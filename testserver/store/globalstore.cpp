@@ -250,6 +250,34 @@ std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscri
     return valueOf(at->second.get());
 }
 
+const GlobalTree::Node *GlobalData::changedNode(const QByteArray &name, const Subscripts &subs, GlobalTree **tree)
+{
+    // The node changed last in this thread, and what it was found for (see ReadCursor).
+    struct Last {
+        const GlobalContent *content = nullptr;
+        quint64 shape = 0;
+        QByteArray name;
+        QByteArray nameSpace;
+        Subscripts subs;
+        GlobalTree *tree = nullptr;
+        const GlobalTree::Node *node = nullptr;
+    };
+    thread_local Last last;
+    if (last.content == FContent && last.shape == FContent->shape && last.name == name
+        && last.nameSpace == FNameSpace && last.subs == subs) {
+        *tree = last.tree;
+        return last.node;
+    }
+    const QByteArray &global = stored(name);
+    GlobalTree *t = mutableTree(databaseOf(FNameSpace, global, subs), global);
+    const GlobalTree::Node *n = t ? t->find(subs) : nullptr;
+    if (!n)
+        return nullptr;
+    last = Last{FContent, FContent->shape, name, FNameSpace, subs, t, n};
+    *tree = t;
+    return n;
+}
+
 bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
 {
     if (!writableNode(name, subs) || !isValidNamespaceName(FNameSpace))

@@ -149,9 +149,9 @@ public:
     // MTree::changeWithChild on the global name; false as there, or when the global does not exist.
     template <class F> bool changeWithChild(const QByteArray &name, const Subscripts &subs, F &&change)
     {
-        const QByteArray &global = stored(name);
-        GlobalTree *t = mutableTree(databaseOf(FNameSpace, global, subs), global);
-        if (!t || !t->changeWithChild(subs, std::forward<F>(change)))
+        GlobalTree *t = nullptr;
+        const GlobalTree::Node *n = changedNode(name, subs, &t);
+        if (!n || !t->changeWithChildAt(subs, *n, std::forward<F>(change)))
             return false;
         ++FContent->changes;
         ++FContent->generation;
@@ -235,6 +235,9 @@ private:
     GlobalTree *mutableTree(const QByteArray &database, const QByteArray &storedName);
     GlobalTree &writableTree(const QByteArray &database, const QByteArray &storedName);
     void dropIfEmpty(const QByteArray &database, const QByteArray &storedName);
+    // The node of ^name(subs) and its tree, for a change below it; nullptr when there is none.
+    // Changes made one after another below one node (the blocks of a BLOB) find it once.
+    const GlobalTree::Node *changedNode(const QByteArray &name, const Subscripts &subs, GlobalTree **tree);
     // The node of ^name(subs) as this namespace sees it; nullptr when there is none.
     const GlobalTree::Node *findNode(const QByteArray &storedName, const Subscripts &subs) const;
     void changed()

@@ -188,6 +188,71 @@ TEST(GlobalStore, ReadsBesideTheLastOneSeeEveryChangeInBetween)
     }
 }
 
+// Records added one after another below one header find the header once; whatever happened to
+// it in between (killed, made again, its name mapped elsewhere, the content exchanged), each
+// record goes below the header that is there now, or nowhere when there is none.
+TEST(GlobalStore, RecordsBelowOneHeaderFollowEveryChangeInBetween)
+{
+    const Subscripts header{"h"};
+    // Counts one more record in the header and adds it below: whether it was added.
+    const auto add = [&header](GlobalData &g, const QByteArray &name = "C") {
+        return g.changeWithChild(name, header, [](StoredValue &count) {
+            count.text = QByteArray::number(count.text.toInt() + 1);
+            return std::pair<QByteArray, StoredValue>(count.text, str("r" + count.text));
+        });
+    };
+    struct Case {
+        const char *name;
+        std::function<void(GlobalData &)> change;
+        bool added;          // whether the record after the change is added
+        const char *where;   // the global it then goes to
+        const char *count;   // that global's header afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](GlobalData &) {}, true, "C", "3"},
+        {"the header killed", [](GlobalData &g) { g.kill("C", subs({"h"})); }, false, "C", nullptr},
+        {"the header killed and made again",
+         [](GlobalData &g) {
+             g.kill("C", subs({"h"}));
+             g.set("C", subs({"h"}), num("10"));
+         },
+         true, "C", "11"},
+        {"the global killed", [](GlobalData &g) { g.kill("C", {}); }, false, "C", nullptr},
+        {"the header's value overwritten", [](GlobalData &g) { g.set("C", subs({"h"}), num("5")); }, true, "C",
+         "6"},
+        {"merged over", [](GlobalData &g) { g.merge("C", {}, "D", {}); }, true, "C", "8"},
+        {"the name mapped onto another global", [](GlobalData &g) { g.mapGlobal("C", "D"); }, true, "D", "8"},
+        {"the content exchanged",
+         [](GlobalData &g) {
+             GlobalData other;
+             other.set("C", subs({"h"}), num("20"));
+             g.swapContent(other);
+         },
+         true, "C", "21"},
+        {"everything cleared", [](GlobalData &g) { g.clear(); }, false, "C", nullptr},
+    };
+    for (const Case &c : cases) {
+        GlobalData g;
+        g.set("C", header, num("0"));
+        g.set("D", header, num("7"));
+        ASSERT_TRUE(add(g)) << c.name;
+        ASSERT_TRUE(add(g)) << c.name;
+        c.change(g);
+        EXPECT_EQ(add(g), c.added) << c.name;
+        const GlobalTree *tree = g.tree(c.where);
+        const StoredValue *count = tree ? tree->get(header) : nullptr;
+        if (!c.count) {
+            EXPECT_EQ(count, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(count, nullptr) << c.name;
+        EXPECT_EQ(count->text, c.count) << c.name;
+        const StoredValue *record = tree->get(Subscripts{"h", c.count});
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->text, QByteArray("r") + c.count) << c.name;
+    }
+}
+
 // Reads of the same names and subscripts in another namespace, another content, or a content
 // made where a dropped one was, never answer from the node read before.
 TEST(GlobalStore, ReadsBesideTheLastOneStayInTheirOwnContent)
