@@ -186,13 +186,20 @@ struct ReadCursor {
 };
 thread_local ReadCursor readCursor;
 
+// Names and subscripts checked against the cursors are mostly the very same text they were
+// taken from: the same bytes in the same place need no comparison.
+bool sameText(const QByteArray &a, const QByteArray &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 bool sameParent(const Subscripts &a, const Subscripts &b)
 {
     const qsizetype n = a.size();
     if (n != b.size())
         return false;
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (a.at(i) != b.at(i))
+        if (!sameText(a.at(i), b.at(i)))
             return false;
     }
     return true;
@@ -214,8 +221,8 @@ std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscri
         return valueOf(t ? t->find(subs) : nullptr);
     }
     const QByteArray &last = subs.last();
-    if (cursor.content == FContent && cursor.shape == FContent->shape && cursor.name == name
-        && cursor.nameSpace == FNameSpace && sameParent(cursor.subs, subs)) {
+    if (cursor.content == FContent && cursor.shape == FContent->shape && sameText(cursor.name, name)
+        && sameText(cursor.nameSpace, FNameSpace) && sameParent(cursor.subs, subs)) {
         // The node read last, or the one after it.
         auto at = cursor.at;
         if (at->first != last && (++at == cursor.parent->children.end() || at->first != last))
@@ -263,8 +270,9 @@ const GlobalTree::Node *GlobalData::changedNode(const QByteArray &name, const Su
         const GlobalTree::Node *node = nullptr;
     };
     thread_local Last last;
-    if (last.content == FContent && last.shape == FContent->shape && last.name == name
-        && last.nameSpace == FNameSpace && last.subs == subs) {
+    if (last.content == FContent && last.shape == FContent->shape && sameText(last.name, name)
+        && sameText(last.nameSpace, FNameSpace) && last.subs.size() == subs.size()
+        && std::equal(subs.begin(), subs.end(), last.subs.begin(), sameText)) {
         *tree = last.tree;
         return last.node;
     }
