@@ -300,6 +300,8 @@ bool GlobalData::importText(const QByteArray &text, QString *error)
         return false;
     }
     FContent->databases.swap(parsed.FContent->databases);
+    FContent->reshaped();
+    parsed.FContent->reshaped();
     for (auto &[database, globals] : FContent->databases) {
         for (auto &[global, tree] : globals)
             tree.setMeter(FContent->meter);

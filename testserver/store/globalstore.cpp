@@ -109,6 +109,12 @@ QByteArray nearer(const QByteArray &a, const QByteArray &b, int direction)
 
 // ---- GlobalData -----------------------------------------------------------------------------
 
+quint64 newContentShape()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 GlobalData::GlobalData() : FOwned(std::make_unique<GlobalContent>()), FContent(FOwned.get()) {}
 
 GlobalData::GlobalData(std::shared_ptr<TreeMeter> meter) : GlobalData()
@@ -161,12 +167,123 @@ const GlobalTree::Node *GlobalData::findNode(const QByteArray &storedName, const
     return t ? t->find(subs) : nullptr;
 }
 
+namespace {
+
+// Where this thread's last read of a node two or more levels deep ended: the node's parent and
+// the node's place among its siblings, with what the read was for. A loop over consecutive
+// subscripts (the blocks of a BLOB, the lines of a routine) finds each next node beside the
+// last one instead of walking down from the global again. Only trusted for the same content
+// with the same shape, the same name as given, the same namespace and the same subscripts
+// above the last.
+struct ReadCursor {
+    const GlobalContent *content = nullptr;
+    quint64 shape = 0;
+    QByteArray name;
+    QByteArray nameSpace;
+    Subscripts subs; // a node below parent: all but its last subscript must match
+    const GlobalTree::Node *parent = nullptr;
+    decltype(GlobalTree::Node::children)::const_iterator at;
+};
+thread_local ReadCursor readCursor;
+
+// Names and subscripts checked against the cursors are mostly the very same text they were
+// taken from: the same bytes in the same place need no comparison.
+bool sameText(const QByteArray &a, const QByteArray &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameParent(const Subscripts &a, const Subscripts &b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (!sameText(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<StoredValue> GlobalData::get(const QByteArray &name, const Subscripts &subs) const
 {
+    const auto valueOf = [](const GlobalTree::Node *n) {
+        return n && n->value ? std::optional<StoredValue>(*n->value) : std::nullopt;
+    };
+    ReadCursor &cursor = readCursor;
+    // With one subscript or none, the subscript may choose the database (databaseOf): such a
+    // read is made in full.
+    if (subs.size() < 2) {
+        const QByteArray &global = stored(name);
+        const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
+        return valueOf(t ? t->find(subs) : nullptr);
+    }
+    const QByteArray &last = subs.last();
+    if (cursor.content == FContent && cursor.shape == FContent->shape && sameText(cursor.name, name)
+        && sameText(cursor.nameSpace, FNameSpace) && sameParent(cursor.subs, subs)) {
+        // The node read last, or the one after it.
+        auto at = cursor.at;
+        if (at->first != last && (++at == cursor.parent->children.end() || at->first != last))
+            at = cursor.parent->children.find(last);
+        if (at != cursor.parent->children.end()) {
+            cursor.at = at;
+            return valueOf(at->second.get());
+        }
+        return std::nullopt;
+    }
     const QByteArray &global = stored(name);
     const GlobalTree *t = findTree(databaseOf(FNameSpace, global, subs), global);
-    const StoredValue *v = t ? t->get(subs) : nullptr;
-    return v ? std::optional<StoredValue>(*v) : std::nullopt;
+    if (!t)
+        return std::nullopt;
+    const GlobalTree::Node *parent = &t->root();
+    for (qsizetype i = 0; i + 1 < subs.size(); ++i) {
+        const auto it = parent->children.find(subs.at(i));
+        if (it == parent->children.end())
+            return std::nullopt;
+        parent = it->second.get();
+    }
+    const auto at = parent->children.find(last);
+    if (at == parent->children.end())
+        return std::nullopt;
+    cursor.content = FContent;
+    cursor.shape = FContent->shape;
+    cursor.name = name;
+    cursor.nameSpace = FNameSpace;
+    cursor.subs = subs;
+    cursor.parent = parent;
+    cursor.at = at;
+    return valueOf(at->second.get());
+}
+
+const GlobalTree::Node *GlobalData::changedNode(const QByteArray &name, const Subscripts &subs, GlobalTree **tree)
+{
+    // The node changed last in this thread, and what it was found for (see ReadCursor).
+    struct Last {
+        const GlobalContent *content = nullptr;
+        quint64 shape = 0;
+        QByteArray name;
+        QByteArray nameSpace;
+        Subscripts subs;
+        GlobalTree *tree = nullptr;
+        const GlobalTree::Node *node = nullptr;
+    };
+    thread_local Last last;
+    if (last.content == FContent && last.shape == FContent->shape && sameText(last.name, name)
+        && sameText(last.nameSpace, FNameSpace) && last.subs.size() == subs.size()
+        && std::equal(subs.begin(), subs.end(), last.subs.begin(), sameText)) {
+        *tree = last.tree;
+        return last.node;
+    }
+    const QByteArray &global = stored(name);
+    GlobalTree *t = mutableTree(databaseOf(FNameSpace, global, subs), global);
+    const GlobalTree::Node *n = t ? t->find(subs) : nullptr;
+    if (!n)
+        return nullptr;
+    last = Last{FContent, FContent->shape, name, FNameSpace, subs, t, n};
+    *tree = t;
+    return n;
 }
 
 bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue value)
@@ -182,6 +299,7 @@ bool GlobalData::set(const QByteArray &name, const Subscripts &subs, StoredValue
 void GlobalData::kill(const QByteArray &name, const Subscripts &subs)
 {
     changed();
+    FContent->reshaped();
     const QByteArray &global = stored(name);
     const QByteArray database = databaseOf(FNameSpace, global, subs);
     if (GlobalTree *t = mutableTree(database, global)) {
@@ -299,6 +417,7 @@ bool GlobalData::merge(const QByteArray &name, const Subscripts &subs, const Glo
         writableTree(databaseOf(FNameSpace, global, subs), global).merge(subs, *source);
     }
     changed();
+    FContent->reshaped();
     return true;
 }
 
@@ -324,6 +443,7 @@ void GlobalData::clear()
 {
     FContent->databases.clear();
     changed();
+    FContent->reshaped();
 }
 
 bool GlobalData::empty() const

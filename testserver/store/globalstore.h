@@ -106,6 +106,9 @@ private:
     std::list<std::pair<QByteArray, Classes>> FDatabases;
 };
 
+// A stamp no content has had before in this process (see GlobalContent::shape).
+quint64 newContentShape();
+
 // The globals of every database, and what they are counted on.
 struct GlobalContent {
     std::map<QByteArray, std::map<QByteArray, GlobalTree>> databases; // database -> its globals in byte order
@@ -113,6 +116,13 @@ struct GlobalContent {
     std::shared_ptr<TreeMeter> meter = std::make_shared<TreeMeter>();
     std::atomic<quint64> changes{0};
     std::atomic<quint64> generation{0};
+    // Stamped anew whenever a node or tree may have gone (a kill, a merge, a clear, an exchange
+    // of the content) or a name may lead elsewhere (a mapping): while it stays the same, a node
+    // found before is still where it was, though its value may have changed and nodes may have
+    // been added beside it. Stamps are never reused, so a content made where another one was
+    // never carries the other's stamp. Changed under the store's exclusive lock only.
+    quint64 shape = newContentShape();
+    void reshaped() { shape = newContentShape(); }
 };
 
 // The globals as one namespace sees them. A GlobalData made on its own owns its content (a
@@ -139,9 +149,9 @@ public:
     // MTree::changeWithChild on the global name; false as there, or when the global does not exist.
     template <class F> bool changeWithChild(const QByteArray &name, const Subscripts &subs, F &&change)
     {
-        const QByteArray &global = stored(name);
-        GlobalTree *t = mutableTree(databaseOf(FNameSpace, global, subs), global);
-        if (!t || !t->changeWithChild(subs, std::forward<F>(change)))
+        GlobalTree *t = nullptr;
+        const GlobalTree::Node *n = changedNode(name, subs, &t);
+        if (!n || !t->changeWithChildAt(subs, *n, std::forward<F>(change)))
             return false;
         ++FContent->changes;
         ++FContent->generation;
@@ -191,6 +201,8 @@ public:
         FContent->databases.swap(other.FContent->databases);
         FContent->meter.swap(other.FContent->meter); // each tree counts on the meter of the data it belongs to
         ++FContent->generation;
+        FContent->reshaped();
+        other.FContent->reshaped();
     }
     // What the globals hold, in bytes (an estimate: values, subscripts and nodes).
     qint64 bytes() const { return FContent->meter->bytes; }
@@ -202,6 +214,7 @@ public:
     {
         FContent->mappings[alias] = target;
         ++FContent->generation; // what reads of alias see has changed
+        FContent->reshaped();
     }
 
 private:
@@ -223,6 +236,9 @@ private:
     GlobalTree *mutableTree(const QByteArray &database, const QByteArray &storedName);
     GlobalTree &writableTree(const QByteArray &database, const QByteArray &storedName);
     void dropIfEmpty(const QByteArray &database, const QByteArray &storedName);
+    // The node of ^name(subs) and its tree, for a change below it; nullptr when there is none.
+    // Changes made one after another below one node (the blocks of a BLOB) find it once.
+    const GlobalTree::Node *changedNode(const QByteArray &name, const Subscripts &subs, GlobalTree **tree);
     // The node of ^name(subs) as this namespace sees it; nullptr when there is none.
     const GlobalTree::Node *findNode(const QByteArray &storedName, const Subscripts &subs) const;
     void changed()
@@ -312,6 +328,7 @@ public:
         std::unique_lock guard(FShared->mutex);
         FShared->content.mappings[alias] = target;
         ++FShared->content.generation; // what reads of alias see has changed
+        FShared->content.reshaped();
     }
     // When a job ends: every lock it holds goes.
     void releaseAll(quint64 job) { FShared->locks.unlockAll(job); }

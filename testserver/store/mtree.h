@@ -149,6 +149,8 @@ public:
     // its records, and the record it counts). False, and nothing changed, when that node holds no
     // value; the key change answers must not be "" and subs must be shorter than MaxSubscripts.
     template <class F> bool changeWithChild(const Subscripts &subs, F &&change);
+    // The same on node, which must be this tree's node at subs (found before, by find).
+    template <class F> bool changeWithChildAt(const Subscripts &subs, const Node &node, F &&change);
     void clear()
     {
         count(-contentCost(FRoot));
@@ -474,10 +476,18 @@ template <class V>
 template <class F>
 bool MTree<V>::changeWithChild(const Subscripts &subs, F &&change)
 {
+    const Node *n = find(subs);
+    return n && changeWithChildAt(subs, *n, std::forward<F>(change));
+}
+
+template <class V>
+template <class F>
+bool MTree<V>::changeWithChildAt(const Subscripts &subs, const Node &node, F &&change)
+{
     if (!validSubscripts(subs) || subs.size() >= MaxSubscripts)
         return false;
-    Node *n = findMutable(subs);
-    if (!n || !n->value)
+    Node *n = const_cast<Node *>(&node);
+    if (!n->value)
         return false;
     const qint64 before = FMeter ? valueCost(*n->value) : 0;
     std::pair<QByteArray, V> child = change(*n->value);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -118,6 +120,167 @@ TEST(GlobalStore, MergeCopiesBetweenGlobals)
     EXPECT_EQ(store.get("B", subs({"k", "2"})), num("3"));
     EXPECT_EQ(store.get("A", subs({"1", "2", "3", "1", "2"})), num("3"));
     EXPECT_EQ(store.data("B", {}), 10);
+}
+
+// Reads of consecutive nodes are found beside the node read before. Whatever changed in
+// between (nodes killed, merged over, added beside it, names mapped elsewhere, the content
+// exchanged), each read answers what a walk down the tree finds.
+TEST(GlobalStore, ReadsBesideTheLastOneSeeEveryChangeInBetween)
+{
+    const auto fill = [](GlobalData &g) {
+        for (int i = 1; i <= 20; ++i) {
+            g.set("G", subs({"b", QByteArray::number(i).constData()}), str("g" + QByteArray::number(i)));
+            g.set("H", subs({"b", QByteArray::number(i).constData()}), str("h" + QByteArray::number(i)));
+        }
+        g.set("G", subs({"b", "x"}), str("text"));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(GlobalData &)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](GlobalData &) {}},
+        {"the parent killed and made again",
+         [](GlobalData &g) {
+             g.kill("G", subs({"b"}));
+             for (int i = 3; i <= 9; i += 2)
+                 g.set("G", subs({"b", QByteArray::number(i).constData()}), str("again"));
+         }},
+        {"the next node killed", [](GlobalData &g) { g.kill("G", subs({"b", "6"})); }},
+        {"the node read last killed", [](GlobalData &g) { g.kill("G", subs({"b", "5"})); }},
+        {"a node added between", [](GlobalData &g) { g.set("G", subs({"b", "5.5"}), num("5.5")); }},
+        {"values overwritten", [](GlobalData &g) { g.set("G", subs({"b", "6"}), num("66")); }},
+        {"merged over", [](GlobalData &g) { g.merge("G", subs({"b"}), "H", subs({"b"})); }},
+        {"the whole global merged away and back",
+         [](GlobalData &g) {
+             g.merge("K", {}, "G", {});
+             g.kill("G", {});
+             g.merge("G", subs({"b"}), "K", subs({"b", "7"}));
+         }},
+        {"the name mapped onto another global", [](GlobalData &g) { g.mapGlobal("G", "H"); }},
+        {"the content exchanged",
+         [&fill](GlobalData &g) {
+             GlobalData other;
+             fill(other);
+             other.set("G", subs({"b", "6"}), str("other"));
+             other.kill("G", subs({"b", "7"}));
+             g.swapContent(other);
+         }},
+        {"everything cleared", [](GlobalData &g) { g.clear(); }},
+    };
+    // Forwards, the same node twice, backwards, a jump, a subscript that is not there, the end.
+    const QList<QByteArray> reads = {"1", "2", "3", "3", "4", "5", "6", "7", "5.5", "8", "7", "6",
+                                     "12", "13", "99", "14", "x", "20", "x", "1"};
+    for (const Case &c : cases) {
+        GlobalData g;
+        fill(g);
+        // Where the reads stood before the change.
+        for (const char *at : {"3", "4", "5"})
+            ASSERT_EQ(g.get("G", subs({"b", at})), str(QByteArray("g") + at)) << c.name;
+        c.change(g);
+        for (const QByteArray &at : reads) {
+            const Subscripts where{"b", at};
+            const GlobalTree *tree = g.tree("G", where);
+            const StoredValue *walked = tree ? tree->get(where) : nullptr;
+            EXPECT_EQ(g.get("G", where), walked ? std::optional<StoredValue>(*walked) : std::nullopt)
+                << c.name << ": ^G(b," << at.constData() << ")";
+        }
+    }
+}
+
+// Records added one after another below one header find the header once; whatever happened to
+// it in between (killed, made again, its name mapped elsewhere, the content exchanged), each
+// record goes below the header that is there now, or nowhere when there is none.
+TEST(GlobalStore, RecordsBelowOneHeaderFollowEveryChangeInBetween)
+{
+    const Subscripts header{"h"};
+    // Counts one more record in the header and adds it below: whether it was added.
+    const auto add = [&header](GlobalData &g, const QByteArray &name = "C") {
+        return g.changeWithChild(name, header, [](StoredValue &count) {
+            count.text = QByteArray::number(count.text.toInt() + 1);
+            return std::pair<QByteArray, StoredValue>(count.text, str("r" + count.text));
+        });
+    };
+    struct Case {
+        const char *name;
+        std::function<void(GlobalData &)> change;
+        bool added;          // whether the record after the change is added
+        const char *where;   // the global it then goes to
+        const char *count;   // that global's header afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](GlobalData &) {}, true, "C", "3"},
+        {"the header killed", [](GlobalData &g) { g.kill("C", subs({"h"})); }, false, "C", nullptr},
+        {"the header killed and made again",
+         [](GlobalData &g) {
+             g.kill("C", subs({"h"}));
+             g.set("C", subs({"h"}), num("10"));
+         },
+         true, "C", "11"},
+        {"the global killed", [](GlobalData &g) { g.kill("C", {}); }, false, "C", nullptr},
+        {"the header's value overwritten", [](GlobalData &g) { g.set("C", subs({"h"}), num("5")); }, true, "C",
+         "6"},
+        {"merged over", [](GlobalData &g) { g.merge("C", {}, "D", {}); }, true, "C", "8"},
+        {"the name mapped onto another global", [](GlobalData &g) { g.mapGlobal("C", "D"); }, true, "D", "8"},
+        {"the content exchanged",
+         [](GlobalData &g) {
+             GlobalData other;
+             other.set("C", subs({"h"}), num("20"));
+             g.swapContent(other);
+         },
+         true, "C", "21"},
+        {"everything cleared", [](GlobalData &g) { g.clear(); }, false, "C", nullptr},
+    };
+    for (const Case &c : cases) {
+        GlobalData g;
+        g.set("C", header, num("0"));
+        g.set("D", header, num("7"));
+        ASSERT_TRUE(add(g)) << c.name;
+        ASSERT_TRUE(add(g)) << c.name;
+        c.change(g);
+        EXPECT_EQ(add(g), c.added) << c.name;
+        const GlobalTree *tree = g.tree(c.where);
+        const StoredValue *count = tree ? tree->get(header) : nullptr;
+        if (!c.count) {
+            EXPECT_EQ(count, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(count, nullptr) << c.name;
+        EXPECT_EQ(count->text, c.count) << c.name;
+        const StoredValue *record = tree->get(Subscripts{"h", c.count});
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->text, QByteArray("r") + c.count) << c.name;
+    }
+}
+
+// Reads of the same names and subscripts in another namespace, another content, or a content
+// made where a dropped one was, never answer from the node read before.
+TEST(GlobalStore, ReadsBesideTheLastOneStayInTheirOwnContent)
+{
+    GlobalStore store;
+    GlobalStore other = store.inNamespace("OTHER");
+    for (const char *at : {"1", "2", "3"}) {
+        store.set("G", subs({"b", at}), str(QByteArray("user") + at));
+        other.set("G", subs({"b", at}), str(QByteArray("other") + at));
+    }
+    EXPECT_EQ(store.get("G", subs({"b", "1"})), str("user1"));
+    EXPECT_EQ(other.get("G", subs({"b", "2"})), str("other2"));
+    EXPECT_EQ(store.get("G", subs({"b", "2"})), str("user2"));
+    EXPECT_EQ(store.get("G", subs({"b", "3"})), str("user3"));
+    EXPECT_EQ(other.get("G", subs({"b", "3"})), str("other3"));
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray tag = "round" + QByteArray::number(round);
+        auto data = std::make_unique<GlobalData>();
+        data->set("G", subs({"b", "1"}), str(tag + "a"));
+        data->set("G", subs({"b", "2"}), str(tag + "b"));
+        EXPECT_EQ(data->get("G", subs({"b", "1"})), str(tag + "a"));
+        data.reset();
+        // Another content, quite likely where the last one was.
+        auto next = std::make_unique<GlobalData>();
+        next->set("G", subs({"b", "1"}), str(tag + "c"));
+        EXPECT_EQ(next->get("G", subs({"b", "2"})), std::nullopt) << tag.constData();
+        EXPECT_EQ(next->get("G", subs({"b", "1"})), str(tag + "c")) << tag.constData();
+    }
 }
 
 // Every byte value in subscripts and values, numbers next to number-like strings, a root value,

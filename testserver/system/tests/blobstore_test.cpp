@@ -4,6 +4,7 @@
 #include "testserver/system/blobstore.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 #include <zlib.h>
 
@@ -145,5 +146,66 @@ TEST(BlobStore, AddingABlockCountsItInAnyHeader)
         EXPECT_EQ(header(store, 5), c.after) << c.before.constData();
         EXPECT_EQ(read->text, c.before) << c.before.constData();
         EXPECT_EQ(store.get("BLOB", {"5", c.after.split('~').value(1)})->text, "data") << c.before.constData();
+    }
+}
+
+// The copy into place: each block of one BLOB read and added to another, block after block.
+// The copy shares the stored bytes; killing, rewriting or refilling the source afterwards leaves
+// the copy as it was, and the source reads what was done to it.
+TEST(BlobStore, ACopyBlockByBlockOutlivesWhatHappensToItsSource)
+{
+    GlobalStore store;
+    QByteArray content;
+    for (int i = 0; i < 5 * 2048 + 100; ++i)
+        content.append(char('a' + i % 26));
+    const auto copyOf = [&store](qint64 from) {
+        const qint64 to = blob::create(store, "copy");
+        const qint64 blocks = QByteArray(header(store, from)).split('~').value(1).toLongLong();
+        for (qint64 n = 1; n <= blocks; ++n) {
+            const auto block = store.get("BLOB", {QByteArray::number(from), QByteArray::number(n)});
+            EXPECT_TRUE(block.has_value()) << n;
+            EXPECT_EQ(blob::addBlock(store, to, block ? block->text : QByteArray()), n);
+        }
+        return to;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(qint64 source)> change;
+        QByteArray sourceAfter; // "<none>": the source is gone
+    };
+    const Case cases[] = {
+        {"source deleted", [&](qint64 id) { blob::remove(store, id); }, "<none>"},
+        {"source cleared and refilled",
+         [&](qint64 id) {
+             blob::clear(store, id, false);
+             blob::addBlock(store, id, "new");
+         },
+         "new"},
+        {"a source block rewritten",
+         [&](qint64 id) { store.set("BLOB", {QByteArray::number(id), "2"}, StoredValue{"X", false}); },
+         content.first(2048) + "X" + content.sliced(2 * 2048)},
+        {"a source block killed and written again, one added",
+         [&](qint64 id) {
+             store.kill("BLOB", {QByteArray::number(id), "3"});
+             store.set("BLOB", {QByteArray::number(id), "3"}, StoredValue{"Y", false});
+             blob::addBlock(store, id, "tail");
+         },
+         content.first(2 * 2048) + "Y" + content.sliced(3 * 2048) + "tail"},
+    };
+    for (const Case &c : cases) {
+        const qint64 source = blob::createWith(store, "src", content, false);
+        const qint64 copy = copyOf(source);
+        c.change(source);
+        const auto copied = blob::read(store, copy);
+        ASSERT_TRUE(copied.has_value()) << c.name;
+        EXPECT_EQ(copied->bytes, content) << c.name;
+        const auto left = blob::read(store, source);
+        EXPECT_EQ(left ? left->bytes : QByteArray("<none>"), c.sourceAfter) << c.name;
+        // A second copy after the change copies the source as it is now.
+        if (left) {
+            const auto again = blob::read(store, copyOf(source));
+            ASSERT_TRUE(again.has_value()) << c.name;
+            EXPECT_EQ(again->bytes, c.sourceAfter) << c.name;
+        }
     }
 }
