@@ -422,8 +422,7 @@ QByteArray TMConnect::request(const QByteArray &kind, std::initializer_list<QByt
     // Every argument is a string element.
     QByteArray message;
     buildRequest(message, kind, args);
-    BusyGuard busy(*this);
-    return Transact(message);
+    return sendRequest(message);
 }
 
 QByteArray TMConnect::Eval(const QByteArray &expression)
